@@ -2,6 +2,7 @@
 
 #include "config/routes.h"
 #include "config/theme.h"
+#include "helpers/log_categories.h"
 #include "helpers/notifications_helper.h"
 #include "providers/asset_provider.h"
 #include "providers/attendance_provider.h"
@@ -132,8 +133,8 @@ QCoro::Task<> PurnamaApp::_checkForUpdate()
     try {
         UpdateService service(supabase::SupabaseClient::instance());
         const std::optional<AppVersionModel> version = co_await service.checkForUpdate();
-        qDebug().noquote() << QStringLiteral("[Update] showDialog called, mounted=")
-                                  + (self ? QStringLiteral("true") : QStringLiteral("false"));
+        qCDebug(lcUpdate).noquote() << QStringLiteral("[Update] showDialog called, mounted=")
+                                           + (self ? QStringLiteral("true") : QStringLiteral("false"));
         // One update dialog at a time: a check that ends while one is showing opens no other.
         if (version && self && m_navigator && m_auth.user() && !m_updateDialogShowing) {
             m_updateDialogShowing = true;
@@ -148,7 +149,7 @@ QCoro::Task<> PurnamaApp::_checkForUpdate()
             co_return;
         }
     } catch (const std::exception& failure) {
-        qDebug().noquote() << QStringLiteral("Update check error: ") + QString::fromUtf8(failure.what());
+        qCDebug(lcUpdate).noquote() << QStringLiteral("Update check error: ") + QString::fromUtf8(failure.what());
     }
     if (self)
         emit updateCheckFinished();

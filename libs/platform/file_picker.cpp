@@ -9,8 +9,129 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHash>
+#include <QTranslator>
 
 namespace platform {
+
+namespace {
+
+// Qt's own file dialog takes its texts from the application's translators, and Debian ships no
+// Indonesian catalogue for Qt: this one answers for the dialog, its file list and the question
+// it asks before replacing a file. Every other text passes to the next translator.
+class FileDialogTranslator : public QTranslator {
+public:
+    bool isEmpty() const override { return false; }
+
+    QString translate(const char* context, const char* sourceText, const char* disambiguation, int n) const override
+    {
+        Q_UNUSED(disambiguation);
+        Q_UNUSED(n);
+        if (!context || !sourceText)
+            return {};
+        return texts().value(QByteArray(context) + '\x1f' + QByteArray(sourceText));
+    }
+
+private:
+    static const QHash<QByteArray, QString>& texts()
+    {
+        static const QHash<QByteArray, QString> table = [] {
+            // clang-format off
+            const struct { const char* context; const char* source; const char* text; } rows[] = {
+                {"QFileDialog", "Look in:", "Lihat di:"},
+                {"QFileDialog", "File &name:", "&Nama file:"},
+                {"QFileDialog", "File name:", "Nama file:"},
+                {"QFileDialog", "Files of type:", "Jenis file:"},
+                {"QFileDialog", "Directory:", "Folder:"},
+                {"QFileDialog", "&Open", "&Buka"},
+                {"QFileDialog", "Open", "Buka"},
+                {"QFileDialog", "&Save", "&Simpan"},
+                {"QFileDialog", "Save", "Simpan"},
+                {"QFileDialog", "Save As", "Simpan Sebagai"},
+                {"QFileDialog", "&Choose", "&Pilih"},
+                {"QFileDialog", "Find Directory", "Cari Folder"},
+                {"QFileDialog", "&Rename", "&Ganti Nama"},
+                {"QFileDialog", "&Delete", "&Hapus"},
+                {"QFileDialog", "Show &hidden files", "Tampilkan file &tersembunyi"},
+                {"QFileDialog", "&New Folder", "Folder &Baru"},
+                {"QFileDialog", "New Folder", "Folder Baru"},
+                {"QFileDialog", "Back", "Kembali"},
+                {"QFileDialog", "Go back", "Kembali"},
+                {"QFileDialog", "Forward", "Maju"},
+                {"QFileDialog", "Go forward", "Maju"},
+                {"QFileDialog", "Parent Directory", "Folder Induk"},
+                {"QFileDialog", "Go to the parent directory", "Ke folder induk"},
+                {"QFileDialog", "Create New Folder", "Buat Folder Baru"},
+                {"QFileDialog", "Create a New Folder", "Buat folder baru"},
+                {"QFileDialog", "List View", "Tampilan Daftar"},
+                {"QFileDialog", "Change to list view mode", "Tampilkan sebagai daftar"},
+                {"QFileDialog", "Detail View", "Tampilan Rinci"},
+                {"QFileDialog", "Change to detail view mode", "Tampilkan dengan rincian"},
+                {"QFileDialog", "Sidebar", "Panel Samping"},
+                {"QFileDialog", "List of places and bookmarks", "Daftar lokasi dan penanda"},
+                {"QFileDialog", "Files", "File"},
+                {"QFileDialog", "Recent Places", "Lokasi Terakhir"},
+                {"QFileDialog", "All Files (*)", "Semua File (*)"},
+                {"QFileDialog", "All files (*)", "Semua file (*)"},
+                {"QFileDialog", "Directories", "Folder"},
+                {"QFileDialog", "Show ", "Tampilkan "},
+                {"QFileDialog", "%1 already exists.\nDo you want to replace it?", "%1 sudah ada.\nGanti file tersebut?"},
+                {"QFileDialog", "%1\nFile not found.\nPlease verify the correct file name was given.", "%1\nFile tidak ditemukan.\nPeriksa kembali nama file."},
+                {"QFileDialog", "%1\nDirectory not found.\nPlease verify the correct directory name was given.", "%1\nFolder tidak ditemukan.\nPeriksa kembali nama folder."},
+                {"QFileDialog", "'%1' is write protected.\nDo you want to delete it anyway?", "'%1' dilindungi dari perubahan.\nTetap hapus?"},
+                {"QFileDialog", "Are you sure you want to delete '%1'?", "Yakin ingin menghapus '%1'?"},
+                {"QFileDialog", "Could not delete directory.", "Folder tidak dapat dihapus."},
+                {"QFileSystemModel", "Name", "Nama"},
+                {"QFileSystemModel", "Size", "Ukuran"},
+                {"QFileSystemModel", "Type", "Jenis"},
+                {"QFileSystemModel", "Kind", "Jenis"},
+                {"QFileSystemModel", "Date Modified", "Tanggal Diubah"},
+                {"QFileSystemModel", "My Computer", "Komputer"},
+                {"QFileSystemModel", "Computer", "Komputer"},
+                {"QFileSystemModel", "Invalid filename", "Nama file tidak valid"},
+                {"QAbstractFileIconProvider", "Drive", "Drive"},
+                {"QAbstractFileIconProvider", "File Folder", "Folder"},
+                {"QAbstractFileIconProvider", "Folder", "Folder"},
+                {"QAbstractFileIconProvider", "Shortcut", "Pintasan"},
+                {"QAbstractFileIconProvider", "Alias", "Alias"},
+                {"QAbstractFileIconProvider", "%1 File", "File %1"},
+                {"QAbstractFileIconProvider", "File", "File"},
+                {"QAbstractFileIconProvider", "Unknown", "Tidak dikenal"},
+                {"QPlatformTheme", "&Yes", "&Ya"},
+                {"QPlatformTheme", "&No", "&Tidak"},
+            };
+            // clang-format on
+            QHash<QByteArray, QString> byKey;
+            for (const auto& row : rows)
+                byKey.insert(QByteArray(row.context) + '\x1f' + QByteArray(row.source), QString::fromUtf8(row.text));
+            return byKey;
+        }();
+        return table;
+    }
+};
+
+// Installed once, before the first dialog is built, for the life of the application.
+void installFileDialogTexts()
+{
+    static FileDialogTranslator* installed = nullptr;
+    if (installed || !QCoreApplication::instance())
+        return;
+    installed = new FileDialogTranslator;
+    installed->setParent(QCoreApplication::instance());
+    QCoreApplication::installTranslator(installed);
+}
+
+// The labels Qt's own dialog shows, in Indonesian whatever the translators hold.
+void labelInIndonesian(QFileDialog* dialog, bool saving)
+{
+    dialog->setLabelText(QFileDialog::LookIn, QStringLiteral("Lihat di:"));
+    dialog->setLabelText(QFileDialog::FileName, QStringLiteral("Nama file:"));
+    dialog->setLabelText(QFileDialog::FileType, QStringLiteral("Jenis file:"));
+    dialog->setLabelText(QFileDialog::Accept, saving ? QStringLiteral("Simpan") : QStringLiteral("Buka"));
+    dialog->setLabelText(QFileDialog::Reject, QStringLiteral("Batal"));
+}
+
+} // namespace
 
 FilePickerError::FilePickerError(const QString& message) : std::runtime_error(message.toStdString()) {}
 
@@ -57,7 +178,7 @@ QList<PickedFile> FilePicker::readPickedFiles(const QStringList& paths, bool wit
         if (withBytes) {
             QFile source(file.path);
             if (!source.open(QIODevice::ReadOnly))
-                throw FilePickerError(QStringLiteral("Could not read %1: %2").arg(file.name, source.errorString()));
+                throw FilePickerError(QStringLiteral("File %1 tidak dapat dibaca.").arg(file.name));
             file.bytes = source.readAll();
         }
         files.append(std::move(file));
@@ -81,6 +202,7 @@ QWidget* DialogFilePicker::dialogParent() const
 
 QFileDialog* DialogFilePicker::createDialog(const QString& title, const QStringList& extensions)
 {
+    installFileDialogTexts();
     auto* dialog = new QFileDialog(dialogParent(), title);
     dialog->setObjectName(QLatin1String(kDialogObjectName));
     dialog->setNameFilter(nameFilter(extensions));
@@ -115,6 +237,7 @@ QCoro::Task<QList<PickedFile>> DialogFilePicker::openFiles(QStringList extension
     QFileDialog* dialog = createDialog(options.title, extensions);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(options.multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    labelInIndonesian(dialog, false);
     const QStringList paths = co_await run(dialog);
     co_return readPickedFiles(paths, options.withBytes);
 }
@@ -124,6 +247,7 @@ QCoro::Task<std::optional<PickedFile>> DialogFilePicker::pickImage(QString title
     QFileDialog* dialog = createDialog(title, imageExtensions());
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFile);
+    labelInIndonesian(dialog, false);
     const QStringList paths = co_await run(dialog);
     if (paths.isEmpty())
         co_return std::nullopt;
@@ -135,6 +259,7 @@ QCoro::Task<QString> DialogFilePicker::chooseSavePath(QString suggestedName, QSt
     QFileDialog* dialog = createDialog(title, extensions);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
+    labelInIndonesian(dialog, true);
     if (!extensions.isEmpty())
         dialog->setDefaultSuffix(extensions.first());
     if (!suggestedName.isEmpty()) {

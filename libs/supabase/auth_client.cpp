@@ -12,11 +12,16 @@
 #include <QDebug>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLoggingCategory>
 #include <algorithm>
 #include <climits>
 #include <exception>
 
 namespace supabase {
+
+// Reconnects and retries are part of normal use: their lines are off unless asked for
+// (QT_LOGGING_RULES="supabase.auth.info=true").
+Q_LOGGING_CATEGORY(lcSessionRenewal, "supabase.auth", QtWarningMsg)
 
 struct AuthClient::Refresh {
     std::shared_ptr<platform::Completion> done = std::make_shared<platform::Completion>();
@@ -192,8 +197,8 @@ QCoro::Task<> AuthClient::runAutoRefresh(QPointer<AuthClient> self)
         co_return;
     // The service could not be reached: try again, less often each time, while the session lasts.
     self->m_refreshRetrySeconds = self->m_refreshRetrySeconds ? std::min(self->m_refreshRetrySeconds * 2, 60) : 2;
-    qInfo().noquote() << "[Supabase] Renewing the session failed; trying again in" << self->m_refreshRetrySeconds
-                      << "s";
+    qCInfo(lcSessionRenewal).noquote() << "[Supabase] Renewing the session failed; trying again in"
+                                       << self->m_refreshRetrySeconds << "s";
     self->m_refreshTimer.start(self->m_refreshRetrySeconds * 1000);
 }
 

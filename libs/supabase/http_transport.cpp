@@ -1,5 +1,6 @@
 #include "supabase/http_transport.h"
 
+#include "supabase/error_text.h"
 #include "supabase/supabase_exception.h"
 
 #include <QCoreApplication>
@@ -113,7 +114,8 @@ QCoro::Task<HttpReply> exchange(QPointer<QNetworkAccessManager> network, HttpCal
     limit.stop();
 
     if (timedOut)
-        throw NetworkException(QStringLiteral("No answer from the backend within %1 ms").arg(timeout.count()), true);
+        throw NetworkException(error_text::timeoutMessage(),
+                               QStringLiteral("No answer from the backend within %1 ms").arg(timeout.count()), true);
     HttpReply result;
     result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     // Errors below 200 are of the connection or a proxy, and a protocol failure breaks the answer
@@ -123,7 +125,7 @@ QCoro::Task<HttpReply> exchange(QPointer<QNetworkAccessManager> network, HttpCal
                                  || error == QNetworkReply::ProtocolFailure
                                  || error == QNetworkReply::ProtocolUnknownError;
     if (result.status == 0 || transportFailed)
-        throw NetworkException(reply->errorString(), false);
+        throw NetworkException(error_text::networkMessage(error), reply->errorString(), false);
     result.body = reply->readAll();
     result.headers = reply->rawHeaderPairs();
     co_return result;

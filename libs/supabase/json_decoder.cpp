@@ -1,5 +1,6 @@
 #include "supabase/json_decoder.h"
 
+#include "supabase/error_text.h"
 #include "supabase/supabase_exception.h"
 
 #include <QCoroFuture>
@@ -48,7 +49,8 @@ Decoded tryDecode(const QByteArray& body)
 QJsonValue unwrap(Decoded decoded)
 {
     if (!decoded.error.isNull())
-        throw SupabaseException(QStringLiteral("The reply is not valid JSON (%1)").arg(decoded.error));
+        throw SupabaseException(error_text::unreadableAnswerMessage(),
+                                QStringLiteral("The reply is not valid JSON (%1)").arg(decoded.error));
     return decoded.value;
 }
 

@@ -5,11 +5,16 @@
 
 #include <QDebug>
 #include <QJsonDocument>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <algorithm>
 #include <memory>
 
 namespace supabase {
+
+// Reconnects and retries are part of normal use: their lines are off unless asked for
+// (QT_LOGGING_RULES="supabase.realtime.info=true").
+Q_LOGGING_CATEGORY(lcRealtimeConnection, "supabase.realtime", QtWarningMsg)
 
 RealtimeClient::RealtimeClient(SupabaseClient& client)
     : QObject(&client)
@@ -162,7 +167,7 @@ void RealtimeClient::onClosed()
     const auto& delays = m_client.options().reconnectDelays;
     const qint64 delay = delays.isEmpty() ? 1000 : delays.at(std::min<qsizetype>(m_attempt, delays.size() - 1)).count();
     ++m_attempt;
-    qInfo().noquote() << "[Realtime] Connection lost; reconnecting in" << delay << "ms";
+    qCInfo(lcRealtimeConnection).noquote() << "[Realtime] Connection lost; reconnecting in" << delay << "ms";
     m_reconnect.start(static_cast<int>(delay));
 }
 
@@ -170,7 +175,7 @@ void RealtimeClient::sendHeartbeat()
 {
     if (!m_pendingHeartbeat.isEmpty()) {
         // The previous heartbeat was never answered: the connection is dead though still open.
-        qInfo() << "[Realtime] Heartbeat not answered; reconnecting";
+        qCInfo(lcRealtimeConnection) << "[Realtime] Heartbeat not answered; reconnecting";
         m_pendingHeartbeat.clear();
         if (m_socket)
             m_socket->abort();

@@ -1,7 +1,8 @@
 #pragma once
 // The failures the backend client throws. Every one derives from SupabaseException, whose what()
-// is the message exactly as the backend (or the network layer) gave it; the client never
-// translates a message.
+// is its message: the backend's own text, or, where that text is the database's or the network
+// layer's technical English, an Indonesian sentence a user reads (error_text.h). The original
+// text stays in backendMessage().
 #include <QString>
 #include <exception>
 #include <string>
@@ -11,16 +12,22 @@ namespace supabase {
 class SupabaseException : public std::exception {
 public:
     explicit SupabaseException(QString message);
+    // `message` is what a user reads; `backendMessage` the text the backend or network gave.
+    SupabaseException(QString message, QString backendMessage);
 
     const char* what() const noexcept override { return m_what.c_str(); }
     const QString& message() const { return m_message; }
+    // The untranslated text: look here for a constraint's name, and log this.
+    const QString& backendMessage() const { return m_backendMessage; }
 
 private:
     QString m_message;
+    QString m_backendMessage;
     std::string m_what;
 };
 
 // An error the REST interface reported for a table or procedure request (its JSON error body).
+// `message` is the backend's; message() reads as error_text::restMessage makes it.
 class PostgrestException : public SupabaseException {
 public:
     PostgrestException(QString message, QString code, QString details, QString hint, int status);
@@ -51,7 +58,8 @@ private:
     QString m_code;
 };
 
-// An error of the storage service (a missing object, a refused upload).
+// An error of the storage service (a missing object, a refused upload). `message` is the
+// service's; message() reads as error_text::storageMessage makes it.
 class StorageException : public SupabaseException {
 public:
     StorageException(QString message, int status, QString error = {});
@@ -69,6 +77,8 @@ private:
 class NetworkException : public SupabaseException {
 public:
     NetworkException(QString message, bool timedOut);
+    // `message` for the user, `backendMessage` the network layer's own text.
+    NetworkException(QString message, QString backendMessage, bool timedOut);
 
     bool timedOut() const { return m_timedOut; }
 

@@ -7,12 +7,7 @@
 
 namespace bos {
 
-QString fmt(double amount)
-{
-    const qint64 rounded = qint64(std::llround(amount));
-    const QString digits = groupThousandsDot(rounded < 0 ? -rounded : rounded);
-    return (rounded < 0 ? QStringLiteral("-Rp ") : QStringLiteral("Rp ")) + digits;
-}
+QString fmt(double amount) { return formatMoney(amount, MoneyForm::DottedSignFirst); }
 
 QString fmtNum(double quantity) { return decimalText(quantity, 1); }
 

@@ -1,7 +1,12 @@
 #pragma once
-// The text a screen shows for a failed call: the failure's own message.
+// The text a screen shows for a failed call. A data service's failure reads as it says itself
+// ("Exception: " and its Indonesian message); the backend client's reads as its message, which is
+// Indonesian for the database's and the network's technical failures; a spreadsheet that cannot
+// be read says so in Indonesian instead of the reader's English; any other failure reads as its
+// own text (the services wrap a program error as "Terjadi kesalahan: " themselves, and screens
+// pass a state's stored failure text on as one).
 #include <QString>
 
 #include <exception>
 
-inline QString failureText(const std::exception& failure) { return QString::fromUtf8(failure.what()); }
+QString failureText(const std::exception& failure);

@@ -6,7 +6,7 @@
 QDateTime wibNow()
 {
     QDateTime utc = platform::Services::clock().now().toUTC();
-    return utc.addSecs(7 * 3600);
+    return utc.addSecs(kWibOffsetSeconds);
 }
 
 QString wibNowFormatted()
@@ -16,3 +16,15 @@ QString wibNowFormatted()
 }
 
 int wibWeekday() { return wibNow().date().dayOfWeek(); }
+
+QDateTime toWib(const QDateTime& time)
+{
+    return time.isValid() ? time.toOffsetFromUtc(kWibOffsetSeconds) : QDateTime();
+}
+
+QDateTime wibCurrentDateTime() { return toWib(platform::Services::clock().now()); }
+
+QDateTime wibDateTime(const QDate& date, const QTime& time)
+{
+    return QDateTime(date, time, Qt::OffsetFromUTC, kWibOffsetSeconds);
+}

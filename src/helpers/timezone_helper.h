@@ -1,8 +1,16 @@
 #pragma once
-// Western Indonesian Time (UTC+7), whatever the computer's own time zone: the duty teacher's
-// current lesson period and today's timetable follow the school's wall clock.
+// Western Indonesian Time (UTC+7), whatever the computer's own time zone: the school lives by this
+// clock. The duty teacher's current lesson period and today's timetable follow it, and so does
+// every time of day the screens and documents show or propose (note and sync times, "Dicetak: …",
+// the departure and return times of a new leave permission), so that two screens never disagree
+// by the hours between the school's zone and the computer's.
+#include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QTime>
+
+// The school's offset from UTC.
+inline constexpr int kWibOffsetSeconds = 7 * 3600;
 
 // The device clock's instant in UTC plus 7 hours, flagged as UTC, so that its calendar fields read
 // as the Western Indonesian wall clock. Read its fields directly; never convert it to local time.
@@ -11,3 +19,13 @@ QDateTime wibNow();
 QString wibNowFormatted();
 // Weekday of wibNow(): 1 = Monday … 7 = Sunday.
 int wibWeekday();
+
+// The same instant as `time`, kept with the school's offset (+07:00): its fields and its text read
+// as the school's wall clock, and it still compares and converts as the true instant. Invalid in,
+// invalid out.
+QDateTime toWib(const QDateTime& time);
+// The device clock's instant on the school's clock (+07:00).
+QDateTime wibCurrentDateTime();
+// The school's wall-clock date and time as an instant (+07:00): what a field that shows the
+// school's clock means.
+QDateTime wibDateTime(const QDate& date, const QTime& time);

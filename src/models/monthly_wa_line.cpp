@@ -1,4 +1,5 @@
 #include "models/monthly_wa_line.h"
+#include "helpers/format_helpers.h"
 
 #include <QHash>
 #include <algorithm>
@@ -123,8 +124,5 @@ QString buildMonthlyWaText(const QString& classLabel, const QString& dateText, c
 
 QString monthlyWaMonthLabel(const QDate& month)
 {
-    static const char* names[] = {"Januari", "Februari", "Maret",     "April",   "Mei",      "Juni",
-                                  "Juli",    "Agustus",  "September", "Oktober", "November", "Desember"};
-    return QStringLiteral("Bulan ") + QString::fromLatin1(names[month.month() - 1]) + QLatin1Char(' ')
-           + QString::number(month.year());
+    return QStringLiteral("Bulan ") + formatDate(month, QStringLiteral("MMMM yyyy"));
 }

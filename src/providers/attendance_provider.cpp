@@ -1,5 +1,7 @@
 #include "providers/attendance_provider.h"
 
+#include "helpers/failure_text.h"
+#include "helpers/log_categories.h"
 #include "platform/clock.h"
 #include "platform/services.h"
 #include "services/app_exception.h"
@@ -27,7 +29,7 @@ QString attendanceFailureText(const std::exception_ptr& failure)
     try {
         std::rethrow_exception(failure);
     } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
+        return failureText(e);
     } catch (...) {
         return QStringLiteral("kegagalan tak dikenal");
     }
@@ -105,8 +107,8 @@ QCoro::Task<> AttendanceProvider::loadAttendance(QString classId)
         m_loadedClassId.reset();
     }
     notifyListeners();
-    qDebug() << "[AttendanceProv] memuat kelas" << classId << "tanggal" << AttendanceModel::formatDate(date)
-             << (keepsRows ? "(baris tetap tampil)" : "");
+    qCDebug(lcAttendance) << "[AttendanceProv] memuat kelas" << classId << "tanggal"
+                          << AttendanceModel::formatDate(date) << (keepsRows ? "(baris tetap tampil)" : "");
     try {
         QList<StudentModel> students = co_await m_service.getStudentsByClass(classId);
         if (!self || token != m_loadCounter)
@@ -133,10 +135,10 @@ QCoro::Task<> AttendanceProvider::loadAttendance(QString classId)
         }
         if (!keepsRows)
             m_records = records;
-        qDebug() << "[AttendanceProv] siswa" << students.size() << "baris" << records.size();
+        qCDebug(lcAttendance) << "[AttendanceProv] siswa" << students.size() << "baris" << records.size();
         for (int i = 0; i < std::min<qsizetype>(3, records.size()); ++i)
-            qDebug() << "[AttendanceProv]  " << records[i].studentId << records[i].status << "manual"
-                     << records[i].isManual;
+            qCDebug(lcAttendance) << "[AttendanceProv]  " << records[i].studentId << records[i].status << "manual"
+                                  << records[i].isManual;
 
         BkService bk(m_service.client());
         auto [permissions, suspensions] = co_await toolkit::whenAll(m_service.getActivePermissionsByClass(classId),
@@ -161,14 +163,14 @@ QCoro::Task<> AttendanceProvider::loadAttendance(QString classId)
             m_loadedClassId = classId;
             m_loadedDate = date;
         } else {
-            qDebug() << "[AttendanceProv] baris baru diabaikan: sudah diubah sejak dimuat";
+            qCDebug(lcAttendance) << "[AttendanceProv] baris baru diabaikan: sudah diubah sejak dimuat";
         }
         m_error.reset();
     } catch (...) {
         const QString text = attendanceFailureText(std::current_exception());
         if (!self)
             co_return;
-        qDebug() << "[AttendanceProv] gagal memuat:" << text;
+        qCDebug(lcAttendance) << "[AttendanceProv] gagal memuat:" << text;
         if (token == m_loadCounter)
             m_error = text;
     }
@@ -394,7 +396,7 @@ QCoro::Task<int> AttendanceProvider::saveAll(QString classId)
     try {
         co_await m_service.upsertAttendanceBatch(rows);
     } catch (const std::exception& e) {
-        throw AppException(QStringLiteral("Gagal menyimpan: ") + QString::fromUtf8(e.what()));
+        throw AppException(QStringLiteral("Gagal menyimpan: ") + failureText(e));
     }
     if (self) {
         m_hasUnsavedChanges = false;

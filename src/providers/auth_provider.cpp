@@ -1,5 +1,6 @@
 #include "providers/auth_provider.h"
 
+#include "helpers/log_categories.h"
 #include "platform/credential_store.h"
 #include "platform/services.h"
 #include "platform/settings_store.h"
@@ -38,8 +39,8 @@ QCoro::Task<> AuthProvider::init()
         if (stored && stored->isExpired() && !stored->refreshToken.isEmpty())
             co_await auth.refreshSession();
     } catch (const std::exception& failure) {
-        qDebug().noquote() << QStringLiteral("AuthProvider.init: sesi tidak dapat diperbarui -> ")
-                                  + QString::fromUtf8(failure.what());
+        qCDebug(lcAuth).noquote() << QStringLiteral("AuthProvider.init: sesi tidak dapat diperbarui -> ")
+                                         + QString::fromUtf8(failure.what());
     }
 
     const std::optional<supabase::Session> session = auth.currentSession();
@@ -48,8 +49,8 @@ QCoro::Task<> AuthProvider::init()
             m_user = co_await m_authService.getCurrentUser();
         } catch (const std::exception& failure) {
             m_user.reset();
-            qDebug().noquote() << QStringLiteral("AuthProvider.init: profil tidak dapat dimuat -> ")
-                                      + QString::fromUtf8(failure.what());
+            qCDebug(lcAuth).noquote() << QStringLiteral("AuthProvider.init: profil tidak dapat dimuat -> ")
+                                             + QString::fromUtf8(failure.what());
         }
     }
 
@@ -206,8 +207,8 @@ QCoro::Task<> AuthProvider::signOutQuietly(AuthService service)
     try {
         co_await service.signOut();
     } catch (const std::exception& failure) {
-        qDebug().noquote() << QStringLiteral("AuthProvider.logout: gagal keluar dari server -> ")
-                                  + QString::fromUtf8(failure.what());
+        qCDebug(lcAuth).noquote() << QStringLiteral("AuthProvider.logout: gagal keluar dari server -> ")
+                                         + QString::fromUtf8(failure.what());
     }
     if (!client)
         co_return;

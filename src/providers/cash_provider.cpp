@@ -1,5 +1,6 @@
 #include "providers/cash_provider.h"
 
+#include "helpers/failure_text.h"
 #include "services/wali_kelas_service.h"
 
 #include "supabase/supabase_client.h"
@@ -41,7 +42,7 @@ QCoro::Task<> CashProvider::loadCash(QString classId)
     } catch (const std::exception& e) {
         if (!self || serial != m_loadSerial)
             co_return;
-        m_error = QString::fromUtf8(e.what());
+        m_error = failureText(e);
     }
     m_isLoading = false;
     notifyListeners();
@@ -56,7 +57,7 @@ QCoro::Task<bool> CashProvider::runWrite(std::function<QCoro::Task<>(WaliKelasSe
     } catch (const std::exception& e) {
         if (!self)
             co_return false;
-        m_error = QString::fromUtf8(e.what());
+        m_error = failureText(e);
         notifyListeners();
         co_return false;
     }

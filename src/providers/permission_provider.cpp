@@ -1,5 +1,7 @@
 #include "providers/permission_provider.h"
 
+#include "helpers/failure_text.h"
+#include "helpers/log_categories.h"
 #include "services/app_exception.h"
 #include "supabase/realtime_channel.h"
 #include "supabase/supabase_client.h"
@@ -19,7 +21,7 @@ QString permissionFailureText(const std::exception_ptr& failure)
     } catch (const ActivePermissionException& e) {
         return e.message();
     } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
+        return failureText(e);
     } catch (...) {
         return QStringLiteral("kegagalan tak dikenal");
     }
@@ -172,7 +174,7 @@ QCoro::Task<bool> PermissionProvider::updatePermission(QString id, QJsonObject v
         } catch (...) {
             // The update is stored; only the list could not be brought up to date.
             const QString text = permissionFailureText(std::current_exception());
-            qDebug() << "[PermissionProv] membaca ulang izin gagal:" << text;
+            qCDebug(lcAttendance) << "[PermissionProv] membaca ulang izin gagal:" << text;
             if (self)
                 m_error = QStringLiteral("Izin tersimpan, tetapi daftar belum diperbarui: ") + text;
         }

@@ -1,5 +1,6 @@
 #include "providers/prayer_attendance_provider.h"
 
+#include "helpers/failure_text.h"
 #include "services/app_exception.h"
 #include "services/bk_service.h"
 
@@ -94,7 +95,7 @@ QCoro::Task<> PrayerAttendanceProvider::loadLocks(int generation)
         if (!self || generation != m_generation)
             co_return;
         const auto* wrapped = dynamic_cast<const AppException*>(&e);
-        m_lockError = wrapped ? wrapped->message() : QString::fromUtf8(e.what());
+        m_lockError = wrapped ? wrapped->message() : failureText(e);
     }
 }
 
@@ -278,8 +279,7 @@ QCoro::Task<int> PrayerAttendanceProvider::saveAll()
         co_await service.upsertPrayerAttendanceBatch(rows);
     } catch (const std::exception& e) {
         const auto* wrapped = dynamic_cast<const AppException*>(&e);
-        throw AppException(QStringLiteral("Gagal menyimpan: ")
-                           + (wrapped ? wrapped->message() : QString::fromUtf8(e.what())));
+        throw AppException(QStringLiteral("Gagal menyimpan: ") + (wrapped ? wrapped->message() : failureText(e)));
     }
     if (!self)
         co_return int(rows.size());

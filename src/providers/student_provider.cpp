@@ -1,5 +1,6 @@
 #include "providers/student_provider.h"
 
+#include "helpers/failure_text.h"
 #include "services/admin_service.h"
 
 #include <QPointer>
@@ -40,7 +41,7 @@ QCoro::Task<> StudentProvider::loadStudents(std::optional<QString> classId)
         else
             loaded = co_await service.getStudents();
     } catch (const std::exception& e) {
-        failure = QString::fromUtf8(e.what());
+        failure = failureText(e);
     }
     if (!self || serial != m_loadSerial)
         co_return;
@@ -70,7 +71,7 @@ QCoro::Task<bool> StudentProvider::runWrite(std::function<QCoro::Task<>(AdminSer
     try {
         co_await call(service);
     } catch (const std::exception& e) {
-        failure = QString::fromUtf8(e.what());
+        failure = failureText(e);
     }
     if (!self)
         co_return !failure;

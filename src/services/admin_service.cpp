@@ -1,5 +1,6 @@
 #include "services/admin_service.h"
 
+#include "helpers/log_categories.h"
 #include "models/row_reader.h"
 #include "services/app_exception.h"
 
@@ -611,7 +612,7 @@ QCoro::Task<QList<StudentVerificationModel>> AdminService::getVerificationsRepor
                          });
         co_return rows;
     } catch (const std::exception& e) {
-        qDebug().noquote() << QStringLiteral("getVerificationsReport error: ") + QString::fromUtf8(e.what());
+        qCDebug(lcData).noquote() << QStringLiteral("getVerificationsReport error: ") + QString::fromUtf8(e.what());
         throw;
     }
 }

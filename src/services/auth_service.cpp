@@ -1,5 +1,6 @@
 #include "services/auth_service.h"
 
+#include "helpers/log_categories.h"
 #include "models/row_reader.h"
 #include "supabase/supabase_client.h"
 
@@ -61,8 +62,8 @@ QCoro::Task<std::optional<UserModel>> AuthService::_getUserProfile(QString userI
         }
     } catch (const std::exception& error) {
         // The roles gathered so far stay; the sign-in goes on with them.
-        qDebug().noquote() << QStringLiteral("AuthService._getUserProfile: gagal memuat user_roles -> ")
-                                  + QString::fromUtf8(error.what());
+        qCDebug(lcAuth).noquote() << QStringLiteral("AuthService._getUserProfile: gagal memuat user_roles -> ")
+                                         + QString::fromUtf8(error.what());
     }
     co_return std::optional<UserModel>(UserModel::fromMap(row, roles));
 }

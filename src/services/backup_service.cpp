@@ -1,5 +1,6 @@
 #include "services/backup_service.h"
 
+#include "helpers/log_categories.h"
 #include "platform/process_runner.h"
 #include "platform/services.h"
 #include "supabase/postgrest_filter_builder.h"
@@ -85,7 +86,7 @@ QCoro::Task<std::optional<QJsonObject>> BackupService::getAgentStatus()
         if (answer.isObject())
             co_return answer.toObject();
     } catch (const std::exception& e) {
-        qDebug() << "[Backup] agent state not read:" << e.what();
+        qCDebug(lcBackup) << "[Backup] agent state not read:" << e.what();
     }
     co_return std::nullopt;
 }
@@ -97,7 +98,7 @@ QCoro::Task<bool> BackupService::ping()
         const QJsonValue answer = co_await call.execute();
         co_return answer.isObject() && answer.toObject().value(QStringLiteral("ok")) == QJsonValue(true);
     } catch (const std::exception& e) {
-        qDebug() << "[Backup] ping failed:" << e.what();
+        qCDebug(lcBackup) << "[Backup] ping failed:" << e.what();
     }
     co_return false;
 }
@@ -112,7 +113,7 @@ QCoro::Task<int> BackupService::recoverStale()
             co_return int(answer.toInteger());
         co_return 0;
     } catch (const std::exception& e) {
-        qDebug() << "[Backup] stale requests not released:" << e.what();
+        qCDebug(lcBackup) << "[Backup] stale requests not released:" << e.what();
     }
     co_return -1;
 }
@@ -147,7 +148,7 @@ QCoro::Task<bool> BackupService::restartListener()
             powershellProgram(), {QStringLiteral("-NoProfile"), QStringLiteral("-Command"), stopListenerCommand()},
             kProgramTimeoutMs);
         if (stop.failedToStart || stop.timedOut) {
-            qDebug() << "[Backup] the agent could not be stopped";
+            qCDebug(lcBackup) << "[Backup] the agent could not be stopped";
             co_return false;
         }
         co_await m_wait(kRestartGap);
@@ -155,10 +156,10 @@ QCoro::Task<bool> BackupService::restartListener()
             schtasksProgram(), {QStringLiteral("/run"), QStringLiteral("/tn"), m_settings.taskName}, kProgramTimeoutMs);
         if (start.failedToStart || start.timedOut)
             co_return false;
-        qDebug() << "[Backup] task scheduler exit code" << start.exitCode;
+        qCDebug(lcBackup) << "[Backup] task scheduler exit code" << start.exitCode;
         co_return start.exitCode == 0 && !start.crashed;
     } catch (const std::exception& e) {
-        qDebug() << "[Backup] restart failed:" << e.what();
+        qCDebug(lcBackup) << "[Backup] restart failed:" << e.what();
     }
     co_return false;
 }
@@ -192,7 +193,7 @@ QCoro::Task<std::pair<bool, QString>> BackupService::connectGoogleDrive()
         co_return std::pair{false,
                             kDriveUnreachable + (noRemote ? kDriveHint : QString()) + QStringLiteral("\n") + error};
     } catch (const std::exception& e) {
-        qDebug() << "[Backup] drive check failed:" << e.what();
+        qCDebug(lcBackup) << "[Backup] drive check failed:" << e.what();
     }
     co_return std::pair{false, timeout};
 }

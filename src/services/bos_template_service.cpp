@@ -51,7 +51,7 @@ QJsonObject bosItemColumns(const BosTemplateItemWrite& item)
         throw;
     } catch (const supabase::PostgrestException& e) {
         if (e.code() == QStringLiteral("23505")
-            && (e.message().contains(QLatin1StringView(constraint))
+            && (e.backendMessage().contains(QLatin1StringView(constraint))
                 || e.details().contains(QLatin1StringView(constraint))))
             throw supabase::PostgrestException(text, e.code(), e.details(), e.hint(), e.status());
         throw;

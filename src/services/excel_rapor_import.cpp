@@ -5,6 +5,7 @@
 // taken as text and parsed here, never used as anything else.
 #include "services/excel_service.h"
 
+#include "helpers/log_categories.h"
 #include "services/app_exception.h"
 
 #include <QDebug>
@@ -133,7 +134,7 @@ QList<RaporImportRow> ExcelService::importRaporWorkbookFromBytes(const QByteArra
         if (const auto sheet = _raporTable(workbook, QStringLiteral("Catatan")))
             _parseCatatanSheet(*sheet, rowFor);
     } catch (const xlsx::Error& e) {
-        qDebug() << "[ExcelService] report-card workbook not decoded:" << e.message();
+        qCDebug(lcExcel) << "[ExcelService] report-card workbook not decoded:" << e.message();
         throw AppException(kRaporDecodeFailed);
     }
     return QList<RaporImportRow>(entries.begin(), entries.end());

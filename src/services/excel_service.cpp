@@ -1,6 +1,7 @@
 #include "services/excel_service.h"
 
 #include "config/roles.h"
+#include "helpers/log_categories.h"
 #include "services/app_exception.h"
 
 #include "platform/clock.h"
@@ -126,7 +127,7 @@ QCoro::Task<> ExcelService::openFile(QString path)
 {
     // The opener answers yes or no; a file that cannot be opened is not reported.
     if (!platform::Services::opener().openFile(path))
-        qDebug() << "[ExcelService] openFile: nothing opened" << path;
+        qCDebug(lcExcel) << "[ExcelService] openFile: nothing opened" << path;
     co_return;
 }
 
@@ -193,7 +194,7 @@ xlsx::Sheet ExcelService::decodeSheet(const QByteArray& bytes, const QString& sh
             throw AppException(QStringLiteral("File kosong atau tidak memiliki data"));
         return sheet;
     } catch (const xlsx::Error& e) {
-        qDebug() << "[ExcelService] workbook not decoded:" << e.message();
+        qCDebug(lcExcel) << "[ExcelService] workbook not decoded:" << e.message();
         throw AppException(decodeMessage.isEmpty() ? e.message() : decodeMessage);
     }
 }

@@ -1,5 +1,6 @@
 // The student workbooks of ExcelService: the template of new students with its import, the plain
 // export, and the update workbook that corrects existing students in bulk.
+#include "helpers/log_categories.h"
 #include "models/row_reader.h"
 #include "services/admin_service.h"
 #include "services/app_exception.h"
@@ -361,7 +362,7 @@ QList<QMap<QString, QString>> ExcelService::readUpdateRows(const QByteArray& byt
         for (int i = 0; i < reader.sheetCount(); ++i)
             sheets << reader.sheet(i);
     } catch (const xlsx::Error& e) {
-        qDebug() << "[ExcelService] update workbook not decoded:" << e.message();
+        qCDebug(lcExcel) << "[ExcelService] update workbook not decoded:" << e.message();
         throw AppException(kUpdateDecodeFailed);
     }
     if (sheets.isEmpty())

@@ -1,5 +1,6 @@
 #include "services/kurikulum_service.h"
 
+#include "helpers/log_categories.h"
 #include "toolkit/async.h"
 
 #include "models/row_reader.h"
@@ -277,7 +278,8 @@ QCoro::Task<QList<UserModel>> KurikulumService::getTeachers()
         });
         co_return teachers;
     } catch (const std::exception& e) {
-        qDebug() << "[KurikulumService] getTeachers: get_all_teachers_for_piket failed, reading users:" << e.what();
+        qCDebug(lcData) << "[KurikulumService] getTeachers: get_all_teachers_for_piket failed, reading users:"
+                        << e.what();
     }
     auto query = self.m_client->from(QStringLiteral("users")).select();
     query.neq(QStringLiteral("role"), QStringLiteral("yayasan")).order(QStringLiteral("full_name"));
@@ -346,7 +348,7 @@ QCoro::Task<QList<QJsonObject>> KurikulumService::getSchedulesForDay(int weekday
         query.eq(QStringLiteral("day"), weekday).order(QStringLiteral("start_time"));
         co_return wali_kelas_detail::plainRows(co_await query.fetchAll());
     } catch (const std::exception& e) {
-        qDebug() << "[KurikulumService] getSchedulesForDay failed:" << e.what();
+        qCDebug(lcData) << "[KurikulumService] getSchedulesForDay failed:" << e.what();
     }
     co_return QList<QJsonObject>{};
 }
@@ -365,7 +367,7 @@ QCoro::Task<QSet<QString>> KurikulumService::getUserIdsWithRole()
                 ids.insert(id.toString());
         }
     } catch (const std::exception& e) {
-        qDebug() << "[KurikulumService] getUserIdsWithRole failed:" << e.what();
+        qCDebug(lcData) << "[KurikulumService] getUserIdsWithRole failed:" << e.what();
         ids.clear();
     }
     co_return ids;

@@ -56,7 +56,7 @@ QStringList musrifRoomIds(const QList<RoomModel>& rooms)
 bool musrifOpenPermissionRefusal(const supabase::PostgrestException& e)
 {
     const QString index = QStringLiteral("permission_requests_one_open");
-    return e.code() == QStringLiteral("23505") && (e.message().contains(index) || e.details().contains(index));
+    return e.code() == QStringLiteral("23505") && (e.backendMessage().contains(index) || e.details().contains(index));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // book, assets, achievements and misconduct, textbook loans, data verification). Each reads its
 // data through the homeroom data service and lays it out on the report frame.
 #include "helpers/format_helpers.h"
+#include "helpers/timezone_helper.h"
 #include "services/pdf_palette.h"
 #include "services/pdf_report_service.h"
 #include "services/wali_kelas_service.h"
@@ -24,7 +25,7 @@ const QString kDateFormat = QStringLiteral("dd/MM/yyyy");
 // The textbook report's own theme.
 const ReportTheme kBookTheme{material::kBlue800, material::rgb(0x1976D2), material::kBlue50, material::rgb(0x1E88E5)};
 
-QString money(qint64 amount) { return QStringLiteral("Rp ") + formatRupiah(amount); }
+QString money(qint64 amount) { return formatMoney(amount, MoneyForm::SpacedComma); }
 QString countText(qint64 n) { return QString::number(n); }
 pdf::Block classGap(qreal height) { return pdf::Spacer{.height = height}; }
 QString cashTypeLabel(const ClassCashModel& c)
@@ -139,7 +140,7 @@ QString dateOfTimestamp(const QJsonObject& row, const QString& key, const QStrin
     QDateTime time = QDateTime::fromString(*text, Qt::ISODateWithMs);
     if (!time.isValid())
         time = QDateTime::fromString(*text, Qt::ISODate);
-    return time.isValid() ? time.toLocalTime().toString(format) : QStringLiteral("-");
+    return time.isValid() ? formatDateTime(toWib(time), format) : QStringLiteral("-");
 }
 
 // A class report's document: the header and footer on every page, then a gap of 10, the
@@ -339,8 +340,8 @@ QByteArray PdfReportService::overallReportPdf(const OverallReportData& data) con
             data.permissions, [](const PermissionRequestModel& p) { return p.studentName.value_or(QString()); },
             [&](const PermissionRequestModel& p) {
                 return QStringList{
-                    PermissionRequestModel::reasonLabel(p.reason), p.departureTime.toLocalTime().toString(timeFormat),
-                    p.actualReturnTime ? p.actualReturnTime->toLocalTime().toString(timeFormat) : QStringLiteral("-"),
+                    PermissionRequestModel::reasonLabel(p.reason), formatDateTime(toWib(p.departureTime), timeFormat),
+                    p.actualReturnTime ? formatDateTime(toWib(*p.actualReturnTime), timeFormat) : QStringLiteral("-"),
                     p.status};
             });
         document.add(styledTableMerged({1.2, 0.8, 0.8, 0.8, 0.8}, rows, theme.accent,

@@ -2,6 +2,7 @@
 // Bookman: the bundled TeX Gyre Bonum, else the Times clone) and the election signing list.
 #include "services/pdf_report_service.h"
 
+#include "helpers/format_helpers.h"
 #include "pdf/document.h"
 #include "toolkit/fonts.h"
 
@@ -400,15 +401,7 @@ QList<pdf::Block> spreadOverPage(const QList<pdf::Block>& blocks, const pdf::Pag
 
 } // namespace
 
-QString PdfReportService::skTanggal(const QDate& date)
-{
-    static const char* const kMonths[] = {"Januari", "Februari", "Maret",     "April",   "Mei",      "Juni",
-                                          "Juli",    "Agustus",  "September", "Oktober", "November", "Desember"};
-    return QStringLiteral("%1 %2 %3")
-        .arg(date.day())
-        .arg(u8(kMonths[date.month() - 1]))
-        .arg(date.year(), 4, 10, QLatin1Char('0'));
-}
+QString PdfReportService::skTanggal(const QDate& date) { return formatDate(date, QStringLiteral("d MMMM yyyy")); }
 
 QList<PdfReportService::SkTpmMemberRow> PdfReportService::skTpmMemberRows(const QList<SkTpmMember>& members)
 {

@@ -1,5 +1,6 @@
 #include "services/pdf_month_grid.h"
 
+#include "helpers/format_helpers.h"
 #include "services/pdf_report_rows.h"
 #include "services/pdf_report_service.h"
 
@@ -39,11 +40,7 @@ QStringList dayLetters(const QHash<QString, QString>& letters, const QVariantMap
     return result;
 }
 
-QString monthLabel(int month, int year)
-{
-    return QLocale(QLocale::Indonesian, QLocale::Indonesia)
-        .toString(QDate(year, month, 1), QStringLiteral("MMMM yyyy"));
-}
+QString monthLabel(int month, int year) { return formatDate(QDate(year, month, 1), QStringLiteral("MMMM yyyy")); }
 
 pdf::Block emptyNotice(const PdfReportService& service)
 {

@@ -1,5 +1,7 @@
 // The leave permission report: the counts of all, waiting, late and on-time permissions over a
 // table of every permission with its trip times, state and lateness.
+#include "helpers/format_helpers.h"
+#include "helpers/timezone_helper.h"
 #include "models/permission_request_model.h"
 #include "services/pdf_report_service.h"
 #include "services/wali_kelas_service.h"
@@ -12,7 +14,7 @@ namespace {
 const ReportTheme kPermissionTheme{material::rgb(0x00695C), material::rgb(0x00796B), material::rgb(0xE0F2F1),
                                    material::rgb(0x00897B)};
 
-QString tripTime(const QDateTime& time) { return time.toLocalTime().toString(QStringLiteral("dd/MM HH:mm")); }
+QString tripTime(const QDateTime& time) { return formatDateTime(toWib(time), QStringLiteral("dd/MM HH:mm")); }
 
 // "2j 5m": whole hours and the remaining minutes.
 QString hoursAndMinutes(qint64 minutes) { return QStringLiteral("%1j %2m").arg(minutes / 60).arg(minutes % 60); }

@@ -2,6 +2,9 @@
 // text styles, the report themes and the blocks every report page is made of.
 #include "services/pdf_report_service.h"
 
+#include "helpers/format_helpers.h"
+#include "helpers/timezone_helper.h"
+
 #include "services/admin_service.h"
 #include "services/app_exception.h"
 #include "services/pdf_fonts.h"
@@ -9,7 +12,6 @@
 #include "services/wali_kelas_service.h"
 
 #include "pdf/document.h"
-#include "platform/clock.h"
 #include "platform/services.h"
 #include "supabase/supabase_client.h"
 #include "toolkit/material_colors.h"
@@ -179,7 +181,7 @@ pdf::Block PdfReportService::header(const QString& title, const ReportTheme& the
     QList<pdf::RowItem> items;
     if (!m_logoImage.isNull())
         items << pdf::RowItem{pdf::Width::fixed(28), m_logoImage} << summaryGap(12);
-    const QString today = platform::Services::clock().currentDate().toString(QStringLiteral("dd/MM/yyyy"));
+    const QString today = formatDate(wibCurrentDateTime().date(), QStringLiteral("dd/MM/yyyy"));
     items << pdf::RowItem{pdf::Width::flex(1), pdf::Column{.children = lines}}
           << pdf::RowItem{pdf::Width::content(), pdf::text(kProductText, tsRegular(8, argb(0xA6FFFFFF)))}
           << summaryGap(12)

@@ -1,6 +1,8 @@
 // The teacher reports: the staff's month grid, the month's absence totals and recap per teacher
 // (rows the calling screen has already counted), a teacher's paper sign-in sheet for a month, and
 // the duty teacher's daily report.
+#include "helpers/format_helpers.h"
+#include "helpers/timezone_helper.h"
 #include "models/institution_profile.h"
 #include "models/teacher_attendance_sheet_day.h"
 #include "services/app_exception.h"
@@ -33,12 +35,6 @@ const ReportTheme kSummaryTheme{material::rgb(0x6A1B9A), material::rgb(0x7B1FA2)
                                 material::rgb(0x8E24AA)};
 const ReportTheme kTeacherRecapTheme{material::kGreen800, material::rgb(0x388E3C), material::kGreen50,
                                      material::rgb(0x43A047)};
-
-const QLocale& indonesian()
-{
-    static const QLocale locale(QLocale::Indonesian, QLocale::Indonesia);
-    return locale;
-}
 
 void checkMonth(int month)
 {
@@ -345,7 +341,7 @@ QCoro::Task<QByteArray> PdfReportService::generateTeacherAttendanceSheet(QList<T
 
     const QDate first(year, month, 1);
     const QString label = month_grid::monthLabel(month, year);
-    const QString signingDate = indonesian().toString(first.addMonths(1).addDays(-1), QStringLiteral("dd MMMM yyyy"));
+    const QString signingDate = formatDate(first.addMonths(1).addDays(-1), QStringLiteral("dd MMMM yyyy"));
 
     // The given logo, else the packaged one; without either the letterhead is its text alone.
     pdf::Image picture;
@@ -444,14 +440,7 @@ QCoro::Task<QByteArray> PdfReportService::generateTeacherAttendanceSheet(QList<T
 
 QString PdfReportService::indonesianLongDate(const QDate& date)
 {
-    static const char* const kDays[] = {"Senin", "Selasa", "Rabu", "Kamis", "Jumat", "Sabtu", "Minggu"};
-    static const char* const kMonths[] = {"Januari", "Februari", "Maret",     "April",   "Mei",      "Juni",
-                                          "Juli",    "Agustus",  "September", "Oktober", "November", "Desember"};
-    return QStringLiteral("%1, %2 %3 %4")
-        .arg(QString::fromUtf8(kDays[date.dayOfWeek() - 1]))
-        .arg(date.day())
-        .arg(QString::fromUtf8(kMonths[date.month() - 1]))
-        .arg(date.year(), 4, 10, QLatin1Char('0'));
+    return formatDate(date, QStringLiteral("dddd, d MMMM yyyy"));
 }
 
 namespace {
@@ -533,7 +522,7 @@ QCoro::Task<QByteArray> PdfReportService::generatePiketReportPdf(QString text, Q
                                        .fill = indigo,
                                        .radius = 6,
                                        .padding = pdf::Edges::symmetric(20, 14)};
-    const QString printed = platform::Services::clock().now().toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+    const QString printed = formatDateTime(wibCurrentDateTime(), QStringLiteral("dd/MM/yyyy HH:mm"));
     const pdf::Block footer = pdf::Box{
         .child = pdf::text(QStringLiteral("Dicetak: ") + printed, tsRegular(8, kTextSecondary), pdf::Align::End),
         .margin = {0, 8, 0, 0}};

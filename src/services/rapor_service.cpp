@@ -50,7 +50,7 @@ template <typename Model> QList<Model> raporRowsOf(const QJsonArray& rows)
 // A refusal that names the "activities" column: a backend whose table predates it.
 bool namesActivities(const supabase::PostgrestException& e)
 {
-    return (e.message() + QLatin1Char(' ') + e.code()).toLower().contains(QStringLiteral("activities"));
+    return (e.backendMessage() + QLatin1Char(' ') + e.code()).toLower().contains(QStringLiteral("activities"));
 }
 
 double raporMean(const QList<double>& values)

@@ -1,5 +1,6 @@
 #include "services/update_service.h"
 
+#include "helpers/log_categories.h"
 #include "services/installer_verifier.h"
 #include "services/write_failures.h"
 
@@ -97,7 +98,7 @@ QCoro::Task<bool> UpdateService::isOnline()
         co_return std::any_of(kinds.begin(), kinds.end(),
                               [](platform::ConnectionKind k) { return k != platform::ConnectionKind::None; });
     } catch (const std::exception& e) {
-        qDebug().noquote() << "isOnline check error: " + QString::fromUtf8(e.what());
+        qCDebug(lcUpdate).noquote() << "isOnline check error: " + QString::fromUtf8(e.what());
         co_return true;
     }
 }
@@ -112,37 +113,37 @@ QCoro::Task<std::optional<AppVersionModel>> UpdateService::getLatestVersion()
             co_return std::nullopt;
         co_return AppVersionModel::fromMap(row.toObject());
     } catch (const std::exception& e) {
-        qDebug().noquote() << "getLatestVersion error: " + QString::fromUtf8(e.what());
+        qCDebug(lcUpdate).noquote() << "getLatestVersion error: " + QString::fromUtf8(e.what());
         co_return std::nullopt;
     }
 }
 
 QCoro::Task<std::optional<AppVersionModel>> UpdateService::checkForUpdate()
 {
-    qDebug().noquote()
+    qCDebug(lcUpdate).noquote()
         << QStringLiteral("[Update] checkForUpdate called, currentVersionCode=%1").arg(kCurrentVersionCode);
     const bool online = co_await isOnline();
-    qDebug().noquote() << QStringLiteral("[Update] isOnline=")
-                              + (online ? QStringLiteral("true") : QStringLiteral("false"));
+    qCDebug(lcUpdate).noquote() << QStringLiteral("[Update] isOnline=")
+                                       + (online ? QStringLiteral("true") : QStringLiteral("false"));
     if (!online)
         co_return std::nullopt;
 
     const std::optional<AppVersionModel> latest = co_await getLatestVersion();
-    qDebug().noquote() << QStringLiteral("[Update] latestVersion=%1 code=%2")
-                              .arg(latest ? latest->versionName : QStringLiteral("null"),
-                                   latest ? QString::number(latest->versionCode) : QStringLiteral("null"));
+    qCDebug(lcUpdate).noquote() << QStringLiteral("[Update] latestVersion=%1 code=%2")
+                                       .arg(latest ? latest->versionName : QStringLiteral("null"),
+                                            latest ? QString::number(latest->versionCode) : QStringLiteral("null"));
     if (!latest)
         co_return std::nullopt;
     if (latest->versionCode <= kCurrentVersionCode) {
-        qDebug().noquote() << "[Update] No update needed";
+        qCDebug(lcUpdate).noquote() << "[Update] No update needed";
         co_return std::nullopt;
     }
     if (!latest->exeUrl || latest->exeUrl->isEmpty()) {
-        qDebug().noquote() << QStringLiteral(
+        qCDebug(lcUpdate).noquote() << QStringLiteral(
             "[Update] Update available but no download URL for this platform — skipping");
         co_return std::nullopt;
     }
-    qDebug().noquote() << "[Update] UPDATE AVAILABLE: " + latest->versionName;
+    qCDebug(lcUpdate).noquote() << "[Update] UPDATE AVAILABLE: " + latest->versionName;
     co_return latest;
 }
 
@@ -212,8 +213,8 @@ QCoro::Task<QString> UpdateService::downloadUpdate(QString url, QString fileName
     const QString path = downloads.absoluteFilePath(platform::safeFileName(fileName));
     if (QFileInfo(path).absolutePath() != downloads.absolutePath())
         throw UpdateException(QStringLiteral("Download gagal: nama file tidak valid"));
-    qDebug().noquote() << "[Update] Downloading from: " + url;
-    qDebug().noquote() << "[Update] Saving to: " + path;
+    qCDebug(lcUpdate).noquote() << "[Update] Downloading from: " + url;
+    qCDebug(lcUpdate).noquote() << "[Update] Saving to: " + path;
 
     QPointer<DownloadCancellation> cancel(cancellation);
     if (cancel && cancel->isCancelled())
@@ -300,7 +301,7 @@ QCoro::Task<QString> UpdateService::downloadUpdate(QString url, QString fileName
     if (!QFile::rename(partPath, path))
         fail(QStringLiteral("file tidak dapat disimpan di ") + path);
 
-    qDebug().noquote() << QStringLiteral("[Update] Download complete: %1 bytes").arg(QFileInfo(path).size());
+    qCDebug(lcUpdate).noquote() << QStringLiteral("[Update] Download complete: %1 bytes").arg(QFileInfo(path).size());
     co_return path;
 }
 

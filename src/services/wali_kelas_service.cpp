@@ -1,5 +1,6 @@
 #include "services/wali_kelas_service.h"
 
+#include "helpers/log_categories.h"
 #include "services/wali_kelas_service_support.h"
 
 #include "platform/clock.h"
@@ -134,7 +135,7 @@ QCoro::Task<QList<ClassLessonModel>> WaliKelasService::getTodaySchedulesForClass
             .order(QStringLiteral("start_time"));
         rows = plainRows(co_await query.execute());
     } catch (const supabase::PostgrestException& e) {
-        qDebug() << "[WaliKelasService] jadwal dengan mapel gagal:" << e.message();
+        qCDebug(lcData) << "[WaliKelasService] jadwal dengan mapel gagal:" << e.message();
         embedsFailed = true;
     }
     if (embedsFailed) {
@@ -231,7 +232,7 @@ QCoro::Task<std::optional<QJsonObject>> WaliKelasService::createPermission(Permi
     } catch (const supabase::PostgrestException& e) {
         // The partial unique index on open permissions names itself in the refusal.
         if (e.code() == QStringLiteral("23505")
-            && (e.message().contains(QStringLiteral("permission_requests_one_open"))
+            && (e.backendMessage().contains(QStringLiteral("permission_requests_one_open"))
                 || e.details().contains(QStringLiteral("permission_requests_one_open"))))
             throw ActivePermissionException();
         throw AppException(QStringLiteral("Gagal menambah data: ") + e.message());

@@ -1,6 +1,7 @@
 #include "widgets/student_demographics_widget.h"
 
 #include "config/theme.h"
+#include "helpers/failure_text.h"
 #include "widgets/dashboard_widgets.h"
 #include "widgets/report_table.h"
 
@@ -318,7 +319,7 @@ QCoro::Task<> StudentDemographicsWidget::load()
     } catch (const std::exception& e) {
         if (!self || serial != m_loadSerial)
             co_return;
-        m_error = QString::fromUtf8(e.what());
+        m_error = failureText(e);
     }
     m_loading = false;
     render();

@@ -712,7 +712,7 @@ TEST_F(AdminClassesTest, ARefusedLoadIsANoticeOverTheEmptyListAndTheRefreshReads
         auto* screen = qobject_cast<ListScreen*>(open(c.route));
         ASSERT_NE(screen, nullptr);
         ASSERT_TRUE(ts::waitUntil([&] { return !notice().isEmpty(); }));
-        EXPECT_EQ(notice(), "Gagal: permission denied for table " + table);
+        EXPECT_EQ(notice(), "Gagal: Anda tidak memiliki akses untuk melakukan tindakan ini.");
         EXPECT_EQ(find<QLabel>(QStringLiteral("emptyText"))->text(), QString::fromLatin1(c.empty));
         EXPECT_TRUE(find(QStringLiteral("emptyText"))->isVisible());
         EXPECT_TRUE(cards(QString::fromLatin1(c.card)).isEmpty());

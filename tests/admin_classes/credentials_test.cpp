@@ -265,14 +265,12 @@ TEST_F(CredentialArchiveTest, TheAdministratorKeepsTheAccounts)
               "dapodik-lama|Akun operator Dapodik");
     ASSERT_NO_FATAL_FAILURE(waitForCards());
 
-    // A refused write tells the backend's message alone, never the failing row with its values.
+    // A refused write tells why in a sentence, never the database's wording or the failing row.
     sql("ALTER TABLE private.app_credentials_store ADD CONSTRAINT no_test_notes CHECK (description <> 'tolak')");
     ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("Simpatika"), QStringLiteral("Edit")));
     ASSERT_NO_FATAL_FAILURE(fill(nullptr, nullptr, nullptr, "tolak"));
     save();
-    EXPECT_TRUE(noticeShows(QStringLiteral("Gagal: new row for relation \"app_credentials_store\" violates check "
-                                           "constraint \"no_test_notes\"")))
-        << notice().toStdString();
+    EXPECT_TRUE(noticeShows(QStringLiteral("Gagal: Isian tidak memenuhi aturan data."))) << notice().toStdString();
     sql("ALTER TABLE private.app_credentials_store DROP CONSTRAINT no_test_notes");
 
     // Deleting asks first.
@@ -337,7 +335,7 @@ TEST_F(CredentialArchiveTest, TheOfficeReadsAndCopiesButTheDatabaseRefusesItsWri
     // A refused load keeps the entries on screen.
     sql("REVOKE SELECT ON public.app_credentials FROM authenticated");
     click(screen()->refreshAction());
-    EXPECT_TRUE(noticeShows(QStringLiteral("Gagal memuat: permission denied for view app_credentials")))
+    EXPECT_TRUE(noticeShows(QStringLiteral("Gagal memuat: Anda tidak memiliki akses untuk melakukan tindakan ini.")))
         << notice().toStdString();
     sql("GRANT SELECT ON public.app_credentials TO authenticated");
     ASSERT_NO_FATAL_FAILURE(waitForCards());

@@ -211,7 +211,7 @@ TEST_F(AdminServiceTest, TheGuardPrefixesTheBackendsRefusalByTheKindOfWrite)
          },
          "Exception: Gagal mengubah data: Guru ini sudah menjadi wali kelas VII A"},
         {"a delete", [&] { return service().deleteStudent("bukan-uuid"); },
-         "Exception: Gagal menghapus data: invalid input syntax for type uuid: \"bukan-uuid\""},
+         "Exception: Gagal menghapus data: Format isian tidak valid."},
         {"a procedure", [&] { return withoutAnswer(service().resetData({"semua"})); },
          "Exception: Gagal memproses: Data reset tidak dikenal: semua"},
         {"a book's classes", [&] { return service().syncBookClassAssignments(classA, {classB}); },

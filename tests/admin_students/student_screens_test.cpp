@@ -97,8 +97,8 @@ protected:
     QSize windowSize() const override { return QSize(520, 900); }
     void SetUp() override
     {
-        // The history's times are stored in UTC and shown in the device's zone; a zone east of
-        // UTC without summer time makes the conversion visible.
+        // The history's times are stored in UTC and shown on the school's clock (UTC+7); a device
+        // in another Indonesian zone (UTC+9) shows that the device's own zone is not used.
         qputenv("TZ", "Asia/Jayapura");
         ScreenTest::SetUp();
         providers.registerLazy<ClassProvider>();
@@ -775,7 +775,7 @@ TEST_F(StudentTransferTest, SeveralStudentsMoveTogetherAndTheUndoRestoresOrIsRef
     EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM public.student_transfers")), "3");
 }
 
-TEST_F(StudentTransferTest, HistoryShowsLocalTimesPagesByFiftyAndFilters)
+TEST_F(StudentTransferTest, HistoryShowsTheSchoolsTimesPagesByFiftyAndFilters)
 {
     // 51 moves of Citra, the newest at 00:30 UTC on 1 March 2026.
     localbase().db().exec(
@@ -794,8 +794,8 @@ TEST_F(StudentTransferTest, HistoryShowsLocalTimesPagesByFiftyAndFilters)
     ASSERT_TRUE(testing_support::waitUntil(
         [&] { return history->state() == CardList::State::Cards && history->shownCount() == 51; }, 8000));
     ASSERT_FALSE(historyTiles().isEmpty());
-    // 00:30 UTC is 09:30 in the device's zone (UTC+9).
-    EXPECT_EQ(label(historyTiles().first(), "historyTime"), "01 Mar 2026, 09:30");
+    // 00:30 UTC is 07:30 at the school, though 09:30 on the device.
+    EXPECT_EQ(label(historyTiles().first(), "historyTime"), "01 Mar 2026, 07:30");
     EXPECT_EQ(label(historyTiles().first(), "historyReason"), "Alasan: Langkah 0");
 
     // Scrolling to the end brings the progress entry into view, which asks for the rest.

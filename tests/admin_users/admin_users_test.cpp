@@ -499,7 +499,7 @@ TEST_F(AdminScreensTest, ARefusedLoadIsANoticeOverTheUsersShownSoFarAndIsReadOnc
     ManageUsersScreen* screen = openUsers();
     ASSERT_TRUE(testing_support::waitUntil([&] { return notice().startsWith("Gagal memuat data: "); }))
         << notice().toStdString();
-    EXPECT_TRUE(notice().contains("permission denied")) << notice().toStdString();
+    EXPECT_EQ(notice(), "Gagal memuat data: Anda tidak memiliki akses untuk melakukan tindakan ini.");
     EXPECT_TRUE(labelTexts(screen).contains("Belum ada user")) << "the empty page under the notice";
     EXPECT_EQ(shownNames(screen), QStringList());
     EXPECT_FALSE(screen->isLoadedOnce());

@@ -290,8 +290,9 @@ TEST_F(BackupScreenTest, TheConnectionTestCountsHeartbeatsWithinNinetySeconds)
                               Qt::ISODateWithMs);
     platform::ScopedOverride<platform::ManualClock> clock(seen.toLocalTime());
     open();
+    // The heartbeat's time reads on the school's clock (UTC+7), not the computer's (UTC here).
     const QString alive =
-        QStringLiteral("Agen Backup (PC): Aktif · terakhir ") + seen.toLocalTime().toString("HH:mm:ss");
+        QStringLiteral("Agen Backup (PC): Aktif · terakhir ") + seen.toOffsetFromUtc(7 * 3600).toString("HH:mm:ss");
     const QString absent =
         QStringLiteral("Agen Backup (PC): Tidak terdeteksi — pastikan listener berjalan (setup_scheduler.bat)");
     struct Case {
@@ -420,17 +421,19 @@ TEST_F(BackupSignInTest, TheAdministratorRequestsABackupAndSeesTheAgentSucceed)
     auto* backup = screenWindow()->findChild<BackupScreen*>();
     ASSERT_NE(backup, nullptr);
     ASSERT_TRUE(ts::waitUntil([&] { return !backup->isLoading(); }, 8000));
-    // The demo history, newest first, in the device's local time.
+    // The demo history, newest first, on the school's clock.
     QStringList demo;
     for (const BackupLog& log : backup->requests())
         demo << log.type + QLatin1Char(' ') + log.status;
     EXPECT_EQ(demo, QStringList({"manual success", "manual failed", "scheduled success"}));
-    // Times come with the backend's offset and are shown in the device's own time.
+    // Times come with the backend's offset and are shown on the school's clock, whatever the
+    // device's zone (UTC here): the scheduled backup ran at 09:00 at the school on a Monday.
     const BackupLog& monday = backup->requests().at(2);
     EXPECT_EQ(monday.requestedAt.offsetFromUtc(), 7 * 3600);
     EXPECT_EQ(monday.requestedAt.time(), QTime(9, 0));
-    const QString shown = QLocale(QLocale::Indonesian, QLocale::Indonesia)
-                              .toString(monday.requestedAt.toLocalTime(), QStringLiteral("dddd, dd MMM yyyy HH:mm"));
+    const QString shown = QStringLiteral("Senin, %1 09:00")
+                              .arg(QLocale(QLocale::Indonesian, QLocale::Indonesia)
+                                       .toString(monday.requestedAt.date(), QStringLiteral("dd MMM yyyy")));
     // The history is drawn after the read.
     QStringList times;
     EXPECT_TRUE(ts::waitUntil([&] {
@@ -440,8 +443,6 @@ TEST_F(BackupSignInTest, TheAdministratorRequestsABackupAndSeesTheAgentSucceed)
         return times.contains(shown);
     })) << shown.toStdString()
         << " among " << times.join(QStringLiteral(", ")).toStdString();
-    EXPECT_TRUE(shown.startsWith(QStringLiteral("Senin, ")))
-        << "Monday 09:00 at UTC+7 is a Monday in every zone we run in";
     ts::saveGrab(screenWindow(), QStringLiteral("backup_screen_demo"));
 
     click(backup->findChild<QWidget*>(QStringLiteral("requestBackupButton")), 0);

@@ -254,3 +254,23 @@ TEST_F(CashScreenTest, AnOvertakenLoadNeverShowsItsClassAndARefusedChangeStaysAF
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CashScreenTest, EntriesReadInIndonesian)
+{
+    // December, May and August are the months whose Indonesian names differ from the English ones.
+    localbase().db().exec(QStringLiteral("INSERT INTO class_cash (class_id, date, type, amount, description) VALUES "
+                                         "('%1', '2025-12-17', 'pemasukan', 25000, 'Iuran Desember'), "
+                                         "('%1', '2025-05-02', 'pemasukan', 1000, 'Iuran Mei'), "
+                                         "('%1', '2025-08-09', 'pengeluaran', 2000, 'Bendera')")
+                              .arg(kClassA));
+    ASSERT_NE(open("wali@t.id", AppRoutes::waliKelasCash), nullptr);
+    const QStringList shown = entries();
+    for (const char* line :
+         {"Iuran Desember 17 Des 2025 Rp25,000", "Iuran Mei 02 Mei 2025 Rp1,000", "Bendera 09 Agu 2025 Rp2,000"})
+        EXPECT_TRUE(shown.contains(QString::fromUtf8(line))) << line << " in " << shown.join(" | ").toStdString();
+    ts::saveGrab(&window, "cash_book_indonesian");
+}
+
+} // namespace

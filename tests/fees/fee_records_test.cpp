@@ -223,11 +223,11 @@ TEST(MoneyForms, CutRoundAndGroupAsEachScreenShowsThem)
         {-0.5, "Rp 0", "Rp-1"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(rupiahCut(c.amount), QString::fromLatin1(c.cut)) << c.amount;
-        EXPECT_EQ(rupiahRounded(c.amount), QString::fromLatin1(c.rounded)) << c.amount;
+        EXPECT_EQ(formatMoney(c.amount, MoneyForm::Dotted), QString::fromLatin1(c.cut)) << c.amount;
+        EXPECT_EQ(formatMoney(c.amount, MoneyForm::DottedRounded), QString::fromLatin1(c.rounded)) << c.amount;
     }
-    EXPECT_EQ(rupiahComma(50000), "Rp50,000");
-    EXPECT_EQ(rupiahComma(1250000), "Rp1,250,000");
+    EXPECT_EQ(formatMoney(50000, MoneyForm::Comma), "Rp50,000");
+    EXPECT_EQ(formatMoney(1250000, MoneyForm::Comma), "Rp1,250,000");
     EXPECT_EQ(groupThousandsDot(1250000), "1.250.000");
 }
 

@@ -206,7 +206,7 @@ TEST_F(WeekScreenTest, RefreshShowsChangesMadeElsewhereAndAFailedReadKeepsTheGri
     refresh();
     ASSERT_TRUE(ts::waitUntil([&] { return notice().startsWith(QStringLiteral("Gagal: ")); }))
         << notice().toStdString();
-    EXPECT_TRUE(notice().contains(QStringLiteral("piket_schedule"))) << notice().toStdString();
+    EXPECT_EQ(notice(), QStringLiteral("Gagal: Anda tidak memiliki akses untuk melakukan tindakan ini."));
     EXPECT_EQ(screen->entries().size(), 2);
     EXPECT_EQ(cell(3, "09:30"), nullptr);
     EXPECT_TRUE(gridShown());

@@ -410,7 +410,8 @@ TEST_F(JournalScreenTest, ARefusedReadOfTheNotesShowsTheListsErrorWithARetry)
     auto* error = screen->findChild<QLabel*>(QStringLiteral("errorText"));
     ASSERT_NE(error, nullptr);
     ASSERT_TRUE(ts::waitUntil([&] { return error->isVisible(); }, 10000));
-    EXPECT_TRUE(error->text().contains("permission denied")) << error->text().toStdString();
+    EXPECT_TRUE(error->text().contains("Anda tidak memiliki akses untuk melakukan tindakan ini."))
+        << error->text().toStdString();
     ts::settle(300); // time for a second load, which must not start
     EXPECT_EQ(screen->loads()->loadsBegun(), 1);
     EXPECT_TRUE(cards(screen).isEmpty());
@@ -437,7 +438,8 @@ TEST_F(JournalScreenTest, ARefusedReadOfTheAssignmentsShowsItsReason)
     ASSERT_NE(screen, nullptr);
     auto* text = screen->findChild<QLabel*>(QStringLiteral("noAssignmentText"));
     EXPECT_TRUE(text->isVisible());
-    EXPECT_TRUE(text->text().contains("permission denied")) << text->text().toStdString();
+    EXPECT_TRUE(text->text().contains("Anda tidak memiliki akses untuk melakukan tindakan ini."))
+        << text->text().toStdString();
     EXPECT_FALSE(screen->floatingActionButton()->isVisible());
     EXPECT_EQ(screen->loads()->loadsBegun(), 1);
 }

@@ -298,11 +298,11 @@ TEST_F(HomeroomAppTest, TheAttendanceRecapOfAMonthAndOfARangeWithItsPdf)
                             .arg(from.toString(Qt::ISODate), to.toString(Qt::ISODate))));
     };
 
-    // This month, and the month field in English month names.
+    // This month, and the month field in Indonesian month names.
     const QDate first(today.year(), today.month(), 1);
     expectPeriod(first, first.addMonths(1).addDays(-1));
     EXPECT_EQ(find<toolkit::TextField>("monthField")->text(),
-              QLocale(QLocale::English).toString(first, QStringLiteral("MMMM yyyy")));
+              QLocale(QLocale::Indonesian).toString(first, QStringLiteral("MMMM yyyy")));
     ASSERT_FALSE(screen->summaries().isEmpty());
     EXPECT_EQ(find<QLabel>("studentCount")->text(), QStringLiteral("%1 siswa").arg(screen->summaries().size()));
     ts::saveGrab(app.get(), QStringLiteral("homeroom_attendance_recap_month"));

@@ -512,6 +512,17 @@ TEST_F(RankingScreenTest, WeightsScoresImportCalculationAndExports)
     EXPECT_TRUE(
         noticeShows(QStringLiteral("Tidak ada nilai yang cocok dengan siswa kelas ini (1 nilai dibaca, 0 cocok)")));
     waitIdle(screen);
+    // A file that is no workbook at all is told in a sentence, not in the reader's English.
+    QFile notAWorkbook(temp.filePath(QStringLiteral("catatan.xlsx")));
+    ASSERT_TRUE(notAWorkbook.open(QIODevice::WriteOnly));
+    notAWorkbook.write("Nilai kelas 7A\n");
+    notAWorkbook.close();
+    picker->enqueuePaths({notAWorkbook.fileName()});
+    click(screen->findChild<QWidget*>(QStringLiteral("importButton")));
+    EXPECT_TRUE(noticeShows(QStringLiteral("Gagal import: File tidak bisa dibaca sebagai Excel (.xlsx). Pastikan file "
+                                           "template yang benar dan tidak rusak.")))
+        << notice().toStdString();
+    waitIdle(screen);
 
     // The calculation from the stored scores: the student with 60% of 85.25 and nothing else, the
     // one with 40% of 95.

@@ -153,7 +153,8 @@ TEST_F(AssetsTest, EachRoleWritesTheInventoriesTheRulesGiveIt)
         const QString inserted = outcome(homeroom.createAsset(added));
         EXPECT_EQ(inserted == "ok", r.classAssets) << who << inserted.toStdString();
         if (!r.classAssets)
-            EXPECT_TRUE(inserted.contains("42501") || inserted.contains("row-level security")) << who;
+            EXPECT_TRUE(inserted.endsWith("Anda tidak memiliki akses untuk melakukan tindakan ini."))
+                << who << inserted.toStdString();
         EXPECT_EQ(outcome(homeroom.updateAsset(asset, {{"qty_baik", 4}})) == "ok", r.classAssets) << who;
         EXPECT_EQ(outcome(homeroom.reportAssetUnits(asset, "qty_hilang", 1, true)) == "ok", r.classAssets) << who;
         EXPECT_EQ(counts(asset), r.classAssets ? "3,0,0,1" : "5,0,0,0") << who;

@@ -51,6 +51,7 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
 #include <gtest/gtest.h>
 
 namespace ts = testing_support;
@@ -410,7 +411,9 @@ TEST_F(BooksTest, AClassLongerThanAPageRepeatsItsHeadingAndHeaderRow)
     const QJsonObject small{{"classId", "d"},          {"className", "7B"},  {"waliKelas", "Bu Guru"},
                             {"totalStudents", 0},      {"shortageCount", 0}, {"subjects", QJsonArray()},
                             {"students", QJsonArray()}};
-    const QByteArray pdf = book_shortage::renderPdf({big, small}, QDateTime(QDate(2025, 7, 1), QTime(8, 5)));
+    // Printed at 01:05 UTC: 08:05 on the school's clock.
+    const QByteArray pdf =
+        book_shortage::renderPdf({big, small}, QDateTime(QDate(2025, 7, 1), QTime(1, 5), QTimeZone::utc()));
     const ts::PdfReadBack back = ts::readBack(pdf, shotFolder(), QStringLiteral("shortage_long"));
     const QStringList pages = back.text.split(QLatin1Char('\f'), Qt::SkipEmptyParts);
     ASSERT_GE(back.pages, 3);

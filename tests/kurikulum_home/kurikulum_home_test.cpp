@@ -418,7 +418,8 @@ TEST_F(KurikulumHomeTest, TheTemplateIsWrittenAndWorkbooksAreImportedWholeInPart
     click(find(QStringLiteral("listImportButton")));
     ASSERT_TRUE(ts::waitUntil([&] { return notice().startsWith("1 berhasil, 2 gagal: Gagal menambah data: "); }))
         << notice().toStdString();
-    EXPECT_TRUE(notice().contains("subjects_unique_name")) << notice().toStdString();
+    EXPECT_EQ(notice(), "1 berhasil, 2 gagal: Gagal menambah data: Data yang sama sudah tersimpan.")
+        << "both refusals give the same sentence, without the database's English";
     ts::saveGrab(app.get(), QStringLiteral("kurikulum_subjects_partial_import"));
     ASSERT_TRUE(cardsMatchTheDatabase());
     EXPECT_EQ(sql("SELECT count(*) FROM subjects").toInt(), before + 3);
@@ -478,7 +479,7 @@ TEST_F(KurikulumHomeTest, ARefusedSubjectLoadIsANoticeOverTheEmptyPageAndTheRefr
     sql("REVOKE SELECT ON public.subjects FROM authenticated");
     KurikulumSubjectsScreen* screen = openSubjects();
     ASSERT_NE(screen, nullptr);
-    ASSERT_TRUE(noticeIs("Gagal: permission denied for table subjects")) << notice().toStdString();
+    ASSERT_TRUE(noticeIs("Gagal: Anda tidak memiliki akses untuk melakukan tindakan ini.")) << notice().toStdString();
     EXPECT_TRUE(find(QStringLiteral("emptyState"))->isVisible());
     EXPECT_EQ(find<QLabel>(QStringLiteral("emptyText"))->text(), "Belum ada mata pelajaran");
     EXPECT_FALSE(find(QStringLiteral("subjectCount"))->isVisible()) << "no count over an empty page";

@@ -363,7 +363,7 @@ TEST_F(PeriodSettingsScreenTest, ALoadTheBackendRefusesIsANoticeOverTheEmptyPage
     ASSERT_NO_FATAL_FAILURE(openAs(localbase(), kAdmin, AppRoutes::adminPeriodSettings));
     EXPECT_TRUE(ts::waitUntil([&] { return ts::noticeText(&window).startsWith("Gagal memuat: "); }))
         << ts::noticeText(&window).toStdString();
-    EXPECT_TRUE(ts::noticeText(&window).contains("permission denied")) << ts::noticeText(&window).toStdString();
+    EXPECT_EQ(ts::noticeText(&window), "Gagal memuat: Anda tidak memiliki akses untuk melakukan tindakan ini.");
     EXPECT_EQ(shownTexts("emptyTitle"), QStringList{"Belum ada pengaturan jam"});
     EXPECT_TRUE(rows().isEmpty());
     EXPECT_EQ(find("levelFilter"), nullptr);

@@ -407,7 +407,7 @@ TEST_F(KurikulumServiceTest, TeachersFallBackToTheUsersReadAndClassesSortByGrade
     std::unique_ptr<supabase::SupabaseClient> client = takeLastClient();
     QCoro::Task<QList<UserModel>> call = doomed.getTeachers();
     client.reset();
-    EXPECT_EQ(outcome(std::move(call)), "The backend client has been shut down");
+    EXPECT_EQ(outcome(std::move(call)), "Aplikasi sedang ditutup; permintaan ke server dibatalkan.");
 }
 
 // ---- Records and checks without a backend -------------------------------------------------------

@@ -42,9 +42,9 @@ INSERT INTO student_verifications (student_id, is_verified, error_fields, notes)
   ('51000000-0000-0000-0000-000000000002', false, '{NISN,Alamat}', 'Cek akta kelahiran'),
   ('51000000-0000-0000-0000-000000000004', true, '{}', NULL);
 INSERT INTO permission_requests (student_id, reason, departure_time, expected_return_time, actual_return_time, status) VALUES
-  ('51000000-0000-0000-0000-000000000001', 'sakit', '2024-03-04 07:30+00', '2024-03-05 09:00+00', '2024-03-05 08:00+00', 'tepat_waktu'),
-  ('51000000-0000-0000-0000-000000000001', 'pangkas', '2024-03-10 09:00+00', '2024-03-10 12:00+00', NULL, 'menunggu'),
-  ('51000000-0000-0000-0000-000000000002', 'acara_keluarga', '2024-03-08 10:15+00', '2024-03-09 10:00+00', '2024-03-09 12:00+00', 'terlambat');
+  ('51000000-0000-0000-0000-000000000001', 'sakit', '2024-03-04 07:30+07', '2024-03-05 09:00+07', '2024-03-05 08:00+07', 'tepat_waktu'),
+  ('51000000-0000-0000-0000-000000000001', 'pangkas', '2024-03-10 09:00+07', '2024-03-10 12:00+07', NULL, 'menunggu'),
+  ('51000000-0000-0000-0000-000000000002', 'acara_keluarga', '2024-03-08 10:15+07', '2024-03-09 10:00+07', '2024-03-09 12:00+07', 'terlambat');
 INSERT INTO student_records (student_id, type, title, description, date, image_url) VALUES
   ('51000000-0000-0000-0000-000000000001', 'prestasi', 'Juara 1 Tahfidz', 'Tingkat kabupaten', '2024-03-01', NULL),
   ('51000000-0000-0000-0000-000000000001', 'prestasi', 'Lomba Pidato', NULL, '2024-02-20', NULL),

@@ -25,6 +25,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QTimeZone>
 #include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
@@ -76,7 +77,9 @@ protected:
     }
     template <typename T> T wait(QCoro::Task<T>&& task) { return testing_support::waitFor(std::move(task)); }
 
-    platform::ScopedOverride<platform::ManualClock> clock{QDateTime(QDate(2026, 1, 5), QTime(8, 30))};
+    // 08:30 at the school (UTC+7), whatever zone the computer running the tests is set to.
+    platform::ScopedOverride<platform::ManualClock> clock{
+        QDateTime(QDate(2026, 1, 5), QTime(8, 30), QTimeZone(7 * 3600))};
     platform::MemoryCredentialStore sessionStore;
     std::unique_ptr<supabase::SupabaseClient> client;
     std::unique_ptr<PdfReportService> service;

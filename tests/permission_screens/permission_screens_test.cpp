@@ -58,6 +58,7 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTest>
+#include <QTimeZone>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -98,8 +99,8 @@ protected:
     void prepare() override
     {
         ScreenTest::prepare();
-        today = QDate::currentDate();
-        clock = std::make_unique<platform::ScopedOverride<platform::ManualClock>>(QDateTime(today, QTime(10, 0)));
+        today = QDateTime::currentDateTimeUtc().toOffsetFromUtc(kSchoolOffset).date();
+        clock = std::make_unique<platform::ScopedOverride<platform::ManualClock>>(at(0, 10));
     }
     void SetUp() override
     {
@@ -125,9 +126,12 @@ protected:
     }
 
     platform::ManualClock& theClock() { return **clock; }
+    // A time on the school's clock (UTC+7): the forms show and take the school's times, whatever
+    // zone the computer running the tests is set to.
+    static constexpr int kSchoolOffset = 7 * 3600;
     QDateTime at(int daysFromToday, int h, int m = 0, int s = 0) const
     {
-        return QDateTime(today.addDays(daysFromToday), QTime(h, m, s));
+        return QDateTime(today.addDays(daysFromToday), QTime(h, m, s), QTimeZone(kSchoolOffset));
     }
     static QString utc(const QDateTime& t) { return PermissionRequestModel::toUtcText(t); }
 
@@ -361,7 +365,8 @@ TEST_F(PermissionScreensTest, ARefusedLoadShowsTheErrorWithARetryAndRunsOnce)
     auto* error = find<QLabel>(QStringLiteral("errorText"));
     ASSERT_NE(error, nullptr);
     EXPECT_TRUE(ts::waitUntil([&] { return error->isVisible(); }));
-    EXPECT_TRUE(error->text().contains("permission denied")) << error->text().toStdString();
+    EXPECT_TRUE(error->text().contains("Anda tidak memiliki akses untuk melakukan tindakan ini."))
+        << error->text().toStdString();
     EXPECT_TRUE(shown(QStringLiteral("permissionCard")).isEmpty());
     EXPECT_FALSE(find(QStringLiteral("emptyText"))->isVisible());
     ts::settle(300); // time for a second load that must not begin

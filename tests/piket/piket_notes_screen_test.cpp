@@ -73,8 +73,8 @@ TEST_F(PiketNotesScreenTest, TheOfficerOnDutyKeepsOwnNotesAndReadsEveryOfficers)
     QWidget* othersCard = screen->findChild<QWidget*>(QStringLiteral("noteCard"));
     ASSERT_NE(othersCard, nullptr);
     EXPECT_EQ(label(othersCard, "noteTitle"), "Rina Marlina");
-    // The creation time in the device's local time.
-    const QString at = QDateTime(QDate(2026, 1, 5), QTime(0, 5), Qt::UTC).toLocalTime().toString("HH:mm");
+    // The creation time on the school's clock (UTC+7), whatever the computer's zone.
+    const QString at = QStringLiteral("07:05");
     EXPECT_EQ(label(othersCard, "noteText"), at + QStringLiteral(" · Gerbang dibuka 06.30"));
     EXPECT_EQ(othersCard->findChild<QWidget*>(QStringLiteral("noteMenuButton")), nullptr);
 

@@ -130,7 +130,8 @@ TEST_F(PiketReportScreenTest, TheOfficerFillsSavesCopiesAndPrintsTheDaysReport)
     const QString savedAt =
         sql("SELECT to_char(updated_at AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS') FROM piket_report_drafts");
     const QDateTime saved = QDateTime::fromString(savedAt, Qt::ISODate);
-    const QString shownAt = QDateTime(saved.date(), saved.time(), Qt::UTC).toLocalTime().toString("HH:mm");
+    // On the school's clock (UTC+7), whatever the computer's zone.
+    const QString shownAt = QDateTime(saved.date(), saved.time(), Qt::UTC).addSecs(7 * 3600).toString("HH:mm");
     EXPECT_EQ(label(screen, "draftLine"), QStringLiteral("Draft oleh Agus Salim • ") + shownAt);
     EXPECT_EQ(screen->findChild<QLineEdit*>(QStringLiteral("prayer_") + kClass7A)->text(), "Ahmad");
     ts::saveGrab(&window, QStringLiteral("piket_report"));

@@ -588,7 +588,12 @@ TEST_F(RaporEditorTest, ARefusedSaveShowsTheBackendsReasonAndLeavesThePageOpen)
     } cases[] = {
         {"a configuration locked meanwhile", true, {"karakter"}, stored, std::nullopt, "dikunci"},
         {"the counts reset of a locked configuration", true, {"absen"}, stored, std::nullopt, "dikunci"},
-        {"another class's student", false, {"nilai"}, std::nullopt, fajar, "row-level security"},
+        {"another class's student",
+         false,
+         {"nilai"},
+         std::nullopt,
+         fajar,
+         "Anda tidak memiliki akses untuk melakukan tindakan ini."},
     };
     for (const auto& c : cases) {
         sql(QStringLiteral("UPDATE rapor_configs SET is_locked = %1").arg(c.lockInDatabase ? "true" : "false"));

@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/services.h"
 #include "support/async.h"
+#include "support/log_rules.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -467,6 +468,7 @@ TEST(RaporDocument, AMissingFontFailsThatRenderingWithItsPrefixAndTheNextOneTrie
 {
     static QStringList logged;
     logged.clear();
+    const testing_support::ScopedLogRules debugLog;
     const auto previous =
         qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& message) { logged << message; });
     QStringList& assets = R::fontAssets();

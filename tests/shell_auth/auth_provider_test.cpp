@@ -13,6 +13,7 @@
 #include "supabase/supabase_exception.h"
 
 #include "support/async.h"
+#include "support/log_rules.h"
 
 #include <QDateTime>
 #include <QHostAddress>
@@ -209,6 +210,7 @@ TEST_F(AuthProviderTest, FailingUserRolesReadKeepsThePrimaryRoleAndLogsTheFailur
     localbase().db().exec(QStringLiteral("REVOKE SELECT ON public.user_roles FROM authenticated"));
     AuthProvider& provider = makeProvider(makeClient());
 
+    const testing_support::ScopedLogRules debugLog;
     qInstallMessageHandler(collectDebug);
     const bool signedIn = testing_support::waitFor(provider.login(QStringLiteral("guru@sekolah.test"), kPassword));
     qInstallMessageHandler(nullptr);
@@ -346,6 +348,7 @@ TEST_F(AuthProviderTest, SignOutWithoutReachableBackendStillClearsEverything)
     relay.cut();
     QSignalSpy signedOut(&provider, &AuthProvider::signedOut);
     const int before = notifications;
+    const testing_support::ScopedLogRules debugLog;
     qInstallMessageHandler(collectDebug);
     EXPECT_NO_THROW(testing_support::waitFor(provider.logout()));
     qInstallMessageHandler(nullptr);

@@ -18,16 +18,6 @@
 
 namespace {
 
-TEST(FormatRupiah, GroupsByThreeWithCommas)
-{
-    const struct {
-        qint64 amount;
-        const char* text;
-    } cases[] = {{1500000, "1,500,000"}, {950, "950"}, {0, "0"}, {-25000, "-25,000"}, {1000, "1,000"}};
-    for (const auto& c : cases)
-        EXPECT_EQ(formatRupiah(c.amount), QString::fromLatin1(c.text)) << c.amount;
-}
-
 TEST(ThousandSeparator, KeepsOnlyDigitsGroupedWithTheCursorAtTheEnd)
 {
     const struct {

@@ -261,7 +261,7 @@ TEST_F(RouteWrappersTest, DutyWrapperShowsTheNoDutyPageWithoutAUserAndAfterAFail
         PiketStudentAttendanceWrapper* wrapper = openDutyWrapper();
         EXPECT_FALSE(wrapper->isScheduled());
         EXPECT_EQ(wrapper->content()->objectName(), "noPiketSchedulePage");
-        EXPECT_EQ(errorNotice(), "Gagal: permission denied for table piket_schedule");
+        EXPECT_EQ(errorNotice(), "Gagal: Anda tidak memiliki akses untuk melakukan tindakan ini.");
     }
 }
 
@@ -335,7 +335,7 @@ TEST_F(RouteWrappersTest, TwoClassesNamingTheTeacherFailTheLookUpAndTheScreenOpe
                              return new QLabel(QStringLiteral("absensi"));
                          }),
                          QStringLiteral("/wali-kelas/student-absent"));
-    EXPECT_EQ(errorNotice(), "Gagal: JSON object requested, multiple (or no) rows returned");
+    EXPECT_EQ(errorNotice(), "Gagal: Ditemukan lebih dari satu data, padahal hanya satu yang diminta.");
     ASSERT_TRUE(given.has_value());
     EXPECT_EQ(*given, std::nullopt) << "the screen opens without a class";
     EXPECT_EQ(qobject_cast<QLabel*>(wrapper->content())->text(), "absensi");

@@ -4,10 +4,16 @@
 #include "platform/services.h"
 #include "support/async.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
+#include <QMessageBox>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeView>
+#include <functional>
 #include <gtest/gtest.h>
 
 using platform::DialogFilePicker;
@@ -161,7 +167,114 @@ TEST_F(PlatformDialogFilePicker, UnreadableFileIsAnError)
     // Gone between the pick and the read.
     QFile::remove(path);
     static_cast<QDialog*>(dialog)->done(QDialog::Accepted);
-    EXPECT_THROW(ts::waitFor(std::move(task)), platform::FilePickerError);
+    try {
+        ts::waitFor(std::move(task));
+        ADD_FAILURE() << "a file that is gone cannot be read";
+    } catch (const platform::FilePickerError& e) {
+        EXPECT_STREQ(e.what(), "File locked.xlsx tidak dapat dibaca.");
+    }
+}
+
+// The visible text of a dialog's labels, buttons, tool tips and list headers.
+QStringList shownTexts(QWidget* dialog)
+{
+    QStringList texts;
+    for (const QLabel* label : dialog->findChildren<QLabel*>())
+        if (label->isVisibleTo(dialog) && !label->text().isEmpty())
+            texts << label->text();
+    for (const QAbstractButton* button : dialog->findChildren<QAbstractButton*>()) {
+        if (!button->isVisibleTo(dialog))
+            continue;
+        if (!button->text().isEmpty())
+            texts << button->text();
+        if (!button->toolTip().isEmpty())
+            texts << button->toolTip();
+    }
+    for (const QTreeView* view : dialog->findChildren<QTreeView*>())
+        for (int column = 0; view->model() && column < view->model()->columnCount(); ++column)
+            texts << view->model()->headerData(column, Qt::Horizontal).toString();
+    return texts;
+}
+
+TEST_F(PlatformDialogFilePicker, QtsOwnDialogSpeaksIndonesian)
+{
+    const struct {
+        const char* name;
+        std::function<QCoro::Task<>(DialogFilePicker&)> request;
+        QStringList expected;
+    } cases[] = {
+        {"open",
+         [](DialogFilePicker& p) -> QCoro::Task<> { co_await p.openFiles({QStringLiteral("xlsx")}); },
+         {"Lihat di:", "Nama file:", "Jenis file:", "Buka", "Batal", "Kembali", "Maju", "Folder Induk",
+          "Buat Folder Baru", "Tampilan Daftar", "Tampilan Rinci", "Nama", "Ukuran", "Jenis", "Tanggal Diubah"}},
+        {"save",
+         [](DialogFilePicker& p) -> QCoro::Task<> { co_await p.chooseSavePath(QStringLiteral("a.pdf"), {"pdf"}); },
+         {"Simpan", "Batal", "Nama file:"}},
+    };
+    const QStringList english{"Look in:",
+                              "File name:",
+                              "File &name:",
+                              "Files of type:",
+                              "Open",
+                              "&Open",
+                              "Save",
+                              "&Save",
+                              "Cancel",
+                              "&Cancel",
+                              "Back",
+                              "Forward",
+                              "Parent Directory",
+                              "Name",
+                              "Size",
+                              "Type",
+                              "Date Modified",
+                              "Create New Folder",
+                              "List View",
+                              "Detail View"};
+    for (const auto& c : cases) {
+        auto task = c.request(picker);
+        QFileDialog* dialog = openDialog();
+        ASSERT_NE(dialog, nullptr) << c.name;
+        ASSERT_NE(dialog->findChild<QLabel*>(QStringLiteral("lookInLabel")), nullptr) << "Qt's own dialog";
+        const QStringList shown = shownTexts(dialog);
+        for (const QString& text : c.expected)
+            EXPECT_TRUE(shown.contains(text))
+                << c.name << ": " << text.toStdString() << " in " << shown.join(QStringLiteral(" | ")).toStdString();
+        for (const QString& text : english)
+            EXPECT_FALSE(shown.contains(text)) << c.name << ": " << text.toStdString();
+        dialog->reject();
+        ts::waitFor(std::move(task));
+    }
+}
+
+TEST_F(PlatformDialogFilePicker, TheReplaceQuestionSpeaksIndonesian)
+{
+    const QString existing = writeFile(dir.filePath("Rapor.pdf"), "x");
+    auto task = picker.chooseSavePath(existing, {QStringLiteral("pdf")});
+    QFileDialog* dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    // The dialog asks before replacing a file, in a message box of its own event loop: a timer
+    // reads and answers it there.
+    QString question;
+    QStringList buttons;
+    QTimer answer;
+    answer.setInterval(10);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* box = dialog->findChild<QMessageBox*>();
+        if (!box || !box->isVisible())
+            return;
+        answer.stop();
+        question = box->text();
+        for (QAbstractButton* button : box->buttons())
+            buttons << button->text();
+        box->button(QMessageBox::Yes)->click();
+    });
+    answer.start();
+    QTimer::singleShot(0, dialog, [dialog] { static_cast<QDialog*>(dialog)->accept(); });
+    EXPECT_EQ(ts::waitFor(std::move(task)), existing);
+    EXPECT_TRUE(question.contains(QStringLiteral("sudah ada"))) << question.toStdString();
+    EXPECT_TRUE(buttons.contains(QStringLiteral("&Ya"))) << buttons.join(u',').toStdString();
+    EXPECT_TRUE(buttons.contains(QStringLiteral("&Tidak"))) << buttons.join(u',').toStdString();
 }
 
 TEST(PlatformFilePicker, NameFilterListsTheExtensions)

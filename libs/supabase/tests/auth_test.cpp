@@ -236,7 +236,7 @@ TEST_F(AuthTest, CallsWaitingForARefreshFailWhenTheirClientIsDestroyedDuringIt)
         try {
             wait(std::move(task));
         } catch (const NetworkException& error) {
-            return error.message();
+            return error.backendMessage();
         }
         return QStringLiteral("finished after its client");
     };

@@ -399,6 +399,11 @@ TEST_F(RestTest, ErrorsCarryTheRestBody)
         restError([&] { wait(client->from(QStringLiteral("sbt_grades")).insert(grade).execute()); });
     EXPECT_EQ(duplicate.code(), QStringLiteral("23505"));
     EXPECT_EQ(duplicate.status(), 409);
+    // The database's English reaches no user: a sentence stands for it, the original stays beside.
+    EXPECT_EQ(duplicate.message(), QStringLiteral("Data yang sama sudah tersimpan."));
+    EXPECT_STREQ(duplicate.what(), "Data yang sama sudah tersimpan.");
+    EXPECT_TRUE(duplicate.backendMessage().startsWith(QStringLiteral("duplicate key value violates unique constraint")))
+        << duplicate.backendMessage().toStdString();
 
     const PostgrestException raised = restError([&] {
         wait(client->rpc(QStringLiteral("sbt_fail"), {{"p_text", "Kelas penuh"}}).execute());
@@ -425,6 +430,9 @@ TEST_F(RestTest, NoAnswerIsANetworkFailure)
         ADD_FAILURE() << "no NetworkException";
     } catch (const NetworkException& error) {
         EXPECT_FALSE(error.timedOut());
+        EXPECT_EQ(error.message(),
+                  QStringLiteral("Tidak dapat terhubung ke server. Periksa koneksi internet, lalu coba lagi."));
+        EXPECT_EQ(error.backendMessage(), QStringLiteral("Connection refused"));
     }
 
     // Anonymous, so that nothing but the slow call meets the short limit (a sign-in on a loaded
@@ -437,6 +445,8 @@ TEST_F(RestTest, NoAnswerIsANetworkFailure)
         ADD_FAILURE() << "no NetworkException";
     } catch (const NetworkException& error) {
         EXPECT_TRUE(error.timedOut());
+        EXPECT_EQ(error.message(),
+                  QStringLiteral("Server tidak menjawab tepat waktu. Periksa koneksi internet, lalu coba lagi."));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "config/routes.h"
 #include "config/theme.h"
+#include "helpers/log_categories.h"
 #include "helpers/snackbar_helper.h"
 #include "models/student_model.h"
 #include "providers/auth_provider.h"
@@ -171,7 +172,7 @@ QCoro::Task<> AdminDashboard::_recountStudents()
         try {
             count = co_await service.countStudents();
         } catch (const std::exception& e) {
-            qDebug() << "[AdminDashboard] student count failed:" << e.what();
+            qCDebug(lcData) << "[AdminDashboard] student count failed:" << e.what();
         }
         if (!self)
             co_return;

@@ -1,5 +1,6 @@
 #include "screens/admin/admin_sk_tpm_screen.h"
 
+#include "helpers/log_categories.h"
 #include "screens/admin/admin_sk_tpm_parts.h"
 
 #include "config/routes.h"
@@ -324,7 +325,7 @@ QCoro::Task<Archive> readArchive(SkTpmService service, AdminService admin, Stora
         if (archive.logoPath)
             archive.logoBytes = co_await storage.download(QStringLiteral("logos"), *archive.logoPath);
     } catch (const std::exception& e) {
-        qDebug() << "[SkTpm] logo not read:" << e.what();
+        qCDebug(lcData) << "[SkTpm] logo not read:" << e.what();
     }
     co_return archive;
 }

@@ -2,7 +2,10 @@
 
 #include "config/theme.h"
 #include "helpers/failure_text.h"
+#include "helpers/format_helpers.h"
+#include "helpers/log_categories.h"
 #include "helpers/snackbar_helper.h"
+#include "helpers/timezone_helper.h"
 #include "models/row_reader.h"
 #include "providers/auth_provider.h"
 #include "screens/admin/backup_screen_parts.h"
@@ -254,9 +257,8 @@ void BackupScreen::fillRequestCard(QWidget* card, const BackupLog& log)
     auto* status = card->findChild<QLabel*>(QStringLiteral("statusLabel"));
     status->setText(look.label);
     status->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(look.color.name()));
-    static const QLocale indonesian(QLocale::Indonesian, QLocale::Indonesia);
     card->findChild<QLabel*>(QStringLiteral("requestTime"))
-        ->setText(indonesian.toString(log.requestedAt.toLocalTime(), QStringLiteral("dddd, dd MMM yyyy HH:mm")));
+        ->setText(formatDateTime(toWib(log.requestedAt), QStringLiteral("dddd, dd MMM yyyy HH:mm")));
     auto* file = card->findChild<QLabel*>(QStringLiteral("fileName"));
     file->setText(log.fileName.value_or(QString()));
     file->setVisible(log.fileName.has_value());
@@ -463,7 +465,7 @@ QCoro::Task<> BackupScreen::tick()
         render();
     } catch (const std::exception& e) {
         // The next tick reads again.
-        qDebug() << "[Backup] refresh failed:" << e.what();
+        qCDebug(lcBackup) << "[Backup] refresh failed:" << e.what();
     }
 }
 
@@ -566,7 +568,7 @@ QCoro::Task<> BackupScreen::_checkConnection()
         if (agentAlive(state, now))
             rows << ConnRow{toolkit::Icon("check"), kAlive, agent,
                             QStringLiteral("Aktif · terakhir ")
-                                + heartbeatOf(state)->toString(QStringLiteral("HH:mm:ss"))};
+                                + formatDateTime(toWib(*heartbeatOf(state)), QStringLiteral("HH:mm:ss"))};
         else
             rows << ConnRow{toolkit::Icon("error"), kUnsure, agent,
                             QStringLiteral("Tidak terdeteksi — pastikan listener berjalan (setup_scheduler.bat)")};

@@ -1,6 +1,7 @@
 #include "screens/admin/excel_student_screen.h"
 
 #include "config/theme.h"
+#include "helpers/failure_text.h"
 #include "models/class_model.h"
 #include "providers/class_provider.h"
 #include "providers/student_provider.h"
@@ -225,7 +226,7 @@ void ExcelStudentScreen::_downloadTemplate()
             message = QStringLiteral("Template tersimpan di:\n") + path;
             success = true;
         } catch (const std::exception& e) {
-            message = QStringLiteral("Gagal: ") + QString::fromUtf8(e.what());
+            message = QStringLiteral("Gagal: ") + failureText(e);
         }
         if (!self)
             co_return;
@@ -262,7 +263,7 @@ void ExcelStudentScreen::_importExcel()
                 partial = !success;
             }
         } catch (const std::exception& e) {
-            message = QStringLiteral("Gagal import: ") + QString::fromUtf8(e.what());
+            message = QStringLiteral("Gagal import: ") + failureText(e);
         }
         if (!self)
             co_return;
@@ -284,7 +285,7 @@ void ExcelStudentScreen::_exportExcel()
             message = QStringLiteral("Data siswa tersimpan di:\n") + path;
             success = true;
         } catch (const std::exception& e) {
-            message = QStringLiteral("Gagal export: ") + QString::fromUtf8(e.what());
+            message = QStringLiteral("Gagal export: ") + failureText(e);
         }
         if (!self)
             co_return;

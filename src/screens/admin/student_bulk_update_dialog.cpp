@@ -1,5 +1,6 @@
 #include "screens/admin/student_bulk_update_dialog.h"
 
+#include "helpers/failure_text.h"
 #include "helpers/snackbar_helper.h"
 #include "providers/class_provider.h"
 #include "providers/student_provider.h"
@@ -192,7 +193,7 @@ void StudentBulkUpdateDialog::doDownload()
             if (!self || !self->m_open || !self->m_screen)
                 co_return;
             self->safeSet([&] { self->m_downloading = false; });
-            SnackBarHelper::error(self->m_screen, QStringLiteral("Gagal download: ") + QString::fromUtf8(e.what()));
+            SnackBarHelper::error(self->m_screen, QStringLiteral("Gagal download: ") + failureText(e));
         }
     }(this));
 }
@@ -235,7 +236,7 @@ void StudentBulkUpdateDialog::doImport()
                 co_return;
             self->safeSet([&] {
                 self->m_importing = false;
-                self->m_resultMessage = QStringLiteral("Gagal import: ") + QString::fromUtf8(e.what());
+                self->m_resultMessage = QStringLiteral("Gagal import: ") + failureText(e);
                 self->m_resultIsFailure = true;
             });
         }

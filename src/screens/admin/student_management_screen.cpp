@@ -2,6 +2,7 @@
 
 #include "config/routes.h"
 #include "config/theme.h"
+#include "helpers/failure_text.h"
 #include "helpers/snackbar_helper.h"
 #include "models/class_model.h"
 #include "models/student_model.h"
@@ -585,7 +586,7 @@ void ManageStudentsScreen::_downloadTemplate()
                     SnackBarHelper::success(self, QStringLiteral("Template tersimpan: ") + path);
             } catch (const std::exception& e) {
                 if (self)
-                    SnackBarHelper::error(self, QStringLiteral("Gagal: ") + QString::fromUtf8(e.what()));
+                    SnackBarHelper::error(self, QStringLiteral("Gagal: ") + failureText(e));
             }
         }(this, *m_selectedClassId, m_selectedClassName));
 }
@@ -602,7 +603,7 @@ void ManageStudentsScreen::_exportExcel()
                 SnackBarHelper::success(self, QStringLiteral("Tersimpan: ") + path);
         } catch (const std::exception& e) {
             if (self)
-                SnackBarHelper::error(self, QStringLiteral("Gagal export: ") + QString::fromUtf8(e.what()));
+                SnackBarHelper::error(self, QStringLiteral("Gagal export: ") + failureText(e));
         }
     }(this, *m_selectedClassId));
 }
@@ -642,7 +643,7 @@ void ManageStudentsScreen::_importExcel()
             }
         } catch (const std::exception& e) {
             if (self)
-                SnackBarHelper::error(self, QStringLiteral("Gagal import: ") + QString::fromUtf8(e.what()));
+                SnackBarHelper::error(self, QStringLiteral("Gagal import: ") + failureText(e));
         }
         if (self)
             self->m_importing = false;

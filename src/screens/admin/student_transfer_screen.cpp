@@ -2,6 +2,7 @@
 
 #include "config/theme.h"
 #include "helpers/snackbar_helper.h"
+#include "helpers/timezone_helper.h"
 #include "models/class_model.h"
 #include "providers/class_provider.h"
 #include "providers/student_provider.h"
@@ -169,10 +170,9 @@ QWidget* historyTile(const StudentTransferModel& t, std::function<void()> onUndo
         toolkit::setSecondaryText(reason);
         texts->addWidget(reason);
     }
-    // Stored in UTC; the reader's own clock is what the time means to them.
-    static const QLocale indonesian(QLocale::Indonesian, QLocale::Indonesia);
-    QString when = t.createdAt ? indonesian.toString(t.createdAt->toLocalTime(), QStringLiteral("dd MMM yyyy, HH:mm"))
-                               : QStringLiteral("-");
+    // On the school's clock, whatever the computer's zone.
+    QString when =
+        t.createdAt ? formatDateTime(toWib(*t.createdAt), QStringLiteral("dd MMM yyyy, HH:mm")) : QStringLiteral("-");
     if (t.transferredByName && !t.transferredByName->isEmpty())
         when += QStringLiteral(" • ") + *t.transferredByName;
     QLabel* time = styledLabel(when, toolkit::TextStyle::BodySmall, QStringLiteral("historyTime"));

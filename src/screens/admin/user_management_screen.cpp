@@ -3,6 +3,7 @@
 #include "config/roles.h"
 #include "config/theme.h"
 #include "helpers/snackbar_helper.h"
+#include "helpers/timezone_helper.h"
 #include "providers/auth_provider.h"
 #include "services/admin_service.h"
 #include "services/excel_service.h"
@@ -433,7 +434,7 @@ QCoro::Task<> ManageUsersScreen::_showCreateForm()
         user.fullName = name;
         user.role = roles.first();
         user.roles = roles;
-        user.createdAt = QDateTime::currentDateTime();
+        user.createdAt = wibCurrentDateTime();
         m_users.prepend(user);
         m_loadedOnce = true;
         render();
@@ -563,7 +564,7 @@ void ManageUsersScreen::_exportExcel()
                 SnackBarHelper::success(self, QStringLiteral("Tersimpan: ") + path);
         } catch (const std::exception& e) {
             if (self)
-                SnackBarHelper::error(self, QStringLiteral("Gagal export: ") + QString::fromUtf8(e.what()));
+                SnackBarHelper::error(self, QStringLiteral("Gagal export: ") + failureText(e));
         }
     }(this, shown));
 }

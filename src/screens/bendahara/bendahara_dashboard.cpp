@@ -57,7 +57,10 @@ QCoro::Task<double> treasurerAmountSum(QCoro::Task<QList<BendaharaTransactionMod
     co_return sum;
 }
 
-QString treasurerFigure(const std::optional<double>& value) { return value ? rupiahCut(*value) : QStringLiteral("-"); }
+QString treasurerFigure(const std::optional<double>& value)
+{
+    return value ? formatMoney(*value, MoneyForm::Dotted) : QStringLiteral("-");
+}
 
 // A small grey label over its bold value in `color`.
 QWidget* treasurerMiniStat(const QString& label, const QString& value, const QColor& color, const QString& name)

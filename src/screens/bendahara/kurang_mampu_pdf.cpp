@@ -2,6 +2,7 @@
 
 #include "helpers/decimal_text.h"
 #include "helpers/format_helpers.h"
+#include "helpers/timezone_helper.h"
 #include "services/pdf_report_service.h"
 
 #include "pdf/blocks.h"
@@ -52,7 +53,7 @@ QString LowIncomeRegister::beasiswaText(const QString& studentId) const
         return QStringLiteral("—");
     if (b->isPercent())
         return decimalText(b->value, 2) + QLatin1Char('%');
-    return QStringLiteral("Rp ") + groupThousandsDot(qint64(std::trunc(b->value)));
+    return formatMoney(b->value, MoneyForm::Dotted);
 }
 
 int LowIncomeRegister::withScholarship() const

@@ -3,6 +3,7 @@
 #include "config/theme.h"
 #include "helpers/failure_text.h"
 #include "helpers/snackbar_helper.h"
+#include "helpers/timezone_helper.h"
 #include "providers/auth_provider.h"
 #include "screens/bendahara/fee_class_filter.h"
 #include "services/bendahara_service.h"
@@ -190,8 +191,7 @@ QCoro::Task<> BendaharaKurangMampuScreen::_exportPdf()
     render();
     try {
         const LowIncomeRegister list = shown();
-        const QByteArray bytes =
-            co_await kurangMampuPdf(list, signer, platform::Services::clock().now().date(), m_fontFolder);
+        const QByteArray bytes = co_await kurangMampuPdf(list, signer, wibCurrentDateTime().date(), m_fontFolder);
         if (self)
             co_await PdfReportService::showPdfOptions(this, bytes, list.fileName(),
                                                       QStringLiteral("Arsip Kurang Mampu PDF"));

@@ -58,11 +58,14 @@ QString ledgerFormNote(const QList<LedgerFormItem>& items, const QString& note)
                          .arg(++number)
                          .arg(label)
                          .arg(item.qty())
-                         .arg(rupiahCut(item.unit()), rupiahCut(item.subtotal()));
+                         .arg(formatMoney(item.unit(), MoneyForm::Dotted),
+                              formatMoney(item.subtotal(), MoneyForm::Dotted));
         else
-            lines << QStringLiteral("%1. %2: %3").arg(++number).arg(label, rupiahCut(item.subtotal()));
+            lines << QStringLiteral("%1. %2: %3")
+                         .arg(++number)
+                         .arg(label, formatMoney(item.subtotal(), MoneyForm::Dotted));
     }
-    QString text = lines.join(QLatin1Char('\n')) + QStringLiteral("\nTotal: ") + rupiahCut(total);
+    QString text = lines.join(QLatin1Char('\n')) + QStringLiteral("\nTotal: ") + formatMoney(total, MoneyForm::Dotted);
     if (!note.trimmed().isEmpty())
         text += QStringLiteral("\n— ") + note.trimmed();
     return text;

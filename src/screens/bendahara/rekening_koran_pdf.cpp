@@ -76,14 +76,7 @@ double StatementMonth::runningBalance(int index) const
     return balance;
 }
 
-QString StatementMonth::monthLabel() const
-{
-    static const QStringList names{QStringLiteral("Januari"), QStringLiteral("Februari"), QStringLiteral("Maret"),
-                                   QStringLiteral("April"),   QStringLiteral("Mei"),      QStringLiteral("Juni"),
-                                   QStringLiteral("Juli"),    QStringLiteral("Agustus"),  QStringLiteral("September"),
-                                   QStringLiteral("Oktober"), QStringLiteral("November"), QStringLiteral("Desember")};
-    return names.at(month.month() - 1) + QLatin1Char(' ') + QString::number(month.year());
-}
+QString StatementMonth::monthLabel() const { return formatDate(month, QStringLiteral("MMMM yyyy")); }
 
 QString StatementMonth::fileName() const
 {
@@ -123,14 +116,16 @@ QCoro::Task<QByteArray> rekeningKoranPdf(StatementMonth statement, QString signe
     });
 
     document.add(pdf::Spacer{.height = 8});
-    document.add(
-        pdf::Row{{{pdf::Width::flex(), statementCard(ts, QStringLiteral("Pemasukan"), rupiahCut(statement.totalIn()),
-                                                     QColor(0xE8, 0xF5, 0xE9), kStatementIn)},
-                  {pdf::Width::flex(), statementCard(ts, QStringLiteral("Pengeluaran"), rupiahCut(statement.totalOut()),
-                                                     QColor(0xFF, 0xEB, 0xEE), kStatementOut)},
-                  {pdf::Width::flex(), statementCard(ts, QStringLiteral("Saldo Akhir"), rupiahCut(statement.closing()),
-                                                     QColor(0xE8, 0xEA, 0xF6), kStatementAccent)}},
-                 6});
+    document.add(pdf::Row{{{pdf::Width::flex(), statementCard(ts, QStringLiteral("Pemasukan"),
+                                                              formatMoney(statement.totalIn(), MoneyForm::Dotted),
+                                                              QColor(0xE8, 0xF5, 0xE9), kStatementIn)},
+                           {pdf::Width::flex(), statementCard(ts, QStringLiteral("Pengeluaran"),
+                                                              formatMoney(statement.totalOut(), MoneyForm::Dotted),
+                                                              QColor(0xFF, 0xEB, 0xEE), kStatementOut)},
+                           {pdf::Width::flex(), statementCard(ts, QStringLiteral("Saldo Akhir"),
+                                                              formatMoney(statement.closing(), MoneyForm::Dotted),
+                                                              QColor(0xE8, 0xEA, 0xF6), kStatementAccent)}},
+                          6});
     document.add(pdf::Spacer{.height = 16});
 
     // The body rows as texts, then their styles by the first rule that fits.
@@ -143,7 +138,8 @@ QCoro::Task<QByteArray> rekeningKoranPdf(StatementMonth statement, QString signe
     const bool hasOpening = statement.opening != 0;
     if (hasOpening)
         lines << Line{{QString(), statement.month.toString(QStringLiteral("dd/MM/yy")), QString(),
-                       QStringLiteral("Saldo Awal"), QString(), QString(), rupiahCut(statement.opening)},
+                       QStringLiteral("Saldo Awal"), QString(), QString(),
+                       formatMoney(statement.opening, MoneyForm::Dotted)},
                       statement.opening,
                       true};
     for (int k = 0; k < statement.entries.size(); ++k) {
@@ -151,14 +147,16 @@ QCoro::Task<QByteArray> rekeningKoranPdf(StatementMonth statement, QString signe
         const double balance = statement.runningBalance(k);
         lines << Line{{QString::number(k + 1), e.txDate.date().toString(QStringLiteral("dd/MM/yy")),
                        ledgerCategoryLabel(e.category), statementDescription(e),
-                       e.isMasuk() ? rupiahCut(e.amount) : QString(), e.isMasuk() ? QString() : rupiahCut(e.amount),
-                       rupiahCut(balance)},
+                       e.isMasuk() ? formatMoney(e.amount, MoneyForm::Dotted) : QString(),
+                       e.isMasuk() ? QString() : formatMoney(e.amount, MoneyForm::Dotted),
+                       formatMoney(balance, MoneyForm::Dotted)},
                       balance};
     }
-    lines << Line{{QString(), QString(), QString(), QStringLiteral("TOTAL"), rupiahCut(statement.totalIn()),
-                   rupiahCut(statement.totalOut()), QString()}};
+    lines << Line{{QString(), QString(), QString(), QStringLiteral("TOTAL"),
+                   formatMoney(statement.totalIn(), MoneyForm::Dotted),
+                   formatMoney(statement.totalOut(), MoneyForm::Dotted), QString()}};
     lines << Line{{QString(), QString(), QString(), QStringLiteral("SALDO AKHIR"), QString(), QString(),
-                   rupiahCut(statement.closing())},
+                   formatMoney(statement.closing(), MoneyForm::Dotted)},
                   statement.closing()};
 
     const bool hasEntries = !statement.entries.isEmpty();

@@ -305,10 +305,10 @@ void BendaharaRekeningKoranScreen::render()
 {
     m_pdf.show(!m_loading, m_exporting);
     m_monthLabel->setText(m_statement.monthLabel());
-    m_totalIn->setText(rupiahCut(m_statement.totalIn()));
-    m_totalOut->setText(rupiahCut(m_statement.totalOut()));
+    m_totalIn->setText(formatMoney(m_statement.totalIn(), MoneyForm::Dotted));
+    m_totalOut->setText(formatMoney(m_statement.totalOut(), MoneyForm::Dotted));
     const double closing = m_statement.closing();
-    m_closing->setText(rupiahCut(closing));
+    m_closing->setText(formatMoney(closing, MoneyForm::Dotted));
     paintTile(m_closing, closing >= 0 ? AppTheme::primary() : QColor(0xF4, 0x43, 0x36));
     if (m_loading) {
         m_states->setCurrentWidget(m_loadingView);
@@ -330,7 +330,8 @@ void BendaharaRekeningKoranScreen::render()
         QWidget* strip = m_table->addStrip(
             {empty(), statementCell(m_statement.month.toString(QStringLiteral("dd/MM/yy")), text, 500, true), empty(),
              statementCell(QStringLiteral("Saldo Awal"), text, 600, true), empty(), empty(),
-             statementCell(rupiahCut(m_statement.opening), primary, 600, true, 1, QStringLiteral("balance"))},
+             statementCell(formatMoney(m_statement.opening, MoneyForm::Dotted), primary, 600, true, 1,
+                           QStringLiteral("balance"))},
             QColor(0, 0, 255, 12));
         strip->setProperty("kind", QStringLiteral("opening"));
     }
@@ -343,23 +344,29 @@ void BendaharaRekeningKoranScreen::render()
              statementCell(e.txDate.date().toString(QStringLiteral("dd/MM/yy")), text, 500), statementChip(e.category),
              statementCell(description.isEmpty() ? QStringLiteral("—") : description, text, 500, false, 3,
                            QStringLiteral("description")),
-             e.isMasuk() ? statementCell(rupiahCut(e.amount), QColor(0x38, 0x8E, 0x3C), 600) : empty(),
-             e.isMasuk() ? empty() : statementCell(rupiahCut(e.amount), QColor(0xD3, 0x2F, 0x2F), 600),
-             statementCell(rupiahCut(balance), balance >= 0 ? text : QColor(0xF4, 0x43, 0x36), 600, false, 1,
-                           QStringLiteral("balance"))},
+             e.isMasuk() ? statementCell(formatMoney(e.amount, MoneyForm::Dotted), QColor(0x38, 0x8E, 0x3C), 600)
+                         : empty(),
+             e.isMasuk() ? empty()
+                         : statementCell(formatMoney(e.amount, MoneyForm::Dotted), QColor(0xD3, 0x2F, 0x2F), 600),
+             statementCell(formatMoney(balance, MoneyForm::Dotted), balance >= 0 ? text : QColor(0xF4, 0x43, 0x36), 600,
+                           false, 1, QStringLiteral("balance"))},
             k % 2 == 1 ? QColor(128, 128, 128, 12) : palette().color(QPalette::Base));
         strip->setProperty("kind", QStringLiteral("entry"));
     }
     if (hasEntries) {
         m_table
-            ->addStrip({empty(), empty(), empty(), statementCell(QStringLiteral("Total"), primary, 600),
-                        statementCell(rupiahCut(m_statement.totalIn()), QColor(0x38, 0x8E, 0x3C), 600),
-                        statementCell(rupiahCut(m_statement.totalOut()), QColor(0xD3, 0x2F, 0x2F), 600), empty()},
-                       primaryContainerTint(50))
+            ->addStrip(
+                {empty(), empty(), empty(), statementCell(QStringLiteral("Total"), primary, 600),
+                 statementCell(formatMoney(m_statement.totalIn(), MoneyForm::Dotted), QColor(0x38, 0x8E, 0x3C), 600),
+                 statementCell(formatMoney(m_statement.totalOut(), MoneyForm::Dotted), QColor(0xD3, 0x2F, 0x2F), 600),
+                 empty()},
+                primaryContainerTint(50))
             ->setProperty("kind", QStringLiteral("total"));
         m_table
             ->addStrip({empty(), empty(), empty(), statementCell(QStringLiteral("Saldo Akhir"), primary, 600), empty(),
-                        empty(), statementCell(rupiahCut(closing), primary, 600, false, 1, QStringLiteral("balance"))},
+                        empty(),
+                        statementCell(formatMoney(closing, MoneyForm::Dotted), primary, 600, false, 1,
+                                      QStringLiteral("balance"))},
                        primaryContainerTint(80))
             ->setProperty("kind", QStringLiteral("closing"));
     }

@@ -52,7 +52,7 @@ QDialog* feeSaveDialog(int count, double total)
                                             "• \"Simpan & Catat Kas\" mencatat SPP ke Uang Masuk.\n"
                                             "• \"Simpan Saja\" mencatat SPP tanpa mengubah saldo kas.")
                                  .arg(count)
-                                 .arg(rupiahRounded(total)),
+                                 .arg(formatMoney(total, MoneyForm::DottedRounded)),
                              toolkit::TextStyle::BodyMedium, QStringLiteral("dialogText"));
     text->setWordWrap(true);
     column->addWidget(text);
@@ -483,8 +483,8 @@ void BendaharaSppPaymentScreen::buildRows()
         row.lock->setObjectName(QStringLiteral("lockIcon"));
         row.lock->setPixmap(toolkit::iconPixmap(toolkit::Icon("lock"), AppTheme::primary(), 14));
         row.lock->setToolTip(QStringLiteral("Terkunci — tap untuk batalkan"));
-        auto* fee =
-            styledLabel(rupiahRounded(priceFor(s)), toolkit::TextStyle::BodyMedium, QStringLiteral("studentFee"));
+        auto* fee = styledLabel(formatMoney(priceFor(s), MoneyForm::DottedRounded), toolkit::TextStyle::BodyMedium,
+                                QStringLiteral("studentFee"));
         fee->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         fee->setMinimumWidth(96);
         row.tick = new toolkit::CheckBox;
@@ -526,7 +526,7 @@ void BendaharaSppPaymentScreen::updateSummary()
             total += priceFor(s);
         }
     m_countLabel->setText(QStringLiteral("%1 dari %2 siswa").arg(ticked).arg(m_students.size()));
-    m_totalLabel->setText(rupiahRounded(total));
+    m_totalLabel->setText(formatMoney(total, MoneyForm::DottedRounded));
     const bool allTicked = !m_students.isEmpty() && ticked == m_students.size();
     m_allButton->setText(allTicked ? QStringLiteral("Batal Semua") : QStringLiteral("Pilih Semua"));
     m_allButton->setMaterialIcon(allTicked ? toolkit::Icon("check_box_outline_blank") : toolkit::Icon("check_box"));

@@ -52,9 +52,13 @@ QDialog* yearSaveDialog(int regular, int scholarship, double regularTotal, doubl
     QDialog* dialog = feeSaveDialogFrame(column);
     QString text = QStringLiteral("Ringkasan SPP yang akan dicatat:\n");
     if (std::round(regularTotal) > 0)
-        text += QStringLiteral("• SPP reguler: %1 (%2 siswa)\n").arg(rupiahRounded(regularTotal)).arg(regular);
+        text += QStringLiteral("• SPP reguler: %1 (%2 siswa)\n")
+                    .arg(formatMoney(regularTotal, MoneyForm::DottedRounded))
+                    .arg(regular);
     if (std::round(scholarshipTotal) > 0)
-        text += QStringLiteral("• SPP beasiswa: %1 (%2 siswa)\n").arg(rupiahRounded(scholarshipTotal)).arg(scholarship);
+        text += QStringLiteral("• SPP beasiswa: %1 (%2 siswa)\n")
+                    .arg(formatMoney(scholarshipTotal, MoneyForm::DottedRounded))
+                    .arg(scholarship);
     text += QStringLiteral("\nPilih tindakan pencatatan:");
     auto* summary = styledLabel(text, toolkit::TextStyle::BodyMedium, QStringLiteral("dialogText"));
     summary->setWordWrap(true);
@@ -550,7 +554,7 @@ QCoro::Task<> BendaharaSppPaymentYearScreen::_reverseMonth(QString studentId, in
         co_return;
     QPointer<BendaharaSppPaymentYearScreen> self(this);
     const QString line = student->fullName + QStringLiteral(" — ") + feeMonthShortName(month) + QStringLiteral(" (")
-                         + rupiahRounded(netFee(*student)) + QLatin1Char(')');
+                         + formatMoney(netFee(*student), MoneyForm::DottedRounded) + QLatin1Char(')');
     const int answer = co_await toolkit::showDialog(this, yearReverseDialog(line));
     if (!self || answer != QDialog::Accepted)
         co_return;
@@ -645,7 +649,8 @@ void BendaharaSppPaymentYearScreen::buildGrid()
             grid->addWidget(host, row, 1 + month);
             m_cells << cell;
         }
-        auto* fee = styledLabel(rupiahRounded(netFee(s)), toolkit::TextStyle::BodySmall, QStringLiteral("studentFee"));
+        auto* fee = styledLabel(formatMoney(netFee(s), MoneyForm::DottedRounded), toolkit::TextStyle::BodySmall,
+                                QStringLiteral("studentFee"));
         fee->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         grid->addWidget(fee, row, 14);
         lineWidgets.total = styledLabel(QString(), toolkit::TextStyle::BodySmall, QStringLiteral("studentTotal"));
@@ -682,7 +687,7 @@ void BendaharaSppPaymentYearScreen::updateGrid()
         line.badge->setStyleSheet(
             QStringLiteral("color: %1;").arg((count == 12 ? AppTheme::success() : material::kOrange700).name()));
         if (const StudentModel* s = studentOf(line.studentId))
-            line.total->setText(rupiahRounded(netFee(*s) * count));
+            line.total->setText(formatMoney(netFee(*s) * count, MoneyForm::DottedRounded));
     }
     m_semesterLabel->setText(QStringLiteral("Siswa lunas SPP 1 semester (≥6 bln): ")
                              + QString::number(semesterPaidCount()));
@@ -690,7 +695,7 @@ void BendaharaSppPaymentYearScreen::updateGrid()
                              + QString::number(fullYearPaidCount()));
     m_arrearsLabel->setText(QStringLiteral("Siswa menunggak (jatuh tempo): ") + QString::number(studentsInArrears()));
     m_countLabel->setText(QString::number(m_students.size()) + QStringLiteral(" siswa"));
-    m_totalLabel->setText(rupiahRounded(totalReceived()));
+    m_totalLabel->setText(formatMoney(totalReceived(), MoneyForm::DottedRounded));
 }
 
 void BendaharaSppPaymentYearScreen::render()

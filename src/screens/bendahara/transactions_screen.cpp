@@ -299,8 +299,9 @@ private:
     void refresh()
     {
         for (int i = 0; i < m_subtotals.size() && i < m_items.size(); ++i)
-            m_subtotals[i]->setText(QStringLiteral("Subtotal: ") + rupiahCut(m_items[i].subtotal()));
-        m_total->setText(rupiahCut(total()));
+            m_subtotals[i]->setText(QStringLiteral("Subtotal: ")
+                                    + formatMoney(m_items[i].subtotal(), MoneyForm::Dotted));
+        m_total->setText(formatMoney(total(), MoneyForm::Dotted));
         m_dateButton->setText(ledgerDate(m_date));
         for (toolkit::Button* button : m_directions)
             button->setChecked(button->objectName().endsWith(m_type));
@@ -365,8 +366,8 @@ QWidget* ledgerRowCard(const BendaharaTransactionModel& row, double balance, std
     auto* date = styledLabel(when, toolkit::TextStyle::BodySmall, QStringLiteral("rowDate"));
     toolkit::setSecondaryText(date);
     texts->addWidget(date);
-    texts->addWidget(styledLabel(QStringLiteral("Sisa: ") + rupiahCut(balance), toolkit::TextStyle::BodySmall,
-                                 QStringLiteral("rowBalance"), AppTheme::primary()));
+    texts->addWidget(styledLabel(QStringLiteral("Sisa: ") + formatMoney(balance, MoneyForm::Dotted),
+                                 toolkit::TextStyle::BodySmall, QStringLiteral("rowBalance"), AppTheme::primary()));
     if (row.note && !row.note->isEmpty()) {
         auto* note =
             styledLabel(*row.note, toolkit::TextStyle::BodySmall, QStringLiteral("rowNote"), material::kGrey600);
@@ -377,13 +378,13 @@ QWidget* ledgerRowCard(const BendaharaTransactionModel& row, double balance, std
 
     auto* right = new QVBoxLayout;
     right->setSpacing(2);
-    auto* amount =
-        styledLabel(rupiahCut(row.total()), toolkit::TextStyle::TitleSmall, QStringLiteral("rowAmount"), color);
+    auto* amount = styledLabel(formatMoney(row.total(), MoneyForm::Dotted), toolkit::TextStyle::TitleSmall,
+                               QStringLiteral("rowAmount"), color);
     amount->setStyleSheet(amount->styleSheet() + QStringLiteral("font-weight: bold;"));
     amount->setAlignment(Qt::AlignRight);
     right->addWidget(amount);
     if (row.qty > 1) {
-        auto* each = styledLabel(QStringLiteral("%1 × %2").arg(row.qty).arg(rupiahCut(row.amount)),
+        auto* each = styledLabel(QStringLiteral("%1 × %2").arg(row.qty).arg(formatMoney(row.amount, MoneyForm::Dotted)),
                                  toolkit::TextStyle::LabelSmall, QStringLiteral("rowQty"), material::kGrey600);
         each->setAlignment(Qt::AlignRight);
         right->addWidget(each);
@@ -565,11 +566,12 @@ QCoro::Task<> BendaharaTransactionsScreen::_delete(BendaharaTransactionModel row
         co_return;
     }
     QPointer<BendaharaTransactionsScreen> self(this);
-    const bool confirmed = co_await toolkit::confirm(
-        this, {.title = QStringLiteral("Hapus transaksi?"),
-               .message = ledgerCategoryLabel(row.category) + QStringLiteral(" · ") + rupiahCut(row.amount),
-               .confirmText = QStringLiteral("Hapus"),
-               .destructive = true});
+    const bool confirmed =
+        co_await toolkit::confirm(this, {.title = QStringLiteral("Hapus transaksi?"),
+                                         .message = ledgerCategoryLabel(row.category) + QStringLiteral(" · ")
+                                                    + formatMoney(row.amount, MoneyForm::Dotted),
+                                         .confirmText = QStringLiteral("Hapus"),
+                                         .destructive = true});
     if (!self || !confirmed)
         co_return;
     try {
@@ -604,9 +606,9 @@ void BendaharaTransactionsScreen::render()
         else if (row.type == QStringLiteral("keluar"))
             out += row.amount;
     }
-    m_totalIn->setText(rupiahCut(in));
-    m_totalOut->setText(rupiahCut(out));
-    m_left->setText(rupiahCut(in - out));
+    m_totalIn->setText(formatMoney(in, MoneyForm::Dotted));
+    m_totalOut->setText(formatMoney(out, MoneyForm::Dotted));
+    m_left->setText(formatMoney(in - out, MoneyForm::Dotted));
 
     auto* box = static_cast<QVBoxLayout*>(m_rowsHost->layout());
     while (QLayoutItem* old = box->takeAt(0)) {

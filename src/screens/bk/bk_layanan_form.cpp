@@ -2,7 +2,9 @@
 
 #include "config/theme.h"
 #include "helpers/failure_text.h"
+#include "helpers/format_helpers.h"
 #include "helpers/snackbar_helper.h"
+#include "helpers/timezone_helper.h"
 #include "screens/shared/widgets/student_picker.h"
 #include "widgets/icon_view.h"
 #include "widgets/styled_label.h"
@@ -336,7 +338,7 @@ void BkLayananFormDialog::render()
     }
     for (int stage = 1; stage <= 3; ++stage) {
         const std::optional<QDateTime> time = m_state->waktu(stage);
-        m_times.at(stage - 1)->setText(time ? time->toString(QStringLiteral("dd/MM/yyyy HH:mm"))
+        m_times.at(stage - 1)->setText(time ? formatDateTime(toWib(*time), QStringLiteral("dd/MM/yyyy HH:mm"))
                                             : QStringLiteral("Waktu belum diatur"));
     }
     m_save->setVisible(!m_saving);
@@ -383,7 +385,8 @@ QCoro::Task<> BkLayananFormDialog::_pickStudents()
 QCoro::Task<> BkLayananFormDialog::_pickDateTime(int stage)
 {
     QPointer<BkLayananFormDialog> self(this);
-    const QDateTime start = m_state->waktu(stage).value_or(platform::Services::clock().now());
+    // The picker shows and takes the school's clock.
+    const QDateTime start = toWib(m_state->waktu(stage).value_or(platform::Services::clock().now()));
     const std::optional<QDate> day = co_await toolkit::showDatePicker(
         this, {.initialDate = start.date(), .firstDate = QDate(2000, 1, 1), .lastDate = QDate(2100, 1, 1)});
     if (!day || !self)
@@ -392,7 +395,7 @@ QCoro::Task<> BkLayananFormDialog::_pickDateTime(int stage)
         co_await toolkit::showTimePicker(this, QTime(start.time().hour(), start.time().minute()));
     if (!time || !self)
         co_return;
-    m_state->setWaktu(stage, QDateTime(*day, QTime(time->hour(), time->minute())));
+    m_state->setWaktu(stage, wibDateTime(*day, QTime(time->hour(), time->minute())));
 }
 
 QCoro::Task<> BkLayananFormDialog::_simpan()

@@ -11,7 +11,9 @@
 #include "widgets/record_card.h"
 
 #include "helpers/failure_text.h"
+#include "helpers/format_helpers.h"
 #include "helpers/snackbar_helper.h"
+#include "helpers/timezone_helper.h"
 #include "screens/bk/layanan_state.h"
 #include "services/realtime_service.h"
 #include "widgets/card_list.h"
@@ -93,7 +95,8 @@ QString stageTimes(const BkLayananModel& s)
     const std::optional<QDateTime>* times[] = {&s.waktuTahap1, &s.waktuTahap2, &s.waktuTahap3};
     for (int i = 0; i < 3; ++i)
         if (*times[i])
-            parts << QStringLiteral("T%1: ").arg(i + 1) + (*times[i])->toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+            parts << QStringLiteral("T%1: ").arg(i + 1)
+                         + formatDateTime(toWib(**times[i]), QStringLiteral("dd/MM/yyyy HH:mm"));
     return parts.join(QStringLiteral("   •   "));
 }
 

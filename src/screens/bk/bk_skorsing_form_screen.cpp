@@ -1,6 +1,7 @@
 #include "screens/bk/bk_skorsing_form_screen.h"
 
 #include "helpers/failure_text.h"
+#include "helpers/format_helpers.h"
 #include "helpers/snackbar_helper.h"
 #include "providers/auth_provider.h"
 #include "screens/bk/layanan_state.h"
@@ -32,10 +33,7 @@
 
 namespace {
 
-QString fieldDay(const QDateTime& day)
-{
-    return QLocale(QLocale::Indonesian, QLocale::Indonesia).toString(day.date(), QStringLiteral("dd/MM/yyyy"));
-}
+QString fieldDay(const QDateTime& day) { return formatDate(day.date(), QStringLiteral("dd/MM/yyyy")); }
 
 } // namespace
 

@@ -3,6 +3,7 @@
 
 #include "config/theme.h"
 #include "helpers/failure_text.h"
+#include "helpers/format_helpers.h"
 #include "helpers/snackbar_helper.h"
 #include "screens/bk/klasikal_absensi_screen.h"
 #include "screens/bk/klasikal_rekap_screen.h"
@@ -39,10 +40,7 @@
 #include <exception>
 #include <utility>
 
-QString bkKlasikalDate(const QDate& date)
-{
-    return QLocale(QLocale::Indonesian, QLocale::Indonesia).toString(date, QStringLiteral("dddd, dd MMMM yyyy"));
-}
+QString bkKlasikalDate(const QDate& date) { return formatDate(date, QStringLiteral("dddd, dd MMMM yyyy")); }
 
 QString bkFmtTime(const QTime& time)
 {

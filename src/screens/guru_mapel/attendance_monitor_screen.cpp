@@ -1,5 +1,6 @@
 #include "screens/guru_mapel/attendance_monitor_screen.h"
 
+#include "helpers/format_helpers.h"
 #include "helpers/snackbar_helper.h"
 #include "models/user_model.h"
 #include "platform/clock.h"
@@ -428,7 +429,7 @@ void GuruMapelAttendanceScreen::renderChoosers()
     m_noLessonText->setVisible(!hasLessons && m_lessonsKnown);
 
     const QDate date = m_selectedDate.date();
-    m_dateSelector->setDate(QLocale(QLocale::Indonesian).toString(date, QStringLiteral("dddd, d MMMM yyyy")),
+    m_dateSelector->setDate(formatDate(date, QStringLiteral("dddd, d MMMM yyyy")),
                             date.toString(QStringLiteral("yyyy-MM-dd"))
                                 == monitorToday().toString(QStringLiteral("yyyy-MM-dd")));
 }

@@ -1,6 +1,7 @@
 #include "screens/guru_mapel/journal_screen.h"
 
 #include "config/theme.h"
+#include "helpers/failure_text.h"
 #include "helpers/snackbar_helper.h"
 #include "providers/auth_provider.h"
 #include "services/realtime_service.h"
@@ -247,7 +248,7 @@ QCoro::Task<JournalPage> readJournalPage(GuruMapelService service, QString teach
                 if (a.subjectId && !a.subjectId->isEmpty())
                     offered << a;
         } catch (const std::exception& e) {
-            page.assignmentFailure = QString::fromUtf8(e.what());
+            page.assignmentFailure = failureText(e);
         }
         chosen = offered.isEmpty() ? std::nullopt : std::optional<TeachingAssignmentModel>(offered.first());
         page.assignments = std::move(offered);
@@ -544,7 +545,7 @@ QCoro::Task<> GuruMapelJournalScreen::_addJournal()
             SnackBarHelper::success(this, QStringLiteral("Jurnal berhasil ditambahkan"));
     } catch (const std::exception& e) {
         if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + QString::fromUtf8(e.what()));
+            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
     }
 }
 
@@ -567,6 +568,6 @@ QCoro::Task<> GuruMapelJournalScreen::_deleteJournal(StudentJournalModel journal
         co_await _loadData();
     } catch (const std::exception& e) {
         if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal hapus: ") + QString::fromUtf8(e.what()));
+            SnackBarHelper::error(this, QStringLiteral("Gagal hapus: ") + failureText(e));
     }
 }

@@ -1,6 +1,7 @@
 #include "screens/guru_mapel/schedule_screen.h"
 
 #include "config/theme.h"
+#include "helpers/failure_text.h"
 #include "helpers/snackbar_helper.h"
 #include "models/piket_schedule_model.h"
 #include "providers/auth_provider.h"
@@ -285,7 +286,7 @@ QCoro::Task<> GuruMapelScheduleScreen::_load()
             co_return;
         m_loading = false;
         render();
-        SnackBarHelper::error(this, QStringLiteral("Gagal: ") + QString::fromUtf8(e.what()));
+        SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
     }
 }
 

@@ -9,6 +9,7 @@
 // Loads after the first frame, on the refresh button, the retries and the pull-down; a load that
 // a newer one overtook is dropped. Wider than 600 pixels it shows four counters a row and the
 // recent lists side by side.
+#include "helpers/log_categories.h"
 #include "models/memorization_model.h"
 #include "models/student_record_model.h"
 #include "services/kepala_madrasah_service.h"
@@ -47,7 +48,7 @@ public:
         try {
             co_return co_await pending;
         } catch (const std::exception& e) {
-            qDebug().noquote() << QStringLiteral("Dashboard _safeCall error: ") + QString::fromUtf8(e.what());
+            qCDebug(lcData).noquote() << QStringLiteral("Dashboard _safeCall error: ") + QString::fromUtf8(e.what());
         }
         co_return std::nullopt;
     }

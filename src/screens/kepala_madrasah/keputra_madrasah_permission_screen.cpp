@@ -3,7 +3,9 @@
 #include "config/constants.h"
 #include "config/theme.h"
 #include "helpers/failure_text.h"
+#include "helpers/format_helpers.h"
 #include "helpers/snackbar_helper.h"
+#include "helpers/timezone_helper.h"
 #include "models/permission_request_model.h"
 #include "models/skorsing_model.h"
 #include "services/bk_service.h"
@@ -55,15 +57,11 @@ QString reasonText(const Row& row)
     return row.isSkorsing ? *row.reason : PermissionRequestModel::reasonLabel(*row.reason);
 }
 
-const QLocale& idLocale()
-{
-    static const QLocale locale(QLocale::Indonesian, QLocale::Indonesia);
-    return locale;
-}
-QString dayText(const QDate& day) { return idLocale().toString(day, QStringLiteral("dd MMM yyyy")); }
+QString dayText(const QDate& day) { return formatDate(day, QStringLiteral("dd MMM yyyy")); }
 QString dayTimeText(const QDateTime& time)
 {
-    return dayText(time.date()) + QStringLiteral(", ") + time.toString(QStringLiteral("HH:mm"));
+    const QDateTime school = toWib(time);
+    return dayText(school.date()) + QStringLiteral(", ") + formatDateTime(school, QStringLiteral("HH:mm"));
 }
 
 // The filters: chip name, icon, and the options (label → value).
@@ -537,7 +535,7 @@ QWidget* KeputraMadrasahPermissionScreen::buildPage()
     auto* bandRow = new QHBoxLayout(band);
     bandRow->setContentsMargins(16, 10, 16, 10);
     bandRow->addWidget(new IconView(toolkit::Icon("view_agenda"), 20, AppTheme::primary()));
-    const QString monthText = idLocale().toString(m_shownMonth.value_or(m_month), QStringLiteral("MMMM yyyy"));
+    const QString monthText = formatDate(m_shownMonth.value_or(m_month), QStringLiteral("MMMM yyyy"));
     band->setProperty("month", monthText);
     auto* monthLabel = styledLabel(monthText, toolkit::TextStyle::TitleSmall, QStringLiteral("monthText"));
     bandRow->addWidget(monthLabel, 1);

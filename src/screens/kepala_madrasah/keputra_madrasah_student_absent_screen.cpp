@@ -1,6 +1,8 @@
 #include "screens/kepala_madrasah/keputra_madrasah_student_absent_screen.h"
 
 #include "helpers/failure_text.h"
+#include "helpers/format_helpers.h"
+#include "helpers/log_categories.h"
 #include "helpers/snackbar_helper.h"
 #include "services/pdf_report_service.h"
 #include "widgets/app_drawer.h"
@@ -170,12 +172,6 @@ public:
     }
 };
 
-const QLocale& absentLocale()
-{
-    static const QLocale locale(QLocale::Indonesian, QLocale::Indonesia);
-    return locale;
-}
-
 } // namespace
 
 // ---- The grid's arithmetic -------------------------------------------------------------------------
@@ -316,7 +312,7 @@ QCoro::Task<> KeputraMadrasahStudentAbsentScreen::_loadClasses()
         if (!m_classId && !m_classes.isEmpty())
             m_selectedClassId = m_classes.first().id;
     } catch (const std::exception& e) {
-        qDebug().noquote() << QStringLiteral("KM Absensi: gagal memuat kelas: ") + failureText(e);
+        qCDebug(lcAttendance).noquote() << QStringLiteral("KM Absensi: gagal memuat kelas: ") + failureText(e);
         if (!self)
             co_return;
         m_loading = false;
@@ -352,7 +348,7 @@ QCoro::Task<> KeputraMadrasahStudentAbsentScreen::_load()
             co_return;
         m_rows = std::move(rows);
     } catch (const std::exception& e) {
-        qDebug().noquote() << QStringLiteral("KM Absensi: gagal memuat absensi: ") + failureText(e);
+        qCDebug(lcAttendance).noquote() << QStringLiteral("KM Absensi: gagal memuat absensi: ") + failureText(e);
         if (!self || number != m_loadNumber)
             co_return;
         // The rows held were another class's or month's: none stand under the new header.
@@ -484,7 +480,7 @@ QWidget* KeputraMadrasahStudentAbsentScreen::buildContent()
                 [this, classes](int) { toolkit::fireAndForget(selectClass(classes->currentData().toString())); });
         headerRow->addWidget(classes, 1);
     }
-    const QString monthText = absentLocale().toString(m_month, QStringLiteral("MMMM yyyy"));
+    const QString monthText = formatDate(m_month, QStringLiteral("MMMM yyyy"));
     header->setProperty("month", monthText);
     headerRow->addWidget(styledLabel(monthText, toolkit::TextStyle::TitleSmall, QStringLiteral("monthText")));
     if (m_classId)

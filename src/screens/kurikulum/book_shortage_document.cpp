@@ -1,5 +1,7 @@
 #include "screens/kurikulum/book_shortage_document.h"
 
+#include "helpers/format_helpers.h"
+#include "helpers/timezone_helper.h"
 #include "pdf/blocks.h"
 #include "pdf/document.h"
 
@@ -48,8 +50,9 @@ pdf::Block heading(const QJsonObject& klass, const QDateTime& printedAt)
                             pdf::text(QStringLiteral("LAPORAN KEKURANGAN BUKU PAKET"), style(14, true, kBlue))}},
                  .gap = 8,
                  .align = pdf::CrossAlign::Center};
-    const pdf::Block printed = pdf::text(
-        QStringLiteral("Dicetak: ") + printedAt.toString(QStringLiteral("yyyy-MM-dd HH:mm")), style(8, false, kGrey));
+    const pdf::Block printed =
+        pdf::text(QStringLiteral("Dicetak: ") + formatDateTime(toWib(printedAt), QStringLiteral("yyyy-MM-dd HH:mm")),
+                  style(8, false, kGrey));
     const pdf::Block info = pdf::Box{
         .child = pdf::Text{.spans = {{QStringLiteral("Kelas: ") + klass.value(QStringLiteral("className")).toString()
                                           + QStringLiteral("      "),

@@ -3,6 +3,7 @@
 #include "config/theme.h"
 #include "helpers/failure_text.h"
 #include "helpers/snackbar_helper.h"
+#include "helpers/timezone_helper.h"
 #include "screens/kurikulum/book_shortage_document.h"
 #include "widgets/app_drawer.h"
 #include "widgets/card_list.h"
@@ -367,7 +368,7 @@ QCoro::Task<> BookShortageReportScreen::_exportPdf()
     QPointer<BookShortageReportScreen> self(this);
     QByteArray bytes;
     try {
-        bytes = book_shortage::renderPdf(displayed(), QDateTime::currentDateTime());
+        bytes = book_shortage::renderPdf(displayed(), wibCurrentDateTime());
     } catch (const std::exception& e) {
         SnackBarHelper::error(this, QStringLiteral("Gagal generate PDF: ") + failureText(e));
         co_return;

@@ -3,6 +3,7 @@
 #include "config/roles.h"
 #include "config/theme.h"
 #include "helpers/failure_text.h"
+#include "helpers/format_helpers.h"
 #include "helpers/snackbar_helper.h"
 #include "providers/auth_provider.h"
 #include "screens/kurikulum/teacher_month_report.h"
@@ -44,8 +45,6 @@
 #include <functional>
 
 namespace {
-
-QLocale gridLocale() { return QLocale(QLocale::Indonesian, QLocale::Indonesia); }
 
 const QColor kGridCellBorder(0xCAC4D0);
 const QString kGridCellBorderSheet = QStringLiteral("border: 0.5px solid #CAC4D0;");
@@ -287,7 +286,7 @@ QCoro::Task<> KurikulumTeacherAttendanceReportScreen::_editCell(teacher_grid::Te
     column->setContentsMargins(24, 20, 24, 16);
     column->setSpacing(10);
     column->addWidget(styledLabel(row.fullName, toolkit::TextStyle::TitleLarge, QStringLiteral("dialogTitle")));
-    QLabel* dateLabel = styledLabel(gridLocale().toString(date, QStringLiteral("dddd, dd MMMM yyyy")),
+    QLabel* dateLabel = styledLabel(formatDate(date, QStringLiteral("dddd, dd MMMM yyyy")),
                                     toolkit::TextStyle::BodyMedium, QStringLiteral("dateText"));
     toolkit::setSecondaryText(dateLabel);
     column->addWidget(dateLabel);
@@ -461,11 +460,11 @@ QCoro::Task<> KurikulumTeacherAttendanceReportScreen::_bulkDialog(QList<teacher_
     auto redraw = [=] {
         const QDate a(month.year(), month.month(), range->first);
         const QDate b(month.year(), month.month(), range->second);
-        const QString span = gridLocale().toString(a, QStringLiteral("dd MMM yyyy")) + QStringLiteral(" – ")
-                             + gridLocale().toString(b, QStringLiteral("dd MMM yyyy"));
+        const QString span = formatDate(a, QStringLiteral("dd MMM yyyy")) + QStringLiteral(" – ")
+                             + formatDate(b, QStringLiteral("dd MMM yyyy"));
         scope->setText(QStringLiteral("%1 guru dipilih • %2").arg(ids.size()).arg(span));
-        from->setText(gridLocale().toString(a, QStringLiteral("dd MMM")));
-        to->setText(gridLocale().toString(b, QStringLiteral("dd MMM")));
+        from->setText(formatDate(a, QStringLiteral("dd MMM")));
+        to->setText(formatDate(b, QStringLiteral("dd MMM")));
         const teacher_grid::BulkCounts c = teacher_grid::bulkCounts(rows, ids, range->first, range->second);
         QString text = QStringLiteral("Apakah Anda yakin menandai %1 guru sebagai %2 pada %3?\n%4 sel akan ditimpa")
                            .arg(ids.size())
@@ -643,8 +642,8 @@ QWidget* KurikulumTeacherAttendanceReportScreen::buildPage()
     column->setSpacing(6);
 
     auto* header = new QHBoxLayout;
-    header->addWidget(styledLabel(gridLocale().toString(m_month, QStringLiteral("MMMM yyyy")),
-                                  toolkit::TextStyle::TitleMedium, QStringLiteral("monthText")),
+    header->addWidget(styledLabel(formatDate(m_month, QStringLiteral("MMMM yyyy")), toolkit::TextStyle::TitleMedium,
+                                  QStringLiteral("monthText")),
                       1);
     auto* badge = new TintedBox(material::withAlpha(AppTheme::light().colorScheme.primary, 25), 10);
     auto* badgeRow = new QHBoxLayout(badge);

@@ -3,6 +3,7 @@
 #include "config/roles.h"
 #include "config/theme.h"
 #include "helpers/failure_text.h"
+#include "helpers/format_helpers.h"
 #include "helpers/snackbar_helper.h"
 #include "models/teacher_leave_model.h"
 #include "providers/auth_provider.h"
@@ -342,9 +343,8 @@ QWidget* KurikulumTeacherAttendanceScreen::buildPage()
 
     auto* dateRow = new QHBoxLayout;
     dateRow->addWidget(new IconView(toolkit::Icon("calendar_today"), 18, AppTheme::light().colorScheme.primary));
-    QLabel* dateText = styledLabel(
-        QLocale(QLocale::Indonesian, QLocale::Indonesia).toString(m_date.date(), QStringLiteral("dddd, dd MMMM yyyy")),
-        toolkit::TextStyle::TitleSmall, QStringLiteral("dateText"));
+    QLabel* dateText = styledLabel(formatDate(m_date.date(), QStringLiteral("dddd, dd MMMM yyyy")),
+                                   toolkit::TextStyle::TitleSmall, QStringLiteral("dateText"));
     dateRow->addWidget(dateText, 1);
     column->addLayout(dateRow);
     QLabel* hint = styledLabel(QStringLiteral("Gunakan Generate untuk membuat lembar hadir harian, lalu Piket yang "

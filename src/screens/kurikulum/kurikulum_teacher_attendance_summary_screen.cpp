@@ -3,6 +3,7 @@
 #include "config/roles.h"
 #include "config/theme.h"
 #include "helpers/failure_text.h"
+#include "helpers/format_helpers.h"
 #include "helpers/snackbar_helper.h"
 #include "screens/kurikulum/teacher_month_report.h"
 #include "services/pdf_report_service.h"
@@ -212,10 +213,9 @@ QWidget* KurikulumTeacherAttendanceSummaryScreen::buildPage()
     column->setSpacing(6);
     auto* header = new QHBoxLayout;
     header->addWidget(new IconView(toolkit::Icon("event_note"), 20, primary));
-    header->addWidget(
-        styledLabel(QLocale(QLocale::Indonesian, QLocale::Indonesia).toString(m_month, QStringLiteral("MMMM yyyy")),
-                    toolkit::TextStyle::TitleMedium, QStringLiteral("monthText")),
-        1);
+    header->addWidget(styledLabel(formatDate(m_month, QStringLiteral("MMMM yyyy")), toolkit::TextStyle::TitleMedium,
+                                  QStringLiteral("monthText")),
+                      1);
     header->addWidget(styledLabel(QStringLiteral("%1 guru").arg(rows.size()), toolkit::TextStyle::LabelSmall,
                                   QStringLiteral("countBadge")));
     column->addLayout(header);

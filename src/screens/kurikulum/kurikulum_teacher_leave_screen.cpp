@@ -2,7 +2,9 @@
 
 #include "config/roles.h"
 #include "helpers/failure_text.h"
+#include "helpers/format_helpers.h"
 #include "helpers/snackbar_helper.h"
+#include "helpers/timezone_helper.h"
 #include "providers/auth_provider.h"
 #include "services/app_exception.h"
 #include "widgets/card_list.h"
@@ -55,10 +57,7 @@ LeaveStateStyle leaveStyleOf(const QString& status)
     return {nullptr, nullptr, QColor(0x9E9E9E)};
 }
 
-QString leaveDayText(const QDate& day, const char* format)
-{
-    return QLocale(QLocale::Indonesian, QLocale::Indonesia).toString(day, QString::fromLatin1(format));
-}
+QString leaveDayText(const QDate& day, const char* format) { return formatDate(day, QString::fromLatin1(format)); }
 
 QWidget* emptyLeaveList()
 {
@@ -200,8 +199,7 @@ QWidget* KurikulumTeacherLeaveScreen::leaveCard(const TeacherLeaveModel& leave)
     if (leave.reviewedAt) {
         QLabel* reviewed = styledLabel(
             QStringLiteral("Direview oleh ") + leave.reviewerName.value_or(QStringLiteral("-")) + QStringLiteral(" • ")
-                + QLocale(QLocale::Indonesian, QLocale::Indonesia)
-                      .toString(leave.reviewedAt->toLocalTime(), QStringLiteral("dd MMM yyyy HH:mm")),
+                + formatDateTime(toWib(*leave.reviewedAt), QStringLiteral("dd MMM yyyy HH:mm")),
             toolkit::TextStyle::BodySmall, QStringLiteral("reviewLine"));
         reviewed->setStyleSheet(reviewed->styleSheet() + QStringLiteral("font-style: italic;"));
         toolkit::setSecondaryText(reviewed);

@@ -2,6 +2,7 @@
 
 #include "config/roles.h"
 #include "helpers/failure_text.h"
+#include "helpers/format_helpers.h"
 #include "helpers/snackbar_helper.h"
 #include "screens/kurikulum/teacher_month_report.h"
 #include "services/pdf_report_service.h"
@@ -235,10 +236,9 @@ QWidget* KurikulumTeacherRecapScreen::buildPage()
     column->setContentsMargins(12, 10, 12, 96);
     column->setSpacing(8);
     auto* header = new QHBoxLayout;
-    header->addWidget(
-        styledLabel(QLocale(QLocale::Indonesian, QLocale::Indonesia).toString(m_month, QStringLiteral("MMMM yyyy")),
-                    toolkit::TextStyle::TitleMedium, QStringLiteral("monthText")),
-        1);
+    header->addWidget(styledLabel(formatDate(m_month, QStringLiteral("MMMM yyyy")), toolkit::TextStyle::TitleMedium,
+                                  QStringLiteral("monthText")),
+                      1);
     header->addWidget(recapChip(QStringLiteral("%1 guru • Kehadiran %2%").arg(groups.size()).arg(percent),
                                 QColor(0x6A1B9A), QStringLiteral("countBadge")));
     column->addLayout(header);

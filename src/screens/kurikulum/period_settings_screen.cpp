@@ -1,6 +1,7 @@
 #include "screens/kurikulum/period_settings_screen.h"
 
 #include "config/theme.h"
+#include "helpers/failure_text.h"
 #include "helpers/snackbar_helper.h"
 #include "providers/auth_provider.h"
 #include "widgets/card_list.h"
@@ -288,7 +289,7 @@ QCoro::Task<> KurikulumPeriodSettingsScreen::_showForm(std::optional<PeriodSetti
         }
     } catch (const std::exception& e) {
         if (self)
-            SnackBarHelper::plain(this, QStringLiteral("Gagal menyimpan: ") + QString::fromUtf8(e.what()));
+            SnackBarHelper::plain(this, QStringLiteral("Gagal menyimpan: ") + failureText(e));
         co_return;
     }
     if (self)
@@ -313,7 +314,7 @@ QCoro::Task<> KurikulumPeriodSettingsScreen::_delete(PeriodSettingModel period)
         co_await m_service.deletePeriodSetting(period.id);
     } catch (const std::exception& e) {
         if (self)
-            SnackBarHelper::plain(this, QStringLiteral("Gagal menghapus: ") + QString::fromUtf8(e.what()));
+            SnackBarHelper::plain(this, QStringLiteral("Gagal menghapus: ") + failureText(e));
         co_return;
     }
     if (self)

@@ -1,6 +1,7 @@
 #include "screens/kurikulum/teacher_attendance_grid.h"
 
 #include "config/roles.h"
+#include "helpers/format_helpers.h"
 
 #include <QDate>
 #include <QLocale>
@@ -203,7 +204,6 @@ int recapPercent(const QList<RecapGroup>& groups)
 QStringList recapDetails(const RecapGroup& group)
 {
     QStringList lines;
-    const QLocale id(QLocale::Indonesian, QLocale::Indonesia);
     QStringList classes;
     int partial = 0;
     for (const TeacherAttendanceModel& r : group.records)
@@ -229,7 +229,7 @@ QStringList recapDetails(const RecapGroup& group)
             if (r.status == QLatin1String(status) && r.notes && !r.notes->isEmpty())
                 lines << QStringLiteral("%1 %2: %3")
                              .arg(attendanceStatusLabel(QString::fromLatin1(status)),
-                                  id.toString(r.date.date(), QStringLiteral("dd MMM")), *r.notes);
+                                  formatDate(r.date.date(), QStringLiteral("dd MMM")), *r.notes);
     return lines;
 }
 

@@ -1,7 +1,9 @@
 #include "screens/musrif/musrif_create_permission_screen.h"
 
 #include "helpers/failure_text.h"
+#include "helpers/format_helpers.h"
 #include "helpers/snackbar_helper.h"
+#include "helpers/timezone_helper.h"
 #include "models/permission_request_model.h"
 #include "providers/auth_provider.h"
 #include "screens/wali_kelas/permission_widgets.h"
@@ -35,7 +37,7 @@ MusrifCreatePermissionScreen::MusrifCreatePermissionScreen(QWidget* parent)
     setObjectName(QStringLiteral("musrifCreatePermissionScreen"));
     setAppBar(new toolkit::AppBar(QStringLiteral("Buat Izin")));
     setDrawer(new AppDrawer);
-    m_departure = platform::Services::clock().now();
+    m_departure = wibCurrentDateTime();
     m_expected = m_departure.addSecs(2 * 3600);
 
     auto* body = new QWidget;

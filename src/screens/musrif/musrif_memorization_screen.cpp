@@ -2,6 +2,7 @@
 
 #include "data/quran_data.h"
 #include "helpers/failure_text.h"
+#include "helpers/log_categories.h"
 #include "helpers/snackbar_helper.h"
 #include "providers/auth_provider.h"
 #include "screens/musrif/musrif_memorization_dialogs.h"
@@ -289,7 +290,7 @@ QCoro::Task<> MusrifMemorizationScreen::loadRecords()
         m_doaItems = std::move(doaItems);
         m_doaStatus = std::move(doaStatus);
     } catch (const std::exception& e) {
-        qDebug().noquote() << "Error loading records:" << failureText(e);
+        qCDebug(lcData).noquote() << "Error loading records:" << failureText(e);
     }
     if (!self)
         co_return;

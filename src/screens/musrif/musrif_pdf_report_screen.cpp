@@ -1,6 +1,7 @@
 #include "screens/musrif/musrif_pdf_report_screen.h"
 
 #include "helpers/failure_text.h"
+#include "helpers/format_helpers.h"
 #include "helpers/snackbar_helper.h"
 #include "providers/auth_provider.h"
 #include "services/realtime_service.h"
@@ -75,21 +76,20 @@ MusrifPdfReportScreen::Period MusrifPdfReportScreen::_resolvePeriod(const QStrin
 {
     const QDateTime now = platform::Services::clock().now();
     const QDate today = now.date();
-    const QLocale id(QLocale::Indonesian, QLocale::Indonesia);
     const auto at = [](const QDate& day) { return QDateTime(day, QTime(0, 0)); };
     if (key == QStringLiteral("hari"))
         return {key, at(today), at(today.addDays(1)),
-                QStringLiteral("Hari Ini (") + id.toString(today, QStringLiteral("dd MMM yyyy")) + QLatin1Char(')')};
+                QStringLiteral("Hari Ini (") + formatDate(today, QStringLiteral("dd MMM yyyy")) + QLatin1Char(')')};
     if (key == QStringLiteral("minggu")) {
         const QDate monday = today.addDays(1 - today.dayOfWeek());
         return {key, at(monday), at(monday.addDays(7)),
-                QStringLiteral("Minggu ") + id.toString(monday, QStringLiteral("dd MMM")) + QStringLiteral(" – ")
-                    + id.toString(monday.addDays(6), QStringLiteral("dd MMM yyyy"))};
+                QStringLiteral("Minggu ") + formatDate(monday, QStringLiteral("dd MMM")) + QStringLiteral(" – ")
+                    + formatDate(monday.addDays(6), QStringLiteral("dd MMM yyyy"))};
     }
     if (key == QStringLiteral("bulan")) {
         const QDate first(today.year(), today.month(), 1);
         return {key, at(first), at(first.addMonths(1)),
-                QStringLiteral("Bulan ") + id.toString(today, QStringLiteral("MMMM yyyy"))};
+                QStringLiteral("Bulan ") + formatDate(today, QStringLiteral("MMMM yyyy"))};
     }
     if (key == QStringLiteral("semester")) {
         const int y = today.year();

@@ -2,6 +2,7 @@
 #include "widgets/page_swap.h"
 
 #include "helpers/failure_text.h"
+#include "helpers/format_helpers.h"
 #include "helpers/snackbar_helper.h"
 #include "providers/auth_provider.h"
 #include "screens/musrif/prayer_attendance_parts.h"
@@ -423,8 +424,7 @@ QCoro::Task<> MusrifPrayerAttendanceScreen::_confirmReset()
 void MusrifPrayerAttendanceScreen::render()
 {
     const QDate day = m_sheet.date().date();
-    const QLocale indonesian(QLocale::Indonesian, QLocale::Indonesia);
-    m_date->setDate(day, indonesian.toString(day, QStringLiteral("dddd, d MMMM yyyy")),
+    m_date->setDate(day, formatDate(day, QStringLiteral("dddd, d MMMM yyyy")),
                     day == platform::Services::clock().currentDate());
     for (int i = 0; i < m_totals.size(); ++i)
         m_totals[i]->setCount((m_sheet.*kPrayerTotals[i].count)());

@@ -72,7 +72,7 @@ QCoro::Task<> MusrifReturnPermissionScreen::_load()
         if (self) {
             m_loading = false;
             m_pages->setCurrentIndex(1);
-            SnackBarHelper::error(this, QStringLiteral("Gagal memuat: ") + QString::fromUtf8(e.what()));
+            SnackBarHelper::error(this, QStringLiteral("Gagal memuat: ") + failureText(e));
         }
         co_return;
     }

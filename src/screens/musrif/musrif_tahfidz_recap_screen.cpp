@@ -2,6 +2,7 @@
 
 #include "config/theme.h"
 #include "helpers/failure_text.h"
+#include "helpers/log_categories.h"
 #include "providers/auth_provider.h"
 #include "screens/shared/quran_entry_dialogs.h"
 #include "screens/shared/quran_screen_parts.h"
@@ -175,7 +176,7 @@ QCoro::Task<> MusrifTahfidzRecapScreen::loadRooms()
     } catch (const std::exception& e) {
         if (!self)
             co_return;
-        qDebug().noquote() << "Gagal memuat kamar" << failureText(e);
+        qCDebug(lcData).noquote() << "Gagal memuat kamar" << failureText(e);
         m_error = QStringLiteral("Gagal memuat kamar: ") + failureText(e);
     }
     m_roomsLoading = false;
@@ -206,7 +207,7 @@ QCoro::Task<> MusrifTahfidzRecapScreen::loadStudents()
                 for (const MemorizationModel& m : co_await service.getMemorizations(ids))
                     coverage[m.studentId].add(m);
         } catch (const std::exception& e) {
-            qDebug().noquote() << "Gagal memuat hafalan" << failureText(e);
+            qCDebug(lcData).noquote() << "Gagal memuat hafalan" << failureText(e);
         }
         if (!self)
             co_return;
@@ -214,7 +215,7 @@ QCoro::Task<> MusrifTahfidzRecapScreen::loadStudents()
     } catch (const std::exception& e) {
         if (!self)
             co_return;
-        qDebug().noquote() << "Gagal memuat santri" << failureText(e);
+        qCDebug(lcData).noquote() << "Gagal memuat santri" << failureText(e);
         m_error = QStringLiteral("Gagal memuat santri: ") + failureText(e);
     }
     m_studentsLoading = false;

@@ -2,6 +2,7 @@
 
 #include "config/theme.h"
 #include "helpers/failure_text.h"
+#include "helpers/format_helpers.h"
 #include "helpers/snackbar_helper.h"
 #include "providers/auth_provider.h"
 #include "screens/piket/piket_date_row.h"
@@ -199,8 +200,7 @@ QWidget* PiketAbsentTeacherScreen::buildPage()
     dateRow->setContentsMargins(14, 12, 14, 12);
     const QColor primary = AppTheme::light().colorScheme.primary;
     dateRow->addWidget(new IconView(toolkit::Icon("calendar_today"), 20, primary));
-    dateRow->addWidget(styledLabel(QLocale(QLocale::Indonesian, QLocale::Indonesia)
-                                       .toString(m_date.date(), QStringLiteral("dddd, dd MMMM yyyy")),
+    dateRow->addWidget(styledLabel(formatDate(m_date.date(), QStringLiteral("dddd, dd MMMM yyyy")),
                                    toolkit::TextStyle::TitleSmall, QStringLiteral("dateText")),
                        1);
     dateRow->addWidget(new IconView(toolkit::Icon("edit_calendar"), 20, primary));

@@ -1,7 +1,9 @@
 #include "screens/piket/piket_notes_screen.h"
 
 #include "helpers/failure_text.h"
+#include "helpers/format_helpers.h"
 #include "helpers/snackbar_helper.h"
+#include "helpers/timezone_helper.h"
 #include "providers/auth_provider.h"
 #include "screens/piket/piket_date_row.h"
 #include "screens/shared/widgets/no_piket_schedule_panel.h"
@@ -70,10 +72,10 @@ private:
     QPlainTextEdit* m_field;
 };
 
-// The hour and minute of a note in the device's local time; empty without a creation time.
+// The hour and minute of a note on the school's clock; empty without a creation time.
 QString noteTime(const PiketNoteModel& note)
 {
-    return note.createdAt ? note.createdAt->toLocalTime().toString(QStringLiteral("HH:mm")) : QString();
+    return note.createdAt ? formatDateTime(toWib(*note.createdAt), QStringLiteral("HH:mm")) : QString();
 }
 
 } // namespace

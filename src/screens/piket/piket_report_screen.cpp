@@ -2,7 +2,9 @@
 
 #include "config/theme.h"
 #include "helpers/failure_text.h"
+#include "helpers/format_helpers.h"
 #include "helpers/snackbar_helper.h"
+#include "helpers/timezone_helper.h"
 #include "providers/auth_provider.h"
 #include "screens/piket/piket_date_row.h"
 #include "screens/shared/widgets/no_piket_schedule_panel.h"
@@ -373,7 +375,7 @@ QWidget* PiketReportScreen::buildPage()
     if (m_draft) {
         QString line = QStringLiteral("Draft oleh ") + m_draft->authorName.value_or(QStringLiteral("-"));
         if (m_draft->updatedAt)
-            line += QStringLiteral(" • ") + m_draft->updatedAt->toLocalTime().toString(QStringLiteral("HH:mm"));
+            line += QStringLiteral(" • ") + formatDateTime(toWib(*m_draft->updatedAt), QStringLiteral("HH:mm"));
         QLabel* draft =
             styledLabel(line, toolkit::TextStyle::LabelMedium, QStringLiteral("draftLine"), QColor(0x1976D2));
         draft->setStyleSheet(draft->styleSheet()

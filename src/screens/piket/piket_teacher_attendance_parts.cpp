@@ -1,6 +1,8 @@
 #include "screens/piket/piket_teacher_attendance_parts.h"
 
 #include "config/roles.h"
+#include "helpers/format_helpers.h"
+#include "helpers/timezone_helper.h"
 #include "screens/shared/widgets/teacher_section_header.h"
 #include "widgets/icon_view.h"
 #include "widgets/initial_avatar.h"
@@ -133,8 +135,7 @@ TeacherAttendanceTile::TeacherAttendanceTile(const TeacherAttendanceModel& row, 
     }
     if (row.updatedByName && row.updatedAt) {
         QLabel* synced = styledLabel(QStringLiteral("Disinkron ") + *row.updatedByName + QStringLiteral(" • ")
-                                         + QLocale(QLocale::Indonesian, QLocale::Indonesia)
-                                               .toString(row.updatedAt->toLocalTime(), QStringLiteral("HH:mm")),
+                                         + formatDateTime(toWib(*row.updatedAt), QStringLiteral("HH:mm")),
                                      toolkit::TextStyle::LabelSmall, QStringLiteral("syncedLine"));
         synced->setStyleSheet(synced->styleSheet() + QStringLiteral("font-style: italic; font-size: 10px;"));
         toolkit::setSecondaryText(synced);

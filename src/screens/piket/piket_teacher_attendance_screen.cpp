@@ -3,6 +3,7 @@
 #include "config/roles.h"
 #include "config/theme.h"
 #include "helpers/failure_text.h"
+#include "helpers/format_helpers.h"
 #include "helpers/snackbar_helper.h"
 #include "models/teacher_leave_model.h"
 #include "providers/auth_provider.h"
@@ -563,8 +564,7 @@ QWidget* PiketTeacherAttendanceScreen::buildPage()
     column->setSpacing(8);
     auto* dateRow = new QHBoxLayout;
     dateRow->addWidget(new IconView(toolkit::Icon("event"), 18, AppTheme::light().colorScheme.primary));
-    dateRow->addWidget(styledLabel(QLocale(QLocale::Indonesian, QLocale::Indonesia)
-                                       .toString(m_date.date(), QStringLiteral("dddd, dd MMMM yyyy")),
+    dateRow->addWidget(styledLabel(formatDate(m_date.date(), QStringLiteral("dddd, dd MMMM yyyy")),
                                    toolkit::TextStyle::TitleSmall, QStringLiteral("dateText")),
                        1);
     column->addLayout(dateRow);

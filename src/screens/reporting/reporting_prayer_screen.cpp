@@ -1,6 +1,7 @@
 #include "screens/reporting/reporting_prayer_screen.h"
 
 #include "helpers/failure_text.h"
+#include "helpers/log_categories.h"
 #include "helpers/snackbar_helper.h"
 #include "services/reporting_service.h"
 #include "widgets/dashboard_widgets.h"
@@ -212,7 +213,7 @@ QCoro::Task<> ReportingPrayerScreen::showDay(QDate day)
         m_failed = false;
         _buildRoomList();
     } catch (const std::exception& e) {
-        qDebug().noquote() << QStringLiteral("Error loading prayer attendance: ") + failureText(e);
+        qCDebug(lcData).noquote() << QStringLiteral("Error loading prayer attendance: ") + failureText(e);
         if (!self || number != m_loadNumber)
             co_return;
         m_failed = true;

@@ -1,6 +1,7 @@
 #include "screens/reporting/reporting_siswa_bermasalah_screen.h"
 
 #include "helpers/failure_text.h"
+#include "helpers/log_categories.h"
 #include "helpers/snackbar_helper.h"
 #include "services/reporting_service.h"
 #include "widgets/dashboard_widgets.h"
@@ -173,7 +174,7 @@ QCoro::Task<> ReportingSiswaBermasalahScreen::_load()
         m_failure.clear();
         m_services = std::move(services);
     } catch (const std::exception& e) {
-        qDebug().noquote() << QStringLiteral("Error loading siswa bermasalah: ") + failureText(e);
+        qCDebug(lcData).noquote() << QStringLiteral("Error loading siswa bermasalah: ") + failureText(e);
         if (!self || number != m_loadNumber)
             co_return;
         // Before anything was read the failure is the page, with its retry; later it is a notice

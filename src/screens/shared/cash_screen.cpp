@@ -1,6 +1,7 @@
 #include "screens/shared/cash_screen.h"
 
 #include "config/theme.h"
+#include "helpers/failure_text.h"
 #include "helpers/format_helpers.h"
 #include "helpers/snackbar_helper.h"
 #include "models/class_cash_model.h"
@@ -45,7 +46,7 @@
 
 namespace {
 
-QString cashMoney(qint64 amount) { return rupiahComma(amount); }
+QString cashMoney(qint64 amount) { return formatMoney(amount, MoneyForm::Comma); }
 
 QColor cashColor(bool income) { return income ? material::kGreen700 : material::kRed700; }
 
@@ -226,7 +227,7 @@ QCoro::Task<> CashScreen::_initLoad()
         } catch (const std::exception& e) {
             if (!self)
                 co_return;
-            m_initError = QString::fromUtf8(e.what());
+            m_initError = failureText(e);
             SnackBarHelper::error(this, QStringLiteral("Gagal memuat: ") + *m_initError);
         }
     }
@@ -606,7 +607,6 @@ QWidget* CashScreen::buildCashContent()
     auto* list = new QVBoxLayout(host);
     list->setContentsMargins(0, 0, 0, 88);
     list->setSpacing(8);
-    const QLocale english = QLocale::c();
     for (const ClassCashModel& entry : shown) {
         const bool income = entry.isPemasukan();
         auto* card = new toolkit::Card;
@@ -623,7 +623,7 @@ QWidget* CashScreen::buildCashContent()
                                          ? (income ? QStringLiteral("Pemasukan") : QStringLiteral("Pengeluaran"))
                                          : entry.description,
                                      toolkit::TextStyle::TitleSmall, QStringLiteral("entryTitle")));
-        texts->addWidget(styledLabel(english.toString(entry.date.date(), QStringLiteral("dd MMM yyyy")),
+        texts->addWidget(styledLabel(formatDate(entry.date.date(), QStringLiteral("dd MMM yyyy")),
                                      toolkit::TextStyle::BodySmall, QStringLiteral("entryDate"), material::kGrey600));
         line->addLayout(texts, 1);
         auto* amount = styledLabel(cashMoney(entry.amount), toolkit::TextStyle::TitleSmall,

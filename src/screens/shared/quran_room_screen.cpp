@@ -2,6 +2,7 @@
 
 #include "data/quran_data.h"
 #include "helpers/failure_text.h"
+#include "helpers/format_helpers.h"
 #include "helpers/snackbar_helper.h"
 #include "providers/auth_provider.h"
 #include "screens/shared/quran_entry_dialogs.h"
@@ -667,8 +668,7 @@ void QuranRoomScreen::render()
     fillIdPicker(m_roomField, rooms, m_roomId);
     m_roomField->setVisible(!m_rooms.isEmpty());
     m_noRooms->setVisible(m_rooms.isEmpty());
-    m_dayText->setText(
-        QLocale(QLocale::Indonesian, QLocale::Indonesia).toString(m_day.date(), QStringLiteral("dddd, dd MMM yyyy")));
+    m_dayText->setText(formatDate(m_day.date(), QStringLiteral("dddd, dd MMM yyyy")));
     if (m_loading)
         return;
     const int tab = m_tabs->currentIndex();

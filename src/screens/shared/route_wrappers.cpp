@@ -1,5 +1,6 @@
 #include "screens/shared/route_wrappers.h"
 
+#include "helpers/failure_text.h"
 #include "screens/shared/widgets/no_piket_schedule_panel.h"
 
 #include "config/theme.h"
@@ -68,10 +69,7 @@ void replaceContent(QVBoxLayout* layout, QPointer<QWidget>& current, QWidget* ne
 }
 
 // "Gagal: " and the failure's text, as the screens around the wrappers report failures.
-QString routeFailureText(const std::exception& failure)
-{
-    return QStringLiteral("Gagal: ") + QString::fromUtf8(failure.what());
-}
+QString routeFailureText(const std::exception& failure) { return QStringLiteral("Gagal: ") + failureText(failure); }
 
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include "config/theme.h"
 #include "helpers/failure_text.h"
+#include "helpers/format_helpers.h"
 #include "helpers/snackbar_helper.h"
 #include "providers/auth_provider.h"
 #include "screens/bk/bk_skorsing_form_screen.h"
@@ -56,10 +57,7 @@ StatusLook statusLook(const SkorsingModel& s, const QDate& today)
     return {material::kGrey500, toolkit::Icon("check_circle_outline")};
 }
 
-QString dayText(const QDateTime& day)
-{
-    return QLocale(QLocale::Indonesian, QLocale::Indonesia).toString(day.date(), QStringLiteral("dd MMM yyyy"));
-}
+QString dayText(const QDateTime& day) { return formatDate(day.date(), QStringLiteral("dd MMM yyyy")); }
 
 // An icon and a small wrapping text, in `colour` or the muted colours without one.
 QWidget* infoRow(toolkit::Icon icon, const QString& text, const QString& name, const QColor& colour = QColor())

@@ -2,7 +2,9 @@
 
 #include "helpers/academic_year.h"
 #include "helpers/failure_text.h"
+#include "helpers/format_helpers.h"
 #include "helpers/snackbar_helper.h"
+#include "helpers/timezone_helper.h"
 #include "screens/shared/card_print_choices.h"
 #include "services/pdf_report_service.h"
 #include "services/student_card_service.h"
@@ -97,15 +99,7 @@ private:
 
 } // namespace
 
-QString TuStudentCardScreen::formatIndo(const QDate& date)
-{
-    static const QStringList months{"Januari", "Februari", "Maret",     "April",   "Mei",      "Juni",
-                                    "Juli",    "Agustus",  "September", "Oktober", "November", "Desember"};
-    return QStringLiteral("%1 %2 %3")
-        .arg(date.day())
-        .arg(months[date.month() - 1])
-        .arg(date.year(), 4, 10, QLatin1Char('0'));
-}
+QString TuStudentCardScreen::formatIndo(const QDate& date) { return formatDate(date, QStringLiteral("d MMMM yyyy")); }
 
 TuStudentCardScreen::TuStudentCardScreen(QWidget* parent)
     : toolkit::Scaffold(parent)
@@ -171,7 +165,7 @@ TuStudentCardScreen::TuStudentCardScreen(QWidget* parent)
 
     m_dateField = new toolkit::TextField(QStringLiteral("Tanggal Cetak"));
     m_dateField->setObjectName(QStringLiteral("dateField"));
-    m_dateField->setText(formatIndo(platform::Services::clock().currentDate()));
+    m_dateField->setText(formatIndo(wibCurrentDateTime().date()));
     first->addWidget(m_dateField);
     first->addWidget(new toolkit::Divider);
 
@@ -566,7 +560,7 @@ void TuStudentCardScreen::renderStudents()
         return;
     }
     if (m_students.isEmpty()) {
-        // Words a teacher reads, not the column the list is filtered by.
+        // Before a class is chosen the list asks for one; a chosen class without students says so.
         m_studentList->addWidget(styledLabel(m_class ? QStringLiteral("Belum ada siswa di kelas ini")
                                                      : QStringLiteral("Pilih kelas terlebih dahulu"),
                                              toolkit::TextStyle::BodyMedium, QStringLiteral("emptyText")));

@@ -2,6 +2,7 @@
 
 #include "config/roles.h"
 #include "helpers/failure_text.h"
+#include "helpers/format_helpers.h"
 #include "helpers/snackbar_helper.h"
 #include "services/pdf_report_service.h"
 #include "services/storage_service.h"
@@ -38,8 +39,6 @@ namespace {
 
 const QString kHolidayReason = QStringLiteral("Hari Libur Sekolah");
 
-QLocale sheetLocale() { return QLocale(QLocale::Indonesian, QLocale::Indonesia); }
-
 QLineEdit* sheetField(const QString& text, const QString& name, const QString& placeholder = QString())
 {
     auto* edit = new QLineEdit(text);
@@ -57,7 +56,7 @@ QList<SheetDayRow> sign_in_sheet::buildRows(const QDate& month)
     QList<SheetDayRow> rows;
     for (int d = 1; d <= month.daysInMonth(); ++d) {
         const QDate date(month.year(), month.month(), d);
-        rows.append({d, sheetLocale().toString(date, QStringLiteral("dddd")), QStringLiteral("07.00"),
+        rows.append({d, formatDate(date, QStringLiteral("dddd")), QStringLiteral("07.00"),
                      date.dayOfWeek() == 5 ? QStringLiteral("12.00") : QStringLiteral("15.30"), date.dayOfWeek() == 7,
                      kHolidayReason});
     }
@@ -191,7 +190,7 @@ TuTeacherAttendanceSheetScreen::TuTeacherAttendanceSheetScreen(QWidget* parent) 
                     self->m_rangeStart = *picked;
                 else
                     self->m_rangeEnd = *picked;
-                button->setText(sheetLocale().toString(*picked, QStringLiteral("d MMM")));
+                button->setText(formatDate(*picked, QStringLiteral("d MMM")));
             }(this, b, start));
         });
         range->addWidget(b);
@@ -255,8 +254,7 @@ void TuTeacherAttendanceSheetScreen::render()
          m_teacher ? m_teacher->fullName : QStringLiteral("Pilih guru"),
          [this] { toolkit::fireAndForget(_pickTeacher()); }},
         {"monthTile", toolkit::Icon("calendar_month"), QStringLiteral("Bulan"),
-         sheetLocale().toString(m_month, QStringLiteral("MMMM yyyy")),
-         [this] { toolkit::fireAndForget(_pickMonth()); }},
+         formatDate(m_month, QStringLiteral("MMMM yyyy")), [this] { toolkit::fireAndForget(_pickMonth()); }},
     };
     for (const auto& t : tiles) {
         auto* tile = new QPushButton;

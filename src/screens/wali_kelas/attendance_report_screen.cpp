@@ -1,6 +1,9 @@
 #include "screens/wali_kelas/attendance_report_screen.h"
 
 #include "config/theme.h"
+#include "helpers/failure_text.h"
+#include "helpers/format_helpers.h"
+#include "helpers/log_categories.h"
 #include "helpers/snackbar_helper.h"
 #include "models/attendance_status.h"
 #include "models/student_model.h"
@@ -161,7 +164,6 @@ void AttendanceReportScreen::StudentAttendanceSummary::add(const QString& status
 QList<AttendanceReportScreen::StudentAttendanceSummary>
 AttendanceReportScreen::summarize(const QList<AttendanceModel>& rows, const QHash<QString, QString>& names)
 {
-    const QLocale indonesian(QLocale::Indonesian, QLocale::Indonesia);
     QList<StudentAttendanceSummary> summaries;
     QHash<QString, qsizetype> index;
     for (const AttendanceModel& row : rows) {
@@ -175,7 +177,7 @@ AttendanceReportScreen::summarize(const QList<AttendanceModel>& rows, const QHas
             summaries.append({row.studentId, name});
             it = index.insert(row.studentId, summaries.size() - 1);
         }
-        summaries[*it].add(row.status, indonesian.toString(row.date.date(), QStringLiteral("dd/MM")), row.notes);
+        summaries[*it].add(row.status, formatDate(row.date.date(), QStringLiteral("dd/MM")), row.notes);
     }
     std::stable_sort(summaries.begin(), summaries.end(),
                      [](const StudentAttendanceSummary& a, const StudentAttendanceSummary& b) {
@@ -386,8 +388,7 @@ void AttendanceReportScreen::render()
     m_rangeSegment->setChecked(!month);
     m_monthField->setVisible(month);
     m_rangeField->setVisible(!month);
-    m_monthField->setText(
-        QLocale(QLocale::English, QLocale::UnitedStates).toString(m_selectedMonth.date(), QStringLiteral("MMMM yyyy")));
+    m_monthField->setText(formatDate(m_selectedMonth.date(), QStringLiteral("MMMM yyyy")));
     m_rangeField->setText(m_rangeStart.date().toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" — ")
                           + m_rangeEnd.date().toString(QStringLiteral("dd/MM/yyyy")));
 
@@ -495,7 +496,7 @@ QCoro::Task<> AttendanceReportScreen::_loadClassId()
             }
         } catch (const std::exception& e) {
             // No notice: the screen shows itself without a class.
-            qDebug() << "[AttendanceReport] kelas tidak ditemukan:" << e.what();
+            qCDebug(lcAttendance) << "[AttendanceReport] kelas tidak ditemukan:" << e.what();
         }
     }
     if (!self)
@@ -530,7 +531,7 @@ QCoro::Task<> AttendanceReportScreen::_loadData()
         if (!self)
             co_return;
         if (load == m_loadCounter)
-            SnackBarHelper::error(this, QStringLiteral("Gagal memuat data: ") + QString::fromUtf8(e.what()));
+            SnackBarHelper::error(this, QStringLiteral("Gagal memuat data: ") + failureText(e));
     }
     if (load == m_loadCounter) {
         m_dataLoading = false;
@@ -613,6 +614,6 @@ QCoro::Task<> AttendanceReportScreen::_printPdf()
                                         PdfReportService::attendanceReportFileName(first.date()));
     } catch (const std::exception& e) {
         if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal cetak: ") + QString::fromUtf8(e.what()));
+            SnackBarHelper::error(this, QStringLiteral("Gagal cetak: ") + failureText(e));
     }
 }

@@ -1,6 +1,8 @@
 #include "screens/wali_kelas/attendance_screen.h"
 
 #include "config/theme.h"
+#include "helpers/format_helpers.h"
+#include "helpers/log_categories.h"
 #include "helpers/snackbar_helper.h"
 #include "models/attendance_model.h"
 #include "models/attendance_status.h"
@@ -364,12 +366,12 @@ QCoro::Task<> AttendanceScreen::_loadSheet(QString classId, bool fromRealtime)
 {
     QPointer<AttendanceScreen> self(this);
     const int token = ++_screenLoadToken;
-    qDebug() << "[AttScreen] memuat kelas" << classId << "realtime" << fromRealtime << "token" << token;
+    qCDebug(lcAttendance) << "[AttScreen] memuat kelas" << classId << "realtime" << fromRealtime << "token" << token;
     co_await m_provider.loadAttendance(classId);
     if (!self || token != _screenLoadToken)
         co_return;
-    qDebug() << "[AttScreen] siswa" << m_provider.students().size() << "baris" << m_provider.records().size() << "error"
-             << m_provider.error().value_or(QString());
+    qCDebug(lcAttendance) << "[AttScreen] siswa" << m_provider.students().size() << "baris"
+                          << m_provider.records().size() << "error" << m_provider.error().value_or(QString());
     if (!fromRealtime) {
         m_isLoadingLessons = true;
         render();
@@ -377,7 +379,7 @@ QCoro::Task<> AttendanceScreen::_loadSheet(QString classId, bool fromRealtime)
         try {
             lessons = co_await m_service.getTodaySchedulesForClass(classId, m_provider.selectedDate().date());
         } catch (const std::exception& e) {
-            qDebug() << "[AttScreen] jadwal gagal dimuat:" << e.what();
+            qCDebug(lcAttendance) << "[AttScreen] jadwal gagal dimuat:" << e.what();
             lessons.clear();
         }
         if (!self || token != _screenLoadToken)
@@ -385,7 +387,7 @@ QCoro::Task<> AttendanceScreen::_loadSheet(QString classId, bool fromRealtime)
         m_lessons = lessons;
         m_lessonsFor = {classId, m_provider.selectedDate().date()};
         m_lessonNumbers = AttendanceProvider::lessonNumbering(m_lessons);
-        qDebug() << "[AttScreen] jadwal" << m_lessons.size() << "token" << token;
+        qCDebug(lcAttendance) << "[AttScreen] jadwal" << m_lessons.size() << "token" << token;
     }
     // The selection holds exactly the partly present students of the loaded date, each with its
     // stored periods, so that saving without changes keeps them and nothing of another date or
@@ -636,8 +638,7 @@ void AttendanceScreen::render()
         m_classDropdown->setClasses(m_classes, m_selectedClassId);
 
     const QDate date = m_provider.selectedDate().date();
-    const QLocale indonesian(QLocale::Indonesian, QLocale::Indonesia);
-    m_dateSelector->setDate(date, indonesian.toString(date, QStringLiteral("dddd, d MMMM yyyy")),
+    m_dateSelector->setDate(date, formatDate(date, QStringLiteral("dddd, d MMMM yyyy")),
                             AttendanceModel::formatDate(date)
                                 == AttendanceModel::formatDate(platform::Services::clock().now().date()));
 

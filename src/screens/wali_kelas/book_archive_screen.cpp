@@ -2,7 +2,9 @@
 
 #include "config/constants.h"
 #include "helpers/failure_text.h"
+#include "helpers/format_helpers.h"
 #include "helpers/snackbar_helper.h"
+#include "helpers/timezone_helper.h"
 #include "models/row_reader.h"
 #include "providers/auth_provider.h"
 #include "widgets/app_drawer.h"
@@ -116,7 +118,7 @@ QString BookArchiveScreen::rowLine(const QJsonObject& row)
                    + (number.isString() && !number.toString().isEmpty() ? number.toString() : QStringLiteral("-"));
     if (row.value(QStringLiteral("is_returned")) == QJsonValue(true))
         if (const auto at = returnedAtOf(row))
-            line += QStringLiteral(" (") + at->toLocalTime().toString(QStringLiteral("dd/MM/yy")) + QStringLiteral(")");
+            line += QStringLiteral(" (") + formatDateTime(toWib(*at), QStringLiteral("dd/MM/yy")) + QStringLiteral(")");
     const QJsonValue condition = row.value(QStringLiteral("condition"));
     if (condition.isString() && !condition.toString().isEmpty() && condition.toString() != QLatin1String("baik"))
         line += QStringLiteral(" — ") + conditionLabel(condition.toString());
@@ -259,8 +261,7 @@ QCoro::Task<> BookArchiveScreen::_toggleReturned(QJsonObject row)
     m_returning = true;
     render();
     const bool returned = row.value(QStringLiteral("is_returned")) != QJsonValue(true);
-    const std::optional<QDateTime> when =
-        returned ? std::optional<QDateTime>(QDateTime::currentDateTime()) : std::nullopt;
+    const std::optional<QDateTime> when = returned ? std::optional<QDateTime>(wibCurrentDateTime()) : std::nullopt;
     WaliKelasService service = m_service;
     try {
         co_await service.updateBookReturnStatus(row.value(QStringLiteral("id")).toString(), returned, when);
@@ -325,28 +326,27 @@ QCoro::Task<> BookArchiveScreen::_edit(QJsonObject row)
     dateButton->setFlat(true);
     dateButton->setIcon(toolkit::iconIcon(toolkit::Icon("calendar_today"), material::kBlue500));
     auto showDate = [=] {
-        dateButton->setText(QStringLiteral("Tanggal Kembali: ")
-                            + (*returnedAt ? (*returnedAt)->toLocalTime().toString(QStringLiteral("dd/MM/yyyy"))
-                                           : QStringLiteral("-")));
+        dateButton->setText(
+            QStringLiteral("Tanggal Kembali: ")
+            + (*returnedAt ? formatDateTime(toWib(**returnedAt), QStringLiteral("dd/MM/yyyy")) : QStringLiteral("-")));
         dateButton->setVisible(returned->isChecked());
     };
     connect(returned, &QAbstractButton::toggled, dialog, [=](bool on) {
         if (on && !*returnedAt)
-            *returnedAt = QDateTime::currentDateTime();
+            *returnedAt = wibCurrentDateTime();
         showDate();
     });
     QPointer<QPushButton> dateGuard(dateButton);
     connect(dateButton, &QPushButton::clicked, dialog, [=] {
         toolkit::fireAndForget([](QPointer<QPushButton> anchor, std::shared_ptr<std::optional<QDateTime>> at,
                                   std::function<void()> redraw) -> QCoro::Task<> {
-            const QDate today = QDate::currentDate();
-            const std::optional<QDate> picked =
-                co_await toolkit::showDatePicker(anchor, {.initialDate = *at ? (*at)->toLocalTime().date() : today,
-                                                          .firstDate = QDate(2020, 1, 1),
-                                                          .lastDate = today});
+            const QDate today = wibCurrentDateTime().date();
+            const std::optional<QDate> picked = co_await toolkit::showDatePicker(
+                anchor,
+                {.initialDate = *at ? toWib(**at).date() : today, .firstDate = QDate(2020, 1, 1), .lastDate = today});
             if (!anchor || !picked)
                 co_return;
-            *at = QDateTime(*picked, QTime(0, 0));
+            *at = wibDateTime(*picked, QTime(0, 0));
             redraw();
         }(dateGuard, returnedAt, showDate));
     });

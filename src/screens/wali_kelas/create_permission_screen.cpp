@@ -1,6 +1,9 @@
 #include "screens/wali_kelas/create_permission_screen.h"
 
+#include "helpers/failure_text.h"
+#include "helpers/format_helpers.h"
 #include "helpers/snackbar_helper.h"
+#include "helpers/timezone_helper.h"
 #include "models/permission_request_model.h"
 #include "providers/auth_provider.h"
 #include "providers/permission_provider.h"
@@ -42,7 +45,7 @@ CreatePermissionScreen::CreatePermissionScreen(QWidget* parent)
     setObjectName(QStringLiteral("createPermissionScreen"));
     setAppBar(new toolkit::AppBar(QStringLiteral("Buat Izin")));
     setDrawer(new AppDrawer);
-    m_departure = platform::Services::clock().now();
+    m_departure = wibCurrentDateTime();
     m_expected = m_departure.addSecs(2 * 3600);
 
     auto* body = new QWidget;
@@ -214,7 +217,7 @@ QCoro::Task<> CreatePermissionScreen::_save()
         // A failed check is no answer: nothing is saved.
         if (self) {
             setSaving(false);
-            SnackBarHelper::error(this, QString::fromUtf8(e.what()));
+            SnackBarHelper::error(this, failureText(e));
         }
         co_return;
     }
@@ -265,6 +268,6 @@ QCoro::Task<> CreatePermissionScreen::_save()
         if (!self)
             co_return;
         setSaving(false);
-        SnackBarHelper::plain(this, QStringLiteral("Gagal membuat izin: ") + QString::fromUtf8(e.what()));
+        SnackBarHelper::plain(this, QStringLiteral("Gagal membuat izin: ") + failureText(e));
     }
 }

@@ -3,6 +3,7 @@
 #include "config/theme.h"
 #include "data/quran_data.h"
 #include "helpers/failure_text.h"
+#include "helpers/log_categories.h"
 #include "helpers/snackbar_helper.h"
 #include "providers/auth_provider.h"
 #include "providers/student_provider.h"
@@ -174,7 +175,7 @@ QCoro::Task<> MemorizationScreen::loadRecords()
             co_return;
         m_readings = std::move(readings);
     } catch (const std::exception& e) {
-        qDebug().noquote() << "Error loading records:" << failureText(e);
+        qCDebug(lcData).noquote() << "Error loading records:" << failureText(e);
     }
     if (!self)
         co_return;

@@ -1,6 +1,7 @@
 #include "screens/wali_kelas/permission_report_screen.h"
 
 #include "config/constants.h"
+#include "helpers/log_categories.h"
 #include "models/student_model.h"
 #include "providers/auth_provider.h"
 #include "providers/permission_provider.h"
@@ -90,7 +91,7 @@ QCoro::Task<> PermissionReportScreen::_load()
     try {
         found = co_await m_service->getMyClass(user->id);
     } catch (const std::exception& e) {
-        qDebug() << "[PermissionReport] kelas tidak ditemukan:" << e.what();
+        qCDebug(lcAttendance) << "[PermissionReport] kelas tidak ditemukan:" << e.what();
     }
     if (!self)
         co_return;
@@ -109,7 +110,7 @@ QCoro::Task<> PermissionReportScreen::_load()
         m_summary = std::move(summary);
     } catch (const std::exception& e) {
         // No notice: the class cards keep 0.
-        qDebug() << "[PermissionReport] ringkasan gagal:" << e.what();
+        qCDebug(lcAttendance) << "[PermissionReport] ringkasan gagal:" << e.what();
     }
     if (self)
         render();

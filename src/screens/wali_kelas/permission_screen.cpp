@@ -2,6 +2,7 @@
 
 #include "config/routes.h"
 #include "config/theme.h"
+#include "helpers/failure_text.h"
 #include "helpers/snackbar_helper.h"
 #include "providers/auth_provider.h"
 #include "providers/permission_provider.h"
@@ -290,7 +291,7 @@ QCoro::Task<> PermissionScreen::_deletePermission(PermissionRequestModel permiss
                                             + m_permissions.error().value_or(QStringLiteral("-")));
     } catch (const std::exception& e) {
         if (self)
-            SnackBarHelper::plain(this, QStringLiteral("Gagal menghapus izin: ") + QString::fromUtf8(e.what()));
+            SnackBarHelper::plain(this, QStringLiteral("Gagal menghapus izin: ") + failureText(e));
     }
 }
 
@@ -309,6 +310,6 @@ QCoro::Task<> PermissionScreen::_kembaliSkorsing(SkorsingModel skorsing)
         m_loads->reload();
     } catch (const std::exception& e) {
         if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal mencatat kembali: ") + QString::fromUtf8(e.what()));
+            SnackBarHelper::error(this, QStringLiteral("Gagal mencatat kembali: ") + failureText(e));
     }
 }

@@ -2,6 +2,9 @@
 
 #include "config/constants.h"
 #include "config/theme.h"
+#include "helpers/failure_text.h"
+#include "helpers/format_helpers.h"
+#include "helpers/timezone_helper.h"
 #include "providers/auth_provider.h"
 #include "services/wali_kelas_service.h"
 #include "widgets/icon_view.h"
@@ -51,7 +54,7 @@ DateTimeBox::DateTimeBox(QWidget* parent) : QWidget(parent)
 
 void DateTimeBox::setDateTime(const QDateTime& time)
 {
-    m_text = time.toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+    m_text = formatDateTime(toWib(time), QStringLiteral("dd/MM/yyyy HH:mm"));
     update();
 }
 
@@ -234,7 +237,7 @@ QCoro::Task<ClassLookup> lookUpTeacherClass(WaliKelasService& service)
     try {
         found.klass = co_await service.getMyClass(user->id);
     } catch (const std::exception& e) {
-        found.failure = QStringLiteral("Gagal memuat: ") + QString::fromUtf8(e.what());
+        found.failure = QStringLiteral("Gagal memuat: ") + failureText(e);
     }
     co_return found;
 }
@@ -263,7 +266,7 @@ void showTripTimes(TripTimeField* departureField, TripTimeField* expectedField, 
 QCoro::Task<bool> pickTripTime(QWidget* context, bool departure, QDateTime& departureTime, QDateTime& expectedReturn)
 {
     QPointer<QWidget> guard(context);
-    const std::optional<QDateTime> picked = co_await pickDateTime(context, platform::Services::clock().now());
+    const std::optional<QDateTime> picked = co_await pickDateTime(context, wibCurrentDateTime());
     if (!picked || !guard)
         co_return false;
     if (departure)
@@ -317,6 +320,8 @@ void showStored(toolkit::DropDown* field, const std::optional<QString>& value)
 QCoro::Task<std::optional<QDateTime>> pickDateTime(QWidget* context, QDateTime start)
 {
     QPointer<QWidget> guard(context);
+    // The pickers show and take the school's clock.
+    start = toWib(start);
     toolkit::DatePickerOptions options;
     options.initialDate = start.date();
     options.firstDate = QDate(2020, 1, 1);
@@ -327,7 +332,7 @@ QCoro::Task<std::optional<QDateTime>> pickDateTime(QWidget* context, QDateTime s
     const std::optional<QTime> time = co_await toolkit::showTimePicker(context, start.time());
     if (!time || !guard)
         co_return std::nullopt;
-    co_return QDateTime(*day, QTime(time->hour(), time->minute()));
+    co_return wibDateTime(*day, QTime(time->hour(), time->minute()));
 }
 
 QCoro::Task<bool> confirmDelete(QWidget* context, PermissionRequestModel permission)

@@ -2,6 +2,7 @@
 
 #include "config/constants.h"
 #include "config/theme.h"
+#include "helpers/failure_text.h"
 #include "helpers/snackbar_helper.h"
 #include "providers/auth_provider.h"
 #include "providers/permission_provider.h"
@@ -151,7 +152,7 @@ QCoro::Task<> ReturnPermissionScreen::_load()
             co_return;
         m_loading = false;
         m_pages->setCurrentIndex(1);
-        SnackBarHelper::error(this, QStringLiteral("Gagal memuat: ") + QString::fromUtf8(e.what()));
+        SnackBarHelper::error(this, QStringLiteral("Gagal memuat: ") + failureText(e));
         co_return;
     }
     m_loading = false;
@@ -388,7 +389,7 @@ QCoro::Task<> ReturnPermissionScreen::save(std::function<QCoro::Task<bool>()> st
         if (!self)
             co_return;
         setSaving(false);
-        SnackBarHelper::plain(this, failurePrefix + QString::fromUtf8(e.what()));
+        SnackBarHelper::plain(this, failurePrefix + failureText(e));
     }
 }
 
@@ -459,6 +460,6 @@ QCoro::Task<> ReturnPermissionScreen::_deletePermission()
         }
     } catch (const std::exception& e) {
         if (self)
-            SnackBarHelper::plain(this, QStringLiteral("Gagal menghapus izin: ") + QString::fromUtf8(e.what()));
+            SnackBarHelper::plain(this, QStringLiteral("Gagal menghapus izin: ") + failureText(e));
     }
 }

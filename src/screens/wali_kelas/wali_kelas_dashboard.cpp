@@ -2,8 +2,10 @@
 
 #include "config/routes.h"
 #include "config/theme.h"
+#include "helpers/failure_text.h"
 #include "helpers/format_helpers.h"
 #include "helpers/snackbar_helper.h"
+#include "helpers/timezone_helper.h"
 #include "models/bk_layanan_model.h"
 #include "models/student_model.h"
 #include "models/student_record_model.h"
@@ -188,8 +190,8 @@ QWidget* todayPermissionsSection(const QList<PermissionRequestModel>& permission
     head->addWidget(title, 1);
     column->addLayout(head);
     for (const PermissionRequestModel& p : permissions) {
-        const QString detail = p.departureTime.toLocalTime().toString(QStringLiteral("HH:mm")) + QStringLiteral(" → ")
-                               + p.expectedReturnTime.toLocalTime().toString(QStringLiteral("HH:mm"))
+        const QString detail = formatDateTime(toWib(p.departureTime), QStringLiteral("HH:mm")) + QStringLiteral(" → ")
+                               + formatDateTime(toWib(p.expectedReturnTime), QStringLiteral("HH:mm"))
                                + QStringLiteral(" · ") + PermissionRequestModel::reasonLabel(p.reason);
         if (p.status == QStringLiteral("menunggu"))
             column->addWidget(
@@ -399,7 +401,7 @@ QCoro::Task<> WaliKelasDashboard::_load()
             co_return;
         // The page still shows (without a class) with the failure and a retry.
         m_class.reset();
-        m_loadErrors << QStringLiteral("Kelas: ") + QString::fromUtf8(e.what());
+        m_loadErrors << QStringLiteral("Kelas: ") + failureText(e);
     }
     if (!self)
         co_return;
@@ -562,7 +564,8 @@ QWidget* WaliKelasDashboard::buildPage()
         {"Izin", QString::number(f.waitingPermissions), toolkit::Icon("checklist"), material::kOrange500},
         {"Prestasi", QString::number(f.achievements), toolkit::Icon("emoji_events"), material::kGreen500},
         {"Aset", QString::number(f.assetItems), toolkit::Icon("inventory"), material::kIndigo400},
-        {"Kas", rupiahComma(f.cashBalance), toolkit::Icon("account_balance_wallet"), material::kTeal600},
+        {"Kas", formatMoney(f.cashBalance, MoneyForm::Comma), toolkit::Icon("account_balance_wallet"),
+         material::kTeal600},
         {"Verif", QStringLiteral("%1/%2").arg(f.verified).arg(f.students), toolkit::Icon("verified_user"),
          material::kCyan500},
         {"Presensi", QStringLiteral("%1/%2").arg(f.todayAttendance).arg(f.students), toolkit::Icon("checklist"),

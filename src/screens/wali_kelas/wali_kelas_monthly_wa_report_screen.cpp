@@ -3,7 +3,9 @@
 
 #include "config/theme.h"
 #include "helpers/failure_text.h"
+#include "helpers/format_helpers.h"
 #include "helpers/snackbar_helper.h"
+#include "helpers/timezone_helper.h"
 #include "providers/auth_provider.h"
 #include "screens/wali_kelas/permission_widgets.h"
 #include "widgets/app_drawer.h"
@@ -12,7 +14,6 @@
 #include "widgets/styled_label.h"
 
 #include "platform/clipboard.h"
-#include "platform/clock.h"
 #include "platform/services.h"
 #include "supabase/supabase_client.h"
 #include "toolkit/async.h"
@@ -57,7 +58,8 @@ WaliKelasMonthlyWaReportScreen::WaliKelasMonthlyWaReportScreen(QWidget* parent)
     setObjectName(QStringLiteral("monthlyWaReportScreen"));
     setAppBar(new toolkit::AppBar(QStringLiteral("Laporan Bulanan WhatsApp")));
     setDrawer(new AppDrawer);
-    const QDate today = platform::Services::clock().currentDate();
+    // The school's month, like the message's "per tanggal" date.
+    const QDate today = wibCurrentDateTime().date();
     m_month = QDate(today.year(), today.month(), 1);
     for (const MonthlyWaSlot& slot : monthlyWaSlots())
         m_shownSlots.insert(QString::fromLatin1(slot.key));
@@ -202,8 +204,7 @@ QCoro::Task<> WaliKelasMonthlyWaReportScreen::_pickMonth()
 QString WaliKelasMonthlyWaReportScreen::_text() const
 {
     const QString classLabel = m_className.isEmpty() ? QString() : QStringLiteral("Kelas ") + m_className;
-    return buildMonthlyWaText(classLabel,
-                              platform::Services::clock().currentDate().toString(QStringLiteral("dd/MM/yyyy")),
+    return buildMonthlyWaText(classLabel, formatDate(wibCurrentDateTime().date(), QStringLiteral("dd/MM/yyyy")),
                               m_shownSlots, m_lines, _monthLabel());
 }
 
@@ -234,8 +235,7 @@ void WaliKelasMonthlyWaReportScreen::render()
         m_pages->setCurrentIndex(1);
     } else {
         m_pages->setCurrentIndex(2);
-        m_monthField->setText(
-            QLocale(QLocale::English, QLocale::UnitedStates).toString(m_month, QStringLiteral("MMMM yyyy")));
+        m_monthField->setText(formatDate(m_month, QStringLiteral("MMMM yyyy")));
         renderLines();
     }
     m_copyButton->setVisible(!m_lines.isEmpty());

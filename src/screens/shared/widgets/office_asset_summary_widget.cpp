@@ -1,5 +1,6 @@
 #include "screens/shared/widgets/office_asset_summary_widget.h"
 
+#include "helpers/failure_text.h"
 #include "services/reporting_service.h"
 #include "widgets/dashboard_widgets.h"
 #include "widgets/icon_view.h"
@@ -42,7 +43,7 @@ QCoro::Task<> OfficeAssetSummaryWidget::_load()
         endLoad(std::nullopt);
     } catch (const std::exception& e) {
         if (self && isCurrent(number))
-            endLoad(QString::fromUtf8(e.what()));
+            endLoad(failureText(e));
     }
 }
 

@@ -1,5 +1,7 @@
 #include "screens/shared/widgets/permission_cards.h"
 
+#include "helpers/format_helpers.h"
+#include "helpers/timezone_helper.h"
 #include "screens/wali_kelas/permission_widgets.h"
 #include "widgets/icon_view.h"
 #include "widgets/search_field.h"
@@ -131,7 +133,7 @@ QWidget* permissionCard(const PermissionRequestModel& permission, std::function<
 
     parts.texts->addWidget(
         wrappedLine(styledLabel(PermissionRequestModel::reasonLabel(permission.reason) + QStringLiteral(" — ")
-                                    + permission.departureTime.toString(QStringLiteral("dd/MM HH:mm")),
+                                    + formatDateTime(toWib(permission.departureTime), QStringLiteral("dd/MM HH:mm")),
                                 toolkit::TextStyle::BodyMedium, QStringLiteral("cardReason"))));
     const QString companion = companionText(permission);
     if (!companion.isEmpty()) {
@@ -171,11 +173,10 @@ QWidget* skorsingCard(const SkorsingModel& skorsing, std::function<void()> back_
     parts.texts->addWidget(
         wrappedLine(styledLabel(skorsing.className.value_or(QStringLiteral("-")) + QStringLiteral("  •  ") + number,
                                 toolkit::TextStyle::BodyMedium, QStringLiteral("cardClass"))));
-    const QLocale indonesian(QLocale::Indonesian, QLocale::Indonesia);
-    parts.texts->addWidget(wrappedLine(styledLabel(
-        indonesian.toString(skorsing.tanggalMulai.date(), QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" – ")
-            + indonesian.toString(skorsing.tanggalSelesai.date(), QStringLiteral("dd/MM/yyyy")),
-        toolkit::TextStyle::BodyMedium, QStringLiteral("cardDays"))));
+    parts.texts->addWidget(wrappedLine(
+        styledLabel(formatDate(skorsing.tanggalMulai.date(), QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" – ")
+                        + formatDate(skorsing.tanggalSelesai.date(), QStringLiteral("dd/MM/yyyy")),
+                    toolkit::TextStyle::BodyMedium, QStringLiteral("cardDays"))));
     if (skorsing.alasan && !skorsing.alasan->isEmpty())
         parts.texts->addWidget(wrappedLine(styledLabel(QStringLiteral("Alasan: ") + *skorsing.alasan,
                                                        toolkit::TextStyle::BodyMedium, QStringLiteral("cardAlasan"))));
@@ -242,7 +243,7 @@ QWidget* statRow(const QList<StatCardBox*>& cards)
     return row;
 }
 
-QString shownTripTime(const QDateTime& time) { return time.toLocalTime().toString(QStringLiteral("dd/MM HH:mm")); }
+QString shownTripTime(const QDateTime& time) { return formatDateTime(toWib(time), QStringLiteral("dd/MM HH:mm")); }
 
 } // namespace
 

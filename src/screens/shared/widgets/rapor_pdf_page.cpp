@@ -3,6 +3,7 @@
 // rapor_pdf_page_lower.cpp.
 #include "screens/shared/widgets/rapor_pdf_page.h"
 
+#include "helpers/log_categories.h"
 #include "screens/shared/widgets/rapor_pdf_lower.h"
 #include "screens/shared/widgets/rapor_pdf_parts.h"
 
@@ -524,7 +525,7 @@ QCoro::Task<QByteArray> render(QList<RaporData> list, std::optional<QByteArray> 
         });
     } catch (const std::exception& e) {
         const QString failure = QString::fromUtf8(e.what());
-        qDebug().noquote() << prefix + failure;
+        qCDebug(lcDocuments).noquote() << prefix + failure;
         throw std::runtime_error(failure.toStdString());
     }
 }

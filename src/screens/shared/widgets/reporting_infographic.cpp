@@ -1,6 +1,7 @@
 #include "screens/shared/widgets/reporting_infographic.h"
 
 #include "config/routes.h"
+#include "helpers/failure_text.h"
 #include "services/reporting_service.h"
 #include "widgets/dashboard_widgets.h"
 
@@ -103,7 +104,7 @@ QCoro::Task<> ReportingInfographic::_load()
         endLoad(std::nullopt);
     } catch (const std::exception& e) {
         if (self && isCurrent(number))
-            endLoad(QString::fromUtf8(e.what()));
+            endLoad(failureText(e));
     }
 }
 

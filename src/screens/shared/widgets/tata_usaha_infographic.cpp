@@ -2,6 +2,7 @@
 
 #include "config/routes.h"
 #include "config/theme.h"
+#include "helpers/failure_text.h"
 #include "services/reporting_service.h"
 #include "widgets/dashboard_widgets.h"
 #include "widgets/icon_view.h"
@@ -176,7 +177,7 @@ QCoro::Task<> TataUsahaInfographic::_load()
         endLoad(std::nullopt);
     } catch (const std::exception& e) {
         if (self && isCurrent(number))
-            endLoad(QString::fromUtf8(e.what()));
+            endLoad(failureText(e));
     }
 }
 

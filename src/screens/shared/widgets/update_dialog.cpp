@@ -2,6 +2,7 @@
 
 #include "config/theme.h"
 
+#include "helpers/failure_text.h"
 #include "platform/connectivity.h"
 #include "platform/services.h"
 #include "supabase/supabase_client.h"
@@ -366,8 +367,8 @@ QCoro::Task<> UpdateDialog::startDownload()
         // A failed transfer is named once ("Gagal download: HTTP 404"); the checks of a received
         // file keep the service's whole text.
         const auto* transport = dynamic_cast<const DownloadTransportException*>(&e);
-        showProblem(DialogState::error, QStringLiteral("Gagal download: ")
-                                            + (transport ? transport->reason() : QString::fromUtf8(e.what())));
+        showProblem(DialogState::error,
+                    QStringLiteral("Gagal download: ") + (transport ? transport->reason() : failureText(e)));
     }
 }
 
@@ -383,7 +384,7 @@ QCoro::Task<> UpdateDialog::openInstaller()
         // The installer runs on its own; the dialog stays as it is.
     } catch (const std::exception& e) {
         if (self && self->isOpen())
-            showProblem(DialogState::error, QStringLiteral("Gagal install: ") + QString::fromUtf8(e.what()));
+            showProblem(DialogState::error, QStringLiteral("Gagal install: ") + failureText(e));
     }
 }
 
