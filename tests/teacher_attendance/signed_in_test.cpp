@@ -30,10 +30,13 @@ protected:
         signIn(email, kDemoPassword);
         ASSERT_TRUE(ts::waitUntil([&] { return navigator()->currentRouteName() == AppRoutes::roleSelection; }, 15000))
             << navigator()->currentRouteName().toStdString();
-        ts::settle(100);
+        ASSERT_TRUE(ts::waitUntil([&] {
+            QWidget* choice = currentPage()->findChild<QWidget*>(QStringLiteral("role_") + role);
+            return choice && choice->isVisible();
+        }));
         click(currentPage()->findChild<QWidget*>(QStringLiteral("role_") + role));
         ASSERT_TRUE(ts::waitUntil([&] { return navigator()->currentRouteName() == route; }, 15000));
-        ts::settle(300);
+        ts::runPosted();
     }
 };
 
@@ -49,7 +52,6 @@ TEST_F(TeacherAttendanceSignedInTest, TheCoordinatorOpensTodaysSheetFromTheDrawe
         sheet = qobject_cast<KurikulumTeacherAttendanceScreen*>(currentPage());
     ASSERT_NE(sheet, nullptr);
     ASSERT_TRUE(ts::waitUntil([sheet] { return !sheet->isLoading(); }, 15000));
-    ts::settle(150);
     EXPECT_EQ(sheet->shownDate().date(), QDate::currentDate());
     const QList<TeacherSectionHeader*> headers = sheet->findChildren<TeacherSectionHeader*>();
     ASSERT_FALSE(headers.isEmpty());
@@ -89,7 +91,6 @@ TEST_F(TeacherAttendanceSignedInTest, TheDutyTeacherOpensTheSheetFromTheDutyHome
         sheet = currentPage()->findChild<PiketTeacherAttendanceScreen*>();
     ASSERT_NE(sheet, nullptr);
     ASSERT_TRUE(ts::waitUntil([sheet] { return !sheet->isLoading(); }, 15000));
-    ts::settle(150);
     ASSERT_TRUE(sheet->isOnDuty()) << "the demo duty teacher is on the roster every day";
     // The first listed teacher not on leave and present is marked excused, then saved. The tiles
     // are taken once the sheet has stopped drawing them anew.
@@ -103,7 +104,7 @@ TEST_F(TeacherAttendanceSignedInTest, TheDutyTeacherOpensTheSheetFromTheDutyHome
     };
     ASSERT_TRUE(ts::waitUntil([&] {
         QWidget* before = firstPresent();
-        ts::settle(300);
+        ts::settle(300); // the tile outlives a redraw
         tile = firstPresent();
         return tile && tile == before && !sheet->isLoading();
     }));
