@@ -75,11 +75,16 @@ void choose(QComboBox* box, const std::function<int(QComboBox*)>& entryIndex)
     ASSERT_TRUE(shown) << "the entry is not in the open list: entry at " << at.x() << "," << at.y() << " in a list of "
                        << view->viewport()->width() << "x" << view->viewport()->height() << " (" << box->count()
                        << " entries, window " << view->window()->width() << "x" << view->window()->height() << ")";
-    // The pointer moves onto the entry (which also ends the list's guard against the release of
-    // the opening click), then presses and releases there.
+    // The pointer crosses the list onto the entry, as a hand does: the move away from where the
+    // opening click was ends the list's guard against that click's release, also for an entry
+    // that opens right under it. Then it presses and releases there.
+    const QRect row = view->visualRect(item).intersected(view->viewport()->rect());
+    QTest::mouseMove(view->viewport(), QPoint(at.x() < row.center().x() ? row.right() : row.left(), at.y()));
     QTest::mouseMove(view->viewport(), at);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
-    ASSERT_TRUE(waitUntil([&] { return !view->isVisible(); }, 5000)) << "the drop-down's list stayed open";
+    // The choice may redraw the form and delete the drop-down with its list.
+    const QPointer<QAbstractItemView> list(view);
+    ASSERT_TRUE(waitUntil([&] { return !list || !list->isVisible(); }, 5000)) << "the drop-down's list stayed open";
 }
 
 } // namespace
