@@ -162,9 +162,11 @@ protected:
         waitLoaded(screen);
         return screen;
     }
+    // Waits until the month shown is read: a cell's dialog writes first and closes after, and the
+    // month is read again once it has closed.
     static void waitLoaded(KurikulumTeacherAttendanceReportScreen* screen)
     {
-        ts::runPosted();
+        EXPECT_TRUE(ts::waitForNoDialog(screen->window()));
         EXPECT_TRUE(ts::waitUntil([screen] { return !screen->isLoading() && !screen->isBusy(); }, 10000));
     }
     static QWidget* cell(const QWidget* screen, const QString& teacherId, int day)
