@@ -489,7 +489,8 @@ TEST_F(AdminClassesTest, RoomsAreListedCreatedEditedAndDeletedAndANegativeCapaci
     inDialog<toolkit::TextField>(QStringLiteral("nameField"))->setText(QStringLiteral("Minus"));
     inDialog<toolkit::TextField>(QStringLiteral("capacityField"))->setText(QStringLiteral("-3"));
     answer("confirmButton");
-    EXPECT_EQ(notice(), "Gagal: Exception: Gagal menambah data: Kapasitas kamar tidak boleh kurang dari 0");
+    EXPECT_TRUE(noticeShows("Gagal: Exception: Gagal menambah data: Kapasitas kamar tidak boleh kurang dari 0"))
+        << notice().toStdString();
     EXPECT_EQ(exec("SELECT count(*) FROM public.rooms WHERE name = 'Minus'"), "0");
 
     // Edit: a stored gender outside "L"/"P" starts with no choice and is written back unchanged.
@@ -502,7 +503,8 @@ TEST_F(AdminClassesTest, RoomsAreListedCreatedEditedAndDeletedAndANegativeCapaci
     inDialog<toolkit::TextField>(QStringLiteral("capacityField"))->setText(QStringLiteral("-1"));
     shot(QStringLiteral("admin_rooms_form"));
     answer("confirmButton");
-    EXPECT_EQ(notice(), "Gagal: Exception: Gagal mengubah data: Kapasitas kamar tidak boleh kurang dari 0");
+    EXPECT_TRUE(noticeShows("Gagal: Exception: Gagal mengubah data: Kapasitas kamar tidak boleh kurang dari 0"))
+        << notice().toStdString();
     EXPECT_EQ(exec(QStringLiteral("SELECT name FROM public.rooms WHERE id = %1").arg(sqlText(odd))), "Mushola");
     card = cardTitled(QStringLiteral("roomCard"), QStringLiteral("roomTitle"), QStringLiteral("Mushola"));
     click(card->findChild<QWidget*>(QStringLiteral("editRoomButton")));
