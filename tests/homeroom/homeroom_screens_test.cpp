@@ -99,10 +99,7 @@ protected:
         // The demo homeroom teacher also teaches a subject: the chooser comes first.
         ASSERT_TRUE(ts::waitUntil([&] { return navigator()->currentRouteName() == AppRoutes::roleSelection; }, 10000))
             << navigator()->currentRouteName().toStdString();
-        ASSERT_TRUE(ts::waitUntil([&] {
-            QWidget* role = find<QWidget>("role_wali_kelas");
-            return role && role->isVisible();
-        }));
+        ASSERT_FALSE(ts::waitShown(page(), QStringLiteral("role_wali_kelas")).isEmpty());
         QTest::mouseClick(find<QWidget>("role_wali_kelas"), Qt::LeftButton);
         ASSERT_TRUE(
             ts::waitUntil([&] { return navigator()->currentRouteName() == AppRoutes::waliKelasDashboard; }, 10000));

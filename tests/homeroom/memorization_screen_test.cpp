@@ -408,10 +408,7 @@ protected:
         openApp(QSize(480, 900));
         signIn(kHomeroomTeacher, kDemoPassword);
         EXPECT_TRUE(ts::waitUntil([&] { return navigator()->currentRouteName() == AppRoutes::roleSelection; }, 10000));
-        EXPECT_TRUE(ts::waitUntil([&] {
-            QWidget* role = currentPage()->findChild<QWidget*>(QStringLiteral("role_wali_kelas"));
-            return role && role->isVisible();
-        }));
+        EXPECT_FALSE(ts::waitShown(currentPage(), QStringLiteral("role_wali_kelas")).isEmpty());
         click(currentPage()->findChild<QWidget*>(QStringLiteral("role_wali_kelas")));
         EXPECT_TRUE(
             ts::waitUntil([&] { return navigator()->currentRouteName() == AppRoutes::waliKelasDashboard; }, 10000));

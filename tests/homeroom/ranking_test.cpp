@@ -610,10 +610,7 @@ TEST_F(RankingSignInTest, TheHomeroomTeacherRanksTheClassFromTheDrawerAndSavesTh
     openApp(QSize(480, 900));
     signIn(kRankingHomeroom, kDemoPassword);
     ASSERT_TRUE(ts::waitUntil([&] { return navigator()->currentRouteName() == AppRoutes::roleSelection; }, 15000));
-    ASSERT_TRUE(ts::waitUntil([&] {
-        QWidget* role = currentPage()->findChild<QWidget*>(QStringLiteral("role_wali_kelas"));
-        return role && role->isVisible();
-    }));
+    ASSERT_FALSE(ts::waitShown(currentPage(), QStringLiteral("role_wali_kelas")).isEmpty());
     QTest::mouseClick(currentPage()->findChild<QWidget*>(QStringLiteral("role_wali_kelas")), Qt::LeftButton);
     ASSERT_TRUE(ts::waitUntil([&] { return navigator()->currentRouteName() == AppRoutes::waliKelasDashboard; }, 15000));
     ASSERT_TRUE(ts::waitUntil([&] { return currentPage()->isVisible(); }));
