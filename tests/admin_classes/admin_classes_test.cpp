@@ -102,9 +102,8 @@ protected:
     QWidget* open(const QString& route)
     {
         navigator->pushNamed(route);
-        ts::settle(150);
+        EXPECT_TRUE(ts::waitForFirstLoad(page()));
         EXPECT_TRUE(ts::waitUntil([this] { return !loadingShown(); }, 5000));
-        ts::settle(300);
         return page();
     }
     // Starts the notifier and waits until its channel has joined.
@@ -151,7 +150,7 @@ protected:
         ASSERT_NE(card, nullptr);
         EXPECT_EQ(ts::chooseInPopup(page(), card->findChild<QWidget*>(QStringLiteral("classMenuButton")), entry),
                   QStringList({"Edit", "Tentukan Wali Kelas", "Lihat Siswa", "Hapus"}));
-        ts::settle(100);
+        ASSERT_NE(ts::waitForDialog(page()), nullptr) << "the entry opens its dialog";
     }
     QWidget* cardTitled(const QString& cardName, const QString& titleName, const QString& title) const
     {
@@ -409,7 +408,7 @@ TEST_F(AdminClassesTest, ARefusedClassLoadIsANoticeOverTheListAsItWas)
     ASSERT_TRUE(classes.error().has_value());
     EXPECT_EQ(notice(), "Gagal: " + *classes.error());
     EXPECT_TRUE(find(QStringLiteral("emptyState"))->isVisible());
-    ts::settle(500);
+    ts::settle(500); // a refusal is not read again by itself
     EXPECT_EQ(screen->loads()->loadsBegun(), 1);
     shot(QStringLiteral("admin_classes_load_refused"));
 
@@ -427,7 +426,7 @@ TEST_F(AdminClassesTest, ARefusedClassLoadIsANoticeOverTheListAsItWas)
     EXPECT_EQ(notice(), "Gagal: " + *classes.error());
     EXPECT_EQ(labelTexts(page(), QStringLiteral("classTitle")), QStringList({"VII A (7A)", "VIII A (8A)"}));
     EXPECT_EQ(cards(QStringLiteral("classCard")).size(), 2);
-    ts::settle(500);
+    ts::settle(500); // nor is the later one
     EXPECT_EQ(screen->loads()->loadsBegun(), 3);
 }
 
@@ -490,7 +489,8 @@ TEST_F(AdminClassesTest, RoomsAreListedCreatedEditedAndDeletedAndANegativeCapaci
     inDialog<toolkit::TextField>(QStringLiteral("nameField"))->setText(QStringLiteral("Minus"));
     inDialog<toolkit::TextField>(QStringLiteral("capacityField"))->setText(QStringLiteral("-3"));
     answer("confirmButton");
-    EXPECT_EQ(notice(), "Gagal: Exception: Gagal menambah data: Kapasitas kamar tidak boleh kurang dari 0");
+    EXPECT_TRUE(noticeShows("Gagal: Exception: Gagal menambah data: Kapasitas kamar tidak boleh kurang dari 0"))
+        << notice().toStdString();
     EXPECT_EQ(exec("SELECT count(*) FROM public.rooms WHERE name = 'Minus'"), "0");
 
     // Edit: a stored gender outside "L"/"P" starts with no choice and is written back unchanged.
@@ -503,7 +503,8 @@ TEST_F(AdminClassesTest, RoomsAreListedCreatedEditedAndDeletedAndANegativeCapaci
     inDialog<toolkit::TextField>(QStringLiteral("capacityField"))->setText(QStringLiteral("-1"));
     shot(QStringLiteral("admin_rooms_form"));
     answer("confirmButton");
-    EXPECT_EQ(notice(), "Gagal: Exception: Gagal mengubah data: Kapasitas kamar tidak boleh kurang dari 0");
+    EXPECT_TRUE(noticeShows("Gagal: Exception: Gagal mengubah data: Kapasitas kamar tidak boleh kurang dari 0"))
+        << notice().toStdString();
     EXPECT_EQ(exec(QStringLiteral("SELECT name FROM public.rooms WHERE id = %1").arg(sqlText(odd))), "Mushola");
     card = cardTitled(QStringLiteral("roomCard"), QStringLiteral("roomTitle"), QStringLiteral("Mushola"));
     click(card->findChild<QWidget*>(QStringLiteral("editRoomButton")));
@@ -718,7 +719,7 @@ TEST_F(AdminClassesTest, ARefusedLoadIsANoticeOverTheEmptyListAndTheRefreshReads
         EXPECT_TRUE(cards(QString::fromLatin1(c.card)).isEmpty());
         auto* refresh = find(QStringLiteral("refreshButton"));
         EXPECT_TRUE(refresh->isEnabled()) << "refresh is on again after the refusal";
-        ts::settle(300);
+        ts::settle(300); // a refusal is not read again by itself
         EXPECT_EQ(screen->loads()->loadsBegun(), 1) << "the refusal starts no second load";
 
         // Allowed again, the refresh reads the list; it is off while its load runs.
@@ -729,7 +730,7 @@ TEST_F(AdminClassesTest, ARefusedLoadIsANoticeOverTheEmptyListAndTheRefreshReads
         EXPECT_TRUE(ts::waitUntil([&] { return refresh->isEnabled(); }));
         EXPECT_EQ(screen->loads()->loadsBegun(), 2);
         navigator->pop();
-        ts::settle(200);
+        ts::runPosted();
     }
 }
 
@@ -777,7 +778,7 @@ TEST_F(AdminClassesTest, AChangeReportedWhileTheTeacherAssignmentsLoadIsReadAfte
     // The report is read once more after the running load has ended.
     ASSERT_TRUE(ts::waitUntil([&] { return cards(QStringLiteral("assignmentCard")).size() == 2; }, 15000));
     EXPECT_TRUE(ts::waitUntil([&] { return !loads->isLoading(); }, 5000));
-    ts::settle(300);
+    ts::settle(300); // no further load follows
     EXPECT_EQ(loads->loadsBegun(), begun + 1);
     QStringList subtitles = labelTexts(page(), QStringLiteral("assignmentSubtitle"));
     subtitles.sort();
@@ -800,7 +801,7 @@ TEST_F(AdminClassesAppTest, AnAdministratorSignedInThroughTheFormReachesTheClass
     signIn(QStringLiteral("admin@sekolah.test"), kPassword);
     ASSERT_TRUE(
         ts::waitUntil([&] { return app->navigator()->currentRouteName() == AppRoutes::adminDashboard; }, 10000));
-    ts::settle(200);
+    ts::runPosted();
     openFromDrawer(QStringLiteral("Kelola Kelas"));
     ASSERT_TRUE(ts::waitUntil([&] { return app->navigator()->currentRouteName() == AppRoutes::adminClasses; }));
     EXPECT_EQ(app->navigator()->routeNames(), QStringList({"/", "/admin/dashboard", "/admin/classes"}));

@@ -92,7 +92,6 @@ protected:
     {
         ASSERT_TRUE(ts::waitUntil(
             [&] { return !screen()->loads()->isLoading() && screen()->cards()->state() == state; }, 8000));
-        ts::settle(100);
     }
     QList<QWidget*> cards() const
     {
@@ -174,7 +173,7 @@ TEST_F(CredentialArchiveTest, TheAdministratorKeepsTheAccounts)
     ASSERT_TRUE(ts::waitUntil([] { return QApplication::activePopupWidget() != nullptr; }));
     ts::saveGrab(QApplication::activePopupWidget(), QStringLiteral("credentials_menu"));
     QApplication::activePopupWidget()->close();
-    ts::settle(100);
+    ASSERT_TRUE(ts::waitUntil([] { return QApplication::activePopupWidget() == nullptr; }));
 
     // One card shows its password; the others stay hidden. Copying gives the password itself.
     auto* eye = part<toolkit::IconButton>(card("EMIS Kemenag"), "togglePassword");

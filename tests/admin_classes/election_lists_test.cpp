@@ -10,6 +10,7 @@
 
 #include "app_support/app_sign_in.h"
 #include "app_support/pdf_read_back.h"
+#include "app_support/user_input.h"
 #include "platform/folders.h"
 #include "platform/services.h"
 #include "purnama_app.h"
@@ -145,7 +146,6 @@ protected:
             8000));
         ASSERT_NE(screen(), nullptr);
         ASSERT_TRUE(ts::waitUntil([&] { return !screen()->isLoading(); }, 15000));
-        ts::settle(100);
     }
     // The shown check lines inside `area`: "name|detail|ticked".
     QStringList lines(const char* area) const
@@ -188,14 +188,13 @@ protected:
             QTest::keyClick(entry->lineEdit(), Qt::Key_Return);
         else
             click(part("addExtraNameButton"));
-        ts::settle(50);
+        ts::runPosted();
     }
     void chooseClass(const QString& name)
     {
         auto* classes = part<toolkit::DropDown>("classField");
-        classes->setCurrentIndex(classes->comboBox()->findText(name));
+        ASSERT_NO_FATAL_FAILURE(ts::chooseEntry(classes, name));
         ASSERT_TRUE(ts::waitUntil([&] { return !screen()->isLoadingStudents(); }, 8000));
-        ts::settle(50);
     }
     // Presses the print button, saves through the file dialog and reads the saved list back.
     QByteArray printAndSave(const char* button, const QString& fileName, const QString& shot)
@@ -208,7 +207,6 @@ protected:
         const QString saved = QDir(folders->documents()).filePath(fileName);
         if (!ts::waitUntil([&] { return QFile::exists(saved); }, 15000))
             return {};
-        ts::settle(100);
         QFile file(saved);
         if (!file.open(QIODevice::ReadOnly))
             return {};
@@ -356,7 +354,7 @@ TEST_F(ElectionListsTest, AClassListPrintsTheClassFirstAndTheExtraNamesAfterIt)
     // An extra name added on the staff tab is on the class list's too.
     addExtra(QStringLiteral("andi"), true);
     part<toolkit::TabBar>("pemiluTabs")->setCurrentIndex(1);
-    ts::settle(100);
+    ts::runPosted();
     EXPECT_TRUE(part("studentTab")->isAncestorOf(part("titleCard")));
     EXPECT_TRUE(part("studentTab")->isAncestorOf(part("extraNamesCard")));
     EXPECT_TRUE(part("studentTab")->isAncestorOf(part("blankRowsCard")));
@@ -437,7 +435,6 @@ TEST_F(ElectionListsTest, RefusedReadsAndARefusedSaveAreNotices)
     EXPECT_TRUE(ts::waitUntil([&] { return notice().startsWith(QStringLiteral("Gagal memuat data: ")); }, 10000))
         << notice().toStdString();
     ASSERT_TRUE(ts::waitUntil([&] { return !screen()->isLoading(); }, 8000));
-    ts::settle(100);
     EXPECT_TRUE(part("staffTab")->isVisible());
     EXPECT_TRUE(lines("staffCard").isEmpty());
     EXPECT_TRUE(part("noStaffMatch")->isVisible());

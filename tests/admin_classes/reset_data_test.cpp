@@ -12,6 +12,7 @@
 #include "screens/admin/reset_data_screen.h"
 
 #include "app_support/app_sign_in.h"
+#include "app_support/screen_reads.h"
 #include "toolkit/navigator.h"
 #include "toolkit/widgets/check_box.h"
 
@@ -44,7 +45,7 @@ protected:
         openFromDrawer(QStringLiteral("Reset Data"));
         ASSERT_TRUE(ts::waitUntil([&] { return navigator()->currentRouteName() == AppRoutes::adminResetData; }, 8000));
         ASSERT_NE(screen(), nullptr);
-        ts::settle(100);
+        EXPECT_TRUE(ts::waitForFirstLoad(screen()));
     }
     QWidget* card(const QString& key) const
     {
@@ -90,7 +91,7 @@ protected:
         click(inDialog(QStringLiteral("confirmButton")));
         ASSERT_TRUE(ts::waitUntil(
             [&] { return dialog() && dialog()->objectName() == QStringLiteral("resetResultDialog"); }, 20000));
-        ts::settle(100);
+        ASSERT_TRUE(ts::waitUntil([&] { return dialog()->isVisible(); }));
     }
 };
 
@@ -166,7 +167,7 @@ TEST_F(ResetDataTest, TheAdministratorChoosesInOrderConfirmsAndSeesWhatWasRemove
     ASSERT_NE(count("bendahara_transactions"), "0");
     auto* list = screen()->findChild<QScrollArea*>(QStringLiteral("resetList"));
     list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
-    ts::settle(50);
+    ts::runPosted();
     ts::saveGrab(screenWindow(), QStringLiteral("reset_data_selected"));
     ASSERT_NO_FATAL_FAILURE(askToReset());
     EXPECT_EQ(dialogTexts("confirmItemLabel"), QStringList({"Presensi Guru", "Transaksi Keuangan", "Hafalan"}));

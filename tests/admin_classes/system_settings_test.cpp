@@ -31,6 +31,8 @@
 
 #include "app_support/app_sign_in.h"
 #include "app_support/screen_reads.h"
+#include "app_support/user_input.h"
+#include "platform/clock.h"
 #include "platform/file_picker.h"
 #include "platform/services.h"
 #include "toolkit/navigator.h"
@@ -123,8 +125,8 @@ protected:
         inDialog<toolkit::TextField>(QStringLiteral("titleField"))->setText(title);
         inDialog<toolkit::TextField>(QStringLiteral("urlField"))->setText(url);
         auto* types = inDialog<toolkit::DropDown>(QStringLiteral("accessTypeField"));
-        types->setCurrentIndex(types->findData(type));
-        ts::settle(50);
+        ASSERT_NO_FATAL_FAILURE(ts::chooseEntryAt(types, types->findData(type)));
+        ts::runPosted();
     }
     void confirmDialog() { click(inDialog(QStringLiteral("confirmButton"))); }
 };
@@ -138,7 +140,6 @@ TEST_F(ManageLinksTest, TheAdministratorKeepsTheDirectoryFromTheDrawer)
     ASSERT_TRUE(ts::waitUntil([&] { return navigator()->currentRouteName() == AppRoutes::adminLinks; }, 8000));
     ASSERT_NE(screen(), nullptr);
     ASSERT_TRUE(ts::waitUntil([&] { return screen()->cards()->state() == CardList::State::Cards; }, 8000));
-    ts::settle(100);
     // Modules by name from Z to A, as the service gives them.
     EXPECT_EQ(moduleNames(), QStringList({"Keuangan", "Aplikasi Kemenag", "Akademik Madrasah"}));
     QStringList badges;
@@ -202,7 +203,6 @@ TEST_F(ManageLinksTest, TheAdministratorKeepsTheDirectoryFromTheDrawer)
     EXPECT_EQ(moduleNames().size(), 4);
 
     // The module goes with its links.
-    ts::settle(200);
     click(moduleCard(QStringLiteral("Zakat"))->findChild<QWidget*>(QStringLiteral("deleteModuleButton")));
     ASSERT_NE(ts::waitForDialog(screenWindow()), nullptr);
     EXPECT_EQ(dialog()->findChild<QLabel*>(QStringLiteral("dialogMessage"))->text(),
@@ -279,7 +279,7 @@ TEST_F(InstitutionSettingsTest, TheAdministratorKeepsTheLetterheads)
     EXPECT_TRUE(noticeShows(QStringLiteral("Alamat harus diisi")));
     ASSERT_NE(dialog(), nullptr);
     field<toolkit::TextArea>("addressField")->setText(QStringLiteral("Jl. Baru 1"));
-    ts::settle(300);
+    ts::runPosted();
     ts::saveGrab(screenWindow(), QStringLiteral("institution_form"));
     click(dialog()->findChild<QWidget*>(QStringLiteral("confirmButton")));
     ASSERT_TRUE(ts::waitUntil([&] { return listed(QStringLiteral("Alpha School")); }, 8000));
@@ -313,7 +313,7 @@ TEST_F(InstitutionSettingsTest, TheAdministratorKeepsTheLetterheads)
     EXPECT_EQ(dialog()->findChild<QPushButton*>(QStringLiteral("confirmButton"))->text(), "Simpan");
     sql("GRANT UPDATE ON public.institution_profiles TO authenticated");
     dialog()->reject();
-    ts::settle(200);
+    EXPECT_TRUE(dialogClosed());
 
     // Deleted after its question.
     ASSERT_NO_FATAL_FAILURE(choose(cardOf(QStringLiteral("Alpha School")), QStringLiteral("Hapus")));
@@ -388,7 +388,11 @@ TEST_F(AppSettingsTest, TheAdministratorReplacesAndRemovesTheLogos)
     EXPECT_EQ(sql("SELECT value FROM app_config WHERE key = 'kemenag_logo_url'"), "");
 
     // A replacement deletes the old picture; a cancelled choice changes nothing.
-    ts::settle(10);
+    // The next picture is named by the clock: it has to have moved past the first one's name.
+    const qint64 firstStamp = first.mid(11, first.size() - 15).toLongLong();
+    ASSERT_GT(firstStamp, 0) << first.toStdString();
+    ASSERT_TRUE(
+        ts::waitUntil([&] { return platform::Services::clock().now().toMSecsSinceEpoch() * 1000 > firstStamp; }));
     ASSERT_NO_FATAL_FAILURE(pickApplicationLogo(jpeg()));
     // The first save's notice may still be up: wait for the stored name to change.
     ASSERT_TRUE(
@@ -400,7 +404,7 @@ TEST_F(AppSettingsTest, TheAdministratorReplacesAndRemovesTheLogos)
     EXPECT_TRUE(ts::waitUntil([&] { return storedLogos() == second; }, 8000)) << storedLogos().toStdString();
     picker->enqueueCancel();
     click(card("logoCard")->parentWidget()->findChild<QWidget*>(QStringLiteral("changeLogoButton")));
-    ts::settle(200);
+    ts::settle(200); // the cancelled choice stores nothing
     EXPECT_EQ(screen()->logo(), second);
 
     // A refused removal keeps the name and the picture; then the removal.
@@ -499,7 +503,7 @@ TEST_F(AdminVersionTest, TheAdministratorRegistersReleases)
     field("apkField")->setText(QStringLiteral("https://x.id/files/app.apk"));
     field("exeField")->setText(QStringLiteral("https://x.id/files/app.exe"));
     save();
-    ts::settle(100);
+    ASSERT_TRUE(ts::waitUntil([&] { return field("codeField")->errorText() == "Harus angka"; }));
     ASSERT_NE(dialog(), nullptr);
     EXPECT_EQ(field("codeField")->errorText(), "Harus angka");
     field("codeField")->setText(QStringLiteral(" 12 "));

@@ -151,7 +151,7 @@ protected:
     template <typename Screen> Screen* open(const QString& route)
     {
         navigator->pushNamed(route);
-        testing_support::settle(50);
+        testing_support::runPosted();
         QWidget* page = navigator->currentPage();
         auto* screen = qobject_cast<Screen*>(page);
         return screen ? screen : page->findChild<Screen*>();
@@ -160,7 +160,6 @@ protected:
     {
         auto* screen = open<ManageUsersScreen>(AppRoutes::adminUsers);
         EXPECT_TRUE(testing_support::waitUntil([screen] { return !screen->isLoading(); }, 10000));
-        testing_support::settle(20);
         return screen;
     }
     void save() { click(inDialog<QPushButton>("saveButton")); }
@@ -193,7 +192,7 @@ protected:
         menu->actions().at(index)->trigger();
         menu->hide();
         ASSERT_TRUE(testing_support::waitUntil([this] { return dialog() != nullptr; }));
-        testing_support::settle(30);
+        ASSERT_TRUE(testing_support::waitUntil([this] { return dialog() && dialog()->isVisible(); }));
     }
     QString db(const QString& sql) { return localbase().db().scalar(sql); }
     QString rolesInDb(const QString& email)
@@ -335,7 +334,7 @@ TEST_F(AdminScreensTest, CreatedAccountSignsInWithTheChosenRolesAndBadInputSends
     fill(QString(), QStringLiteral("rahasia-456"), QStringLiteral("Tanpa Email"));
     save();
     EXPECT_EQ(dialog(), nullptr);
-    testing_support::settle(300);
+    testing_support::settle(300); // no account is created for the empty e-mail
     EXPECT_EQ(db(users), "2");
     // A refused creation (the e-mail is taken) shows the backend's answer.
     openForm();
@@ -446,7 +445,8 @@ TEST_F(AdminScreensTest, DeleteAsksFirstAndTheOwnAccountIsRefused)
     EXPECT_EQ(dialog()->findChild<QLabel*>(QStringLiteral("dialogMessage"))->text(),
               "Yakin ingin menghapus Budi Santoso? Tindakan ini tidak dapat dibatalkan.");
     click(dialog()->findChild<QPushButton*>(QStringLiteral("cancelButton")));
-    testing_support::settle(200);
+    ASSERT_TRUE(dialogClosed());
+    testing_support::settle(200); // the cancelled question deletes nothing
     EXPECT_EQ(db(budiRows), "1");
     EXPECT_TRUE(shownNames(screen).contains("Budi Santoso"));
 
@@ -503,7 +503,7 @@ TEST_F(AdminScreensTest, ARefusedLoadIsANoticeOverTheUsersShownSoFarAndIsReadOnc
     EXPECT_TRUE(labelTexts(screen).contains("Belum ada user")) << "the empty page under the notice";
     EXPECT_EQ(shownNames(screen), QStringList());
     EXPECT_FALSE(screen->isLoadedOnce());
-    testing_support::settle(300);
+    testing_support::settle(300); // no second load comes by itself
     EXPECT_EQ(screen->loads()->loadsBegun(), 1) << "a refusal is not read again by itself";
     shot(window.get(), QStringLiteral("users_refused"));
 
@@ -516,7 +516,7 @@ TEST_F(AdminScreensTest, ARefusedLoadIsANoticeOverTheUsersShownSoFarAndIsReadOnc
     ASSERT_TRUE(testing_support::waitUntil([&] { return screen->loads()->loadsBegun() == 3 && !screen->isLoading(); }));
     EXPECT_TRUE(notice().startsWith("Gagal memuat data: ")) << notice().toStdString();
     EXPECT_EQ(shownNames(screen), QStringList({"Rahmat Hidayat"}));
-    testing_support::settle(300);
+    testing_support::settle(300); // no fourth load comes by itself
     EXPECT_EQ(screen->loads()->loadsBegun(), 3);
 }
 
@@ -588,7 +588,8 @@ TEST_F(VerificationReportTest, LoadsOnDemandCountsRowsAndShowsEachRowsState)
     ASSERT_TRUE(testing_support::waitUntil([&] { return filter->count() == 3; }, 10000)) << "classes after the frame";
     EXPECT_EQ(filter->comboBox()->itemText(0), "Semua Kelas");
     EXPECT_EQ(filter->comboBox()->itemText(1), "Kelas 7A (7A)");
-    testing_support::settle(300);
+    ASSERT_TRUE(testing_support::waitUntil([&] { return !screen->isLoading(); }, 10000));
+    testing_support::settle(300); // no second load comes by itself
     EXPECT_TRUE(labelTexts(screen).contains("Belum ada data verifikasi")) << "nothing is loaded on opening";
     EXPECT_EQ(figure(screen, "statTotal"), QString());
 
@@ -656,7 +657,7 @@ TEST_F(VerificationReportTest, ARefusedLoadIsANoticeOverTheRowsShownBeforeAndDoe
     click(screen->findChild<QPushButton*>(QStringLiteral("loadButton")));
     ASSERT_TRUE(testing_support::waitUntil([&] { return notice().startsWith("Gagal muat: "); }, 10000))
         << notice().toStdString();
-    testing_support::settle(300);
+    testing_support::settle(300); // no fourth load comes by itself
     EXPECT_FALSE(screen->isLoading());
     EXPECT_EQ(screen->loads()->loadsBegun(), 1) << "a refusal does not load again by itself";
     EXPECT_TRUE(labelTexts(screen).contains("Belum ada data verifikasi"));
@@ -673,7 +674,7 @@ TEST_F(VerificationReportTest, ARefusedLoadIsANoticeOverTheRowsShownBeforeAndDoe
     filter->comboBox()->setCurrentIndex(1);
     emit filter->comboBox()->activated(1);
     ASSERT_TRUE(testing_support::waitUntil([&] { return !screen->isLoading(); }, 10000));
-    testing_support::settle(300);
+    testing_support::settle(300); // no third load comes after the chosen class's
     EXPECT_TRUE(notice().startsWith("Gagal muat: ")) << notice().toStdString();
     EXPECT_EQ(screen->loads()->loadsBegun(), 3);
     EXPECT_EQ(cards(screen).size(), 4);
@@ -691,7 +692,7 @@ TEST_F(VerificationReportTest, AClassChosenWhileALoadRunsIsTheOneShown)
     filter->comboBox()->setCurrentIndex(2);
     emit filter->comboBox()->activated(2);
     ASSERT_TRUE(testing_support::waitUntil([&] { return !screen->isLoading(); }, 10000));
-    testing_support::settle(300);
+    testing_support::settle(300); // no load starts by itself on opening
     EXPECT_EQ(screen->loads()->loadsBegun(), 2);
     ASSERT_EQ(cards(screen).size(), 1);
     EXPECT_EQ(text(cards(screen).first(), "studentName"), "Citra Ayu");
@@ -713,7 +714,6 @@ protected:
                        && !dashboard->demographics()->isLoading();
             },
             15000));
-        testing_support::settle(100);
         return dashboard;
     }
     static QString value(QWidget* root, const char* card)
@@ -788,7 +788,8 @@ TEST_F(AdminDashboardTest, CountsFollowTheSchoolAndTheDemographicsSplitItByLevel
     // The refresh reads the teachers last; their number shows at the next redraw, which the
     // class state's next notification brings.
     testing_support::waitFor(toolkit::read<ClassProvider>().loadClasses());
-    testing_support::settle(50);
+    EXPECT_TRUE(testing_support::waitUntil([&] { return value(dashboard, "statWaliKelas") == "3"; }))
+        << value(dashboard, "statWaliKelas").toStdString();
     EXPECT_EQ(value(dashboard, "statWaliKelas"), "3");
     for (QWidget* tile : dashboard->findChildren<QWidget*>(QStringLiteral("menuCard")))
         if (tile->property("title").toString() == "Users")
@@ -820,10 +821,10 @@ TEST_F(AdminDashboardTest, TheStudentCountIsTheWholeSchoolsWhateverClassTheStude
     EXPECT_EQ(value(dashboard, "statTotalSiswa"), "5");
     // It opens class 8B while the dashboard waits beneath it, and the dashboard is refreshed.
     testing_support::waitFor(students.loadStudents(classB));
-    testing_support::settle(50);
+    testing_support::settle(50); // the count does not follow the student screen's class
     EXPECT_EQ(value(dashboard, "statTotalSiswa"), "5");
     testing_support::waitFor(dashboard->refresh());
-    testing_support::settle(50);
+    testing_support::settle(50); // nor does the refresh count one class only
     EXPECT_EQ(value(dashboard, "statTotalSiswa"), "5");
     // The student screen's state is left as it was: its class and its list.
     EXPECT_EQ(students.classId(), classB);
@@ -868,7 +869,8 @@ TEST_F(AdminDashboardTest, ARefusedReadIsNamedWithARetryWhileTheOtherCountsShow)
     ASSERT_NE(dashboard, nullptr);
     const auto card = [&] { return dashboard->findChild<QWidget*>(QStringLiteral("loadErrorCard")); };
     ASSERT_TRUE(testing_support::waitUntil([&] { return dashboard->isContentShown() && card() != nullptr; }, 15000));
-    testing_support::settle(100);
+    EXPECT_TRUE(testing_support::waitUntil(
+        [&] { return value(dashboard, "statTotalKelas") == "1" && value(dashboard, "statWaliKelas") == "1"; }));
 
     // The students are named on the card and in the notice; the classes and teachers arrived and show.
     ASSERT_EQ(dashboard->loadErrors().size(), 1) << dashboard->loadErrors().join('\n').toStdString();
@@ -887,7 +889,8 @@ TEST_F(AdminDashboardTest, ARefusedReadIsNamedWithARetryWhileTheOtherCountsShow)
     localbase().db().exec(QStringLiteral("GRANT SELECT ON public.students TO authenticated"));
     click(card()->findChild<QWidget*>(QStringLiteral("retryButton")));
     ASSERT_TRUE(testing_support::waitUntil([&] { return card() == nullptr; }, 15000));
-    testing_support::settle(50);
+    EXPECT_TRUE(testing_support::waitUntil([&] { return value(dashboard, "statTotalSiswa") == "2"; }))
+        << value(dashboard, "statTotalSiswa").toStdString();
     EXPECT_EQ(value(dashboard, "statTotalSiswa"), "2");
     EXPECT_TRUE(dashboard->loadErrors().isEmpty());
 
@@ -895,7 +898,8 @@ TEST_F(AdminDashboardTest, ARefusedReadIsNamedWithARetryWhileTheOtherCountsShow)
     localbase().db().exec(QStringLiteral("INSERT INTO classes (name, code, grade) VALUES ('Kelas 8A', '8A', 8)"));
     localbase().db().exec(refuseStudents);
     testing_support::waitFor(dashboard->refresh());
-    testing_support::settle(50);
+    ASSERT_TRUE(
+        testing_support::waitUntil([&] { return card() != nullptr && value(dashboard, "statTotalKelas") == "2"; }));
     ASSERT_NE(card(), nullptr);
     EXPECT_EQ(value(dashboard, "statTotalKelas"), "2");
     EXPECT_EQ(value(dashboard, "statTotalSiswa"), "2");
@@ -975,7 +979,10 @@ protected:
             app->providers().registerValue<RealtimeService>(realtime.get());
         app->resize(480, 820);
         app->show();
-        testing_support::settle(50);
+        ASSERT_TRUE(testing_support::waitUntil([this] {
+            QWidget* page = app->navigator() ? app->navigator()->currentPage() : nullptr;
+            return page && page->findChild<QWidget*>(QStringLiteral("loginContent"));
+        })) << "the login form shows";
         nav = app->navigator();
     }
     template <typename T> T* find(const char* name) const
@@ -990,7 +997,13 @@ protected:
         find<toolkit::TextField>("passwordField")->setText(password);
         QTest::mouseClick(find<toolkit::Button>("loginButton"), Qt::LeftButton);
         ASSERT_TRUE(testing_support::waitUntil([&] { return auth->user().has_value() && !auth->isLoading(); }, 10000));
-        testing_support::settle(100);
+        ASSERT_TRUE(testing_support::waitUntil(
+            [this] {
+                QWidget* page = nav->currentPage();
+                return page && !page->findChild<QWidget*>(QStringLiteral("loginContent"));
+            },
+            10000))
+            << "the login form gives way";
     }
     toolkit::Scaffold* pageScaffold() const
     {
@@ -1008,8 +1021,10 @@ protected:
         QWidget* item = testing_support::drawerItem(drawer, label);
         ASSERT_NE(item, nullptr) << label.toStdString();
         ASSERT_TRUE(item->isVisible());
+        const QString before = nav->currentRouteName();
         click(item);
-        testing_support::settle(300);
+        ASSERT_TRUE(testing_support::waitUntil([&] { return nav->currentRouteName() != before; }))
+            << "the item opens its screen";
     }
 
     platform::ScopedOverride<platform::MemorySettingsStore> settings;
@@ -1060,7 +1075,6 @@ TEST_F(DemoDashboardTest, TheDemoAdministratorsDashboardCountsTheDemoSchool)
                    && !dashboard->demographics()->isLoading();
         },
         15000));
-    testing_support::settle(200);
     const auto value = [&](const char* card) {
         return dashboard->findChild<QWidget*>(QString::fromLatin1(card))
             ->findChild<QLabel*>(QStringLiteral("statCardValue"))
@@ -1096,7 +1110,6 @@ TEST_F(DemoDashboardTest, TheDemoAdministratorsDashboardCountsTheDemoSchool)
     auto* users = qobject_cast<ManageUsersScreen*>(nav->currentPage());
     ASSERT_NE(users, nullptr);
     ASSERT_TRUE(testing_support::waitUntil([&] { return users->isLoadedOnce(); }, 10000));
-    testing_support::settle(200);
     EXPECT_EQ(QString::number(users->users().size()), db(QStringLiteral("SELECT count(*) FROM users")));
     shot(app.get(), QStringLiteral("users_demo"));
 }

@@ -13,8 +13,10 @@
 #include "toolkit/notice_host.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QTest>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace testing_support {
@@ -24,7 +26,13 @@ void click(QWidget* widget, int settleMs, bool needEnabled)
     ASSERT_NE(widget, nullptr);
     // A control may still be on its way: a page sliding in, a button that a load enables.
     const QPointer<QWidget> guard(widget);
-    waitUntil([&] { return !guard || (guard->isVisible() && (guard->isEnabled() || !needEnabled)); }, 15000);
+    const auto clickable = [&] { return !guard || (guard->isVisible() && (guard->isEnabled() || !needEnabled)); };
+    // The posted work that ends a wait may turn the control off again (a load that begins): it is
+    // waited for until it is clickable with nothing left to run.
+    QElapsedTimer waited;
+    waited.start();
+    while (waitUntil(clickable, int(std::max<qint64>(0, 15000 - waited.elapsed()))) && !clickable()
+           && waited.elapsed() < 15000) {}
     ASSERT_FALSE(guard.isNull()) << "the control went away before it could be clicked";
     ASSERT_TRUE(widget->isVisible()) << widget->objectName().toStdString();
     if (needEnabled) {

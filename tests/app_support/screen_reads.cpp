@@ -4,6 +4,7 @@
 #include "support/async.h"
 #include "toolkit/notice_host.h"
 #include "toolkit/widgets/popup_menu.h"
+#include "widgets/load_cycle.h"
 
 #include <QAction>
 #include <QPointer>
@@ -28,6 +29,20 @@ bool loadingShown(const QWidget* page)
         if (w->inherits("LoadingWidget") && w->isVisible())
             return true;
     return false;
+}
+
+bool waitForFirstLoad(const QWidget* page, int timeoutMs)
+{
+    const QPointer<const QWidget> guard(page);
+    return waitUntil(
+        [&] {
+            if (!guard)
+                return false;
+            if (const auto* loads = guard->findChild<LoadCycle*>())
+                return loads->loadsBegun() > 0 && !loads->isLoading();
+            return !loadingShown(guard);
+        },
+        timeoutMs);
 }
 
 QStringList chooseInPopup(QWidget* root, QWidget* button, const QString& entry)

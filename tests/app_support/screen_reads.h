@@ -15,6 +15,10 @@ QString noticeText(const QWidget* window, bool onlyVisible = false);
 // Whether a LoadingWidget inside `page` is visible.
 bool loadingShown(const QWidget* page);
 
+// Waits until the first load of `page` has ended: its load cycle has begun a load and none runs
+// (for a page without one, until no loading indicator shows). False after `timeoutMs`.
+bool waitForFirstLoad(const QWidget* page, int timeoutMs = 15000);
+
 // Clicks `button`, waits for the popup menu it opens inside `root` and chooses its entry `entry`;
 // the menu's entries in order (empty when no menu opened).
 QStringList chooseInPopup(QWidget* root, QWidget* button, const QString& entry);

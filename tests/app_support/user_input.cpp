@@ -75,34 +75,16 @@ void choose(QComboBox* box, const std::function<int(QComboBox*)>& entryIndex)
     ASSERT_TRUE(shown) << "the entry is not in the open list: entry at " << at.x() << "," << at.y() << " in a list of "
                        << view->viewport()->width() << "x" << view->viewport()->height() << " (" << box->count()
                        << " entries, window " << view->window()->width() << "x" << view->window()->height() << ")";
-    // The hand moves across the list and onto the entry, then presses and releases there. The list
-    // ignores a release near the opening click until the pointer has travelled away from it (its
-    // guard against the opening click's own release), so the pointer first goes to the corner of
-    // the list farthest from that click: the entry under the drop-down (the current one) can be
-    // chosen too.
-    const QPoint opened = box->mapToGlobal(box->rect().center());
-    const QRect inner = view->viewport()->rect().adjusted(2, 2, -2, -2);
-    QPoint away = inner.topLeft();
-    for (const QPoint corner : {inner.topRight(), inner.bottomLeft(), inner.bottomRight()})
-        if ((view->viewport()->mapToGlobal(corner) - opened).manhattanLength()
-            > (view->viewport()->mapToGlobal(away) - opened).manhattanLength())
-            away = corner;
-    QTest::mouseMove(view->viewport(), away);
-    QCoreApplication::processEvents();
-    // The entry the pointer passed became the list's current one and may have scrolled the list:
-    // the chosen entry is found again before the pointer goes onto it.
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            view->scrollTo(item);
-            at = view->visualRect(item).intersected(view->viewport()->rect()).center();
-            QTest::mouseMove(view->viewport(), at);
-            QCoreApplication::processEvents();
-            return view->currentIndex() == item;
-        },
-        5000))
-        << "the pointer did not come to rest on the entry";
+    // The pointer crosses the list onto the entry, as a hand does: the move away from where the
+    // opening click was ends the list's guard against that click's release, also for an entry
+    // that opens right under it. Then it presses and releases there.
+    const QRect row = view->visualRect(item).intersected(view->viewport()->rect());
+    QTest::mouseMove(view->viewport(), QPoint(at.x() < row.center().x() ? row.right() : row.left(), at.y()));
+    QTest::mouseMove(view->viewport(), at);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
-    ASSERT_TRUE(waitUntil([&] { return !view->isVisible(); }, 5000)) << "the drop-down's list stayed open";
+    // The choice may redraw the form and delete the drop-down with its list.
+    const QPointer<QAbstractItemView> list(view);
+    ASSERT_TRUE(waitUntil([&] { return !list || !list->isVisible(); }, 5000)) << "the drop-down's list stayed open";
 }
 
 } // namespace

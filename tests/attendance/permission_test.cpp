@@ -247,7 +247,7 @@ TEST_F(PermissionTest, ChangesOfTheClassReloadSilentlyOthersAreIgnoredAndDispose
     sql(QStringLiteral("INSERT INTO permission_requests (student_id, reason, departure_time, expected_return_time)"
                        " VALUES ('%1', 'sakit', now(), now() + interval '1 hour')")
             .arg(zaki));
-    testing_support::settle(1500);
+    testing_support::settle(1500); // another class's permission is not announced
     EXPECT_EQ(notices, 0) << "another class's permission";
     sql(QStringLiteral("INSERT INTO permission_requests (student_id, reason, departure_time, expected_return_time)"
                        " VALUES ('%1', 'sakit', now(), now() + interval '1 hour')")
@@ -258,7 +258,7 @@ TEST_F(PermissionTest, ChangesOfTheClassReloadSilentlyOthersAreIgnoredAndDispose
     provider->dispose();
     EXPECT_FALSE(provider->hasChannel());
     sql(QStringLiteral("DELETE FROM permission_requests WHERE student_id = '%1'").arg(budi));
-    testing_support::settle(1500);
+    testing_support::settle(1500); // nothing is heard after dispose
     EXPECT_EQ(provider->permissions().size(), 1) << "nothing is heard after dispose";
 }
 
@@ -266,9 +266,10 @@ TEST_F(PermissionTest, AStoredUpdateIsReportedAsStoredWhenOnlyTheReReadFails)
 {
     testing_support::waitFor(provider->loadPermissions(klass));
     ASSERT_TRUE(testing_support::waitFor(provider->createPermission(trip(ani, "pangkas", wib(10, 8), wib(10, 9)))));
+    ASSERT_TRUE(testing_support::waitUntil([&] { return !provider->permissions().isEmpty(); }));
     const QString id = provider->permissions().first().id;
     // What the insert set going (a reload it was told of) ends before the right is taken away.
-    testing_support::settle(300);
+    testing_support::settle(300); // the reload the insert was told of (no state shows its end from here)
     // The re-read embeds the student; without the right to read students it fails, the update does not.
     sql(QStringLiteral("REVOKE SELECT ON students FROM authenticated"));
     QJsonObject values{{"description", "Potong rambut"}};

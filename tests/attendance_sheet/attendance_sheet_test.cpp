@@ -85,7 +85,7 @@ public:
 // A picture of the sheet for the eye, also under /tmp/shots/sheet when that folder exists.
 void shot(QWidget* window, const QString& name)
 {
-    ts::settle(250);
+    ts::runPosted();
     ts::saveGrab(window, QStringLiteral("attendance_sheet_") + name);
     if (QDir(QStringLiteral("/tmp/shots/sheet")).exists())
         window->grab().save(QStringLiteral("/tmp/shots/sheet/") + name + QStringLiteral(".png"));
@@ -445,7 +445,7 @@ TEST_F(SheetTest, ARefusedReadShowsItsFailureWithCobaLagiStartsNoSecondLoadAndTh
         [&] { return screen() && find(QStringLiteral("errorView")) && find(QStringLiteral("errorView"))->isVisible(); },
         8000));
     // Time for a second load to start, which must not happen.
-    ts::settle(300);
+    ts::settle(300); // no second load starts
     AttendanceScreen* sheet = screen();
     EXPECT_TRUE(labelText(sheet, QStringLiteral("errorText")).startsWith("Error: "))
         << labelText(sheet, QStringLiteral("errorText")).toStdString();
@@ -532,7 +532,7 @@ TEST_F(SheetTest, AnotherClientsChangeReloadsTheSheetAtMostOnceIn3SecondsAndNeve
     manualClock->advance(std::chrono::seconds(1));
     write(ids[1], "sakit");
     // Time for the notice to arrive and be swallowed: no reload must follow.
-    ts::settle(1200);
+    ts::settle(1200); // the notice comes and is swallowed: no reload
     EXPECT_EQ(loads, 1);
     EXPECT_EQ(shownStatus(ids[1]), "");
     // Three seconds after the last reload, the next notice reloads again.
@@ -546,7 +546,7 @@ TEST_F(SheetTest, AnotherClientsChangeReloadsTheSheetAtMostOnceIn3SecondsAndNeve
     manualClock->advance(std::chrono::seconds(10));
     write(ids[0], "hadir");
     // Time for the notice to arrive: no reload must follow over the edit.
-    ts::settle(1200);
+    ts::settle(1200); // the notice comes: no reload over the edit
     EXPECT_EQ(loads, 2);
     EXPECT_EQ(shownStatus(ids[3]), "hadir");
     EXPECT_EQ(shownStatus(ids[0]), "izin");
@@ -891,7 +891,10 @@ protected:
         });
         app->resize(420, 860);
         app->show();
-        ts::settle(50);
+        ASSERT_TRUE(ts::waitUntil([&] {
+            QWidget* page = app->navigator()->currentPage();
+            return page && page->findChild<QWidget*>(QStringLiteral("loginContent"));
+        }));
         nav = app->navigator();
         QWidget* content = nav->currentPage()->findChild<QWidget*>(QStringLiteral("loginContent"));
         ASSERT_NE(content, nullptr);
@@ -903,7 +906,6 @@ protected:
         QTest::mouseClick(nav->currentPage()->findChild<QWidget*>(QStringLiteral("loginButton")), Qt::LeftButton);
         ASSERT_TRUE(ts::waitUntil([&] { return nav->currentRouteName() == AppRoutes::roleSelection; }, 10000))
             << nav->currentRouteName().toStdString();
-        ts::settle(100);
         QWidget* card = nullptr;
         ASSERT_TRUE(ts::waitUntil([&] {
             card = nav->currentPage()->findChild<QWidget*>(QStringLiteral("role_") + role);
@@ -911,7 +913,7 @@ protected:
         }));
         QTest::mouseClick(card, Qt::LeftButton);
         ASSERT_TRUE(ts::waitUntil([&] { return nav->currentRouteName() == dashboard; }, 5000));
-        ts::settle(100);
+        ts::runPosted();
 
         auto* scaffold = qobject_cast<toolkit::Scaffold*>(nav->currentPage());
         ASSERT_NE(scaffold, nullptr);
@@ -919,7 +921,8 @@ protected:
         ASSERT_NE(entry, nullptr) << item.toStdString();
         ASSERT_TRUE(entry->isVisible());
         QTest::mouseClick(entry, Qt::LeftButton);
-        ts::settle(300);
+        ASSERT_TRUE(ts::waitUntil([&] { return nav->currentRouteName() != dashboard; }))
+            << "the entry opens its screen";
     }
     AttendanceScreen* sheet() const
     {

@@ -102,7 +102,6 @@ protected:
         auto* home = currentPage()->findChild<BkDashboard*>();
         if (home)
             EXPECT_TRUE(ts::waitUntil([home] { return !home->isLoading(); }, 20000));
-        ts::settle(200);
         return home;
     }
     // The five count cards' labels and values, in order.
@@ -234,7 +233,6 @@ TEST_F(BkHomeTest, TheCounsellorGoesFromTheHomeToAMeetingAndSavesItsAttendance)
     ASSERT_NE(meetings, nullptr);
     ASSERT_TRUE(ts::waitUntil([&] { return !meetings->isLoading(); }, 15000));
     ts::waitFor(meetings->_onSelectClass(sql("SELECT id FROM classes WHERE name = '8B'")));
-    ts::settle(200);
     const QList<QWidget*> cards = currentPage()->findChildren<QWidget*>(QStringLiteral("materiCard"));
     ASSERT_EQ(cards.size(), 4);
     // The latest meeting has no attendance yet: everyone is saved present.

@@ -49,7 +49,6 @@ protected:
         if (!screen || !ts::waitUntil([&] { return !screen->isLoading(); }, 15000))
             return nullptr;
         ts::waitFor(screen->_onSelectClass(classId(className)));
-        ts::settle(100);
         return screen;
     }
     template <typename T = QWidget> QList<T*> all(const QString& name) const
@@ -141,7 +140,7 @@ TEST_F(BkKlasikalScreenTest, AttendanceIsRestoredSavedWholeAndNeverSavedOverAFai
             << s.fullName.toStdString();
     const QString summary = sheet->findChild<QLabel*>(QStringLiteral("absensiSummary"))->text();
     EXPECT_EQ(summary, QStringLiteral("%1 siswa • Hadir: %2").arg(students).arg(students - 2));
-    ts::settle(200);
+    ts::runPosted();
     ts::saveGrab(sheet, QStringLiteral("bk_klasikal_absensi"));
 
     // A changed status and a cleared note are saved; the sheet closes.
@@ -213,7 +212,7 @@ TEST_F(BkKlasikalScreenTest, TheRecapShowsTheClassFiguresAndColoursAndPrintsThro
     EXPECT_EQ(bkKehadiranColor(200.0 / 3), material::kOrange500);
     EXPECT_EQ(bkKehadiranColor(80), material::kGreen500);
     EXPECT_EQ(bkKehadiranColor(59.9), material::kRed500);
-    ts::settle(300);
+    ts::runPosted();
     ts::saveGrab(rekap, QStringLiteral("bk_klasikal_rekap"));
 
     click(rekap->findChild<QWidget*>(QStringLiteral("printAction")));
@@ -227,7 +226,6 @@ TEST_F(BkKlasikalScreenTest, TheRecapShowsTheClassFiguresAndColoursAndPrintsThro
     // A class without meetings: the note, and nothing to print.
     rekap->selectClass(classId("9A"));
     ASSERT_TRUE(ts::waitUntil([&] { return !rekap->isBusy() && rekap->rekap(); }, 10000));
-    ts::settle(100);
     EXPECT_NE(rekap->findChild<QLabel*>(QStringLiteral("rekapEmpty")), nullptr);
     EXPECT_FALSE(rekap->findChild<QWidget*>(QStringLiteral("printAction"))->isVisible());
 }
@@ -257,7 +255,6 @@ TEST_F(BkKlasikalScreenTest, TheRecapFiguresOfASmallClassWithALeftStudent)
     auto* rekap = qobject_cast<BkKlasikalRekapScreen*>(navigator->currentPage());
     ASSERT_NE(rekap, nullptr);
     ASSERT_TRUE(ts::waitUntil([&] { return !rekap->isLoadingClasses() && !rekap->isBusy() && rekap->rekap(); }, 15000));
-    ts::settle(100);
     EXPECT_EQ(rekap->findChild<QWidget*>(QStringLiteral("statKehadiran"))->property("value").toString(), "87.5%");
     EXPECT_EQ(rekap->findChild<QWidget*>(QStringLiteral("statCatatan"))->property("value").toString(), "8");
     EXPECT_EQ(rekap->findChild<QWidget*>(QStringLiteral("statSiswa"))->property("value").toString(), "3");

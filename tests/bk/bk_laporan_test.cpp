@@ -43,7 +43,7 @@ protected:
     BkLaporanScreen* openMenu()
     {
         navigator->pushNamed(AppRoutes::bkLaporan);
-        ts::settle(200);
+        ts::runPosted();
         return qobject_cast<BkLaporanScreen*>(navigator->currentPage());
     }
     // Taps the tile, then the PDF dialog's `action` ("share", "save"); false when no dialog came.
@@ -149,7 +149,8 @@ TEST_F(BkLaporanTest, TheRecapOfAChosenClassAndTheDialogDismissedOrARefusedRead)
     EXPECT_EQ(listed.first(), "X/IPA 1");
     EXPECT_EQ(listed.last(), "10A") << "Z to A";
     dialog->reject();
-    ts::settle(200);
+    ASSERT_TRUE(ts::waitForNoDialog(&window));
+    ts::settle(200); // the dismissed choice starts nothing
     EXPECT_FALSE(screen->isBusy());
     EXPECT_EQ(notice(), "");
 

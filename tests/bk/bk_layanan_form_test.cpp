@@ -338,7 +338,7 @@ protected:
                               15000))
             return nullptr;
         screen->selectClass(classId(className));
-        ts::settle(100);
+        ts::waitUntil([&] { return !screen->loads()->isLoading(); });
         return screen;
     }
     BkLayananFormDialog* form() const { return qobject_cast<BkLayananFormDialog*>(dialog()); }
@@ -346,9 +346,9 @@ protected:
     // Scrolls the form to the part named `name` and saves a picture of it.
     void grabAt(const QString& name, const QString& picture)
     {
-        ts::settle(300);
+        ts::runPosted();
         form()->findChild<QScrollArea*>(QStringLiteral("layananFormScroll"))->ensureWidgetVisible(field(name), 0, 40);
-        ts::settle(50);
+        ts::runPosted();
         ts::saveGrab(form(), picture);
     }
     static void choose(toolkit::DropDown* box, const QString& key) { ts::chooseEntryAt(box, box->findData(key)); }
@@ -580,7 +580,7 @@ TEST_F(LayananFormTest, AServiceIsCreatedThroughItsStagesEditedAndAFailedSaveKee
               "Sering terlambat|perorangan|individu|Disiplin|sp1|3|t|t|t|" + homeroom + "|" + chosen.id);
 
     // The card's menu offers the archive at stage 3 only; "Edit" opens the form filled.
-    ts::settle(100);
+    ASSERT_FALSE(ts::waitShown(screen, QStringLiteral("layananCard")).isEmpty());
     QWidget* card = screen->findChild<QWidget*>(QStringLiteral("layananCard"));
     ASSERT_NE(card, nullptr);
     EXPECT_EQ(card->property("menuItems").toStringList(), QStringList({"Edit", "Hapus", "Cetak PDF Arsip"}));

@@ -227,7 +227,7 @@ TEST_F(BkLayananScreenTest, ProblemStudentsOfAClassAreCountedOverAllTheirRecords
     screen->selectClass(classId("8A"));
     screen->selectClass(classId("8B"));
     ASSERT_TRUE(ts::waitUntil([&] { return !screen->_problemStudents().isEmpty(); }, 10000));
-    ts::settle(300);
+    ts::settle(300); // 8A's late answer does not replace 8B's
     QStringList expected;
     for (const QStringList& row : localbase().db().query(
              "SELECT s.full_name, count(*) FILTER (WHERE r.type = 'pelanggaran'), count(*) FILTER (WHERE r.type <> "
@@ -257,7 +257,7 @@ TEST_F(BkLayananScreenTest, ProblemStudentsOfAClassAreCountedOverAllTheirRecords
         chips << chip->text();
     EXPECT_EQ(chips, QStringList({"Semua", "Konseling Perorangan", "Konseling Kelompok"}));
     screen->selectKind(QStringLiteral("kelompok"));
-    ts::settle(100);
+    EXPECT_TRUE(ts::waitUntil([&] { return cardTitles(screen) == titlesInDb("8B", {"kelompok"}); }));
     EXPECT_EQ(cardTitles(screen), titlesInDb("8B", {"kelompok"}));
     EXPECT_TRUE(cardTitles(screen).contains("Menjaga kerukunan kamar asrama"));
     screen->selectClass(classId("8A"));
@@ -267,7 +267,6 @@ TEST_F(BkLayananScreenTest, ProblemStudentsOfAClassAreCountedOverAllTheirRecords
     screen->selectClass(classId("8B"));
     screen->selectKind(QStringLiteral("semua"));
     ASSERT_TRUE(ts::waitUntil([&] { return !screen->_problemStudents().isEmpty(); }, 10000));
-    ts::settle(200);
 
     // The three-stage card unfolds its rows and stage times.
     QWidget* staged = nullptr;
@@ -298,7 +297,10 @@ TEST_F(BkLayananScreenTest, TheServiceRouteListsConsultationsAndReferralsAndFoll
     EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("pickClassText"))->text(),
               "Pilih kelas untuk melihat layanan BK.");
     screen->selectClass(classId("8B"));
-    ts::settle(200);
+    EXPECT_TRUE(ts::waitUntil([&] {
+        return cardTitles(screen)
+               == QStringList({"Konsultasi orang tua tentang prestasi belajar", "Rujukan ke psikolog puskesmas"});
+    }));
     EXPECT_EQ(cardTitles(screen),
               QStringList({"Konsultasi orang tua tentang prestasi belajar", "Rujukan ke psikolog puskesmas"}));
     EXPECT_EQ(screen->findChild<QWidget*>(QStringLiteral("problemPanel")), nullptr);
@@ -311,7 +313,7 @@ TEST_F(BkLayananScreenTest, TheServiceRouteListsConsultationsAndReferralsAndFoll
     // A student leaving 8B takes the referral with him.
     realtime->start();
     ASSERT_TRUE(ts::waitUntil([&] { return realtime->channel() != nullptr; }));
-    ts::settle(500);
+    ASSERT_TRUE(ts::waitForJoined(*realtime));
     sql("UPDATE students SET class_id = (SELECT id FROM classes WHERE name = '9A') WHERE id = (SELECT student_id "
         "FROM bk_layanan_siswa ls JOIN bk_layanan l ON l.id = ls.layanan_id WHERE l.judul = 'Rujukan ke psikolog "
         "puskesmas')");

@@ -8,6 +8,7 @@
 
 #include "app_support/pdf_read_back.h"
 #include "app_support/screen_fixture.h"
+#include "app_support/user_input.h"
 
 #include "platform/folders.h"
 #include "platform/services.h"
@@ -50,7 +51,6 @@ protected:
     void choose(BkProgramScreen* screen, const QString& className)
     {
         ts::waitFor(screen->_onSelectClass(classId(className)));
-        ts::settle(100);
     }
     static QStringList names(QWidget* root, const QString& objectName, const char* property)
     {
@@ -76,7 +76,6 @@ TEST_F(BkProgramScreenTest, ProgrammesAreCreatedOpenedFilledAndDeletedAndTheMapC
     choose(screen, "8B");
     EXPECT_EQ(names(screen, "kategoriCard", "kategori"), QStringList({"peminatan", "studi", "karier"}));
     ts::waitFor(screen->_createProgram(QStringLiteral("studi")));
-    ts::settle(100);
     EXPECT_EQ(names(screen, "programCard", "kategori"), QStringList({"studi"}));
     EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("programCount"))->text(), "0 siswa");
     auto* add = screen->findChild<toolkit::FloatingActionButton*>(QStringLiteral("addButton"));
@@ -103,8 +102,8 @@ TEST_F(BkProgramScreenTest, ProgrammesAreCreatedOpenedFilledAndDeletedAndTheMapC
                             + "' ORDER BY lower(full_name) LIMIT 1"));
     const auto pick = [&](const QString& field, const QString& key) {
         auto* box = plan->findChild<toolkit::DropDown*>(field);
-        const int i = box->findData(key);
-        ts::chooseEntryAt(box, i);
+        ts::chooseEntryAt(box, box->findData(key));
+        ts::runPosted();
     };
     pick("jenjangField", "ma");
     pick("provinsiField", "Aceh");
@@ -112,7 +111,7 @@ TEST_F(BkProgramScreenTest, ProgrammesAreCreatedOpenedFilledAndDeletedAndTheMapC
               "Kota Banda Aceh");
     pick("kabupatenField", "Kota Banda Aceh");
     plan->findChild<toolkit::TextField*>(QStringLiteral("sekolahField"))->setText(QStringLiteral("MAN 1 Banda Aceh"));
-    ts::settle(200);
+    ts::runPosted();
     ts::saveGrab(plan, QStringLiteral("program_plan_school"));
     click(plan->findChild<QWidget*>(QStringLiteral("saveButton")), 300);
     ASSERT_TRUE(ts::waitUntil([&] { return dialog() == nullptr; }, 10000));
@@ -162,7 +161,7 @@ TEST_F(BkProgramScreenTest, ProgrammesAreCreatedOpenedFilledAndDeletedAndTheMapC
     plan = qobject_cast<BkProgramSiswaDialog*>(dialog());
     EXPECT_NE(plan->findChild<QWidget*>(QStringLiteral("prodiField")), nullptr);
     EXPECT_NE(plan->findChild<QWidget*>(QStringLiteral("studentLine")), nullptr);
-    ts::settle(200);
+    ts::runPosted();
     ts::saveGrab(plan, QStringLiteral("program_plan_university"));
     click(plan->findChild<QWidget*>(QStringLiteral("cancelButton")), 200);
 
@@ -190,7 +189,7 @@ TEST_F(BkProgramScreenTest, AClassChosenWhileAnotherLoadsShowsOnlyItsOwnStudents
     // 12A is chosen and, before its reads return, 9A.
     toolkit::fireAndForget(screen->_onSelectClass(classId("12A")));
     ts::waitFor(screen->_onSelectClass(classId("9A")));
-    ts::settle(300);
+    ts::settle(300); // 12A's late answer does not replace 9A's
     const QString nineA = classId("9A");
     EXPECT_EQ(screen->state().selectedClassId().value_or(""), nineA);
     ASSERT_FALSE(screen->state().students().isEmpty());

@@ -282,7 +282,7 @@ TEST_F(BkServiceTest, TheProposalFormReadsStudentsAndClassesTogetherAndAgainOnCh
                      + classId + "')");
     form.saving = true;
     ASSERT_TRUE(ts::waitUntil([&] { return notices == 1; }, 10000));
-    ts::settle(300);
+    ts::settle(300); // the change is not read while the save runs
     EXPECT_EQ(form.studentsOfClass(classId).size(),
               scalar(server, "SELECT count(*) FROM students WHERE class_id = '" + classId + "'").toInt() - 1);
     form.saving = false;

@@ -76,7 +76,6 @@ protected:
         auto* screen = qobject_cast<T*>(navigator->currentPage());
         if (screen)
             EXPECT_TRUE(ts::waitUntil([&] { return loaded(screen); }, 15000));
-        ts::settle(50);
         return screen;
     }
     static bool loaded(SkorsingListScreen* screen)
@@ -86,7 +85,6 @@ protected:
     void reloaded(SkorsingListScreen* screen, int before)
     {
         ASSERT_TRUE(ts::waitUntil([&] { return screen->loads()->loadsBegun() > before && loaded(screen); }, 10000));
-        ts::settle(50);
     }
     // What the list shows, top to bottom: headings as they read, cards as the status, the
     // student's first day from today and the steps offered.
@@ -421,7 +419,6 @@ TEST_F(SkorsingScreensTest, TheProposalFormKeepsTheLastDayFromTheFirstAndStartsT
     auto* form = qobject_cast<BkSkorsingFormScreen*>(navigator->currentPage());
     ASSERT_NE(form, nullptr);
     ASSERT_TRUE(ts::waitUntil([&] { return !form->state().classes().isEmpty(); }, 10000));
-    ts::settle(100);
     const auto field = [&](const char* name) {
         return form->findChild<toolkit::TextField*>(QString::fromLatin1(name));
     };
@@ -488,7 +485,7 @@ TEST_F(SkorsingScreensTest, TheProposalFormKeepsTheLastDayFromTheFirstAndStartsT
     EXPECT_TRUE(students->comboBox()->itemText(0).startsWith(first7B + " — "));
     ASSERT_TRUE(choose(students, first7B));
     form->findChild<toolkit::TextArea*>(QStringLiteral("reasonField"))->setText(QStringLiteral("  Merokok  "));
-    ts::settle(400);
+    ts::runPosted();
     ts::saveGrab(&window, QStringLiteral("skorsing_form"));
 
     const int loads = list->loads()->loadsBegun();
@@ -522,13 +519,16 @@ protected:
         signIn(email, kDemoPassword);
         ASSERT_TRUE(ts::waitUntil([&] { return navigator()->currentRouteName() == route; }, 30000))
             << navigator()->currentRouteName().toStdString();
-        ts::settle(300);
+        ts::runPosted();
     }
     void signOut()
     {
         ts::waitFor(auth->logout());
         navigator()->pushNamedAndRemoveUntil(QStringLiteral("/login"), toolkit::Navigator::none());
-        ts::settle(500);
+        ASSERT_TRUE(ts::waitUntil([&] {
+            QWidget* page = currentPage();
+            return page && page->findChild<QWidget*>(QStringLiteral("loginContent"));
+        })) << "the login form shows";
     }
     SkorsingListScreen* listFromDrawer(const QString& item, const QString& route)
     {
@@ -538,7 +538,6 @@ protected:
         if (list)
             EXPECT_TRUE(
                 ts::waitUntil([&] { return list->loads()->loadsBegun() > 0 && !list->loads()->isLoading(); }, 15000));
-        ts::settle(200);
         return list;
     }
     static QWidget* cardOf(SkorsingListScreen* list, const QString& studentName)

@@ -185,7 +185,6 @@ TEST_F(MusrifSignInTest, TheDemoSupervisorSignedInThroughTheFormReachesHisDashbo
     // what has arrived so far.
     const PrayerAttendanceProvider& marks = toolkit::read<PrayerAttendanceProvider>();
     ASSERT_TRUE(ts::waitUntil([&] { return !marks.isLoading() && !marks.isReadOnly(); }));
-    ts::settle(200);
     // Every boy marked when nothing is stored yet, so the save sends one row a tile.
     if (QWidget* markAll = sheet->findChild<QWidget*>(QStringLiteral("markAllButton")); markAll->isVisible())
         click(markAll, 200);

@@ -15,6 +15,7 @@
 
 #include "app_support/app_sign_in.h"
 #include "app_support/screen_fixture.h"
+#include "app_support/user_input.h"
 #include "toolkit/navigator.h"
 #include "toolkit/widgets/drop_down.h"
 #include "toolkit/widgets/text_field.h"
@@ -61,17 +62,14 @@ protected:
     QString chooseFirst(MusrifMemorizationScreen* screen)
     {
         auto* field = screen->findChild<toolkit::DropDown*>(QStringLiteral("studentField"));
-        field->comboBox()->setCurrentIndex(0);
-        emit field->comboBox()->activated(0);
+        ts::chooseEntryAt(field, 0);
         EXPECT_TRUE(ts::waitUntil([screen] { return screen->selectedStudent() && !screen->isLoading(); }));
-        ts::settle(100);
         return screen->selectedStudent() ? screen->selectedStudent()->id : QString();
     }
     void reload(MusrifMemorizationScreen* screen)
     {
         QTest::keyClick(screen->findChild<QWidget*>(QStringLiteral("ngajiList")), Qt::Key_F5);
         ASSERT_TRUE(ts::waitUntil([screen] { return !screen->isLoading(); }));
-        ts::settle(100);
     }
     QAbstractButton* statusChip(MusrifMemorizationScreen* screen, const QString& itemId)
     {
@@ -141,7 +139,7 @@ TEST_F(MusrifMemorizationTest, TheFiveLoadsLandTogetherAndTheDoaTabStepsAndWrite
 
     // The category chips filter the list.
     screen->setDoaFilter("lainnya");
-    ts::settle(100);
+    ts::runPosted();
     for (QWidget* card : screen->findChildren<QWidget*>(QStringLiteral("doaCard")))
         if (card->isVisibleTo(screen))
             EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("doaCategory"))->text(), "Lainnya");
@@ -153,7 +151,6 @@ TEST_F(MusrifMemorizationTest, TheFiveLoadsLandTogetherAndTheDoaTabStepsAndWrite
     sql(QStringLiteral("UPDATE doa_items SET created_by = (SELECT id FROM users WHERE email = "
                        "'musrifah@demo.wiramani.id') WHERE id = '%1'")
             .arg(other));
-    ts::settle(100);
     for (QWidget* card : screen->findChildren<QWidget*>(QStringLiteral("doaCard")))
         if (card->property("doaItemId").toString() == other) {
             click(card->findChild<QWidget*>(QStringLiteral("deleteDoaButton")));
@@ -203,7 +200,7 @@ TEST_F(MusrifMemorizationTest, TahfidzMarksGoOneAfterAnotherAndUnmarkingKeepsThe
     ASSERT_NE(dialog, nullptr);
     dialog->toggle(30);
     dialog->toggle(29);
-    ts::settle(100);
+    ts::runPosted();
     ts::saveGrab(&window, QStringLiteral("musrif_tahfidz_dialog"));
     click(dialog->findChild<QWidget*>(QStringLiteral("saveButton")));
     EXPECT_TRUE(ts::waitUntil([&] { return notice().startsWith("Gagal menyimpan: "); })) << notice().toStdString();
@@ -217,7 +214,7 @@ TEST_F(MusrifMemorizationTest, TahfidzMarksGoOneAfterAnotherAndUnmarkingKeepsThe
                       .arg(student)),
               "37");
     dialog->reject();
-    ts::settle(100);
+    EXPECT_TRUE(dialogClosed());
     sql("ALTER TABLE tahfidz DROP CONSTRAINT refuse_juz_29");
     ASSERT_NO_FATAL_FAILURE(reload(screen));
     EXPECT_EQ(screen->tahfidzJuz(), QList<int>{30});
@@ -262,7 +259,10 @@ TEST_F(MusrifMemorizationSignInTest, TheDemoSupervisorOpensHafalanFromTheDashboa
     ASSERT_NE(screen, nullptr);
     ASSERT_TRUE(ts::waitUntil([&] { return !screen->isLoading() && !screen->students().isEmpty(); }, 10000));
     screen->findChild<QTabBar*>(QStringLiteral("memorizationTabs"))->setCurrentIndex(1);
-    ts::settle(100);
+    ASSERT_TRUE(ts::waitUntil([&] {
+        auto* students = screen->findChild<toolkit::DropDown*>(QStringLiteral("studentField"));
+        return students && students->isVisible() && students->count() > 0;
+    }));
     auto* field = screen->findChild<toolkit::DropDown*>(QStringLiteral("studentField"));
     ASSERT_GT(field->count(), 0);
     field->comboBox()->setCurrentIndex(0);
@@ -343,7 +343,6 @@ TEST_F(MusrifMemorizationTest, TheRecapGridCountsAJuzOnlyWhenEveryAyatOfEverySeg
     EXPECT_EQ(screen->roomId(), screen->rooms().first().id) << "the first room to start with";
     screen->chooseRoom(room);
     ASSERT_TRUE(ts::waitUntil([&] { return !screen->isLoading() && !screen->students().isEmpty(); }));
-    ts::settle(50);
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(cases[i].label);
         QList<int> complete;
@@ -380,7 +379,6 @@ TEST_F(MusrifMemorizationTest, TheRecapGridCountsAJuzOnlyWhenEveryAyatOfEverySeg
     }));
     screen->chooseRoom(sql("SELECT id FROM rooms WHERE name = 'Kamar Kosong'"));
     ASSERT_TRUE(ts::waitUntil([&] { return !screen->isLoading() && screen->students().isEmpty(); }));
-    ts::settle(50);
     auto shownMessage = [&] {
         for (QLabel* l : screen->findChildren<QLabel*>(QStringLiteral("messageText")))
             if (l->isVisibleTo(screen))
@@ -397,7 +395,6 @@ TEST_F(MusrifMemorizationTest, TheRecapGridCountsAJuzOnlyWhenEveryAyatOfEverySeg
         screen = qobject_cast<MusrifTahfidzRecapScreen*>(navigator->currentPage());
         return screen && !screen->isLoading();
     }));
-    ts::settle(50);
     EXPECT_EQ(shownMessage(), "Belum ada kamar ditugaskan.");
     EXPECT_EQ(screen->findChild<toolkit::DropDown*>(QStringLiteral("roomField"))->count(), 0);
 }
@@ -538,24 +535,23 @@ TEST_F(MusrifMemorizationTest, TheSupervisorRecordsTheDaysReadingsLevelsAndMarks
         return nullptr;
     };
     click(screen->findChild<QWidget*>(QStringLiteral("refreshAction")));
-    // The deletion's change notice may still redraw the grid: wait until a cell outlives a pause.
+    // The deletion's change notice may still redraw the grid: the cell is taken once the posted
+    // redraws have run, and pressed at once.
     QPointer<QWidget> juzOne;
-    ASSERT_TRUE(ts::waitUntil(
-        [&] {
-            if (juzOne && !screen->isLoading())
-                return true;
-            juzOne = screen->isLoading() ? nullptr : cell(1);
-            ts::settle(200);
-            return false;
-        },
-        8000));
-    click(juzOne);
+    for (int attempt = 0; attempt < 5 && !juzOne; ++attempt) {
+        ASSERT_TRUE(ts::waitUntil([&] {
+            QWidget* shown = screen->isLoading() ? nullptr : cell(1);
+            return shown && shown->isVisible() && shown->isEnabled();
+        }));
+        juzOne = cell(1);
+    }
+    ASSERT_FALSE(juzOne.isNull());
+    QTest::mouseClick(juzOne, Qt::LeftButton, {}, juzOne->rect().center());
     ASSERT_TRUE(ts::waitUntil([&] { return screen->marks().value(student.id).contains(1); }));
     bool listed = false;
     for (const TahfidzDayEntry& e : screen->dayTahfidz())
         listed = listed || (e.studentId == student.id && e.juz.contains(1));
     EXPECT_TRUE(listed);
-    ts::settle(100);
     ts::saveGrab(&window, QStringLiteral("quran_room_supervisor_tahfidz"));
     // A room that is gone from the list gives way to the first.
     sql(QStringLiteral("DELETE FROM musrif_room_assignments WHERE user_id = '%1' AND room_id = '%2'")
@@ -581,13 +577,13 @@ TEST_F(MusrifMemorizationTest, TheFoundationWatchesEveryRoomAndNeitherScreenNorD
     EXPECT_EQ(screen->findChild<QWidget*>(QStringLiteral("levelButton")), nullptr);
     const QString marks = sql("SELECT count(*) FROM tahfidz");
     screen->findChild<QTabBar*>(QStringLiteral("quranRoomTabs"))->setCurrentIndex(1);
-    ts::settle(100);
+    ASSERT_FALSE(ts::waitShown(screen, QStringLiteral("tahfidzCell")).isEmpty());
     click(screen->findChildren<QWidget*>(QStringLiteral("tahfidzCell")).first());
     ts::saveGrab(&window, QStringLiteral("quran_room_monitoring_tahfidz"));
     screen->findChild<QTabBar*>(QStringLiteral("quranRoomTabs"))->setCurrentIndex(0);
-    ts::settle(100);
+    ASSERT_FALSE(ts::waitShown(screen, QStringLiteral("statusMark")).isEmpty());
     click(screen->findChildren<QWidget*>(QStringLiteral("statusMark")).first());
-    ts::settle(200);
+    ts::settle(200); // the tap opens nothing and writes nothing
     EXPECT_EQ(ts::openDialog(&window), nullptr);
     EXPECT_EQ(sql("SELECT count(*) FROM tahfidz"), marks) << "a tap does nothing";
     ts::saveGrab(&window, QStringLiteral("quran_room_monitoring"));

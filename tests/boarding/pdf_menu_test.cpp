@@ -79,7 +79,6 @@ TEST_F(PdfMenuTest, TheFourReportsOfThisMonthComeFromTheMenu)
             return screen && !screen->isLoading();
         },
         10000));
-    ts::settle(100);
     // The pages go beside the screenshots.
     const QString shots = QFileInfo(ts::saveGrab(&window, QStringLiteral("musrif_pdf_menu"))).absolutePath();
     const QString month = MusrifPdfReportScreen::_resolvePeriod("bulan").label;

@@ -24,6 +24,7 @@
 #include <QCalendarWidget>
 #include <QLabel>
 #include <QPushButton>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace ts = testing_support;
@@ -54,7 +55,6 @@ protected:
                 return screen && !screen->loads()->isLoading() && !screen->studentIds().isEmpty();
             },
             10000));
-        ts::settle(100);
         return screen;
     }
 };
@@ -79,16 +79,21 @@ TEST_F(PermissionListTest, HisStudentsPermissionsAndSuspensionsAreSearchedSorted
     const QString name = screen->permissions().first().studentName.value_or(QString());
     const QString part = name.mid(1, 3).toUpper();
     screen->findChild<SearchField*>(QStringLiteral("searchField"))->setText(part);
-    ts::settle(50);
+    ASSERT_TRUE(ts::waitUntil([&] {
+        const QStringList titles = shownTitles(screen->cards());
+        return !titles.isEmpty() && std::all_of(titles.begin(), titles.end(), [&](const QString& t) {
+            return t.toLower().contains(part.toLower());
+        });
+    }));
     ASSERT_GT(screen->cards()->shownCount(), 0);
     for (const QString& title : shownTitles(screen->cards()))
         EXPECT_TRUE(title.toLower().contains(part.toLower())) << title.toStdString();
     screen->findChild<SearchField*>(QStringLiteral("searchField"))->setText(QStringLiteral("zzzz"));
-    ts::settle(50);
+    ASSERT_TRUE(ts::waitUntil([&] { return screen->cards()->shownCount() == 0; }));
     EXPECT_EQ(screen->cards()->shownCount(), 0);
     EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("emptyText"))->text(), "Tidak ada data untuk \"zzzz\"");
     screen->findChild<SearchField*>(QStringLiteral("searchField"))->setText(QString());
-    ts::settle(50);
+    ASSERT_TRUE(ts::waitUntil([&] { return screen->cards()->shownCount() > 0; }));
 
     // Z to A.
     auto* sort = screen->findChild<toolkit::IconButton*>(QStringLiteral("sortButton"));
@@ -108,7 +113,7 @@ TEST_F(PermissionListTest, HisStudentsPermissionsAndSuspensionsAreSearchedSorted
                           "SELECT sr.student_id, 'pangkas', now(), now() + interval '1 hour' FROM student_rooms sr "
                           "JOIN rooms r ON r.id = sr.room_id WHERE r.code = 'PI-02' AND NOT EXISTS (SELECT 1 FROM "
                           "permission_requests p WHERE p.student_id = sr.student_id) LIMIT 1");
-    ts::settle(1500);
+    ts::settle(1500); // a request of a room the musrif does not keep reloads nothing
     EXPECT_EQ(screen->loads()->loadsBegun(), loads);
     const int before = int(screen->permissions().size());
     localbase().db().exec("INSERT INTO permission_requests (student_id, reason, departure_time, expected_return_time) "

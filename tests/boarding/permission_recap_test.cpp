@@ -84,7 +84,7 @@ TEST_F(PermissionRecapTest, HisStudentsCountsAndAChosenStudentsRecord)
     ASSERT_FALSE(late.isEmpty());
     const QHash<QString, int> before = screen->summary();
     screen->selectStudent(late);
-    ts::settle(100);
+    ASSERT_TRUE(ts::waitUntil([&] { return screen->_filtered().size() == 1; }));
     EXPECT_EQ(screen->summary(), before);
     EXPECT_EQ(screen->_filtered().size(), 1);
     QWidget* card = screen->findChild<QWidget*>(QStringLiteral("studentStatsCard"));

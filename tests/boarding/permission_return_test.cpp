@@ -70,7 +70,6 @@ protected:
                 return screen && !screen->isLoading();
             },
             10000));
-        ts::settle(100);
         return screen;
     }
     std::unique_ptr<platform::ScopedOverride<platform::ManualClock>> m_clock;

@@ -61,7 +61,6 @@ protected:
                 return screen && !sheet().isLoading() && !sheet().students().isEmpty();
             },
             10000));
-        ts::settle(100);
         return screen;
     }
     PrayerAttendanceProvider& sheet() { return providers.read<PrayerAttendanceProvider>(); }
@@ -108,7 +107,6 @@ TEST_F(PrayerScreenTest, TheSupervisorsSheetLocksTheSuspendedBoyAndSavesAnotherP
     // Isya of today holds nothing yet: mark everyone present and save.
     screen->_onPrayerTypeChanged(QStringLiteral("Isya"));
     ASSERT_TRUE(ts::waitUntil([&] { return !sheet().isLoading() && sheet().prayerType() == "Isya"; }, 10000));
-    ts::settle(100);
     EXPECT_TRUE(markAll->isVisible());
     click(markAll);
     const int filled = sheet().filledCount();
@@ -177,7 +175,6 @@ TEST_F(PrayerScreenTest, AnotherSupervisorsSaveReloadsTheSheetAndKeepsItsUnsaved
         return screen->reloadChannel() && screen->reloadChannel()->channel()
                && screen->reloadChannel()->channel()->state() == supabase::ChannelState::Joined;
     }));
-    ts::settle(100);
     QStringList free;
     for (const StudentModel& student : sheet().students())
         if (!sheet().isLocked(student.id))
@@ -196,8 +193,13 @@ TEST_F(PrayerScreenTest, AnotherSupervisorsSaveReloadsTheSheetAndKeepsItsUnsaved
                                          "'Asia/Jakarta')::date, 'sakit', id, id FROM users WHERE email = "
                                          "'musrifah@demo.wiramani.id'")
                               .arg(free[1]));
-    EXPECT_TRUE(ts::waitUntil([&] { return sheet().getStatusForStudent(free[1]) == "sakit"; }, 10000));
-    ts::settle(100);
+    // The reload has ended and the sheet is drawn from it.
+    EXPECT_TRUE(ts::waitUntil(
+        [&] {
+            return sheet().getStatusForStudent(free[1]) == "sakit" && !sheet().isLoading()
+                   && tileOf(screen, free[1])->state().status == "sakit";
+        },
+        10000));
     EXPECT_EQ(sheet().getStatusForStudent(free[0]), mark);
     EXPECT_EQ(sheet().unsavedMarks().value(free[0]), mark);
     EXPECT_EQ(tileOf(screen, free[0])->state().status, mark);

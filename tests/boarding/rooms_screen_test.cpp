@@ -10,6 +10,7 @@
 #include "app_support/layout_checks.h"
 #include "app_support/screen_fixture.h"
 #include "app_support/screen_reads.h"
+#include "app_support/user_input.h"
 #include "localbase/testing/localbase_test.h"
 #include "toolkit/navigator.h"
 #include "toolkit/widgets/check_box.h"
@@ -55,7 +56,6 @@ protected:
                 return screen && !ts::loadingShown(screen) && screen->cards()->state() != CardList::State::Loading;
             },
             10000));
-        ts::settle(100);
         return screen;
     }
 };
@@ -100,12 +100,12 @@ TEST_F(RoomsScreenTest, HisRoomsOpenTheirStudentsWhoAreAddedWithTheConflictCheck
     ASSERT_NE(dialog, nullptr);
     auto* classes = dialog->findChild<toolkit::DropDown*>(QStringLiteral("classDropdown"));
     ASSERT_NE(classes, nullptr);
-    classes->comboBox()->setCurrentIndex(classes->comboBox()->findData(*first.classId));
-    ts::settle(50);
+    ASSERT_NO_FATAL_FAILURE(ts::chooseEntryAt(classes, classes->comboBox()->findData(*first.classId)));
+    ts::runPosted(); // the list drawn before goes
     const int inClass = int(dialog->findChildren<toolkit::CheckBox*>(QStringLiteral("candidateBox")).size());
     ASSERT_GT(inClass, 2);
-    dialog->findChild<toolkit::TextField*>(QStringLiteral("searchField"))->setText(first.fullName);
-    ts::settle(50);
+    ts::typeInto(dialog->findChild<toolkit::TextField*>(QStringLiteral("searchField")), first.fullName);
+    ts::runPosted(); // the list drawn before goes
     EXPECT_LT(dialog->findChildren<toolkit::CheckBox*>(QStringLiteral("candidateBox")).size(), inClass);
     click(dialog->findChild<QPushButton*>(QStringLiteral("selectAllButton")), 50);
     EXPECT_EQ(dialog->findChild<QPushButton*>(QStringLiteral("selectAllButton"))->text(), "Batal Pilih Semua");
@@ -132,7 +132,6 @@ TEST_F(RoomsScreenTest, HisRoomsOpenTheirStudentsWhoAreAddedWithTheConflictCheck
     ASSERT_TRUE(ts::waitUntil([&] { return room->students().size() == 2; }, 10000));
     EXPECT_EQ(sql("SELECT count(*) FROM student_rooms sr JOIN rooms r ON r.id = sr.room_id WHERE r.code = 'PA-03'"),
               "2");
-    ts::settle(200);
     ts::saveGrab(&window, QStringLiteral("musrif_room_students_warning"));
     // Each card leads with the name's first letter in capitals.
     const QList<QWidget*> studentCards = room->findChildren<QWidget*>(QStringLiteral("roomStudentCard"));

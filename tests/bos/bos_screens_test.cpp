@@ -27,6 +27,7 @@
 #include "app_support/screen_reads.h"
 #include "app_support/sign_in.h"
 #include "app_support/staff_session.h"
+#include "app_support/user_input.h"
 #include "localbase/testing/localbase_test.h"
 #include "platform/file_picker.h"
 #include "platform/folders.h"
@@ -115,7 +116,6 @@ protected:
         auto* screen = qobject_cast<Screen*>(navigator->currentPage());
         EXPECT_NE(screen, nullptr);
         EXPECT_TRUE(ts::waitUntil([&] { return screen && !screen->isLoading(); }, 8000));
-        ts::settle(100);
         return screen;
     }
     static QStringList choices(toolkit::DropDown* box)
@@ -127,11 +127,8 @@ protected:
     }
     static void choose(toolkit::DropDown* box, const QString& text)
     {
-        const int at = box->comboBox()->findText(text);
-        ASSERT_GE(at, 0) << text.toStdString();
-        box->setCurrentIndex(at);
-        emit box->comboBox()->activated(at);
-        ts::settle(50);
+        ASSERT_GE(box->comboBox()->findText(text), 0) << text.toStdString();
+        ASSERT_NO_FATAL_FAILURE(ts::chooseEntry(box, text));
     }
     // The visible texts of the labels named `name`, top to bottom.
     static QStringList texts(QWidget* root, const QString& name)
@@ -148,22 +145,8 @@ protected:
     void chooseInMenu(QWidget* card, const QString& menuButton, const QString& entry)
     {
         ASSERT_NE(card, nullptr);
-        click(card->findChild<QWidget*>(menuButton), 200);
-        toolkit::PopupMenu* menu = nullptr;
-        ASSERT_TRUE(ts::waitUntil([&] {
-            for (auto* m : navigator->currentPage()->findChildren<toolkit::PopupMenu*>())
-                if (m->isVisible())
-                    menu = m;
-            return menu != nullptr;
-        }));
-        for (QAction* action : menu->actions())
-            if (action->text() == entry) {
-                action->trigger();
-                menu->hide();
-                ts::settle(300);
-                return;
-            }
-        FAIL() << entry.toStdString();
+        click(card->findChild<QWidget*>(menuButton), 0);
+        ASSERT_NO_FATAL_FAILURE(ts::clickMenuEntry(entry));
     }
     QWidget* card(QWidget* screen, const QString& cardName, const QString& title)
     {
@@ -341,7 +324,7 @@ TEST_F(BosScreensTest, PlanGroupsByCategoryNameAndEditsKeepWhatIsStored)
 
     click(card(screen, "budgetCard", "MTs - Tahap 1 (2025)"));
     ASSERT_TRUE(ts::waitUntil([&] { return screen->rencana().size() == 4; }, 8000));
-    ts::settle(100);
+    ASSERT_TRUE(ts::waitUntil([&] { return texts(screen, "planHeading") == QStringList{"Rencana (4 item)"}; }));
     EXPECT_EQ(texts(screen, "groupTitle"), (QStringList{"2 - Alat Tulis", "1 - Buku", "Lainnya"}));
     EXPECT_EQ(texts(screen, "groupSubtitle"),
               (QStringList{"2 item • Rp 95.000", "1 item • Rp 50.000", "1 item • Rp 10.000"}));
@@ -435,7 +418,8 @@ TEST_F(BosScreensTest, LinesOfABudgetNoLongerOpenAreDropped)
     screen->_selectAnggaran(first);
     screen->_backToList();
     screen->_selectAnggaran(second);
-    ts::settle(1500);
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen->isLoading() && !screen->rencana().isEmpty(); }, 8000));
+    ts::settle(300); // the first budget's late answer does not replace the second's
     ASSERT_EQ(screen->rencana().size(), 1);
     EXPECT_EQ(screen->rencana().first().anggaranId, small);
 }
@@ -673,7 +657,7 @@ protected:
         picture.save(ts::saveGrab(&window, shot));
         for (auto* menu : window.findChildren<toolkit::PopupMenu*>())
             menu->hide();
-        ts::settle(100);
+        ts::runPosted();
     }
 
     QString m_budget;
@@ -714,7 +698,7 @@ TEST_F(BosTemplateBrowserTest, ChipsFilterByLevelAndWholeClassTextAndEachNarrows
     EXPECT_EQ(names(screen).size(), 3);
     EXPECT_FALSE(search->clearButton()->isVisible());
     QTest::keyClick(search->lineEdit(), Qt::Key_Return);
-    ts::settle(50);
+    ASSERT_TRUE(ts::waitUntil([&] { return texts(screen, "emptyTitle") == QStringList{"Tidak ada item ditemukan"}; }));
     EXPECT_EQ(texts(screen, "emptyTitle"), QStringList{"Tidak ada item ditemukan"});
     EXPECT_EQ(texts(screen, "emptyHint"), QStringList{"Coba ubah filter pencarian"});
     EXPECT_FALSE(screen->findChild<QAbstractButton*>("selectAllButton")->isVisible());
@@ -728,7 +712,7 @@ TEST_F(BosTemplateBrowserTest, ChipsFilterByLevelAndWholeClassTextAndEachNarrows
 
     // The same at a desktop's width, to look at.
     window.resize(1000, 800);
-    ts::settle(200);
+    ts::runPosted();
     chooseInChip("filterChipJenjang", "MTs");
     ts::saveGrab(&window, "bos_template_browser_chips_wide");
     click(chip("filterChipKelas"), 200);
@@ -796,7 +780,7 @@ TEST_F(BosTemplateBrowserTest, EveryTickedItemIsListedAndAddedOnceEvenWhenHidden
     click(row(screen, "Kertas"), 50);
     exec(QStringLiteral("DELETE FROM bos_anggaran WHERE id = '%1'").arg(m_budget));
     window.resize(1000, 800);
-    ts::settle(200);
+    ts::runPosted();
     click(add);
     ASSERT_NE(ts::waitForDialog(&window), nullptr);
     ts::saveGrab(&window, "bos_template_browser_confirm_wide");
@@ -855,7 +839,8 @@ TEST_F(BosScreensTest, AdministratorFiltersByYearViewsAPlanAndAssignsHeadmasters
     // The detail: the headmaster, the amounts from the lines, the quantity with its fraction.
     click(card(screen, "budgetCard", "MA - Tahap 1 (2025)"));
     ASSERT_TRUE(ts::waitUntil([&] { return screen->rencana().size() == 1; }, 8000));
-    ts::settle(100);
+    ASSERT_TRUE(
+        ts::waitUntil([&] { return texts(screen, "budgetHeadmaster") == QStringList{"Kepala Madrasah: Pak Kepala"}; }));
     EXPECT_EQ(texts(screen, "budgetHeadmaster"), QStringList{"Kepala Madrasah: Pak Kepala"});
     EXPECT_EQ(texts(screen, "remainderValue"), QStringList{"-Rp 1.500"});
     EXPECT_EQ(texts(screen, "lineSubtitle"), QStringList{"2,5 Buah × Rp 1.000"});
@@ -916,7 +901,7 @@ TEST_F(BosScreensTest, TheRecapSumsEveryLevelAndMakesItsDocuments)
     EXPECT_EQ(texts(empty, "emptyText"), QStringList{"Belum ada data anggaran BOS."});
     EXPECT_FALSE(empty->findChild<QAbstractButton*>("exportPdfAction")->isEnabled());
     navigator->pop();
-    ts::settle(100);
+    ts::runPosted();
 
     const QString ma1 = budget("MA", 2025, "Tahap 1", 10000000, m_head);
     const QString ma2 = budget("MA", 2025, "Tahap 2", 5000000, m_head);
@@ -930,7 +915,7 @@ TEST_F(BosScreensTest, TheRecapSumsEveryLevelAndMakesItsDocuments)
     auto* screen = qobject_cast<BosRekapTotalScreen*>(navigator->currentPage());
     ASSERT_NE(screen, nullptr);
     ASSERT_TRUE(ts::waitUntil([&] { return !screen->isLoading(); }, 8000));
-    ts::settle(100);
+    ASSERT_TRUE(ts::waitUntil([&] { return texts(screen, "levelName") == QStringList{"RA", "MA", "Paket"}; }));
     EXPECT_EQ(texts(screen, "levelName"), (QStringList{"RA", "MA", "Paket"}));
     EXPECT_EQ(texts(screen, "levelRemainder"), (QStringList{"Rp 8.000.000", "Rp 5.000.000", "-Rp 100"}));
     EXPECT_EQ(texts(screen, "realisationPercent"), (QStringList{"0.0%", "66.7%", "0.0%"}));
@@ -938,7 +923,7 @@ TEST_F(BosScreensTest, TheRecapSumsEveryLevelAndMakesItsDocuments)
     EXPECT_EQ(texts(screen, "itemSectionSummary"),
               (QStringList{"2 jenis barang • Total: Rp 10.000.000", "1 jenis barang • Total: Rp 100"}));
     screen->toggleLevel("MA");
-    ts::settle(100);
+    ASSERT_TRUE(ts::waitUntil([&] { return !texts(screen, "itemTotal").isEmpty(); }));
     EXPECT_EQ(texts(screen, "itemTotal"), (QStringList{"TOTAL", "", "4,5", "Rp 10.000.000"}));
     ts::saveGrab(&window, "bos_recap");
 
@@ -1001,10 +986,12 @@ TEST_F(BosScreensTest, AdministratorKeepsTemplatesItemsAndTheirStoredValues)
     ASSERT_NE(screen, nullptr);
     click(card(screen, "templateCard", "Awal Semester"));
     ASSERT_TRUE(ts::waitUntil([&] { return screen->items().size() == 3; }, 8000));
-    ts::settle(100);
+    ASSERT_TRUE(ts::waitUntil([&] {
+        return texts(screen, "groupTitle") == QStringList{"2 - Alat Tulis", "1 - Buku", "Lainnya"};
+    }));
     EXPECT_EQ(texts(screen, "groupTitle"), (QStringList{"2 - Alat Tulis", "1 - Buku", "Lainnya"}));
     screen->toggleGroup(kAlat);
-    ts::settle(100);
+    ASSERT_TRUE(ts::waitUntil([&] { return !texts(screen, "itemSubtitle").isEmpty(); }));
     EXPECT_EQ(texts(screen, "itemSubtitle"), QStringList{"MTs Kelas 7,8 • per Lusin • Rp 120.001"});
     ts::saveGrab(&window, "bos_admin_templates");
 
@@ -1025,7 +1012,6 @@ TEST_F(BosScreensTest, AdministratorKeepsTemplatesItemsAndTheirStoredValues)
     // A new item: the checks, then the classes of the level chosen. The pane is drawn again after
     // the update's reload.
     ASSERT_TRUE(ts::waitUntil([&] { return !screen->isBusy(); }, 8000));
-    ts::settle(150);
     click(screen->findChild<QAbstractButton*>("addItemButton"));
     ASSERT_NE(ts::waitForDialog(&window), nullptr);
     click(inDialog<QAbstractButton>("confirmButton"));
@@ -1116,7 +1102,7 @@ TEST_F(BosScreensTest, CategoriesAreAddedOnceAndTheirWorkbookReadsBackWithNothin
         } else if (*a.notice) {
             EXPECT_TRUE(noticeShows(QString::fromLatin1(a.notice))) << notice().toStdString();
         }
-        ts::settle(300);
+        ASSERT_TRUE(ts::waitUntil([&] { return dialog() == manage; })) << "the form is closed";
     }
     EXPECT_EQ(sql("SELECT string_agg(code || '|' || name, ';' ORDER BY code) FROM bos_kategori"),
               "1|Buku;2|Alat Tulis;ATK|Alat Tulis Kantor");

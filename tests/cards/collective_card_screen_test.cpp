@@ -245,7 +245,10 @@ TEST_F(CollectiveCardScreenTest, PhotosAreReplacedAndRemovedWithoutARowNamingAMi
     // The NIS typed with a "/" still names an object under the card folder.
     picker->enqueueFiles({{"/tmp/a.png", "a.png", png(Qt::red)}});
     click(inDialog<QAbstractButton>("photoButton"));
-    ASSERT_TRUE(ts::waitUntil([&] { return inDialog<QAbstractButton>("photoButton")->text() == "Ganti Foto"; }));
+    ASSERT_TRUE(ts::waitUntil([&] {
+        auto* change = inDialog<QAbstractButton>("photoButton");
+        return change && change->text() == "Ganti Foto";
+    }));
     inDialog<toolkit::TextField>("nisField")->setText("70/02");
     inDialog<toolkit::TextField>("nisnField")->setText("0072");
     ts::saveGrab(dialog(), "cards_record_form");
@@ -264,7 +267,10 @@ TEST_F(CollectiveCardScreenTest, PhotosAreReplacedAndRemovedWithoutARowNamingAMi
     ASSERT_TRUE(ts::waitForDialog(&window));
     picker->enqueueFiles({{"/tmp/b.png", "b.png", png(Qt::blue)}});
     click(inDialog<QAbstractButton>("photoButton"));
-    ASSERT_TRUE(ts::waitUntil([&] { return inDialog<QWidget>("pickedPreview")->isVisible(); }));
+    ASSERT_TRUE(ts::waitUntil([&] {
+        QWidget* preview = inDialog<QWidget>("pickedPreview");
+        return preview && preview->isVisible();
+    }));
     click(inDialog<QAbstractButton>("confirmButton"));
     // An earlier "Kartu diperbarui" may still be up: wait for the row to name another photo.
     EXPECT_TRUE(ts::waitUntil([&] { return photo() != first; })) << photo().toStdString();
@@ -284,7 +290,10 @@ TEST_F(CollectiveCardScreenTest, PhotosAreReplacedAndRemovedWithoutARowNamingAMi
     ASSERT_TRUE(ts::waitForDialog(&window));
     picker->enqueueFiles({{"/tmp/c.png", "c.png", png(Qt::green)}});
     click(inDialog<QAbstractButton>("photoButton"));
-    ASSERT_TRUE(ts::waitUntil([&] { return inDialog<QWidget>("pickedPreview")->isVisible(); }));
+    ASSERT_TRUE(ts::waitUntil([&] {
+        QWidget* preview = inDialog<QWidget>("pickedPreview");
+        return preview && preview->isVisible();
+    }));
     click(inDialog<QAbstractButton>("confirmButton"));
     EXPECT_TRUE(ts::waitUntil([&] { return notice().startsWith("Gagal: "); }));
     ASSERT_TRUE(idle(screen));

@@ -11,6 +11,7 @@
 #include "app_support/pdf_read_back.h"
 #include "app_support/screen_fixture.h"
 #include "app_support/staff_session.h"
+#include "app_support/user_input.h"
 #include "platform/clock.h"
 #include "platform/file_picker.h"
 #include "platform/folders.h"
@@ -76,16 +77,13 @@ protected:
         auto* screen = qobject_cast<TuStudentCardScreen*>(navigator->currentPage());
         EXPECT_NE(screen, nullptr);
         EXPECT_TRUE(ts::waitUntil([&] { return screen && !screen->isBusy(); }, 8000));
-        ts::settle(50);
         return screen;
     }
     void choose(TuStudentCardScreen* screen, const char* field, const QString& text)
     {
         auto* drop = screen->findChild<toolkit::DropDown*>(field);
-        drop->setCurrentIndex(drop->comboBox()->findText(text));
-        emit drop->activated(drop->currentIndex());
+        ts::chooseEntry(drop, text);
         EXPECT_TRUE(ts::waitUntil([&] { return !screen->isBusy(); }, 8000));
-        ts::settle(30);
     }
     QStringList chips(QWidget* screen)
     {
@@ -216,7 +214,6 @@ TEST_F(TuStudentCardScreenTest, AFailedLoadRefusesToStoreOrPrintAndTheStoredNumb
 
     // A class name with separators stays one file inside the documents folder.
     choose(screen, "classField", "IX/../B");
-    ts::settle(100);
     click(screen->findChild<QAbstractButton*>("listButton"));
     ASSERT_TRUE(ts::waitUntil([&] { return inDialog<QWidget>("action_save") != nullptr; }, 20000));
     click(inDialog<QAbstractButton>("action_save"));

@@ -49,7 +49,6 @@ protected:
         EXPECT_NE(screen, nullptr) << "the dashboard stands in no back guard";
         if (screen)
             EXPECT_TRUE(ts::waitUntil([&] { return !screen->isLoading() && !ts::loadingShown(screen); }, 8000));
-        ts::settle(100);
         return screen;
     }
     static QString figure(QWidget* screen, const char* name)
@@ -102,7 +101,7 @@ TEST_F(BendaharaDashboardTest, ShowsTheBalanceAndThisMonthsMoneyAndDimsShortcuts
         if (built) {
             navigator->pop();
             ASSERT_TRUE(ts::waitUntil([&] { return navigator->currentRouteName() == AppRoutes::bendaharaDashboard; }));
-            ts::settle(150);
+            ts::runPosted();
         }
     }
 }
@@ -126,7 +125,7 @@ TEST_F(BendaharaDashboardTest, AFailedReadIsNamedWithARetryInsteadOfZeros)
     localbase().db().exec("GRANT SELECT ON bendahara_transactions TO authenticated;");
     click(screen->findChild<QAbstractButton*>("retryButton"));
     ASSERT_TRUE(ts::waitUntil([&] { return !screen->isLoading() && screen->loadErrors().isEmpty(); }, 8000));
-    ts::settle(100);
+    EXPECT_TRUE(ts::waitUntil([&] { return figure(screen, "balanceValue") == "Rp 0"; }));
     EXPECT_EQ(figure(screen, "balanceValue"), "Rp 0");
     EXPECT_EQ(figure(screen, "monthIncomeValue"), "Rp 0");
     EXPECT_EQ(figure(screen, "monthSpendingValue"), "Rp 0");
@@ -148,7 +147,6 @@ TEST_F(BendaharaSignInTest, TheDemoTreasurerSignsInThroughTheFormToTheDashboard)
     ASSERT_TRUE(ts::waitUntil([&] { return !screen->isLoading(); }, 8000));
     EXPECT_TRUE(screen->loadErrors().isEmpty()) << screen->loadErrors().join("; ").toStdString();
     EXPECT_TRUE(screen->balance().has_value());
-    ts::settle(200);
 
     // The demo's fee postings are those the client would write for its payments.
     auto& db = localbase().db();
@@ -179,7 +177,6 @@ TEST_F(BendaharaSignInTest, TheDemoTreasurerSignsInThroughTheFormToTheDashboard)
     ASSERT_NE(ledger, nullptr);
     ASSERT_TRUE(ts::waitUntil([&] { return !ledger->isLoading() && !ledger->rows().isEmpty(); }, 15000));
     EXPECT_EQ(QString::number(ledger->rows().size()), db.scalar("SELECT count(*) FROM bendahara_transactions"));
-    ts::settle(300);
     ts::saveGrab(currentPage()->window(), "ledger_demo");
     ts::saveGrab(currentPage()->window(), "bendahara_dashboard_demo");
 }

@@ -18,6 +18,7 @@
 #include "localbase/testing/test_server.h"
 #include "toolkit/async.h"
 #include "toolkit/navigator.h"
+#include "toolkit/notice_host.h"
 #include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/drop_down.h"
 #include "toolkit/widgets/floating_action_button.h"
@@ -29,6 +30,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -73,7 +75,7 @@ protected:
     {
         signIn(QString::fromLatin1(email), QString::fromLatin1(ts::kStaffPassword));
         navigator->pushNamed(route);
-        ts::settle(50);
+        ts::runPosted();
         EXPECT_TRUE(ts::waitUntil([&] { return screen() && !screen()->isLoading(); }, 8000));
         waitCash();
         return screen();
@@ -82,7 +84,6 @@ protected:
     void waitCash()
     {
         ASSERT_TRUE(ts::waitUntil([&] { return !toolkit::read<CashProvider>().isLoading(); }, 8000));
-        ts::settle(150);
     }
     QString text(const char* name) const
     {
@@ -107,8 +108,12 @@ protected:
         field->selectAll();
         QTest::keyClick(field, Qt::Key_Backspace);
         QTest::keyClicks(field, QString::fromLatin1(amount));
+        const QPointer<QWidget> before = toolkit::NoticeHost::current(&window);
         click(inDialog<QAbstractButton>("confirmButton"));
-        ts::settle(200);
+        ts::waitUntil([&] {
+            QWidget* now = toolkit::NoticeHost::current(&window);
+            return (now && now != before) || !dialog();
+        });
         waitCash();
     }
     QString sql(const QString& q) { return localbase().db().scalar(q); }
@@ -128,17 +133,17 @@ TEST_F(CashScreenTest, TheHomeroomTeacherKeepsTheClassCashBook)
 
     // Filters narrow the list, both ends of the range included; the totals still count everything.
     screen()->setFilters(std::nullopt, std::make_pair(QDate(2026, 3, 1), QDate(2026, 3, 31)));
-    ts::settle(50);
+    ASSERT_TRUE(ts::waitUntil([&] { return entries().size() == 2; }));
     EXPECT_EQ(entries().size(), 2);
     screen()->setFilters(QStringLiteral("pengeluaran"), std::make_pair(QDate(2026, 3, 1), QDate(2026, 3, 31)));
-    ts::settle(50);
+    ASSERT_TRUE(ts::waitUntil([&] { return entries().size() == 1; }));
     EXPECT_EQ(entries(), QStringList({"Pengeluaran 31 Mar 2026 Rp40,000"}));
     screen()->setFilters(QStringLiteral("pemasukan"), std::make_pair(QDate(2026, 2, 1), QDate(2026, 2, 28)));
-    ts::settle(50);
+    ASSERT_TRUE(ts::waitUntil([&] { return entries().isEmpty(); }));
     EXPECT_EQ(text("emptyText"), "Tidak ada transaksi sesuai filter");
     EXPECT_EQ(text("saldoValue"), "Rp90,000");
     screen()->setFilters(std::nullopt, std::nullopt);
-    ts::settle(50);
+    ASSERT_TRUE(ts::waitUntil([&] { return entries().size() > 2; }));
 
     // Amounts: "10.000" is 10000; "10,000" and "0" are refused; an empty amount stores nothing.
     click(screen()->findChild<toolkit::FloatingActionButton*>("addButton"));
@@ -155,6 +160,7 @@ TEST_F(CashScreenTest, TheHomeroomTeacherKeepsTheClassCashBook)
     }
     click(screen()->findChild<toolkit::FloatingActionButton*>("addButton"));
     ASSERT_NO_FATAL_FAILURE(submitForm(""));
+    ts::settle(200); // the empty amount stores nothing
     EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM class_cash WHERE class_id = '%1'").arg(kClassA)), "4");
 
     // Changing the income, then removing it: the balance runs negative on a red card.
@@ -165,7 +171,7 @@ TEST_F(CashScreenTest, TheHomeroomTeacherKeepsTheClassCashBook)
     toolkit::fireAndForget(screen()->_showForm(income));
     ASSERT_NO_FATAL_FAILURE(submitForm("45000"));
     EXPECT_TRUE(noticeShows("Transaksi berhasil diperbarui"));
-    EXPECT_EQ(text("saldoValue"), "Rp-25,000");
+    EXPECT_TRUE(ts::waitUntil([&] { return text("saldoValue") == "Rp-25,000"; })) << text("saldoValue").toStdString();
     income.amount = 45000;
     toolkit::fireAndForget(screen()->_deleteTransaction(income));
     ASSERT_NE(ts::waitForDialog(&window), nullptr);
@@ -207,7 +213,7 @@ TEST_F(CashScreenTest, WhoPicksAClassAndWhoIsToldThereIsNone)
     click(screen()->findChild<toolkit::FloatingActionButton*>("addButton"));
     ASSERT_NO_FATAL_FAILURE(submitForm("7000"));
     EXPECT_TRUE(noticeShows("Transaksi berhasil ditambahkan"));
-    EXPECT_EQ(text("saldoValue"), "Rp12,000");
+    EXPECT_TRUE(ts::waitUntil([&] { return text("saldoValue") == "Rp12,000"; })) << text("saldoValue").toStdString();
 }
 
 TEST_F(CashScreenTest, AFailedLookUpOfTheHomeroomClassEndsTheSpinnerWithARetry)

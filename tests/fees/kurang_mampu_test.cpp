@@ -82,7 +82,6 @@ TEST_F(KurangMampuTest, ListsLowIncomeStudentsWithTheirScholarshipByClassAndPrin
     signIn(QStringLiteral("bendahara@t.id"), QString::fromLatin1(ts::kStaffPassword));
     navigator->pushNamed(AppRoutes::bendaharaKurangMampu);
     ASSERT_TRUE(ts::waitUntil([&] { return screen() && !screen()->isLoading(); }, 8000));
-    ts::settle(150);
     EXPECT_EQ(screen()->findChild<QLabel*>("yearLabel")->text(), "Tahun Ajaran 2025/2026");
     EXPECT_EQ(screen()->findChild<QLabel*>("studentCount")->text(), "Siswa: 3");
     EXPECT_EQ(cells("studentName"), QStringList({"Gita Ayu", "Ani Lestari", "Fajar Nugroho"}));

@@ -135,7 +135,7 @@ TEST_F(RekeningKoranTest, ShowsItsExportUnderWayAndEndsItOnADismissedDialogOrMis
     EXPECT_FALSE(action->isVisible());
     dialog->reject();
     ASSERT_TRUE(ts::waitUntil([&] { return !screen->isExporting(); }, 5000));
-    ts::settle(50);
+    ts::runPosted();
     EXPECT_TRUE(action->isVisible());
     EXPECT_FALSE(ring->isVisible());
     EXPECT_TRUE(QDir(folders->documents()).entryList(QDir::Files).isEmpty());
@@ -151,7 +151,7 @@ TEST_F(RekeningKoranTest, ShowsItsExportUnderWayAndEndsItOnADismissedDialogOrMis
     QDialog* picker = ts::waitForDialog(&window, 5000);
     ASSERT_NE(picker, nullptr);
     picker->reject();
-    ts::settle(100);
+    ASSERT_TRUE(ts::waitForNoDialog(&window));
     EXPECT_FALSE(screen->isLoading());
     EXPECT_EQ(figure(screen, "monthLabel"), "Maret 2025");
 }
@@ -160,7 +160,6 @@ TEST_F(RekeningKoranTest, CarriesTheEarlierBalanceAndListsTheMonthWithRunningBal
 {
     BendaharaRekeningKoranScreen* screen = open();
     ASSERT_NE(screen, nullptr);
-    ts::settle(100);
     EXPECT_EQ(figure(screen, "monthLabel"), "Maret 2025");
     EXPECT_DOUBLE_EQ(screen->statement().opening, 650000);
     EXPECT_EQ(column(screen, "balance"),
@@ -191,7 +190,7 @@ TEST_F(RekeningKoranTest, CarriesTheEarlierBalanceAndListsTheMonthWithRunningBal
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label.toStdString());
         show(screen, c.day);
-        ts::settle(50);
+        EXPECT_TRUE(ts::waitUntil([&] { return figure(screen, "monthLabel") == c.label; }));
         EXPECT_EQ(figure(screen, "monthLabel"), c.label);
         EXPECT_EQ(screen->statement().month, QDate(c.day.year(), c.day.month(), 1));
         EXPECT_DOUBLE_EQ(screen->statement().opening, c.opening);
@@ -259,7 +258,7 @@ TEST_F(RekeningKoranTest, AnOvertakenMonthNeverReplacesTheMonthPickedAfterIt)
     screen->selectMonth(QDate(2025, 4, 10));
     screen->selectMonth(QDate(2025, 3, 10));
     ASSERT_TRUE(ts::waitUntil([&] { return !screen->isLoading(); }, 15000));
-    ts::settle(2500);
+    ts::settle(2500); // April's late answer does not replace March
     EXPECT_EQ(screen->statement().month, QDate(2025, 3, 1));
     EXPECT_EQ(screen->statement().entries.size(), 3);
     EXPECT_DOUBLE_EQ(screen->statement().opening, 650000);

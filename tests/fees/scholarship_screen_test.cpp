@@ -15,6 +15,7 @@
 #include "localbase/testing/test_server.h"
 #include "toolkit/async.h"
 #include "toolkit/navigator.h"
+#include "toolkit/notice_host.h"
 #include "toolkit/widgets/drop_down.h"
 #include "toolkit/widgets/text_field.h"
 #include "toolkit/widgets/tone.h"
@@ -27,6 +28,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -80,7 +82,6 @@ protected:
     void waitIdle()
     {
         ASSERT_TRUE(ts::waitUntil([&] { return screen() && !screen()->isLoading(); }, 8000));
-        ts::settle(150);
     }
     // Opens the scholarship dialog of `name`, chooses the type, types the value and presses
     // "Simpan"; gives the notice, and closes a dialog left open.
@@ -94,8 +95,12 @@ protected:
         QTest::keyClick(field, Qt::Key_Backspace);
         QTest::keyClicks(field, value);
         typed = field->text();
+        const QPointer<QWidget> before = toolkit::NoticeHost::current(&window);
         click(inDialog<QAbstractButton>("confirmButton"));
-        ts::settle(300);
+        ts::waitUntil([&] {
+            QWidget* now = toolkit::NoticeHost::current(&window);
+            return now && now != before;
+        });
         const QString shown = notice();
         if (dialog())
             click(inDialog<QAbstractButton>("cancelButton"));
@@ -205,7 +210,7 @@ TEST_F(ScholarshipScreenTest, ChecksEachDiscountAgainstTheFeeAndKeepsTheNewestAc
         localbase().db().scalar("SELECT economic_status || '/' || economic_note FROM students WHERE nis = '1004'"),
         "kurang_mampu/Yatim");
     EXPECT_TRUE(student("Dodi Pratama").isKurangMampu());
-    ts::settle(200);
+    waitIdle();
     // Each card's status and discount as chips in their colours, its two buttons tinted.
     const struct {
         const char* name;

@@ -87,7 +87,6 @@ TEST_F(SppArchiveScreenTest, CountsArrearsOverEveryStudentAndTheFilteredOnes)
     signIn(QStringLiteral("bendahara@t.id"), QString::fromLatin1(ts::kStaffPassword));
     navigator->pushNamed(AppRoutes::bendaharaSppArchive);
     ASSERT_TRUE(ts::waitUntil([&] { return archive() && !archive()->isLoading(); }, 8000));
-    ts::settle(200);
     EXPECT_EQ(archive()->findChild<QLabel*>("archiveSummary")->text(),
               "Tahun Ajaran 2025/2026\nTotal siswa terekap: 7 (semua siswa, tanpa batas kelas)\n"
               "Siswa lunas (12/12): 1 • Siswa belum lunas (12/12): 6\nBelum lunas (jatuh tempo): 45 • Total sel: 84");
@@ -167,7 +166,6 @@ TEST_F(LargeSppArchiveTest, DrawsTheFirstRowsAtOnceAndTheRestAsTheViewScrolls)
     signIn(QStringLiteral("bendahara@t.id"), QString::fromLatin1(ts::kStaffPassword));
     navigator->pushNamed(AppRoutes::bendaharaSppArchive);
     ASSERT_TRUE(ts::waitUntil([&] { return archive() && !archive()->isLoading(); }, 8000));
-    ts::settle(200);
     ASSERT_EQ(archive()->shownRows(), 207);
     EXPECT_GE(archive()->builtRows(), 80);
     EXPECT_LT(archive()->builtRows(), 207);
@@ -176,11 +174,12 @@ TEST_F(LargeSppArchiveTest, DrawsTheFirstRowsAtOnceAndTheRestAsTheViewScrolls)
 
     auto* bar = archive()->findChild<ZoomableScrollView*>()->verticalScrollBar();
     for (int i = 0; i < 10 && archive()->builtRows() < 207; ++i) {
+        const int built = archive()->builtRows();
         bar->setValue(bar->maximum());
-        ts::settle(50);
+        ts::waitUntil([&] { return archive()->builtRows() > built; }, 5000);
     }
     EXPECT_EQ(archive()->builtRows(), 207);
-    ts::settle(50);
+    ts::runPosted();
     EXPECT_NE(rowOf(archive()->filteredStudents().last().id), nullptr);
 
     // A filter starts the drawing over from its first rows.

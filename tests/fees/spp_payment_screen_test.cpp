@@ -68,7 +68,6 @@ protected:
     void waitIdle()
     {
         ASSERT_TRUE(ts::waitUntil([&] { return sheet() && !sheet()->isLoading() && !sheet()->isSaving(); }, 8000));
-        ts::settle(100);
     }
     QWidget* rowOf(const QString& name) const
     {

@@ -67,7 +67,6 @@ protected:
     void waitIdle()
     {
         ASSERT_TRUE(ts::waitUntil([&] { return grid() && !grid()->isLoading() && !grid()->isSaving(); }, 8000));
-        ts::settle(100);
     }
     QWidget* cell(const QString& studentId, int month) const
     {

@@ -51,7 +51,6 @@ protected:
         auto* screen = qobject_cast<BendaharaSppSettingsScreen*>(navigator->currentPage());
         EXPECT_NE(screen, nullptr);
         EXPECT_TRUE(ts::waitUntil([&] { return screen && !screen->isBusy(); }, 8000));
-        ts::settle(100);
         return screen;
     }
     // Each shown row as "<label>=<field text>".

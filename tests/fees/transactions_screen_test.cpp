@@ -63,7 +63,6 @@ protected:
     void waitIdle()
     {
         ASSERT_TRUE(ts::waitUntil([&] { return ledger() && !ledger()->isLoading(); }, 8000));
-        ts::settle(150);
     }
     QString chip(const char* name) const { return ledger()->findChild<QLabel*>(QString::fromLatin1(name))->text(); }
     // Each card as "<title> | <amount> | <balance>".
@@ -91,12 +90,12 @@ protected:
         for (int i = 0; i < items.size(); ++i) {
             if (i > 0) {
                 click(inDialog<QAbstractButton>("addItemButton"));
-                ts::settle(50);
+                ASSERT_TRUE(ts::waitUntil([&] { return dialog()->findChildren<QWidget*>("itemRow").size() == i + 1; }));
             }
             QList<QWidget*> rows = dialog()->findChildren<QWidget*>("itemRow");
             ASSERT_EQ(rows.size(), i + 1);
             ts::chooseEntryAt(rows[i]->findChild<toolkit::DropDown*>("categoryPicker"), items[i].category);
-            ts::settle(50);
+            ts::runPosted();
             rows = dialog()->findChildren<QWidget*>("itemRow");
             QWidget* row = rows[i];
             if (items[i].custom)
@@ -154,12 +153,12 @@ TEST_F(TransactionsScreenTest, ShowsBalancesFiltersKeepsFeePostingsAndStoresAFor
     EXPECT_TRUE(noticeShows("Nominal tiap baris harus lebih dari 0"));
     ASSERT_NE(dialog(), nullptr);
     click(inDialog<QAbstractButton>("cancelButton"));
-    ts::settle(200);
+    ASSERT_TRUE(dialogClosed());
 
     // Two item rows, stored as one row of the first row's category.
     ASSERT_NO_FATAL_FAILURE(fillForm({{4, nullptr, "1500000", "1"}, {5, nullptr, "50000", "3"}}, "Bulan Maret"));
     EXPECT_EQ(inDialog<QLabel>("formTotal")->text(), "Rp 1.650.000");
-    ts::settle(300);
+    ts::runPosted();
     // The first row, drawn again when the second was added, keeps its grouped amount.
     QStringList units;
     for (auto* field : dialog()->findChildren<toolkit::TextField*>("unitField"))

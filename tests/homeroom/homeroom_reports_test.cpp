@@ -21,6 +21,7 @@
 #include "app_support/app_client.h"
 #include "app_support/pdf_read_back.h"
 #include "app_support/screen_fixture.h"
+#include "app_support/screen_reads.h"
 #include "localbase/testing/localbase_test.h"
 #include "platform/clipboard.h"
 #include "platform/folders.h"
@@ -154,7 +155,6 @@ TEST_F(MonthlyWaScreenTest, TheMonthsMessageGoesToTheClipboard)
             return screen && !screen->isLoading() && !screen->lines().isEmpty();
         },
         20000));
-    ts::settle(100);
     const int roster = sql(QStringLiteral("SELECT count(*) FROM students s JOIN classes c ON c.id = s.class_id "
                                           "WHERE c.name = '7A'"))
                            .toInt();
@@ -218,7 +218,6 @@ protected:
                 return screen && !screen->isLoading();
             },
             20000));
-        ts::settle(100);
         return screen;
     }
     QString documents() const { return folders->documents(); }
@@ -316,8 +315,13 @@ TEST_F(ClassReportsTest, EveryMenuReportIsSavedThroughItsOwnDialog)
 
     // Saving a kind again replaces its file; "Batal" writes nothing.
     const QString notes = QDir(documents()).filePath(QStringLiteral("laporan_catatan.pdf"));
-    const QDateTime first = QFileInfo(notes).lastModified();
-    ts::settle(1100);
+    // Dated back, so that the file written again reads as newer whatever the clock's resolution.
+    QDateTime first = QFileInfo(notes).lastModified().addSecs(-10);
+    {
+        QFile old(notes);
+        ASSERT_TRUE(old.open(QIODevice::ReadWrite) && old.setFileTime(first, QFileDevice::FileModificationTime));
+    }
+    first = QFileInfo(notes).lastModified();
     click(cardOf(QStringLiteral("notes")));
     ASSERT_TRUE(ts::waitUntil([&] { return inDialog(QStringLiteral("action_save")) != nullptr; }, 30000));
     click(inDialog(QStringLiteral("action_save")));
@@ -362,14 +366,14 @@ TEST_F(ClassReportsTest, TheClassViewsShowTheTeachersClassOrSayThereIsNone)
                                        ? qobject_cast<ReportingBkProgramScreen*>(wrapper->view()) != nullptr
                                        : qobject_cast<ReportingSiswaBermasalahScreen*>(wrapper->view()) != nullptr;
             EXPECT_TRUE(rightView) << c.route->toStdString();
-            ts::settle(1500);
+            EXPECT_TRUE(ts::waitUntil([&] { return !ts::loadingShown(wrapper->view()); }));
             ts::saveGrab(wrapper, QStringLiteral("class_view_") + c.route->section(QLatin1Char('/'), -1));
         } else {
             EXPECT_EQ(wrapper->view(), nullptr);
             EXPECT_TRUE(wrapper->findChild<QLabel*>(QStringLiteral("noClassText"))->isVisible());
         }
         navigator->pop();
-        ts::settle(100);
+        ts::runPosted();
     }
 }
 
@@ -406,7 +410,7 @@ TEST_F(ClassReportsTest, AFirstLoadOfAViewThatFailsOffersARetry)
             15000))
             << c.table;
         navigator->pop();
-        ts::settle(100);
+        ts::runPosted();
     }
 }
 

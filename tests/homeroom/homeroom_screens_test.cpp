@@ -22,6 +22,7 @@
 #include "app_support/open_drawer.h"
 #include "app_support/pdf_read_back.h"
 #include "app_support/screen_reads.h"
+#include "app_support/user_input.h"
 #include "localbase/testing/localbase_test.h"
 #include "platform/connectivity.h"
 #include "platform/credential_store.h"
@@ -99,12 +100,11 @@ protected:
         // The demo homeroom teacher also teaches a subject: the chooser comes first.
         ASSERT_TRUE(ts::waitUntil([&] { return navigator()->currentRouteName() == AppRoutes::roleSelection; }, 10000))
             << navigator()->currentRouteName().toStdString();
-        ts::settle(100);
+        ASSERT_FALSE(ts::waitShown(page(), QStringLiteral("role_wali_kelas")).isEmpty());
         QTest::mouseClick(find<QWidget>("role_wali_kelas"), Qt::LeftButton);
         ASSERT_TRUE(
             ts::waitUntil([&] { return navigator()->currentRouteName() == AppRoutes::waliKelasDashboard; }, 10000));
         waitForDashboard();
-        ts::settle(200);
     }
     WaliKelasDashboard* dashboard() const { return page()->findChild<WaliKelasDashboard*>(); }
     void waitForDashboard()
@@ -112,13 +112,12 @@ protected:
         WaliKelasDashboard* screen = dashboard();
         ASSERT_NE(screen, nullptr);
         ASSERT_TRUE(ts::waitUntil([screen] { return !screen->isLoading(); }, 15000));
-        ts::settle(200);
     }
     // Opens `route` above the dashboard.
     QWidget* open(const QString& route)
     {
         navigator()->pushNamed(route);
-        ts::settle(100);
+        ts::runPosted();
         return page();
     }
 
@@ -278,7 +277,6 @@ TEST_F(HomeroomAppTest, TheAttendanceRecapOfAMonthAndOfARangeWithItsPdf)
     auto* screen = qobject_cast<AttendanceReportScreen*>(page());
     ASSERT_NE(screen, nullptr);
     ASSERT_TRUE(ts::waitUntil([screen] { return screen->classId() && !screen->isLoading(); }, 10000));
-    ts::settle(200);
     const QDate today = QDate::currentDate();
     const auto sqlCount = [&](const QString& status, const QDate& from, const QDate& to) {
         return count(QStringLiteral("SELECT count(*) FROM attendance a JOIN students s ON s.id = a.student_id WHERE"
@@ -372,7 +370,6 @@ TEST_F(HomeroomAppTest, ThePermissionRecapAndThePermissionReport)
     auto* screen = qobject_cast<PermissionReportScreen*>(page());
     ASSERT_NE(screen, nullptr);
     ASSERT_TRUE(ts::waitUntil([screen] { return screen->classTotals().contains("total"); }, 10000));
-    ts::settle(200);
     const auto byStatus = [&](const QString& status) {
         return count(QStringLiteral("SELECT count(*) FROM permission_requests p JOIN students s ON s.id = p.student_id"
                                     " WHERE s.class_id = :class%1")
@@ -393,7 +390,8 @@ TEST_F(HomeroomAppTest, ThePermissionRecapAndThePermissionReport)
     auto* filter = find<toolkit::DropDown>("studentFilter");
     ASSERT_NE(filter, nullptr);
     EXPECT_EQ(filter->comboBox()->itemText(0), "Semua Siswa");
-    ts::chooseEntryAt(filter, filter->findData(some.studentId));
+    ASSERT_NO_FATAL_FAILURE(ts::chooseEntryAt(filter, filter->findData(some.studentId)));
+    ASSERT_TRUE(ts::waitUntil([&] { return screen->selectedStudent().value_or(QString()) == some.studentId; }));
     ASSERT_EQ(screen->selectedStudent().value_or(QString()), some.studentId);
     auto* card = find<QWidget>("studentStatsCard");
     ASSERT_NE(card, nullptr);
@@ -439,7 +437,6 @@ TEST_F(HomeroomAppTest, ANewHomeroomTeacherTakesTodaysAttendanceAndSeesItInTheRe
             return !sheet->isLoadingClass() && button && button->isVisible() && button->isEnabled();
         },
         15000));
-    ts::settle(300);
     click(find<QWidget>("markAllButton"));
     click(find<QWidget>("saveButton"), 100);
     ASSERT_TRUE(ts::waitUntil([&] { return notice().startsWith("Presensi "); }, 10000)) << notice().toStdString();
@@ -460,7 +457,6 @@ TEST_F(HomeroomAppTest, ANewHomeroomTeacherTakesTodaysAttendanceAndSeesItInTheRe
         today += row.date.date() == QDate::currentDate() ? 1 : 0;
     EXPECT_EQ(today, saved) << "the day just saved is in this month's recap";
     EXPECT_EQ(chip("Hari"), QString::number(QDate::currentDate().daysInMonth()));
-    ts::settle(300);
     ts::saveGrab(app.get(), QStringLiteral("homeroom_walkthrough_recap"));
 }
 

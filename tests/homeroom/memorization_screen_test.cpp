@@ -84,7 +84,7 @@ protected:
             },
             coverage, {}, QDateTime(QDate(2026, 1, 5), QTime(23, 30)));
         showAddMemorizationDialog(navigator, d);
-        ts::settle(50);
+        ts::waitUntil([d] { return d->isVisible(); });
         return d;
     }
     AddReadingDialog* reading(const char* level, std::optional<QuranReadingModel> existing = std::nullopt)
@@ -92,13 +92,13 @@ protected:
         auto* d = new AddReadingDialog(
             student(level), [](QuranReadingModel) -> QCoro::Task<> { co_return; }, std::move(existing), std::nullopt);
         toolkit::fireAndForget(showAddReadingDialog(navigator, d));
-        ts::settle(50);
+        ts::waitUntil([d] { return d->isVisible(); });
         return d;
     }
     void closeDialog(QDialog* d)
     {
         d->reject();
-        ts::settle(50);
+        EXPECT_TRUE(dialogClosed());
     }
     QList<MemorizationModel> written;
 };
@@ -242,7 +242,7 @@ TEST_F(QuranEntryDialogTest, MemorisedJuzSurahsAndAyatAreMarkedAndCannotBeChosen
         EXPECT_FALSE(part<QLabel>(d, "coveredHint")->isVisibleTo(d)) << "the homeroom dialog has no hint";
         if (c.surahs.size() == 2) {
             part(d, "surahField")->showPopup();
-            ts::settle(100);
+            ts::waitUntil([&] { return part(d, "surahField")->comboBox()->view()->window()->isVisible(); });
             ts::saveGrab(part(d, "surahField")->comboBox()->view()->window(),
                          QStringLiteral("memorization_dialog_surah_marks_%1").arg(c.surah ? "part" : "whole"));
             part(d, "surahField")->comboBox()->hidePopup();
@@ -283,7 +283,7 @@ TEST_F(QuranEntryDialogTest, ChoicesClearWhatDependsOnThemAndACoveredAyatInsideT
 
     // Nothing chosen: the messages under the fields, nothing written.
     toolkit::fireAndForget(d->save());
-    ts::settle(50);
+    EXPECT_TRUE(ts::waitUntil([&] { return !part(d, "surahField")->errorText().isEmpty(); }));
     EXPECT_EQ(part(d, "surahField")->errorText(), "Pilih surah");
     EXPECT_EQ(part(d, "fromAyatField")->errorText(), "Pilih ayat");
 
@@ -365,7 +365,7 @@ TEST_F(QuranEntryDialogTest, TheReadingFormStartsFromTheLevelOrTheStoredRowAndWr
     EXPECT_FALSE(part(d, "fromAyatField")->isEnabled());
     EXPECT_EQ(part(d, "fromAyatField")->hint(), "Pilih surah");
     toolkit::fireAndForget(d->save());
-    ts::settle(50);
+    EXPECT_TRUE(ts::waitUntil([&] { return !part(d, "surahField")->errorText().isEmpty(); }));
     EXPECT_EQ(part(d, "surahField")->errorText(), "Pilih surah");
     EXPECT_EQ(dialog(), d);
     // Juz 2 is Al-Baqarah 142–252; a first ayat above the last raises the last.
@@ -377,15 +377,15 @@ TEST_F(QuranEntryDialogTest, TheReadingFormStartsFromTheLevelOrTheStoredRowAndWr
     d->chooseFromAyat(200);
     EXPECT_EQ(d->reading().toAyat, 200);
     EXPECT_EQ(itemsOf(part(d, "toAyatField")).first(), "200");
-    ts::settle(300);
+    ts::runPosted();
     ts::saveGrab(d, QStringLiteral("quran_reading_alquran"));
     d->chooseKind("iqro");
     EXPECT_EQ(d->reading().juz, 2) << "each kind keeps its own values";
     EXPECT_EQ(d->reading().surah, "");
-    ts::settle(300);
+    ts::runPosted();
     ts::saveGrab(d, QStringLiteral("quran_reading_iqro"));
     d->chooseKind("juz_amma");
-    ts::settle(300);
+    ts::runPosted();
     ts::saveGrab(d, QStringLiteral("quran_reading_juz_amma"));
     closeDialog(d);
 }
@@ -408,11 +408,11 @@ protected:
         openApp(QSize(480, 900));
         signIn(kHomeroomTeacher, kDemoPassword);
         EXPECT_TRUE(ts::waitUntil([&] { return navigator()->currentRouteName() == AppRoutes::roleSelection; }, 10000));
-        ts::settle(100);
+        EXPECT_FALSE(ts::waitShown(currentPage(), QStringLiteral("role_wali_kelas")).isEmpty());
         click(currentPage()->findChild<QWidget*>(QStringLiteral("role_wali_kelas")));
         EXPECT_TRUE(
             ts::waitUntil([&] { return navigator()->currentRouteName() == AppRoutes::waliKelasDashboard; }, 10000));
-        ts::settle(300);
+        EXPECT_TRUE(ts::waitUntil([&] { return currentPage()->isVisible(); }));
         openFromDrawer(QStringLiteral("Ngaji & Hafalan"));
         EXPECT_TRUE(
             ts::waitUntil([&] { return navigator()->currentRouteName() == AppRoutes::waliKelasMemorization; }, 10000));
@@ -448,7 +448,6 @@ protected:
         field->comboBox()->setCurrentIndex(index);
         emit field->comboBox()->activated(index);
         ASSERT_TRUE(ts::waitUntil([screen] { return !screen->isLoading(); }));
-        ts::settle(100);
     }
     QStringList shown(MemorizationScreen* screen, const char* card, const char* titleName)
     {
@@ -467,8 +466,9 @@ protected:
     }
     void chooseTab(MemorizationScreen* screen, int index)
     {
-        on<QTabBar>(screen, "memorizationTabs")->setCurrentIndex(index);
-        ts::settle(100);
+        QTabBar* tabs = on<QTabBar>(screen, "memorizationTabs");
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(index).center());
+        EXPECT_TRUE(ts::waitUntil([&] { return tabs->currentIndex() == index && !screen->isLoading(); }));
     }
 
     ts::ScopedTimeZone wib{"Asia/Jakarta"};
@@ -560,7 +560,6 @@ TEST_F(MemorizationScreenTest, TheHomeroomTeacherRecordsEditsAndDeletesReadingsA
     // The delete asks first; "Batal" keeps the row, "Hapus" removes it.
     ASSERT_TRUE(ts::waitUntil(
         [&] { return !screen->isLoading() && screen->findChild<QWidget*>(QStringLiteral("deleteNgajiButton")); }));
-    ts::settle(100);
     click(screen->findChild<QWidget*>(QStringLiteral("deleteNgajiButton")));
     ASSERT_NE(ts::waitForDialog(app.get()), nullptr);
     EXPECT_EQ(inDialog<QLabel>("dialogTitle")->text(), "Hapus Catatan");
@@ -578,7 +577,8 @@ TEST_F(MemorizationScreenTest, TheHomeroomTeacherRecordsEditsAndDeletesReadingsA
     EXPECT_TRUE(shown(screen, "ngajiCard", "ngajiTitle").isEmpty());
     EXPECT_FALSE(on(screen, "todayButton")->isVisibleTo(screen));
     screen->setSelectedDate(screen->selectedDate().addDays(-1));
-    ts::settle(100);
+    EXPECT_TRUE(
+        ts::waitUntil([&] { return shown(screen, "ngajiCard", "ngajiTitle") == QStringList{"Juz 5 \u2022 An-Nisa"}; }));
     EXPECT_EQ(shown(screen, "ngajiCard", "ngajiTitle"), QStringList{"Juz 5 \u2022 An-Nisa"});
     ts::saveGrab(app.get(), QStringLiteral("memorization_screen_ngaji"));
     click(on(screen, "todayButton"));
@@ -613,12 +613,12 @@ TEST_F(MemorizationScreenTest, TheHomeroomTeacherRecordsEditsAndDeletesReadingsA
               QStringList({"4 (sudah) [off]", "5 (sudah) [off]", "6"}));
     auto* from = hafalan->findChild<toolkit::DropDown*>(QStringLiteral("fromAyatField"));
     from->showPopup();
-    ts::settle(200);
+    ts::waitUntil([&] { return from->comboBox()->view()->window()->isVisible(); });
     ts::saveGrab(app.get(), QStringLiteral("memorization_dialog"));
     ts::saveGrab(from->comboBox()->view()->window(), QStringLiteral("memorization_dialog_ayat_marks"));
     from->comboBox()->hidePopup();
     hafalan->reject();
-    ts::settle(100);
+    EXPECT_TRUE(dialogClosed());
     ts::saveGrab(app.get(), QStringLiteral("memorization_screen_hafalan"));
 
     click(screen->findChild<QWidget*>(QStringLiteral("deleteHafalanButton")));

@@ -384,14 +384,12 @@ protected:
                 return screen && !screen->isLoading();
             },
             20000));
-        ts::settle(100);
         return screen;
     }
     void waitIdle(WaliKelasRankingScreen* screen)
     {
-        ts::settle(50);
+        ts::runPosted();
         ASSERT_TRUE(ts::waitUntil([&] { return !screen->isLoading() && !screen->isSaving(); }, 15000));
-        ts::settle(50);
     }
 
     QTemporaryDir temp;
@@ -414,7 +412,7 @@ TEST_F(RankingScreenTest, WeightsScoresImportCalculationAndExports)
     // Two rows of 50 and 40 are refused; 60 and 40 are saved in their order.
     while (!screen->findChildren<QWidget*>(QStringLiteral("removeCategoryButton")).isEmpty()) {
         click(screen->findChildren<QWidget*>(QStringLiteral("removeCategoryButton")).first());
-        ts::settle(50);
+        ts::runPosted();
     }
     click(screen->findChild<QWidget*>(QStringLiteral("addCategoryButton")));
     click(screen->findChild<QWidget*>(QStringLiteral("addCategoryButton")));
@@ -568,7 +566,7 @@ TEST_F(RankingScreenTest, WeightsScoresImportCalculationAndExports)
     ASSERT_TRUE(ts::waitUntil([&] { return dialog() != nullptr; }));
     inDialog<toolkit::TextField>(QStringLiteral("waliKelasName"))->setText(QStringLiteral("   "));
     click(inDialog(QStringLiteral("confirmButton")));
-    ts::settle(200);
+    ts::settle(200); // a blank name writes no workbook
     EXPECT_TRUE(QDir(folders->documents()).entryList({"peringkat_*"}).isEmpty());
     click(screen->findChild<QWidget*>(QStringLiteral("exportExcelButton")));
     ASSERT_TRUE(ts::waitUntil([&] { return dialog() != nullptr; }));
@@ -623,10 +621,10 @@ TEST_F(RankingSignInTest, TheHomeroomTeacherRanksTheClassFromTheDrawerAndSavesTh
     openApp(QSize(480, 900));
     signIn(kRankingHomeroom, kDemoPassword);
     ASSERT_TRUE(ts::waitUntil([&] { return navigator()->currentRouteName() == AppRoutes::roleSelection; }, 15000));
-    ts::settle(100);
+    ASSERT_FALSE(ts::waitShown(currentPage(), QStringLiteral("role_wali_kelas")).isEmpty());
     QTest::mouseClick(currentPage()->findChild<QWidget*>(QStringLiteral("role_wali_kelas")), Qt::LeftButton);
     ASSERT_TRUE(ts::waitUntil([&] { return navigator()->currentRouteName() == AppRoutes::waliKelasDashboard; }, 15000));
-    ts::settle(300);
+    ASSERT_TRUE(ts::waitUntil([&] { return currentPage()->isVisible(); }));
     openFromDrawer(QStringLiteral("Peringkat Kelas"));
     ASSERT_TRUE(ts::waitUntil([&] { return navigator()->currentRouteName() == AppRoutes::waliKelasRanking; }, 10000));
     WaliKelasRankingScreen* screen = nullptr;
@@ -639,7 +637,6 @@ TEST_F(RankingSignInTest, TheHomeroomTeacherRanksTheClassFromTheDrawerAndSavesTh
         },
         20000));
     screen->findChild<toolkit::TabBar*>(QStringLiteral("rankingTabs"))->setCurrentIndex(2);
-    ts::settle(100);
     click(screen->findChild<QWidget*>(QStringLiteral("calculateButton")));
     ASSERT_TRUE(ts::waitUntil([&] { return !screen->isLoading() && !screen->results().isEmpty(); }, 15000));
     EXPECT_GT(screen->results().at(0).totalScore, 60) << "the seed's scores count";

@@ -16,6 +16,7 @@
 #include "app_support/app_sign_in.h"
 #include "app_support/screen_fixture.h"
 #include "app_support/staff_session.h"
+#include "app_support/user_input.h"
 #include "localbase/testing/localbase_test.h"
 #include "platform/clock.h"
 #include "platform/file_picker.h"
@@ -80,7 +81,6 @@ protected:
                 return screen && screen->loads()->loadsBegun() > 0 && !screen->loads()->isLoading();
             },
             20000));
-        ts::settle(150);
         return screen;
     }
     template <typename T = QWidget> T* child(QWidget* screen, const QString& name) const
@@ -98,8 +98,8 @@ protected:
     }
     void choose(toolkit::DropDown* field, int index)
     {
-        field->comboBox()->setCurrentIndex(index);
-        ts::settle(50);
+        ASSERT_NO_FATAL_FAILURE(ts::chooseEntryAt(field, index));
+        ts::runPosted();
     }
 
     platform::ScopedOverride<platform::ScriptedFilePicker> picker;
@@ -123,8 +123,8 @@ TEST_F(RecordsScreensTest, RecordsKeepTheFormUntilItHoldsStoreAPhotoAndRemoveBot
 
     // A search that matches nobody names itself.
     auto* search = child<toolkit::TextField>(screen, QStringLiteral("searchField"));
-    search->setText(QStringLiteral("zzzz"));
-    ts::settle(50);
+    ts::typeInto(search, QStringLiteral("zzzz"));
+    ASSERT_TRUE(ts::waitUntil([&] { return screen->cards()->state() == CardList::State::NoMatch; }));
     EXPECT_EQ(screen->cards()->state(), CardList::State::NoMatch);
     EXPECT_EQ(child<QLabel>(screen, QStringLiteral("noMatchText"))->text(),
               QStringLiteral("Tidak ada data untuk \"zzzz\""));
@@ -164,7 +164,7 @@ TEST_F(RecordsScreensTest, RecordsKeepTheFormUntilItHoldsStoreAPhotoAndRemoveBot
     // left half and the white right half reach the edges), its corners rounded away.
     auto* preview = inDialog(QStringLiteral("photoPreview"));
     ASSERT_TRUE(preview && preview->isVisible());
-    ts::settle(50);
+    EXPECT_TRUE(ts::waitUntil([&] { return preview->height() == 120; }));
     EXPECT_EQ(preview->height(), 120);
     EXPECT_EQ(preview->width(), inDialog(QStringLiteral("photoRow"))->width());
     EXPECT_GT(preview->width(), 300);
@@ -197,7 +197,6 @@ TEST_F(RecordsScreensTest, RecordsKeepTheFormUntilItHoldsStoreAPhotoAndRemoveBot
 
     // The photo on its card opens in the viewer, drawn at most 1024 wide.
     screen->findChild<toolkit::TabBar*>(QStringLiteral("recordTabs"))->setCurrentIndex(1);
-    ts::settle(100);
     ASSERT_TRUE(ts::waitUntil([&] { return screen->cards()->state() == CardList::State::Cards; }, 10000));
     QWidget* card = nullptr;
     ASSERT_TRUE(ts::waitUntil([&] {
@@ -247,7 +246,6 @@ TEST_F(RecordsScreensTest, RecordsKeepTheFormUntilItHoldsStoreAPhotoAndRemoveBot
     screen->findChild<toolkit::TabBar*>(QStringLiteral("recordTabs"))->setCurrentIndex(1);
     screen->loads()->reload();
     ASSERT_TRUE(ts::waitUntil([&] { return !screen->loads()->isLoading(); }, 10000));
-    ts::settle(100);
     card = nullptr;
     ASSERT_TRUE(ts::waitUntil([&] {
         for (QWidget* c : shownCards(screen, QStringLiteral("recordCard")))
@@ -412,8 +410,8 @@ TEST_F(VerificationScreenTest, SwitchesAndTheDialogWriteTheWholeRow)
 
     // A search by part of a NISN finds the student.
     const QString nisn = sql(QStringLiteral("SELECT nisn FROM students WHERE id = '%1'").arg(fresh));
-    child<toolkit::TextField>(screen, QStringLiteral("searchField"))->setText(nisn.mid(2, 5));
-    ts::settle(50);
+    ts::typeInto(child<toolkit::TextField>(screen, QStringLiteral("searchField")), nisn.mid(2, 5));
+    EXPECT_TRUE(ts::waitUntil([&] { return cardOf(screen, fresh) != nullptr; }));
     EXPECT_NE(cardOf(screen, fresh), nullptr);
 }
 
@@ -449,7 +447,7 @@ TEST_F(VerificationScreenTest, AStoppedLoadMarksTheUnreadStudentsAndAFailedOneOf
     for (const QString& id : {third, last}) {
         screen->findChild<toolkit::TextField*>(QStringLiteral("searchField"))
             ->setText(sql(QStringLiteral("SELECT full_name FROM students WHERE id = '%1'").arg(id)));
-        ts::settle(50);
+        ASSERT_TRUE(ts::waitUntil([&] { return cardOf(screen, id) != nullptr; }));
         ASSERT_NE(cardOf(screen, id), nullptr);
         EXPECT_NE(cardOf(screen, id)->findChild<QLabel*>(QStringLiteral("unreadTag")), nullptr);
         for (const char* name : {"errorSwitch", "verifiedSwitch", "completeSwitch"})
@@ -468,7 +466,10 @@ TEST_F(VerificationScreenTest, AStoppedLoadMarksTheUnreadStudentsAndAFailedOneOf
     exec(QStringLiteral("GRANT SELECT ON students TO authenticated; DROP POLICY refuse_read ON student_verifications"));
     click(child(screen, QStringLiteral("retryButton")));
     ASSERT_TRUE(ts::waitUntil([&] { return screen->cards()->state() == CardList::State::Cards; }, 10000));
-    ts::settle(50);
+    ASSERT_TRUE(ts::waitUntil([&] {
+        toolkit::Switch* complete = switchOf(screen, last, QStringLiteral("completeSwitch"));
+        return complete && complete->isEnabled() && complete->isChecked();
+    }));
     toolkit::Switch* complete = switchOf(screen, last, QStringLiteral("completeSwitch"));
     ASSERT_NE(complete, nullptr);
     EXPECT_TRUE(complete->isEnabled() && complete->isChecked()) << "read once the rows arrive";

@@ -29,7 +29,6 @@ protected:
     void loaded(AdminPiketScheduleScreen* screen)
     {
         ASSERT_TRUE(ts::waitUntil([screen] { return !screen->isLoading() && !screen->isBusy(); }, 10000));
-        ts::settle(150);
     }
     static void chipsClearOfScrollBar(AdminPiketScheduleScreen* screen)
     {

@@ -59,7 +59,6 @@ TEST_F(PiketAbsentTeacherTest, TheOfficerSeesTheDaysAbsentSubjectTeachersAndSear
     auto* screen = window.findChild<PiketAbsentTeacherScreen*>();
     ASSERT_NE(screen, nullptr);
     ASSERT_TRUE(ts::waitUntil([screen] { return !screen->isLoading(); }, 10000));
-    ts::settle(150);
     ASSERT_TRUE(screen->isOnRoster());
     EXPECT_EQ(label(screen, "dateText"), "Senin, 05 Januari 2026");
     EXPECT_EQ(label(screen, "countLine"), "3 guru berhalangan hadir");
@@ -84,11 +83,11 @@ TEST_F(PiketAbsentTeacherTest, TheOfficerSeesTheDaysAbsentSubjectTeachersAndSear
     auto* search = screen->findChild<SearchField*>(QStringLiteral("searchField"));
     ASSERT_NE(search, nullptr);
     search->lineEdit()->setText(QStringLiteral("  ANI "));
-    ts::settle(100);
+    ASSERT_TRUE(ts::waitUntil([&] { return label(screen, "countLine") == "1 guru berhalangan hadir"; }));
     EXPECT_EQ(label(screen, "countLine"), "1 guru berhalangan hadir");
     EXPECT_EQ(summary(screen), QStringList({"1", "3", "2"}));
     search->lineEdit()->setText(QStringLiteral("xyz"));
-    ts::settle(100);
+    ASSERT_TRUE(ts::waitUntil([&] { return label(screen, "countLine") == "Tidak ada guru yang cocok."; }));
     EXPECT_EQ(label(screen, "countLine"), "Tidak ada guru yang cocok.");
     EXPECT_EQ(label(screen, "emptyText"), "Tidak ada guru yang cocok dengan pencarian.");
     EXPECT_EQ(screen->findChild<QWidget*>(QStringLiteral("daySummary")), nullptr);
@@ -103,7 +102,6 @@ TEST_F(PiketAbsentTeacherTest, TheOfficerSeesTheDaysAbsentSubjectTeachersAndSear
     picker->accept();
     ASSERT_TRUE(ts::waitUntil([screen] { return screen->selectedDate().date() == QDate(2025, 12, 30); }));
     ASSERT_TRUE(ts::waitUntil([screen] { return !screen->isLoading(); }, 10000));
-    ts::settle(150);
     EXPECT_FALSE(screen->isOnRoster());
     EXPECT_EQ(label(screen, "noScheduleTitle"), "Tidak Ada Jadwal Piket");
 }

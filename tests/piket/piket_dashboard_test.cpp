@@ -73,13 +73,12 @@ TEST_F(PiketDashboardAppTest, TheDutyTeacherSignsInChoosesTheDutyRoleAndSeesToda
     signIn(kDutyTeacher, kDemoPassword);
     ASSERT_TRUE(ts::waitUntil([&] { return navigator()->currentRouteName() == AppRoutes::roleSelection; }, 20000))
         << navigator()->currentRouteName().toStdString();
-    ts::settle(100);
+    ASSERT_FALSE(ts::waitShown(currentPage(), QStringLiteral("role_piket")).isEmpty());
     click(currentPage()->findChild<QWidget*>(QStringLiteral("role_piket")));
     ASSERT_TRUE(ts::waitUntil([&] { return navigator()->currentRouteName() == AppRoutes::piketDashboard; }, 15000));
     PiketDashboard* home = dashboard();
     ASSERT_NE(home, nullptr);
     ASSERT_TRUE(ts::waitUntil([home] { return !home->isLoading(); }, 20000));
-    ts::settle(200);
     ASSERT_TRUE(home->isOnRoster()) << home->loadErrors().join('\n').toStdString();
     EXPECT_TRUE(home->loadErrors().isEmpty());
 
@@ -134,7 +133,8 @@ TEST_F(PiketDashboardAppTest, TheDutyTeacherSignsInChoosesTheDutyRoleAndSeesToda
                               .arg(deviceToday(), kDutyTeacher));
     click(home->findChild<QWidget*>(QStringLiteral("refreshButton")));
     ASSERT_TRUE(ts::waitUntil([home] { return !home->isOnRoster(); }, 15000));
-    ts::settle(200);
+    ASSERT_TRUE(
+        ts::waitUntil([&] { return labelText(home, QStringLiteral("noScheduleTitle")) == "Tidak Ada Jadwal Piket"; }));
     EXPECT_EQ(labelText(home, QStringLiteral("noScheduleTitle")), "Tidak Ada Jadwal Piket");
     EXPECT_EQ(labelText(home, QStringLiteral("noScheduleMessage")),
               "Anda tidak ditugaskan sebagai petugas piket hari ini.\nHubungi kurikulum untuk penugasan.");

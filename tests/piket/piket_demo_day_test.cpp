@@ -14,6 +14,7 @@
 #include "support/async.h"
 #include "support/screenshots.h"
 
+#include <QTest>
 #include <QTimeZone>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -158,13 +159,24 @@ TEST_F(PiketDemoDayTest, TheDutySheetsSaveDropsTheMissedClassesOfARowMarkedPrese
         const char* button;
         const char* row;
     } cases[] = {{partial, "status_hadir", "hadir|"}, {sick, "status_izin", "izin|Demam"}};
+    // The sheet may still draw its tiles anew: each mark is pressed on the tile drawn at that
+    // moment, until the sheet holds it.
     for (const auto& c : cases) {
-        QWidget* tile = tileOf(c.teacherId);
-        ASSERT_NE(tile, nullptr) << c.row;
-        click(tile->findChild<QWidget*>(QString::fromLatin1(c.button)));
+        const QString status = QString::fromLatin1(c.button).mid(7);
+        ASSERT_TRUE(ts::waitUntil([&] {
+            if (screen->currentStatus(c.teacherId) == status)
+                return true;
+            QWidget* tile = tileOf(c.teacherId);
+            QWidget* mark = tile ? tile->findChild<QWidget*>(QString::fromLatin1(c.button)) : nullptr;
+            if (mark && mark->isVisible() && mark->isEnabled())
+                QTest::mouseClick(mark, Qt::LeftButton, {}, mark->rect().center());
+            return screen->currentStatus(c.teacherId) == status;
+        })) << c.row;
     }
+    // A save pressed while the sheet reloads is not sent: the reload a change notice brings ends first.
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen->isLoading(); }));
     click(window.findChild<QWidget*>(QStringLiteral("saveButton")));
-    ASSERT_TRUE(noticeShows(QStringLiteral("Presensi guru tersimpan")));
+    ASSERT_TRUE(noticeShows(QStringLiteral("Presensi guru tersimpan"))) << notice().toStdString();
     for (const auto& c : cases)
         EXPECT_EQ(stored(c.teacherId), QString::fromLatin1(c.row));
 }

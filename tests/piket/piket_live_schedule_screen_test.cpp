@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -40,15 +41,15 @@ protected:
                 return c;
         return nullptr;
     }
-    // Runs one tick of the board's timer and waits for the load it starts.
-    void tick(PiketLiveScheduleScreen* screen)
+    // Runs one tick of the board's timer and waits until the board it loads is `drawn`.
+    void tick(PiketLiveScheduleScreen* screen, const std::function<bool()>& drawn)
     {
         const int before = screen->loadsBegun();
         QTimer* timer = screen->refreshTimer();
         timer->setInterval(10);
         ASSERT_TRUE(ts::waitUntil([&] { return screen->loadsBegun() > before; }, 5000));
         timer->setInterval(PiketLiveScheduleScreen::kRefreshMs);
-        ts::settle(800);
+        ASSERT_TRUE(ts::waitUntil(drawn, 10000));
     }
 };
 
@@ -80,7 +81,6 @@ TEST_F(PiketLiveScheduleTest, EveryClassShowsItsOwnRunningLessonAndTheBoardRecov
     auto* screen = window.findChild<PiketLiveScheduleScreen*>();
     ASSERT_NE(screen, nullptr);
     ASSERT_TRUE(ts::waitUntil([screen] { return !screen->isLoading(); }, 10000));
-    ts::settle(150);
     ASSERT_FALSE(screen->error()) << screen->error()->toStdString();
     EXPECT_EQ(screen->refreshTimer()->interval(), 30000);
     EXPECT_EQ(label(screen, "periodLabel"), "Jam Ke-2 | 08:00 - 08:40");
@@ -109,7 +109,7 @@ TEST_F(PiketLiveScheduleTest, EveryClassShowsItsOwnRunningLessonAndTheBoardRecov
 
     // A break: no period, no cards.
     (*clock)->set(wib(9, 10).toLocalTime());
-    ASSERT_NO_FATAL_FAILURE(tick(screen));
+    ASSERT_NO_FATAL_FAILURE(tick(screen, [&] { return label(screen, "periodLabel") == "Tidak Ada Jam Aktif"; }));
     EXPECT_EQ(label(screen, "periodLabel"), "Tidak Ada Jam Aktif");
     EXPECT_EQ(label(screen, "noPeriodTitle"), "TIDAK ADA JAM AKTIF");
     EXPECT_TRUE(screen->findChildren<QWidget*>(QStringLiteral("classCard")).isEmpty());
@@ -118,13 +118,13 @@ TEST_F(PiketLiveScheduleTest, EveryClassShowsItsOwnRunningLessonAndTheBoardRecov
     // shows the board.
     (*clock)->set(wib(8, 30).toLocalTime());
     localbase().db().exec("REVOKE SELECT ON public.schedules FROM authenticated");
-    ASSERT_NO_FATAL_FAILURE(tick(screen));
+    ASSERT_NO_FATAL_FAILURE(tick(screen, [&] { return screen->error().has_value(); }));
     ASSERT_TRUE(screen->error());
     EXPECT_TRUE(label(screen, "errorText").startsWith("Gagal memuat jadwal: "))
         << label(screen, "errorText").toStdString();
     EXPECT_NE(screen->findChild<QWidget*>(QStringLiteral("retryButton")), nullptr);
     localbase().db().exec("GRANT SELECT ON public.schedules TO authenticated");
-    ASSERT_NO_FATAL_FAILURE(tick(screen));
+    ASSERT_NO_FATAL_FAILURE(tick(screen, [&] { return !screen->error() && !label(screen, "periodLabel").isEmpty(); }));
     EXPECT_FALSE(screen->error());
     EXPECT_EQ(label(screen, "periodLabel"), "Jam Ke-2 | 08:00 - 08:40");
 

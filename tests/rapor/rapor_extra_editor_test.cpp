@@ -85,7 +85,7 @@ protected:
         auto* page = new RaporExtraEditor(config.value_or(cfg), who.value_or(student(citra)), stored, all,
                                           QStringLiteral("Ani Rahmawati"), sections);
         popped = navigator->push(page, {QStringLiteral("/wali-kelas/rapor/isian")});
-        ts::settle(120);
+        ts::waitUntil([page] { return page->isVisible(); });
         return page;
     }
     // A part stored through the service, as the homeroom teacher saves it.
@@ -446,7 +446,7 @@ TEST_F(RaporEditorTest, TheScoreLineGivesTheWordsAndTheClassAverage)
         EXPECT_EQ(label->text(), c.info) << c.what;
         EXPECT_EQ(label->isVisible(), !c.info.isEmpty()) << c.what;
         navigator->pop();
-        ts::settle(20);
+        ts::runPosted();
     }
 }
 
@@ -528,7 +528,7 @@ TEST_F(RaporEditorTest, ALockedPageShowsWhyDisablesItsInputsAndStillPrintsThePre
         EXPECT_FALSE(saveButton->isEnabled());
         EXPECT_EQ(saveButton->text(), QStringLiteral("Simpan Isian"));
         toolkit::fireAndForget(page->_save());
-        ts::settle(100);
+        ts::settle(100); // nothing is saved from a locked page
         EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM rapor_extras")), QStringLiteral("0")) << c.what;
         ts::saveGrab(&window, c.configLocked ? QStringLiteral("rapor_extra_editor_locked")
                                              : QStringLiteral("rapor_extra_editor_applied"));
@@ -539,7 +539,7 @@ TEST_F(RaporEditorTest, ALockedPageShowsWhyDisablesItsInputsAndStillPrintsThePre
         click(inDialog(QStringLiteral("action_preview")));
         ASSERT_TRUE(ts::waitUntil([&] { return !printer->jobs().isEmpty(); }, 10000));
         navigator->pop();
-        ts::settle(50);
+        ts::runPosted();
     }
     ASSERT_EQ(printer->jobs().size(), 2);
     const ts::PdfReadBack card =
@@ -556,7 +556,8 @@ TEST_F(RaporEditorTest, ALockedPageShowsWhyDisablesItsInputsAndStillPrintsThePre
     click(inDialog(QStringLiteral("action_save")));
     const QString saved = QDir(folders->documents()).filePath("Rapor_Citra_Lestari_S1_2024-2025.pdf");
     ASSERT_TRUE(ts::waitUntil([&] { return QFileInfo::exists(saved); }, 10000));
-    ts::settle(500);
+    EXPECT_TRUE(dialogClosed());
+    ts::settle(200); // the second press saves no second card
     EXPECT_EQ(dialog(), nullptr);
     EXPECT_EQ(QDir(folders->documents()).entryList(QDir::Files), QStringList({QFileInfo(saved).fileName()}));
 
@@ -618,7 +619,7 @@ TEST_F(RaporEditorTest, ARefusedSaveShowsTheBackendsReasonAndLeavesThePageOpen)
         EXPECT_TRUE(button->isEnabled());
         EXPECT_EQ(button->text(), QStringLiteral("Simpan Isian"));
         navigator->pop();
-        ts::settle(50);
+        ts::runPosted();
     }
     EXPECT_EQ(column(QStringLiteral("concat_ws(' ', sakit_manual, izin_manual, alpa_manual, sikap_1)"), citra),
               QStringLiteral("2 2 2"));
@@ -647,7 +648,7 @@ TEST_F(RaporEditorTest, EachSectionAsTheTeacherSeesIt)
     StudentModel longName = student(citra);
     longName.fullName = QStringLiteral("Citra Lestari Ayu Kusumawardhani Putri Ramadhani");
     page = open({QStringLiteral("nilai")}, seeded, {}, cfg, longName);
-    ts::settle(100);
+    ts::waitUntil([&] { return page->findChild<toolkit::AppBar*>()->titleLabel()->text().endsWith(QChar(0x2026)); });
     const QLabel* title = page->findChild<toolkit::AppBar*>()->titleLabel();
     const QString shown = title->text();
     EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();

@@ -97,9 +97,14 @@ protected:
         navigator->pushNamed(AppRoutes::waliKelasRapor);
         auto* screen = qobject_cast<WaliKelasRaporScreen*>(navigator->currentPage());
         EXPECT_NE(screen, nullptr);
-        if (screen)
+        if (screen) {
             waitIdle(screen);
-        ts::settle(150);
+            // Every pupil's card drawn, with the header above them.
+            EXPECT_TRUE(ts::waitUntil([screen] {
+                return !screen->roster().isEmpty()
+                       && ts::shownChildren(screen, QStringLiteral("studentCard")).size() == screen->roster().size();
+            }));
+        }
         return screen;
     }
     void waitIdle(WaliKelasRaporScreen* screen)
@@ -110,9 +115,8 @@ protected:
     void reload(WaliKelasRaporScreen* screen)
     {
         toolkit::fireAndForget(screen->_load());
-        ts::settle(50);
+        ts::runPosted();
         waitIdle(screen);
-        ts::settle(100);
     }
     // The card drawn now (the roster is drawn afresh after every change).
     QWidget* cardOf(const Pupil& p) const
@@ -258,7 +262,10 @@ TEST_F(HomeroomRaporTest, FillStatesTheEditorAndOneStudentsCard)
     ASSERT_TRUE(ts::waitUntil([&] { return qobject_cast<RaporExtraEditor*>(navigator->currentPage()) != nullptr; }));
     auto* editor = qobject_cast<RaporExtraEditor*>(navigator->currentPage());
     EXPECT_EQ(editor->sectionTitle(), QStringLiteral("Absensi"));
-    ts::settle(200);
+    ASSERT_TRUE(ts::waitUntil([&] {
+        auto* first = editor->findChild<toolkit::TextField*>(QStringLiteral("sakitField"));
+        return first && first->isVisible();
+    }));
     for (const auto& [field, text] : {std::pair{"sakitField", "1"}, {"izinField", "0"}, {"alpaField", "2"}}) {
         auto* box = editor->findChild<toolkit::TextField*>(QString::fromLatin1(field));
         ASSERT_NE(box, nullptr) << field;
@@ -267,7 +274,7 @@ TEST_F(HomeroomRaporTest, FillStatesTheEditorAndOneStudentsCard)
     }
     click(editor->findChild<QPushButton*>(QStringLiteral("saveButton")));
     ASSERT_TRUE(ts::waitUntil([&] { return navigator->currentPage() == screen; }, 15000));
-    ts::settle(100);
+    EXPECT_TRUE(ts::waitUntil([&] { return cardState(half) == QStringLiteral("person Isian tersimpan absen"); }));
     EXPECT_EQ(cardState(half), QStringLiteral("person Isian tersimpan absen"));
     EXPECT_EQ(extra(half, QStringLiteral("concat_ws(' ', sakit_manual, izin_manual, alpa_manual)")),
               QStringLiteral("1 0 2"));
@@ -276,14 +283,13 @@ TEST_F(HomeroomRaporTest, FillStatesTheEditorAndOneStudentsCard)
     ASSERT_TRUE(ts::waitUntil([&] { return qobject_cast<RaporExtraEditor*>(navigator->currentPage()) != nullptr; }));
     navigator->pop();
     ASSERT_TRUE(ts::waitUntil([&] { return navigator->currentPage() == screen; }));
-    ts::settle(100);
+    ts::settle(100); // the way back saves nothing
     EXPECT_EQ(cardState(half), QStringLiteral("person Isian tersimpan absen"));
 
     // One student's card in semester 1: never held back by decisions, saved under a safe name.
     const Pupil& complete = pupils[6];
     click(cardOf(complete)->findChild<QToolButton*>(QStringLiteral("studentPdfButton")));
     ASSERT_TRUE(ts::waitUntil([&] { return inDialog(QStringLiteral("action_save")) != nullptr; }, 60000));
-    ts::settle(150);
     click(inDialog(QStringLiteral("action_save")));
     const QString name =
         QString(QStringLiteral("Rapor_") + complete.name + QStringLiteral("_S1_") + year + QStringLiteral(".pdf"))
@@ -330,7 +336,7 @@ TEST_F(HomeroomRaporTest, SemesterTwoDecisionsAndTheRefusalOfCardsWithoutThem)
     // One decision: "Tidak Naik" for one student, stored and shown.
     click(cardOf(complete)->findChild<QPushButton*>(QStringLiteral("decisionButton")));
     ASSERT_NE(ts::waitForDialog(&window), nullptr);
-    ts::settle(100);
+    ASSERT_NE(dialogControl(QStringLiteral("clearOption")), nullptr);
     EXPECT_FALSE(inDialog<QPushButton>(QStringLiteral("clearOption"))->isEnabled());
     click(inDialog(QStringLiteral("negativeOption")));
     EXPECT_TRUE(noticeShows(QStringLiteral("Keputusan tersimpan")));
@@ -351,7 +357,7 @@ TEST_F(HomeroomRaporTest, SemesterTwoDecisionsAndTheRefusalOfCardsWithoutThem)
     // The whole class: applied skipped, "tidak" becomes "naik", a student without a part gets one.
     click(button(QStringLiteral("luluskanSemuaButton")));
     ASSERT_NE(ts::waitForDialog(&window), nullptr);
-    ts::settle(100);
+    ASSERT_NE(dialogControl(QStringLiteral("confirmButton")), nullptr);
     click(inDialog(QStringLiteral("confirmButton")));
     EXPECT_TRUE(noticeShows(QStringLiteral("Selesai: %1 ditetapkan, 1 dilewati").arg(pupils.size() - 1), 30000));
     waitIdle(screen);
@@ -372,7 +378,7 @@ TEST_F(HomeroomRaporTest, SemesterTwoDecisionsAndTheRefusalOfCardsWithoutThem)
     // "Batalkan Keputusan" clears a stored one.
     click(cardOf(complete)->findChild<QPushButton*>(QStringLiteral("decisionButton")));
     ASSERT_NE(ts::waitForDialog(&window), nullptr);
-    ts::settle(100);
+    ASSERT_NE(dialogControl(QStringLiteral("positiveOption")), nullptr);
     EXPECT_TRUE(inDialog<QPushButton>(QStringLiteral("positiveOption"))->property("marked").toBool());
     click(inDialog(QStringLiteral("clearOption")));
     EXPECT_TRUE(noticeShows(QStringLiteral("Keputusan tersimpan")));
@@ -466,7 +472,7 @@ TEST_F(HomeroomRaporTest, ImportCasesTellWhatChangesWhatIsSkippedAndWhoFailed)
         queueWorkbook(c.sheets);
         click(button(QStringLiteral("importButton")));
         ASSERT_TRUE(ts::waitUntil([&] { return dialog() != nullptr; }, 10000));
-        ts::settle(150);
+        ASSERT_TRUE(ts::waitUntil([&] { return dialog() && dialog()->isVisible(); }));
         EXPECT_EQ(importDialogLines(), c.lines);
         if (QString(c.what).startsWith(QStringLiteral("85")))
             ts::saveGrab(&window, QStringLiteral("wali_kelas_rapor_import_confirm"));
@@ -487,7 +493,7 @@ TEST_F(HomeroomRaporTest, ImportCasesTellWhatChangesWhatIsSkippedAndWhoFailed)
     queueWorkbook({nilai({{"1", complete.nisn, complete.name, "60"}, {"2", other.nisn, other.name, "61"}})});
     click(button(QStringLiteral("importButton")));
     ASSERT_TRUE(ts::waitUntil([&] { return dialog() != nullptr; }, 10000));
-    ts::settle(150);
+    ASSERT_TRUE(ts::waitUntil([&] { return dialog() && dialog()->isVisible(); }));
     exec(QStringLiteral("UPDATE rapor_extras SET applied = true WHERE rapor_config_id = '%1' AND student_id = '%2'")
              .arg(configId, other.id));
     click(inDialog(QStringLiteral("confirmButton")));
@@ -591,7 +597,7 @@ TEST_F(HomeroomRaporTest, TheTemplateComesBackThroughTheImportAndTheButtonsWrite
 
     // The template of the class, written and opened.
     click(button(QStringLiteral("templateButton")));
-    EXPECT_TRUE(noticeShows(QStringLiteral("Template tersimpan & dibuka"), 30000));
+    EXPECT_TRUE(noticeShows(QStringLiteral("Template tersimpan & dibuka"), 60000));
     waitIdle(screen);
     stays("templateButton");
     const QString templatePath = documents.filePath(QStringLiteral("template_rapor_7a_s1_%1.xlsx").arg(year));
@@ -619,7 +625,7 @@ TEST_F(HomeroomRaporTest, TheTemplateComesBackThroughTheImportAndTheButtonsWrite
     picker->enqueuePaths({filledPath});
     click(button(QStringLiteral("importButton")));
     ASSERT_TRUE(ts::waitUntil([&] { return inDialog(QStringLiteral("confirmButton")) != nullptr; }, 10000));
-    ts::settle(150);
+    ASSERT_NE(dialogControl(QStringLiteral("confirmButton")), nullptr);
     const QStringList lines = importDialogLines();
     EXPECT_EQ(lines.value(0), QStringLiteral("Konfirmasi Import (2 siswa, 8 perubahan)"))
         << lines.join('\n').toStdString();
@@ -646,7 +652,7 @@ TEST_F(HomeroomRaporTest, TheTemplateComesBackThroughTheImportAndTheButtonsWrite
     // The ranking under the busy dialog; a second action meanwhile does nothing.
     click(button(QStringLiteral("rankingButton")));
     ASSERT_TRUE(ts::waitUntil([&] { return inDialog(QStringLiteral("closeButton")) != nullptr; }, 60000));
-    ts::settle(150);
+    ASSERT_NE(dialogControl(QStringLiteral("closeButton")), nullptr);
     EXPECT_TRUE(screen->isBusy());
     EXPECT_FALSE(button(QStringLiteral("pdfButton"))->isEnabled());
     EXPECT_EQ(dialog()->findChild<QLabel*>(QStringLiteral("dialogTitle"))->text(),
@@ -678,7 +684,6 @@ TEST_F(HomeroomRaporTest, TheTemplateComesBackThroughTheImportAndTheButtonsWrite
     for (const auto& p : pdfs) {
         click(button(QString::fromLatin1(p.button)));
         ASSERT_TRUE(ts::waitUntil([&] { return inDialog(QStringLiteral("action_save")) != nullptr; }, 60000));
-        ts::settle(150);
         click(inDialog(QStringLiteral("action_save")));
         ASSERT_TRUE(ts::waitUntil([&] { return !screen->isBusy(); }, 20000));
         stays(p.button);
@@ -689,7 +694,7 @@ TEST_F(HomeroomRaporTest, TheTemplateComesBackThroughTheImportAndTheButtonsWrite
             EXPECT_EQ(back.pages, p.pages);
         else
             EXPECT_GE(back.pages, 1);
-        ts::settle(150);
+        ASSERT_TRUE(dialogClosed());
     }
 }
 
@@ -712,14 +717,14 @@ TEST_F(HomeroomRaporSignInTest, TheHomeroomTeacherSignsInOpensRaporPondokAndPrin
     openApp(QSize(480, 900));
     signIn(kHomeroom, kDemoPassword);
     ASSERT_TRUE(ts::waitUntil([&] { return navigator()->currentRouteName() == AppRoutes::roleSelection; }, 15000));
-    ts::settle(100);
+    ASSERT_FALSE(ts::waitShown(currentPage(), QStringLiteral("role_wali_kelas")).isEmpty());
     click(currentPage()->findChild<QWidget*>(QStringLiteral("role_wali_kelas")));
     ASSERT_TRUE(ts::waitUntil([&] { return navigator()->currentRouteName() == AppRoutes::waliKelasDashboard; }, 15000));
     openFromDrawer(QStringLiteral("Rapor Pondok"));
     ASSERT_TRUE(ts::waitUntil([&] { return qobject_cast<WaliKelasRaporScreen*>(currentPage()) != nullptr; }));
     auto* screen = qobject_cast<WaliKelasRaporScreen*>(currentPage());
     ASSERT_TRUE(ts::waitUntil([screen] { return !screen->isLoading() && !screen->isRosterLoading(); }, 30000));
-    ts::settle(200);
+    ASSERT_FALSE(ts::waitShown(currentPage(), QStringLiteral("studentCard")).isEmpty());
     ASSERT_FALSE(screen->roster().isEmpty());
     const StudentModel first = screen->roster().first();
     QWidget* card = nullptr;
@@ -729,7 +734,6 @@ TEST_F(HomeroomRaporSignInTest, TheHomeroomTeacherSignsInOpensRaporPondokAndPrin
     ASSERT_NE(card, nullptr);
     click(card->findChild<QToolButton*>(QStringLiteral("studentPdfButton")));
     ASSERT_TRUE(ts::waitUntil([&] { return inDialog(QStringLiteral("action_save")) != nullptr; }, 60000));
-    ts::settle(150);
     click(inDialog(QStringLiteral("action_save")));
     ASSERT_TRUE(ts::waitUntil([&] { return !QDir(folders->documents()).entryList({"Rapor_*.pdf"}).isEmpty(); }, 20000));
     EXPECT_EQ(

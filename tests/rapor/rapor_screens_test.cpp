@@ -66,7 +66,7 @@ protected:
         openApp(QSize(480, 900));
         signIn(kCoordinator, kDemoPassword);
         EXPECT_TRUE(ts::waitUntil([&] { return navigator()->currentRouteName() == AppRoutes::roleSelection; }, 15000));
-        ts::settle(100);
+        EXPECT_FALSE(ts::waitShown(currentPage(), QStringLiteral("role_kurikulum")).isEmpty());
         click(currentPage()->findChild<QWidget*>(QStringLiteral("role_kurikulum")));
         EXPECT_TRUE(
             ts::waitUntil([&] { return navigator()->currentRouteName() == AppRoutes::kurikulumDashboard; }, 15000));
@@ -75,7 +75,6 @@ protected:
         auto* screen = qobject_cast<KurikulumRaporScreen*>(currentPage());
         if (screen)
             EXPECT_TRUE(ts::waitUntil([screen] { return !screen->isLoading(); }, 15000));
-        ts::settle(200);
         return screen;
     }
     // The shown card of `className`, waiting while the list is drawn again; none when it never shows.
@@ -91,10 +90,22 @@ protected:
         });
         return found;
     }
+    // The button `name` of the card of `className` drawn now, once it is on: the cards are drawn
+    // afresh when the busy state ends, and the card drawn while busy has its outputs off.
+    QPushButton* output(const QString& className, const char* name)
+    {
+        QPushButton* found = nullptr;
+        ts::waitUntil([&] {
+            QWidget* shown = card(className);
+            found = shown ? shown->findChild<QPushButton*>(QString::fromLatin1(name)) : nullptr;
+            return found && found->isEnabled();
+        });
+        return found;
+    }
     void confirmDialog()
     {
         ASSERT_NE(ts::waitForDialog(screenWindow()), nullptr);
-        ts::settle(150);
+        ASSERT_NE(dialogControl(QStringLiteral("confirmButton")), nullptr);
         click(inDialog(QStringLiteral("confirmButton")));
     }
 };
@@ -237,7 +248,6 @@ TEST_F(RaporScreensTest, TheCoordinatorLocksDeletesAndCannotSaveAConfigurationOv
     ASSERT_TRUE(ts::waitUntil([&] { return qobject_cast<RaporConfigEditor*>(currentPage()) != nullptr; }));
     auto* editor = qobject_cast<RaporConfigEditor*>(currentPage());
     ASSERT_TRUE(ts::waitUntil([&] { return !editor->isLoading(); }, 15000));
-    ts::settle(200);
     const QStringList keys = [&] {
         QStringList k;
         for (const SubjectRowEdit& r : editor->rows())
@@ -344,7 +354,7 @@ TEST_F(RaporScreensTest, TheCoordinatorRanksAClassPrintsItsCardsAndIsStoppedByMi
     // The ranking: averages from high to low, "-" only at the end, ranks 1, 2, 3 … without ties.
     click(seven->findChild<QPushButton*>(QStringLiteral("rankingButton")));
     ASSERT_TRUE(ts::waitUntil([&] { return inDialog(QStringLiteral("closeButton")) != nullptr; }, 30000));
-    ts::settle(200);
+    ASSERT_NE(dialogControl(QStringLiteral("closeButton")), nullptr);
     EXPECT_TRUE(screen->isBusy());
     QDialog* ranking = dialog();
     EXPECT_EQ(ranking->findChild<QLabel*>(QStringLiteral("dialogTitle"))->text(),
@@ -371,7 +381,7 @@ TEST_F(RaporScreensTest, TheCoordinatorRanksAClassPrintsItsCardsAndIsStoppedByMi
         secondRan = true;
         co_return;
     }));
-    ts::settle(50);
+    ts::settle(50); // the second output does not run while the first is busy
     EXPECT_FALSE(secondRan);
     click(inDialog(QStringLiteral("closeButton")));
     ASSERT_TRUE(ts::waitUntil([&] { return !screen->isBusy() && dialog() == nullptr; }, 10000));
@@ -380,10 +390,10 @@ TEST_F(RaporScreensTest, TheCoordinatorRanksAClassPrintsItsCardsAndIsStoppedByMi
     // The top three of this term: the classes by grade, three students each, from the ranking's head.
     click(currentPage()->findChild<QWidget*>(QStringLiteral("top3Button")));
     ASSERT_NE(ts::waitForDialog(screenWindow()), nullptr);
-    ts::settle(150);
+    ASSERT_NE(dialogControl(QStringLiteral("confirmButton")), nullptr);
     click(inDialog(QStringLiteral("confirmButton")));
     ASSERT_TRUE(ts::waitUntil([&] { return inDialog(QStringLiteral("top3Class")) != nullptr; }, 60000));
-    ts::settle(200);
+    ASSERT_NE(dialogControl(QStringLiteral("top3Class")), nullptr);
     QStringList classes;
     for (QLabel* label : dialog()->findChildren<QLabel*>(QStringLiteral("top3Class")))
         classes << label->text();
@@ -399,12 +409,10 @@ TEST_F(RaporScreensTest, TheCoordinatorRanksAClassPrintsItsCardsAndIsStoppedByMi
         noticeShows(QStringLiteral("Wajib keputusan (genap): %1 siswa belum dipilih wali kelas").arg(twelveRoster)));
     ASSERT_TRUE(ts::waitUntil([&] { return !screen->isBusy(); }, 10000));
 
-    // 7A's class PDF, one page per student, saved under its safe name.
-    ts::settle(200); // the cards are drawn afresh when the busy state ends
-    seven = card(QStringLiteral("7A"));
-    click(seven->findChild<QPushButton*>(QStringLiteral("pdfButton")));
+    // 7A's class PDF, one page per student, saved under its safe name (from the card drawn afresh
+    // when the busy state ended).
+    click(output(QStringLiteral("7A"), "pdfButton"));
     ASSERT_TRUE(ts::waitUntil([&] { return inDialog(QStringLiteral("action_save")) != nullptr; }, 60000));
-    ts::settle(200);
     click(inDialog(QStringLiteral("action_save")));
     ASSERT_TRUE(ts::waitUntil([&] { return !screen->isBusy(); }, 20000));
     const RaporConfig sevenConfig = [&] {
@@ -424,10 +432,8 @@ TEST_F(RaporScreensTest, TheCoordinatorRanksAClassPrintsItsCardsAndIsStoppedByMi
     EXPECT_EQ(QString::number(pdf.pages), QString::number(rows));
     // The ledger of the same class, saved beside it, once the list is drawn again.
     ASSERT_TRUE(ts::waitUntil([&] { return !screen->isBusy() && !screen->isLoading(); }, 20000));
-    ts::settle(200);
-    click(card(QStringLiteral("7A"))->findChild<QPushButton*>(QStringLiteral("leggerButton")));
+    click(output(QStringLiteral("7A"), "leggerButton"));
     ASSERT_TRUE(ts::waitUntil([&] { return inDialog(QStringLiteral("action_save")) != nullptr; }, 60000));
-    ts::settle(200);
     click(inDialog(QStringLiteral("action_save")));
     ASSERT_TRUE(ts::waitUntil([&] { return !screen->isBusy(); }, 20000));
     QFile ledger(QDir(folders->documents()).filePath(QStringLiteral("Legger_") + name.mid(6)));
@@ -435,10 +441,9 @@ TEST_F(RaporScreensTest, TheCoordinatorRanksAClassPrintsItsCardsAndIsStoppedByMi
     EXPECT_GE(ts::readBack(ledger.readAll(), shots, QStringLiteral("kurikulum_rapor_legger")).pages, 1);
 
     // The recap workbook of 7A, written into the documents folder and opened.
-    click(card(QStringLiteral("7A"))->findChild<QPushButton*>(QStringLiteral("excelButton")));
+    click(output(QStringLiteral("7A"), "excelButton"));
     EXPECT_TRUE(noticeShows(QStringLiteral("Excel tersimpan & dibuka"), 60000));
     ASSERT_TRUE(ts::waitUntil([&] { return !screen->isBusy(); }, 20000));
-    ts::settle(200);
     ts::saveGrab(app.get(), QStringLiteral("kurikulum_rapor_excel"));
     const QString year = QString(sevenConfig.academicYear).replace(QLatin1Char('/'), QLatin1Char('-'));
     const QString recapPath =
@@ -462,8 +467,7 @@ TEST_F(RaporScreensTest, TheCoordinatorRanksAClassPrintsItsCardsAndIsStoppedByMi
     std::sort(roster.begin(), roster.end());
     EXPECT_EQ(names, roster);
     // Semester 2 without decisions still has its workbook; a workbook held open names itself.
-    ts::settle(200); // the cards are drawn afresh when the busy state ends
-    click(card(QStringLiteral("12A"))->findChild<QPushButton*>(QStringLiteral("excelButton")));
+    click(output(QStringLiteral("12A"), "excelButton"));
     EXPECT_TRUE(noticeShows(QStringLiteral("Excel tersimpan & dibuka"), 60000));
     ASSERT_TRUE(ts::waitUntil([&] { return !screen->isBusy(); }, 20000));
     EXPECT_EQ(opener->openedFiles().size(), 2);
@@ -474,8 +478,7 @@ TEST_F(RaporScreensTest, TheCoordinatorRanksAClassPrintsItsCardsAndIsStoppedByMi
     EXPECT_TRUE(opener->openedFiles().last().endsWith(QStringLiteral("/rapor_12a_s2_") + twelveYear + ".xlsx"));
     ASSERT_TRUE(recapFile.remove());
     ASSERT_TRUE(QDir(folders->documents()).mkdir(QFileInfo(recapPath).fileName()));
-    ts::settle(200);
-    click(card(QStringLiteral("7A"))->findChild<QPushButton*>(QStringLiteral("excelButton")));
+    click(output(QStringLiteral("7A"), "excelButton"));
     EXPECT_TRUE(noticeShows(QStringLiteral("Gagal: Exception: File \"") + QFileInfo(recapPath).fileName()
                                 + QStringLiteral("\" sedang terbuka — tutup file Excel tersebut terlebih dahulu lalu "
                                                  "unduh ulang."),
@@ -551,7 +554,7 @@ TEST_F(RaporScreensTest, OnlineSuggestionsWaitForAPauseAndOutdatedAnswersAreDrop
     // Typing letter by letter sends one request, for the whole word.
     for (const char* typed : {"F", "Fi", "Fiq", "Fiqi", "Fiqih"}) {
         editor->setRowName(0, QString::fromLatin1(typed));
-        ts::settle(60);
+        ts::runPosted();
     }
     ASSERT_TRUE(ts::waitUntil([&] { return editor->suggestion(0) == QStringLiteral("Fiqih-ar"); }, 10000));
     EXPECT_EQ(standIn.asked, QStringList{QStringLiteral("Fiqih")});
@@ -565,7 +568,7 @@ TEST_F(RaporScreensTest, OnlineSuggestionsWaitForAPauseAndOutdatedAnswersAreDrop
     ASSERT_TRUE(ts::waitUntil([&] { return standIn.asked.size() == 2; }, 5000));
     editor->setRowName(0, QStringLiteral("Sharaf"));
     ASSERT_TRUE(ts::waitUntil([&] { return standIn.answered.contains(QStringLiteral("Nahwu")); }, 5000));
-    ts::settle(100);
+    ts::settle(100); // the stale answer for "Nahwu" is not shown
     EXPECT_EQ(editor->suggestion(0), std::nullopt);
     ASSERT_TRUE(ts::waitUntil([&] { return editor->suggestion(0) == QStringLiteral("Sharaf-ar"); }, 10000));
 
@@ -574,7 +577,7 @@ TEST_F(RaporScreensTest, OnlineSuggestionsWaitForAPauseAndOutdatedAnswersAreDrop
     ASSERT_TRUE(ts::waitUntil([&] { return standIn.asked.size() == 4; }, 5000));
     toolkit::fireAndForget(editor->_setOnline(false));
     ASSERT_TRUE(ts::waitUntil([&] { return standIn.answered.contains(QStringLiteral("Tajwid")); }, 5000));
-    ts::settle(150);
+    ts::settle(150); // the answer that came after switching off is not shown
     EXPECT_EQ(editor->suggestion(0), std::nullopt);
     EXPECT_TRUE(online->isHidden());
     EXPECT_EQ(platform::Services::settings().getBool(QStringLiteral("rapor_arabic_online")), false);
@@ -605,7 +608,7 @@ TEST_F(RaporScreensTest, OnlineSuggestionsWaitForAPauseAndOutdatedAnswersAreDrop
     const QVariant classBefore = editor->findChild<toolkit::DropDown*>(QStringLiteral("classBox"))->currentData();
     toolkit::fireAndForget(editor->_copyFromClass());
     ASSERT_NE(ts::waitForDialog(screenWindow()), nullptr);
-    ts::settle(150);
+    ASSERT_NE(dialogControl(QStringLiteral("copyCandidate")), nullptr);
     QList<QPushButton*> candidates = dialog()->findChildren<QPushButton*>(QStringLiteral("copyCandidate"));
     ASSERT_EQ(candidates.size(), 3);
     QPushButton* twelve = nullptr;

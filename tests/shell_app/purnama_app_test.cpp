@@ -181,7 +181,11 @@ protected:
         ASSERT_EQ(box->isChecked(), remember);
         QTest::mouseClick(find<toolkit::Button>("loginButton"), Qt::LeftButton);
         ASSERT_TRUE(testing_support::waitUntil([&] { return !auth->isLoading(); }, 10000));
-        testing_support::settle(100);
+        // Its answer shown: a notice, or the form left for the next screen.
+        ASSERT_TRUE(testing_support::waitUntil([&] {
+            QWidget* page = navigator()->currentPage();
+            return !notice().isEmpty() || !page || !page->findChild<QWidget*>(QStringLiteral("loginContent"));
+        }));
     }
 
     platform::ScopedOverride<platform::MemorySettingsStore> settings;

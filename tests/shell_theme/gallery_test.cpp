@@ -197,11 +197,11 @@ TEST_F(GalleryTest, EveryStyledWidget)
     outer->addWidget(scaffold);
     window.show();
     focused->setFocus();
-    settle(400);
+    settle(400); // the focused field's label has risen (an animation with no state to wait for)
     saveGrab(&window, QStringLiteral("theme_gallery"));
 
     body->verticalScrollBar()->setValue(120);
-    settle(50);
+    testing_support::runPosted();
     saveGrab(&window, QStringLiteral("theme_gallery_scrolled"));
 }
 
@@ -224,7 +224,7 @@ TEST_F(GalleryTest, DialogSheetMenuNoticesAndToast)
     auto* overlay = new AppNotificationOverlay(scaffold);
     outer->addWidget(overlay);
     window.show();
-    settle(50);
+    testing_support::runPosted();
 
     for (auto [name, show] : std::initializer_list<std::pair<const char*, void (*)(QWidget*, const QString&)>>{
              {"error", SnackBarHelper::error},
@@ -234,11 +234,11 @@ TEST_F(GalleryTest, DialogSheetMenuNoticesAndToast)
         show(scaffold, QStringLiteral("Gagal menyimpan: Exception: Gagal menambah data: duplicate key value violates "
                                       "unique constraint \"students_nisn_key\" (%1)")
                            .arg(QString::fromLatin1(name)));
-        settle(20);
+        testing_support::runPosted();
         saveGrab(&window, QStringLiteral("notice_%1").arg(QString::fromLatin1(name)));
     }
     SnackBarHelper::success(scaffold, QStringLiteral("Siswa berhasil ditambahkan"));
-    settle(20);
+    testing_support::runPosted();
     saveGrab(&window, QStringLiteral("notice_short"));
     NoticeHost::hideCurrent(&window);
 
@@ -255,16 +255,16 @@ TEST_F(GalleryTest, DialogSheetMenuNoticesAndToast)
     dialogLayout->addLayout(actions);
     dialog->setMinimumWidth(400);
     auto result = showDialog(&window, dialog);
-    settle(20);
+    testing_support::runPosted();
     SnackBarHelper::info(dialog, QStringLiteral("Pilih siswa dan isi catatan"));
-    settle(20);
+    testing_support::runPosted();
     saveGrab(&window, QStringLiteral("notice_over_dialog"));
     NoticeHost::hideCurrent(&window);
     AppNotificationService::success(QStringLiteral("Login berhasil"), QStringLiteral("Selamat datang"));
-    settle(50);
+    testing_support::runPosted();
     saveGrab(&window, QStringLiteral("toast_over_dialog"));
     dialog->reject();
-    settle(20);
+    testing_support::runPosted();
     for (QWidget* toast : overlay->toasts())
         ToastLayer::close(toast);
 
@@ -276,33 +276,36 @@ TEST_F(GalleryTest, DialogSheetMenuNoticesAndToast)
     sheetLayout->addWidget(new TextButton(QStringLiteral("Edit data")));
     sheetLayout->addWidget(new TextButton(QStringLiteral("Hapus")));
     auto sheetResult = showBottomSheet(&window, sheet);
-    settle(50);
+    testing_support::runPosted();
     saveGrab(&window, QStringLiteral("bottom_sheet"));
     sheet->reject();
-    settle(20);
+    testing_support::runPosted();
 
     PopupMenu menu(&window);
     menu.addItem(QStringLiteral("Edit"), Icon("edit"));
     menu.addItem(QStringLiteral("Hapus"), Icon("delete"));
     menu.addItem(QStringLiteral("Muat ulang"));
     auto chosen = menu.open(scaffold->appBar());
-    settle(50);
+    testing_support::runPosted();
     saveGrab(&menu, QStringLiteral("popup_menu"));
     menu.close();
-    settle(20);
+    testing_support::runPosted();
 
     auto* drop = new DropDown(QStringLiteral("Kelas"));
     drop->addItems({QStringLiteral("7A"), QStringLiteral("7B"), QStringLiteral("8A")});
     bodyLayout->insertWidget(1, drop);
-    settle(20);
+    testing_support::runPosted();
     drop->showPopup();
-    settle(50);
+    testing_support::runPosted();
     saveGrab(drop->comboBox()->view()->window(), QStringLiteral("drop_down_menu"));
     drop->comboBox()->hidePopup();
 
     scaffold->setDrawer(new QLabel(QStringLiteral("  Menu")));
     scaffold->openDrawer();
-    settle(400);
+    testing_support::waitUntil([&] {
+        QWidget* panel = scaffold->drawer()->parentWidget();
+        return panel && panel->x() == 0;
+    });
     saveGrab(&window, QStringLiteral("drawer"));
 }
 

@@ -8,6 +8,7 @@
 #include "toolkit/notice_host.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFontInfo>
 #include <QLabel>
 #include <QPointer>
@@ -99,17 +100,21 @@ TEST_F(NoticeTest, ANewNoticeReplacesTheShownOneAndGetsItsFullTime)
 {
     SnackBarHelper::success(screen, QStringLiteral("Pertama"));
     QPointer<QWidget> first = notice();
-    settle(1000);
+    settle(1000); // half of the first one's two seconds pass
     SnackBarHelper::error(screen, QStringLiteral("Kedua"));
+    QElapsedTimer sinceSecond;
+    sinceSecond.start();
     QPointer<QWidget> second = notice();
+    ASSERT_NE(second, nullptr);
     EXPECT_NE(first, second);
     EXPECT_FALSE(first && first->isVisible()) << "the first is hidden at once";
     EXPECT_EQ(message()->text(), "Kedua");
-    // Past the end of the first one's two seconds, the second is still there.
-    settle(1300);
-    EXPECT_TRUE(second && second->isVisible());
-    EXPECT_EQ(notice(), second);
-    EXPECT_TRUE(waitUntil([&] { return second.isNull(); }, 3000)) << "it leaves by itself";
+    // The second stays its own two seconds, past the end of the first one's: timers never end
+    // early, so a second that went with the first would have lived about one second.
+    qint64 secondLived = -1;
+    QObject::connect(second, &QObject::destroyed, [&] { secondLived = sinceSecond.elapsed(); });
+    EXPECT_TRUE(waitUntil([&] { return second.isNull(); }, 6000)) << "it leaves by itself";
+    EXPECT_GE(secondLived, 1700);
     EXPECT_EQ(notice(), nullptr);
 }
 
@@ -191,7 +196,8 @@ TEST_F(ToastTest, ToastPostedWhileNobodyListensIsLost)
     AppNotificationService::success(QStringLiteral("Login berhasil"), QStringLiteral("Selamat datang"));
     auto* late = new AppNotificationOverlay(new QWidget);
     window.layout()->addWidget(late);
-    settle(20);
+    testing_support::runPosted();
+    settle(20); // the toast posted before it listened does not come late
     EXPECT_TRUE(late->toasts().isEmpty());
     EXPECT_TRUE(toolkit::ToastLayer::toasts(&window).isEmpty());
 }
@@ -225,39 +231,67 @@ TEST_F(ToastTest, TapCloseButtonAndUpwardSwipeEachCloseAtOnce)
 
 TEST_F(ToastTest, StackedToastsNewestOnTopEachLeavingOnItsOwnSchedule)
 {
+    QElapsedTimer clock;
+    clock.start();
     AppNotificationService::success(QStringLiteral("Login berhasil"), QStringLiteral("Selamat datang"));
     settle();
     QPointer<QWidget> older = toast(0);
-    settle(1500);
+    ASSERT_NE(older, nullptr);
+    qint64 olderGone = -1;
+    QObject::connect(older, &QObject::destroyed, [&] { olderGone = clock.elapsed(); });
+    settle(1500); // a part of the older one's four seconds pass
+    const qint64 newerPosted = clock.elapsed();
     AppNotificationService::success(QStringLiteral("Login berhasil lagi"), QStringLiteral("Selamat datang"));
     settle();
     ASSERT_EQ(overlay->toasts().size(), 2);
     QPointer<QWidget> newer = toast(1);
+    qint64 newerGone = -1;
+    QObject::connect(newer, &QObject::destroyed, [&] { newerGone = clock.elapsed(); });
     EXPECT_EQ(older->geometry(), newer->geometry()) << "at the same place";
     EXPECT_EQ(drawnAt(newer->geometry().center()), newer) << "the newer on top";
 
-    // The older one goes when its own four seconds end, the newer stays until its own.
-    ASSERT_TRUE(waitUntil([&] { return older.isNull(); }, 4000));
-    EXPECT_FALSE(newer.isNull());
-    EXPECT_EQ(overlay->toasts(), QList<QWidget*>({newer.data()}));
-    ASSERT_TRUE(waitUntil([&] { return newer.isNull(); }, 3000));
+    // The older one goes when its own four seconds end, the newer stays until its own (timers
+    // never end early: a newer one that went with the older would have lived two and a half).
+    ASSERT_TRUE(waitUntil([&] { return older.isNull(); }, 8000));
+    if (newer)
+        EXPECT_EQ(overlay->toasts(), QList<QWidget*>({newer.data()}));
+    ASSERT_TRUE(waitUntil([&] { return newer.isNull(); }, 8000));
+    EXPECT_GE(olderGone, 3500);
+    EXPECT_GE(newerGone - newerPosted, 3500);
+    EXPECT_LE(olderGone, newerGone);
     EXPECT_TRUE(overlay->toasts().isEmpty());
 }
 
 TEST_F(ToastTest, ClosedToastDoesNotComeBackWhenItsTimeRunsOut)
 {
+    QElapsedTimer sinceFirst;
+    sinceFirst.start();
     AppNotificationService::success(QStringLiteral("Login berhasil"), QStringLiteral("Selamat datang"));
     settle();
     QPointer<QWidget> t = toast(0);
     QTest::mouseClick(t, Qt::LeftButton, {}, QPoint(20, t->height() / 2));
     ASSERT_TRUE(waitUntil([&] { return t.isNull(); }));
     // A second toast shows while the first one's four seconds end; nothing of the first returns.
-    settle(2500);
+    settle(2500); // a part of the first one's time passes
     AppNotificationService::success(QStringLiteral("Login berhasil"), QStringLiteral("Kedua"));
-    settle(2000);
+    settle();
     ASSERT_EQ(overlay->toasts().size(), 1);
-    EXPECT_EQ(toast(0)->findChild<QLabel*>(QStringLiteral("toastTitle"))->text(), "Kedua");
-    EXPECT_EQ(toolkit::ToastLayer::toasts(&window).size(), 1);
+    // What shows until past the first one's end: the second only, and never more than one.
+    QStringList seen;
+    int most = 0;
+    waitUntil(
+        [&] {
+            for (QWidget* shown : overlay->toasts()) {
+                const QString title = shown->findChild<QLabel*>(QStringLiteral("toastTitle"))->text();
+                if (!seen.contains(title))
+                    seen << title;
+            }
+            most = std::max<int>(most, toolkit::ToastLayer::toasts(&window).size());
+            return sinceFirst.elapsed() > 4500;
+        },
+        10000);
+    EXPECT_EQ(seen, QStringList{"Kedua"});
+    EXPECT_EQ(most, 1);
 }
 
 TEST_F(ToastTest, ToastPostedWhileADialogIsOpenIsDrawnAboveIt)

@@ -72,7 +72,7 @@ struct StateColoursTest : ThemedTest {
     void show()
     {
         window.show();
-        settle(20);
+        testing_support::runPosted();
     }
     QImage image() { return grabImage(&window); }
     QRect rectOf(QWidget* w) { return QRect(w->mapTo(&window, QPoint(0, 0)), w->size()); }
@@ -158,7 +158,7 @@ TEST_F(StateColoursTest, TheHomeroomDecisionAndALockedStudentsAspectsLookOff)
     // "Batalkan Keputusan" is off while no decision is stored; the red of the other choices stays.
     RaporDecisionDialog dialog(QStringLiteral("Ahmad Fauzi"), RaporDecisionChoice::forGrade(7), std::nullopt);
     dialog.show();
-    settle(20);
+    testing_support::runPosted();
     auto* clear = dialog.findChild<QPushButton*>(QStringLiteral("clearOption"));
     auto* negative = dialog.findChild<QPushButton*>(QStringLiteral("negativeOption"));
     ASSERT_TRUE(clear && negative);
@@ -262,7 +262,7 @@ TEST_F(StateColoursTest, AMenuEntryKeepsItsToneAndOnlyItsOwn)
     menu.addItem(QStringLiteral("Hapus"), Icon("delete"), Tone::Danger);
     (void)menu.open(anchor);
     ASSERT_TRUE(waitUntil([&] { return menu.isVisible(); }));
-    settle(20);
+    testing_support::runPosted();
     struct Case {
         int index;
         QColor expected; // invalid: the menu's own dark text
@@ -271,7 +271,7 @@ TEST_F(StateColoursTest, AMenuEntryKeepsItsToneAndOnlyItsOwn)
     for (const bool hovered : {false, true}) {
         if (hovered)
             menu.setActiveAction(menu.actions().at(2));
-        settle(20);
+        testing_support::runPosted();
         // The menu is translucent around its card: laid over white, as a page shows it.
         QImage shot(menu.size(), QImage::Format_RGB32);
         shot.fill(Qt::white);
@@ -311,7 +311,7 @@ TEST_F(StateColoursTest, AnIconGivenInCodeStaysThroughTheThemesPolish)
     dialog.confirmButton()->setIcon(iconIcon(Icon("send"), Qt::white, QColor(), 16));
     dialog.show();
     show();
-    settle(20);
+    testing_support::runPosted();
     for (QPushButton* b :
          {static_cast<QPushButton*>(whatsapp), static_cast<QPushButton*>(pdf), dialog.confirmButton()}) {
         EXPECT_FALSE(b->icon().isNull()) << b->text().toStdString();
@@ -364,7 +364,6 @@ TEST_F(StateColoursTest, TilesKeepTheirSizeAndAWideWindowAddsColumns)
         window.resize(w.width, 700);
         show();
         ASSERT_TRUE(waitUntil([&] { return grid->width() == w.width - 32; }));
-        settle(20);
         QList<int> lefts;
         int tallest = 0;
         int widest = 0;

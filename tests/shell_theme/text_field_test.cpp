@@ -141,7 +141,7 @@ TEST_F(TextFieldTest, HintShowsOnlyWhenTheLabelIsUpAndTheFieldEmpty)
     const QString hint = QStringLiteral("nama@sekolah.sch.id");
     // Whether the hint changes what is drawn: the field drawn with and without it.
     auto hintDrawn = [&] {
-        settle(250);
+        settle(250); // the label's rise (150 ms) has ended: its animation shows no state to wait for
         const QRect box = field->geometry();
         field->setHint(hint);
         const QImage with = grabImage(&window).copy(box);
@@ -209,7 +209,7 @@ TEST_F(TextFieldTest, LongErrorTextWrapsUnderTheField)
     field->setErrorText(QStringLiteral("Alamat email harus memakai domain sekolah dan tidak boleh memuat spasi, "
                                        "tanda kutip atau karakter lain di luar huruf, angka, titik dan @"));
     EXPECT_GT(field->heightForWidth(field->width()), oneLine + 10);
-    settle(20);
+    testing_support::runPosted();
     EXPECT_GE(field->height(), field->heightForWidth(field->width())) << "the layout gives it the room";
 }
 
@@ -221,10 +221,10 @@ TEST_F(TextFieldTest, ReservedErrorLineKeepsTheFieldsHeightWhenAOneLineMessageAp
     EXPECT_GT(reserved, bare) << "the room of one message line";
     field->setErrorText(QStringLiteral("Minimal 6 karakter"));
     EXPECT_EQ(field->heightForWidth(field->width()), reserved);
-    settle(20);
+    testing_support::runPosted();
     const QPoint otherAt = other->pos();
     field->setErrorText(QString());
-    settle(20);
+    testing_support::runPosted();
     EXPECT_EQ(other->pos(), otherAt) << "nothing below moves when the message goes";
     field->setErrorText(QStringLiteral("Alamat email harus memakai domain sekolah dan tidak boleh memuat spasi, "
                                        "tanda kutip atau karakter lain di luar huruf, angka, titik dan @"));
@@ -235,7 +235,7 @@ TEST_F(TextFieldTest, ATwoLineFieldHoldsTwoLinesWrapsLongTextAndTakesNewLines)
 {
     auto* notes = new TextArea(QStringLiteral("Keterangan"));
     window.layout()->addWidget(notes);
-    settle(50);
+    testing_support::runPosted();
     QPlainTextEdit* edit = notes->textEdit();
     const QFontMetrics metrics(edit->font());
     // As tall as a one-line field plus one line, the text starting 14 inside the container.
@@ -253,7 +253,7 @@ TEST_F(TextFieldTest, ATwoLineFieldHoldsTwoLinesWrapsLongTextAndTakesNewLines)
     const int height = notes->height();
     notes->setText(QStringLiteral("Pulang lebih awal karena demam tinggi sejak pagi dan dijemput oleh ibunya di gerbang"
                                   " sekolah setelah jam istirahat kedua"));
-    settle(20);
+    testing_support::runPosted();
     EXPECT_EQ(notes->height(), height) << "a long text wraps and scrolls inside the same two lines";
     EXPECT_GT(edit->document()->documentLayout()->documentSize().height(), 2) << "it wraps onto further lines";
     EXPECT_EQ(edit->horizontalScrollBar()->maximum(), 0);
@@ -268,7 +268,7 @@ TEST_F(TextFieldTest, DropDownLabelFloatsWithASelectionAndOpensOnPress)
     drop->addItems({QStringLiteral("7A"), QStringLiteral("7B")});
     drop->setCurrentIndex(-1);
     window.layout()->addWidget(drop);
-    settle(20);
+    testing_support::runPosted();
     EXPECT_FALSE(drop->isLabelFloating());
     int changes = 0;
     QObject::connect(drop, &DropDown::currentIndexChanged, [&](int) { ++changes; });

@@ -130,7 +130,7 @@ TEST_F(ThemeTest, DarkSystemPaletteStillGivesTheLightLook)
     scaffold->setBody(body);
     layout->addWidget(scaffold);
     window.show();
-    settle(20);
+    testing_support::runPosted();
 
     const QImage image = grabImage(&window);
     const QRect cardRect = card->geometry().translated(body->mapTo(&window, QPoint()));
@@ -274,7 +274,7 @@ TEST_F(ThemeTest, DialogAndSheetFramesComeFromTheTheme)
     auto* dialog = new QDialog;
     dialog->setMinimumSize(300, 200);
     auto result = showDialog(&window, dialog);
-    settle(20);
+    testing_support::runPosted();
     QWidget* barrier = dialog->parentWidget();
     ASSERT_NE(barrier, nullptr);
     EXPECT_EQ(barrier->property("dialogRadius").toInt(), 24);
@@ -293,14 +293,14 @@ TEST_F(ThemeTest, DialogAndSheetFramesComeFromTheTheme)
     EXPECT_EQ(QColor(image.pixel(g.left() + 24, g.top())), surface) << "the straight edge starts after the radius";
     EXPECT_LT(QColor(image.pixel(g.center().x(), g.bottom() + 4)).lightness(), dim.lightness()) << "shadow";
     dialog->reject();
-    settle(20);
+    testing_support::runPosted();
 
     auto* sheet = new QDialog;
     auto* content = new QWidget;
     content->setFixedHeight(200);
     (new QVBoxLayout(sheet))->addWidget(content);
     auto sheetResult = showBottomSheet(&window, sheet);
-    settle(20);
+    testing_support::runPosted();
     const QImage sheetImage = grabImage(&window);
     const QRect s = sheet->geometry();
     const QColor sheetSurface = AppTheme::light().colorScheme.surfaceContainerLow;
@@ -308,7 +308,7 @@ TEST_F(ThemeTest, DialogAndSheetFramesComeFromTheTheme)
     EXPECT_EQ(QColor(sheetImage.pixel(s.left(), s.bottom())), sheetSurface) << "lower corners square";
     EXPECT_EQ(QColor(sheetImage.pixel(s.left() + 28, s.top())), sheetSurface);
     sheet->reject();
-    settle(20);
+    testing_support::runPosted();
 }
 
 TEST_F(ThemeTest, FontsAreSetInPixels)
@@ -367,7 +367,7 @@ TEST_F(ThemeTest, ScrollBarsAreVisibleWithoutHovering)
     for (QWidget* w : std::initializer_list<QWidget*>{area, list, table})
         layout->addWidget(w);
     window.show();
-    settle(20);
+    testing_support::runPosted();
 
     const QImage image = grabImage(&window);
     for (QAbstractScrollArea* view : std::initializer_list<QAbstractScrollArea*>{area, list, table}) {

@@ -55,7 +55,7 @@ struct WidgetsTest : ThemedTest {
     void showWindow()
     {
         window.show();
-        settle(20);
+        testing_support::runPosted();
     }
     QImage image() { return grabImage(&window); }
     QPoint at(QWidget* w, QPoint p = {}) { return w->mapTo(&window, p); }
@@ -101,12 +101,12 @@ TEST_F(WidgetsTest, TitleBarRisesWhileTheListIsScrolledUnderIt)
     EXPECT_DOUBLE_EQ(appBar->currentElevation(), 0);
 
     list->verticalScrollBar()->setValue(300);
-    settle(20);
+    ASSERT_TRUE(testing_support::waitUntil([&] { return appBar->currentElevation() == 2; }));
     EXPECT_DOUBLE_EQ(appBar->currentElevation(), 2);
     EXPECT_LT(belowBar().lightness() + 3, flat.lightness()) << "its shadow falls on the list";
 
     list->verticalScrollBar()->setValue(0);
-    settle(20);
+    ASSERT_TRUE(testing_support::waitUntil([&] { return appBar->currentElevation() == 0; }));
     EXPECT_DOUBLE_EQ(appBar->currentElevation(), 0);
     EXPECT_EQ(belowBar(), flat);
 }
@@ -168,7 +168,7 @@ TEST_F(WidgetsTest, LeadingButtonsGoBackWhereTheRouteCanAndOpenTheDrawer)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.route);
         navigator->pushNamed(QString::fromLatin1(c.route));
-        settle(20);
+        testing_support::runPosted();
         AppBar* bar = static_cast<Scaffold*>(navigator->currentPage())->appBar();
         ASSERT_EQ(bar->backButton() != nullptr, c.back);
         EXPECT_EQ(bar->menuButton() != nullptr, c.menu);
@@ -187,14 +187,14 @@ TEST_F(WidgetsTest, LeadingButtonsGoBackWhereTheRouteCanAndOpenTheDrawer)
         } else {
             navigator->pop();
         }
-        settle(20);
+        testing_support::runPosted();
     }
 
     // A page that replaces every page below it has nothing to go back to.
     navigator->pushNamed(QStringLiteral("/c"));
-    settle(20);
+    testing_support::runPosted();
     navigator->pushNamedAndRemoveUntil(QStringLiteral("/b"), Navigator::none());
-    settle(20);
+    testing_support::runPosted();
     AppBar* alone = static_cast<Scaffold*>(navigator->currentPage())->appBar();
     EXPECT_EQ(navigator->depth(), 1);
     EXPECT_EQ(alone->leadingButton(), nullptr);
@@ -259,7 +259,9 @@ TEST_F(WidgetsTest, ButtonsChipsAndSwitchesShowTheirStateColours)
         rowLayout->addWidget(w, 0, Qt::AlignLeft);
     layout->addWidget(row);
     showWindow();
-    settle(200);
+    ASSERT_TRUE(testing_support::waitUntil([&] {
+        return on->currentThumbColor() == on->property("thumbColor").value<QColor>();
+    })) << "the switch has slid on";
     const QImage img = image();
     ts::saveGrab(row, QStringLiteral("buttons_chips_switches"));
 
@@ -459,13 +461,13 @@ TEST_F(WidgetsTest, FloatingButtonSitsAtTheBottomEndAboveTheBody)
     nav->addDestination(Icon("menu"), QStringLiteral("Beranda"));
     nav->addDestination(Icon("search"), QStringLiteral("Cari"));
     scaffold->setBottomNavigationBar(nav);
-    settle(20);
+    testing_support::runPosted();
     EXPECT_EQ(fab->geometry().bottom(), nav->geometry().top() - 1 - 16) << "above the navigation bar";
     int changed = -1;
     QObject::connect(nav, &NavigationBar::currentChanged, [&](int i) { changed = i; });
     QTest::mouseClick(nav, Qt::LeftButton, {}, nav->destinationRect(1).center());
     EXPECT_EQ(changed, 1);
-    settle(20);
+    testing_support::runPosted();
     const QImage img = image();
     const QRect d = nav->destinationRect(1);
     EXPECT_LE(colourDistance(img.pixel(at(nav, QPoint(d.center().x() - 26, 28))),

@@ -341,7 +341,7 @@ TEST_F(UpdateDialogTest, DownloadShowsMegabytesAndPercentageAndClosingDeletesThe
     ASSERT_TRUE(waitUntil([&] { return receiving(5242879); }));
     // The network holds a report back until 150 ms have passed since the last: the pause lets that
     // time pass, so that the last byte is reported on its own (no state tells when it has).
-    settle(200);
+    settle(200); // the network's 150 ms report pause passes
     server.sendMore(kRoute, 1);
     // One byte short already reads "5.0 MB / 10.0 MB (50%)": wait for the bar's exact half too.
     auto* bar = part<toolkit::LinearProgress>(dialog, "progressBar");

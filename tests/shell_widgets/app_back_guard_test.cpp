@@ -23,7 +23,6 @@
 #include <functional>
 
 using namespace std::chrono_literals;
-using testing_support::settle;
 
 namespace {
 
@@ -98,7 +97,7 @@ TEST_F(BackGuardTest, BatalKeepsTheAppAndTheNextBackIsAFirstPressAgain)
     QDialog* dialog = toolkit::topDialog(&window);
     ASSERT_NE(dialog, nullptr);
     QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("cancelButton")), Qt::LeftButton);
-    settle(10);
+    EXPECT_TRUE(testing_support::waitUntil([&] { return toolkit::topDialog(&window) == nullptr; }));
     EXPECT_EQ(exits, 0);
     EXPECT_EQ(toolkit::topDialog(&window), nullptr);
 
@@ -130,7 +129,7 @@ TEST_F(BackGuardTest, ABackActionWhileTheQuestionIsOpenAnswersNo)
         QPushButton* cancel = dialog->findChild<QPushButton*>(QStringLiteral("cancelButton"));
         cancel->setFocus();
         c.back(cancel);
-        settle(10);
+        EXPECT_TRUE(testing_support::waitUntil([&] { return toolkit::topDialog(&window) == nullptr; }));
         EXPECT_EQ(toolkit::topDialog(&window), nullptr) << "the question closes";
         EXPECT_EQ(exits, 0);
         EXPECT_EQ(navigator->currentRouteName(), "/admin/dashboard");

@@ -42,7 +42,7 @@
 #include <optional>
 #include <stdexcept>
 
-using testing_support::settle;
+using testing_support::runPosted;
 
 namespace {
 
@@ -94,7 +94,7 @@ TEST_P(DashboardHeaderTest, AvatarLinesAndPill)
     DashboardHeader header(QStringLiteral("Assalamu’alaikum,"), c.person, c.subtitle, c.badge);
     header.resize(420, header.sizeHint().height());
     header.show();
-    settle(10);
+    runPosted();
 
     auto* avatar = header.findChild<QLabel*>(QStringLiteral("dashboardHeaderAvatar"));
     ASSERT_NE(avatar, nullptr);
@@ -151,7 +151,7 @@ TEST(DashboardPartsTest, TapsRunTheActionAndTheColoursDefaultToPrimary)
     row->addWidget(action);
     page.resize(480, 200);
     page.show();
-    settle(10);
+    runPosted();
 
     QTest::mouseClick(stat, Qt::LeftButton, {}, stat->surfaceRect().center());
     QTest::mouseClick(action, Qt::LeftButton, {}, action->rect().center());
@@ -202,7 +202,7 @@ TEST(DashboardPartsTest, ATileWhoseRouteIsNotInTheTableIsDimmedAndInertUntilTheR
     window.resize(420, 300);
     window.show();
     navigator->pushNamed(home);
-    settle(50);
+    runPosted();
     QWidget* page = navigator->currentPage();
     const auto tile = [page](const char* label) -> QWidget* {
         for (QWidget* t : page->findChildren<QWidget*>(QStringLiteral("dashboardQuickAction")))
@@ -242,7 +242,7 @@ TEST(DashboardPartsTest, ATileWhoseRouteIsNotInTheTableIsDimmedAndInertUntilTheR
     QTest::mouseClick(missing, Qt::LeftButton, {}, missing->rect().center());
     missing->setFocus();
     QTest::keyClick(missing, Qt::Key_Space);
-    settle(20);
+    runPosted();
     EXPECT_EQ(navigator->routeNames(), QStringList{home});
 
     // Registered later: the same tile comes alive and opens its screen.
@@ -271,7 +271,7 @@ TEST(DashboardPartsTest, EmptyStateAndStatCardShowWhatTheyAreGiven)
                   QColor(0x4C, 0xAF, 0x50));
     card.resize(220, card.sizeHint().height());
     card.show();
-    settle(10);
+    runPosted();
     EXPECT_EQ(visibleTexts(&card), (QStringList{QStringLiteral("Pemasukan Bulan Ini"), QStringLiteral("12,500,000")}));
     auto* value = card.findChild<QLabel*>(QStringLiteral("statCardValue"));
     EXPECT_EQ(value->font().pixelSize(), 13);
@@ -282,7 +282,7 @@ TEST(DashboardPartsTest, EmptyStateAndStatCardShowWhatTheyAreGiven)
     LoadingWidget loading;
     loading.resize(300, 300);
     loading.show();
-    settle(10);
+    runPosted();
     EXPECT_EQ(loading.indicator()->size(), QSize(48, 48));
     EXPECT_EQ(loading.indicator()->property("strokeWidth").toDouble(), 3.0);
     EXPECT_EQ(loading.indicator()->geometry().center(), loading.rect().center());
@@ -357,7 +357,7 @@ TEST(DashboardPartsTest, AFailedReadIsNamedOnTheCardItsRetryReadsAgainAndWhatArr
     const auto card = [&] { return page.findChild<QWidget*>(QStringLiteral("loadErrorCard")); };
     // The texts on the page, top to bottom (the card's icon has none).
     const auto shown = [&] {
-        settle(10);
+        runPosted();
         QStringList texts = visibleTexts(&page);
         texts.removeAll(QString());
         return texts;
@@ -408,7 +408,7 @@ protected:
         layout->addWidget(view);
         window.resize(400, 300);
         window.show();
-        settle(10);
+        runPosted();
     }
 
     QAbstractButton* button(const char* name) const
@@ -530,7 +530,7 @@ TEST_F(ZoomableScrollViewTest, UnboundedHeightUsesTwoHundred)
     area.setWidget(page);
     area.resize(500, 700);
     area.show();
-    settle(10);
+    runPosted();
     EXPECT_EQ(inPage->height(), 200);
     EXPECT_EQ(inPage->viewportSize().height(), 200);
     EXPECT_EQ(inPage->extent().height(), 200);
@@ -561,8 +561,8 @@ TEST_F(ZoomableScrollViewTest, ZoomedContentIsDrawnScaledFromTheTopLeftAndStaysI
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(clicks, 1);
 
-    press("zoomIn", 4); // 200 %
-    settle(10);
+    press("zoomIn", 4);        // 200 %
+    testing_support::settle(); // the zoomed content's window is shown by the window system
     QImage shot = canvas()->grab().toImage();
     EXPECT_EQ(shot.pixelColor(25, 25), QColor(Qt::red)) << "the marker's (10,10)-(30,30) drawn at (20,20)-(60,60)";
     EXPECT_EQ(shot.pixelColor(55, 55), QColor(Qt::red));
@@ -592,7 +592,7 @@ TEST_F(ZoomableScrollViewTest, ZoomedContentIsDrawnScaledFromTheTopLeftAndStaysI
     QPalette blue = marker->palette();
     blue.setColor(QPalette::Window, Qt::blue);
     marker->setPalette(blue);
-    settle(10);
+    runPosted();
     EXPECT_EQ(canvas()->grab().toImage().pixelColor(25, 25), QColor(Qt::blue));
 
     // Back at 100 % it is an ordinary child again, and keeps what was typed.
@@ -634,7 +634,7 @@ TEST_F(ZoomableScrollViewTest, ReplacedContentKeepsScaleAndPositions)
     next->resize(1300, 1000);
     QPointer<QWidget> old(big);
     view->setChild(next);
-    settle(10);
+    runPosted();
     EXPECT_TRUE(old.isNull()) << "the previous content is deleted";
     EXPECT_EQ(view->child(), next);
     EXPECT_EQ(view->scale(), 1.5);
@@ -879,14 +879,14 @@ TEST(SharedPartsScreenshots, DashboardEmptyStateAndReportTable)
     column->addStretch(1);
     dashboard.resize(560, 620);
     dashboard.show();
-    settle(20);
+    runPosted();
     testing_support::saveGrab(&dashboard, QStringLiteral("shared_parts_dashboard"));
 
     DashboardEmptyState empty(toolkit::Icon("inbox"), QStringLiteral("Belum ada data"),
                               QStringLiteral("Data absensi hari ini akan muncul di sini"));
     empty.resize(360, 300);
     empty.show();
-    settle(10);
+    runPosted();
     testing_support::saveGrab(&empty, QStringLiteral("shared_parts_empty_state"));
 
     QList<ReportTable::Row> rows;
@@ -908,12 +908,12 @@ TEST(SharedPartsScreenshots, DashboardEmptyStateAndReportTable)
     layout->addWidget(table);
     page.resize(460, 340);
     page.show();
-    settle(10);
+    runPosted();
     testing_support::saveGrab(&page, QStringLiteral("shared_parts_report_table_100"));
     auto* zoomIn = table->findChild<QAbstractButton*>(QStringLiteral("zoomIn"));
     QTest::mouseClick(zoomIn, Qt::LeftButton);
     QTest::mouseClick(zoomIn, Qt::LeftButton);
-    settle(10);
+    runPosted();
     testing_support::saveGrab(&page, QStringLiteral("shared_parts_report_table_150"));
     EXPECT_EQ(table->zoomView()->scale(), 1.5);
 }

@@ -81,9 +81,9 @@ protected:
         QMetaObject::Connection watch =
             QObject::connect(&image, &StorageImage::loadingChanged, [&](bool loading) { loadingSeen += loading; });
         image.setReference(reference, bucket, path);
-        testing_support::settle(10);
+        testing_support::runPosted();
         EXPECT_TRUE(testing_support::waitUntil([&] { return !image.isLoading(); }, 10000));
-        testing_support::settle(150); // a link's image arrives over the network
+        testing_support::settle(150); // a link that fails draws nothing, nor replaces the image shown
         QObject::disconnect(watch);
         return loadingSeen;
     }
@@ -111,7 +111,7 @@ TEST_F(StorageImageTest, ObjectPathIsDrawnThroughAFreshSignedLink)
     QSignalSpy changes(&image, &StorageImage::imageChanged);
     image.setImageSize(100, 100);
     image.setReference(QStringLiteral("logos/logo_1.png"), QStringLiteral("logos"), QStringLiteral("logos/logo_1.png"));
-    testing_support::settle(100);
+    testing_support::settle(100); // no new link is asked for and no new image drawn
     EXPECT_EQ(changes.count(), 0);
     EXPECT_FALSE(image.isLoading());
     EXPECT_EQ(image.sizeHint(), QSize(100, 100));
@@ -153,7 +153,7 @@ TEST_F(StorageImageTest, LinksToAnotherHostAreNotFetched)
     QUrl foreign(signedLink);
     foreign.setPort(elsewhere.serverPort());
     show(foreign.toString(), foreign.toString());
-    testing_support::settle(300);
+    testing_support::settle(300); // the other host is never asked
     EXPECT_EQ(asked, 0);
     EXPECT_TRUE(image.image().isNull());
 }

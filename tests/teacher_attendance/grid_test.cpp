@@ -163,11 +163,12 @@ protected:
         waitLoaded(screen);
         return screen;
     }
+    // Waits until the month shown is read: a cell's dialog writes first and closes after, and the
+    // month is read again once it has closed.
     static void waitLoaded(KurikulumTeacherAttendanceReportScreen* screen)
     {
-        ts::settle(50);
+        EXPECT_TRUE(ts::waitForNoDialog(screen->window()));
         EXPECT_TRUE(ts::waitUntil([screen] { return !screen->isLoading() && !screen->isBusy(); }, 10000));
-        ts::settle(100);
     }
     static QWidget* cell(const QWidget* screen, const QString& teacherId, int day)
     {
@@ -190,7 +191,7 @@ protected:
         ASSERT_NE(picker, nullptr);
         ASSERT_TRUE(picker->selectDate(QDate(2025, 3, day)));
         picker->accept();
-        ts::settle(150);
+        ASSERT_TRUE(ts::waitUntil([&] { return ts::openDialog(&window) != picker; })) << "the date picker closes";
     }
 
     QString coordinator, ani, budi, citra;
@@ -250,7 +251,7 @@ TEST_F(GridScreenTest, TheCoordinatorEditsCellsMarksTeachersCollectivelyAndPrint
         for (QCheckBox* box : screen->findChildren<QCheckBox*>(QStringLiteral("rowCheck")))
             if (box->property("teacherId").toString() == id)
                 box->setChecked(true);
-    ts::settle(100);
+    ASSERT_TRUE(ts::waitUntil([&] { return label(screen, "selectedCount") == "3 dipilih"; }));
     EXPECT_EQ(label(screen, "selectedCount"), "3 dipilih");
     ts::saveGrab(&window, QStringLiteral("kurikulum_teacher_grid_selection"));
     click(screen->findChild<QWidget*>(QStringLiteral("bulk_izin")));
@@ -278,7 +279,7 @@ TEST_F(GridScreenTest, TheCoordinatorEditsCellsMarksTeachersCollectivelyAndPrint
     click(window.findChild<QWidget*>(QStringLiteral("refreshAction")));
     waitLoaded(screen);
     const int loads = screen->loadsBegun();
-    ts::settle(1200);
+    ts::settle(1200); // the refresh brings no second load by the notifier
     EXPECT_EQ(screen->loadsBegun(), loads);
 
     // The printout, saved.
@@ -330,7 +331,6 @@ TEST_F(GridScreenTest, TheRecapShowsACardPerTeacherWithItsDetailsAndPrints)
     auto* screen = window.findChild<KurikulumTeacherRecapScreen*>();
     ASSERT_NE(screen, nullptr);
     ASSERT_TRUE(ts::waitUntil([screen] { return !screen->isLoading(); }, 10000));
-    ts::settle(150);
     QStringList names;
     for (const QWidget* t : screen->findChildren<QWidget*>(QStringLiteral("teacherTile")))
         names << label(t, "teacherName");
@@ -338,7 +338,10 @@ TEST_F(GridScreenTest, TheRecapShowsACardPerTeacherWithItsDetailsAndPrints)
     EXPECT_EQ(label(screen, "countBadge"), "5 guru • Kehadiran 50%");
     QWidget* aniTile = screen->findChildren<QWidget*>(QStringLiteral("teacherTile")).at(1);
     click(aniTile->findChild<QWidget*>(QStringLiteral("tileHead")));
-    ts::settle(150);
+    ASSERT_TRUE(ts::waitUntil([&] {
+        const QWidget* tile = screen->findChildren<QWidget*>(QStringLiteral("teacherTile")).value(1);
+        return tile && label(tile, "detailLine") == "• Izin 03 Mar: Rapat dinas";
+    }));
     aniTile = screen->findChildren<QWidget*>(QStringLiteral("teacherTile")).at(1);
     EXPECT_EQ(label(aniTile, "detailLine"), "• Izin 03 Mar: Rapat dinas");
     ts::saveGrab(&window, QStringLiteral("kurikulum_teacher_recap"));
@@ -373,7 +376,6 @@ TEST_F(GridScreenTest, TheSummaryCountsTheMonthAsStoredAndPrintsIt)
     auto* screen = window.findChild<KurikulumTeacherAttendanceSummaryScreen*>();
     ASSERT_NE(screen, nullptr);
     ASSERT_TRUE(ts::waitUntil([screen] { return !screen->isLoading(); }, 10000));
-    ts::settle(150);
     EXPECT_EQ(label(screen, "countBadge"), "5 guru");
     // Rows: Ani's leave is not in her total; the footer's total holds it.
     QStringList totals;

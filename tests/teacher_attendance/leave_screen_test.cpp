@@ -4,6 +4,7 @@
 #include "config/routes.h"
 #include "screens/kurikulum/kurikulum_teacher_leave_screen.h"
 
+#include "app_support/user_input.h"
 #include "toolkit/navigator.h"
 #include "toolkit/widgets/drop_down.h"
 #include "widgets/load_cycle.h"
@@ -33,9 +34,8 @@ protected:
     }
     static void waitLoaded(KurikulumTeacherLeaveScreen* screen)
     {
-        ts::settle(50);
+        ts::runPosted();
         EXPECT_TRUE(ts::waitUntil([screen] { return !screen->loads()->isLoading(); }, 10000));
-        ts::settle(100);
     }
     QWidget* card(const QWidget* screen) { return screen->findChild<QWidget*>(QStringLiteral("leaveCard")); }
 };
@@ -60,9 +60,9 @@ TEST_F(LeaveScreenTest, ARequestIsEnteredApprovedOnceAndDeleted)
     for (int i = 0; i < reason->count(); ++i)
         reasons << reason->comboBox()->itemText(i);
     EXPECT_EQ(reasons, QStringList({"Sakit", "Acara Keluarga", "Keperluan Pribadi", "Lainnya"}));
-    ts::chooseEntryAt(reason, 2);
+    ASSERT_NO_FATAL_FAILURE(ts::chooseEntryAt(reason, 2));
     EXPECT_EQ(inDialog<QPushButton>(QStringLiteral("startDateField"))->text(), "Dari\n04 Mar");
-    ts::settle(300);
+    ts::runPosted();
     ts::saveGrab(dialog(), QStringLiteral("kurikulum_teacher_leave_dialog"));
     click(inDialog(QStringLiteral("confirmButton")));
     ASSERT_TRUE(ts::waitUntil([&] { return sql("SELECT count(*) FROM teacher_leave_requests") == "1"; }));
@@ -85,7 +85,7 @@ TEST_F(LeaveScreenTest, ARequestIsEnteredApprovedOnceAndDeleted)
     click(approve, 0);
     EXPECT_TRUE(noticeShows(QStringLiteral("Cuti disetujui")));
     waitLoaded(screen);
-    ts::settle(300);
+    ts::settle(300); // the second press brings no refusal
     EXPECT_EQ(notice(), "Cuti disetujui") << "a second review would have been refused";
     EXPECT_EQ(sql("SELECT status FROM teacher_leave_requests"), "disetujui");
     EXPECT_EQ(sql("SELECT count(*) FROM teacher_attendance"), "0");

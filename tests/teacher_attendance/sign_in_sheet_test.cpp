@@ -72,7 +72,7 @@ TEST_F(SignInSheetScreenTest, TheOfficeTakesTheOneProfilePicksATeacherAndPrints)
     navigator->pushNamed(AppRoutes::tataUsahaTeacherAttendanceSheet);
     auto* screen = window.findChild<TuTeacherAttendanceSheetScreen*>();
     ASSERT_NE(screen, nullptr);
-    ts::settle(200);
+    ASSERT_TRUE(ts::waitUntil([&] { return screen->rows().size() == 31; })) << "March 2025";
     EXPECT_EQ(screen->rows().size(), 31) << "March 2025";
     EXPECT_FALSE(window.findChild<QWidget*>(QStringLiteral("printButton"))->isVisible());
 
@@ -89,7 +89,7 @@ TEST_F(SignInSheetScreenTest, TheOfficeTakesTheOneProfilePicksATeacherAndPrints)
     ASSERT_NE(guest, nullptr);
     EXPECT_EQ(guest->text(), "Guru Tamu, S.Pd.\nGuru Mapel");
     click(guest);
-    ts::settle(200);
+    ASSERT_TRUE(dialogClosed());
     screen->findChild<QLineEdit*>(QStringLiteral("bulkArrival"))->setText(QStringLiteral("06.45"));
     click(screen->findChild<QWidget*>(QStringLiteral("applyTimesButton")));
     EXPECT_TRUE(noticeShows(QStringLiteral("Jam diterapkan ke hari kerja")));

@@ -13,7 +13,7 @@
 #include "support/screenshots.h"
 
 #include <QLabel>
-#include <QPointer>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace ts = testing_support;
@@ -30,10 +30,10 @@ protected:
         signIn(email, kDemoPassword);
         ASSERT_TRUE(ts::waitUntil([&] { return navigator()->currentRouteName() == AppRoutes::roleSelection; }, 15000))
             << navigator()->currentRouteName().toStdString();
-        ts::settle(100);
+        ASSERT_FALSE(ts::waitShown(currentPage(), QStringLiteral("role_") + role).isEmpty());
         click(currentPage()->findChild<QWidget*>(QStringLiteral("role_") + role));
         ASSERT_TRUE(ts::waitUntil([&] { return navigator()->currentRouteName() == route; }, 15000));
-        ts::settle(300);
+        ts::runPosted();
     }
 };
 
@@ -49,7 +49,6 @@ TEST_F(TeacherAttendanceSignedInTest, TheCoordinatorOpensTodaysSheetFromTheDrawe
         sheet = qobject_cast<KurikulumTeacherAttendanceScreen*>(currentPage());
     ASSERT_NE(sheet, nullptr);
     ASSERT_TRUE(ts::waitUntil([sheet] { return !sheet->isLoading(); }, 15000));
-    ts::settle(150);
     EXPECT_EQ(sheet->shownDate().date(), QDate::currentDate());
     const QList<TeacherSectionHeader*> headers = sheet->findChildren<TeacherSectionHeader*>();
     ASSERT_FALSE(headers.isEmpty());
@@ -89,11 +88,9 @@ TEST_F(TeacherAttendanceSignedInTest, TheDutyTeacherOpensTheSheetFromTheDutyHome
         sheet = currentPage()->findChild<PiketTeacherAttendanceScreen*>();
     ASSERT_NE(sheet, nullptr);
     ASSERT_TRUE(ts::waitUntil([sheet] { return !sheet->isLoading(); }, 15000));
-    ts::settle(150);
     ASSERT_TRUE(sheet->isOnDuty()) << "the demo duty teacher is on the roster every day";
-    // The first listed teacher not on leave and present is marked excused, then saved. The tiles
-    // are taken once the sheet has stopped drawing them anew.
-    QPointer<QWidget> tile;
+    // The first listed teacher not on leave and present is marked excused, then saved. The sheet
+    // may still draw its tiles anew: the mark is pressed on the tile drawn at that moment.
     const auto firstPresent = [&]() -> QWidget* {
         for (QWidget* t : sheet->findChildren<QWidget*>(QStringLiteral("teacherTile")))
             if (t->findChild<QWidget*>(QStringLiteral("status_izin"))
@@ -101,16 +98,27 @@ TEST_F(TeacherAttendanceSignedInTest, TheDutyTeacherOpensTheSheetFromTheDutyHome
                 return t;
         return nullptr;
     };
+    QString teacherId;
     ASSERT_TRUE(ts::waitUntil([&] {
-        QWidget* before = firstPresent();
-        ts::settle(300);
-        tile = firstPresent();
-        return tile && tile == before && !sheet->isLoading();
+        QWidget* first = sheet->isLoading() ? nullptr : firstPresent();
+        teacherId = first ? first->property("teacherId").toString() : QString();
+        return first != nullptr;
     }));
-    const QString teacherId = tile->property("teacherId").toString();
-    click(tile->findChild<QWidget*>(QStringLiteral("status_izin")));
+    ASSERT_TRUE(ts::waitUntil([&] {
+        if (sheet->currentStatus(teacherId) == QLatin1String("izin"))
+            return true;
+        QWidget* izin = nullptr;
+        for (QWidget* t : sheet->findChildren<QWidget*>(QStringLiteral("teacherTile")))
+            if (t->property("teacherId").toString() == teacherId)
+                izin = t->findChild<QWidget*>(QStringLiteral("status_izin"));
+        if (izin && izin->isVisible() && izin->isEnabled())
+            QTest::mouseClick(izin, Qt::LeftButton, {}, izin->rect().center());
+        return sheet->currentStatus(teacherId) == QLatin1String("izin");
+    })) << "the teacher is marked excused";
     auto* save = currentPage()->window()->findChild<QWidget*>(QStringLiteral("saveButton"));
     ASSERT_NE(save, nullptr);
+    // A save pressed while the sheet reloads is not sent: the reload a change notice brings ends first.
+    ASSERT_TRUE(ts::waitUntil([sheet] { return !sheet->isLoading(); }));
     click(save);
     EXPECT_TRUE(noticeShows(QStringLiteral("Presensi guru tersimpan")));
     EXPECT_EQ(localbase().db().scalar(QStringLiteral("SELECT status FROM teacher_attendance WHERE teacher_id = '%1' "
