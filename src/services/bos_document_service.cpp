@@ -143,7 +143,13 @@ QList<DocumentGroup> groupsByCode(const QList<BosRencanaModel>& lines, const QLi
 
 QString rencanaFileName(const BosAnggaranModel& anggaran, const QString& extension)
 {
-    return QStringLiteral("rencana_bos_%1_%2").arg(anggaran.tingkat).arg(anggaran.tahun) + extension;
+    // The stage is part of the name: the stages of one year are separate plans, and the export
+    // of one must not replace the file of another.
+    QString name = QStringLiteral("rencana_bos_%1_%2").arg(anggaran.tingkat).arg(anggaran.tahun);
+    const QString stage = anggaran.tahap.simplified();
+    if (!stage.isEmpty())
+        name += QLatin1Char('_') + QString(stage).replace(QLatin1Char(' '), QLatin1Char('_'));
+    return name + extension;
 }
 
 // ---- The plan -----------------------------------------------------------------------------------------

@@ -25,7 +25,7 @@ QByteArray rencanaPdf(const BosAnggaranModel& anggaran, const QList<BosRencanaMo
                       const QList<BosKategoriModel>& categories);
 // "Rencana BOS": the budget's figures in rows 1 to 6, the header row 8 (bold on E8EAF6), the lines.
 QByteArray rencanaWorkbook(const BosAnggaranModel& anggaran, const QList<BosRencanaModel>& lines);
-// "rencana_bos_<tingkat>_<tahun>" with `extension` (".pdf", ".xlsx").
+// "rencana_bos_<tingkat>_<tahun>_<tahap>" (the stage's spaces as "_") with `extension` (".pdf", ".xlsx").
 QString rencanaFileName(const BosAnggaranModel& anggaran, const QString& extension);
 
 // "Rekap Total Pembelanjaan BOS": the three totals, the level table and, when there are items,

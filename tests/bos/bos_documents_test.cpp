@@ -103,7 +103,11 @@ TEST(BosDocuments, ThePlanPdfGroupsByCodeAndTheWorkbookKeepsText)
     EXPECT_TRUE(read.text.contains(QRegularExpression("Kapur\\s+2,5\\s+Buah\\s+Rp 1\\.000\\s+Rp 2\\.500")));
     EXPECT_TRUE(read.text.contains(QRegularExpression("Subtotal\\s+Rp 10\\.300")));
     EXPECT_TRUE(read.text.contains(QRegularExpression("TOTAL\\s+Rp 15\\.550")));
-    EXPECT_EQ(bos::rencanaFileName(bosBudget(), ".pdf"), "rencana_bos_MTs_2025.pdf");
+    // Two stages of one year are two files, so neither export replaces the other.
+    BosAnggaranModel second = bosBudget();
+    second.tahap = QStringLiteral("Tahap 2");
+    EXPECT_EQ(bos::rencanaFileName(bosBudget(), ".pdf"), "rencana_bos_MTs_2025_Tahap_1.pdf");
+    EXPECT_EQ(bos::rencanaFileName(second, ".xlsx"), "rencana_bos_MTs_2025_Tahap_2.xlsx");
 
     const QByteArray book = bos::rencanaWorkbook(bosBudget(), lines);
     const xlsx::WorkbookReader reader(book);

@@ -337,7 +337,7 @@ TEST_F(BosScreensTest, PlanGroupsByCategoryNameAndEditsKeepWhatIsStored)
 
     // The plan's workbook goes to the documents folder and is opened.
     click(screen->findChild<QAbstractButton*>("exportExcelAction"));
-    const QString workbook = QDir(m_folders->documents()).filePath("rencana_bos_MTs_2025.xlsx");
+    const QString workbook = QDir(m_folders->documents()).filePath("rencana_bos_MTs_2025_Tahap_1.xlsx");
     EXPECT_TRUE(noticeShows("File tersimpan: " + workbook)) << notice().toStdString();
     EXPECT_EQ(m_opener->openedFiles(), QStringList{workbook});
     QFile stored(workbook);
