@@ -84,6 +84,7 @@ void PermissionProvider::onChange(const supabase::PostgresChangePayload& payload
 QCoro::Task<> PermissionProvider::loadPermissions(QString classId, bool silent)
 {
     const int token = ++m_loadCounter;
+    const int writes = m_writeCounter;
     QPointer<PermissionProvider> self(this);
     m_classId = classId;
     ensureRealtime();
@@ -96,6 +97,12 @@ QCoro::Task<> PermissionProvider::loadPermissions(QString classId, bool silent)
         QList<PermissionRequestModel> permissions = co_await m_service.getPermissions(classId);
         if (!self || token != m_loadCounter)
             co_return;
+        if (writes != m_writeCounter) {
+            // Read before a write of ours was applied: the list keeps the write, and a read that
+            // follows it brings the rest.
+            toolkit::fireAndForget(loadPermissions(classId, true));
+            co_return;
+        }
         m_permissions = permissions;
         QList<StudentModel> students = co_await m_service.getStudentsByClass(classId);
         if (!self || token != m_loadCounter)
@@ -133,6 +140,7 @@ QCoro::Task<bool> PermissionProvider::createPermission(PermissionRequestModel pe
         // A realtime reload may already have listed it.
         m_permissions.removeIf([&](const PermissionRequestModel& p) { return !p.id.isEmpty() && p.id == added.id; });
         m_permissions.prepend(added);
+        ++m_writeCounter;
         notifyListeners();
         co_return true;
     } catch (...) {
@@ -170,6 +178,7 @@ QCoro::Task<bool> PermissionProvider::updatePermission(QString id, QJsonObject v
                     if (p.id == id)
                         p = *fresh;
                 }
+                ++m_writeCounter;
             }
         } catch (...) {
             // The update is stored; only the list could not be brought up to date.
@@ -223,6 +232,7 @@ QCoro::Task<bool> PermissionProvider::deletePermission(QString id)
     }
     if (self) {
         m_permissions.removeIf([&](const PermissionRequestModel& p) { return p.id == id; });
+        ++m_writeCounter;
         notifyListeners();
     }
     co_return true;

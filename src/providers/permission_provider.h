@@ -68,6 +68,9 @@ private:
     std::optional<QString> m_error;
     std::optional<QString> m_classId;
     int m_loadCounter = 0;
+    // Counts the writes this provider has applied to its list: a load that began before one of
+    // them read the rows without it, and its answer would undo the write on screen.
+    int m_writeCounter = 0;
     bool m_disposed = false;
     QPointer<supabase::RealtimeChannel> m_channel;
 };

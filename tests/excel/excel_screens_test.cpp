@@ -200,6 +200,7 @@ TEST_F(ExcelScreensTest, TheStudentScreensWorkbookButtonsAndBulkUpdate)
     QWidget* tile = nullptr;
     ASSERT_TRUE(testing_support::waitUntil(
         [&] {
+            tile = nullptr;
             for (QWidget* t : page()->findChildren<QWidget*>(QStringLiteral("classTile")))
                 if (t->property("classId").toString() == kScreenClassA && t->isVisible())
                     tile = t;

@@ -124,6 +124,7 @@ protected:
         QWidget* found = nullptr;
         ts::waitUntil(
             [&] {
+                found = nullptr;
                 for (QWidget* c : navigator->currentPage()->findChildren<QWidget*>(QStringLiteral("studentCard")))
                     if (c->property("studentId").toString() == p.id && c->isVisible())
                         found = c;
@@ -138,6 +139,7 @@ protected:
         QPushButton* found = nullptr;
         ts::waitUntil(
             [&] {
+                found = nullptr;
                 for (QPushButton* b : navigator->currentPage()->findChildren<QPushButton*>(name))
                     if (b->isVisible())
                         found = b;

@@ -101,14 +101,19 @@ inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 15
     QElapsedTimer elapsed;
     elapsed.start();
     const int bound = scaledTimeout(timeoutMs);
-    while (!condition()) {
+    for (;;) {
+        // Asked again after the posted work: a redraw it ran may have replaced what the condition
+        // found (a condition that keeps a widget it found then keeps the one drawn now).
+        if (condition()) {
+            runPosted();
+            if (condition())
+                return true;
+        }
         if (elapsed.elapsed() > bound)
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    runPosted();
-    return true;
 }
 
 // Waits until `object` emits `signal`; false when it did not within `timeoutMs`.
