@@ -3,8 +3,10 @@
 // program. PreviewDialogPrinter (printer.cpp) loads it.
 #include "platform/print_pages.h"
 
+#include <QBoxLayout>
 #include <QBuffer>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
@@ -13,6 +15,7 @@
 #include <QPdfDocument>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QPushButton>
 #include <QTransform>
 #include <memory>
 
@@ -77,6 +80,17 @@ extern "C" Q_DECL_EXPORT QDialog* wiramani_open_print_preview(const QByteArray& 
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(dialog, &QPrintPreviewDialog::paintRequested, dialog,
                      [document](QPrinter* target) { platform::printPdfPages(*document, target); });
+    // A window shown full screen or without a title bar has no close box, and the tool bar folds
+    // what does not fit into its overflow menu: the dialog ends with a close button of its own.
+    if (auto* column = qobject_cast<QBoxLayout*>(dialog->layout())) {
+        auto* answers = new QDialogButtonBox(dialog);
+        answers->setObjectName(QStringLiteral("previewAnswers"));
+        QPushButton* close = answers->addButton(QStringLiteral("Tutup"), QDialogButtonBox::RejectRole);
+        close->setObjectName(QStringLiteral("previewCloseButton"));
+        close->setAutoDefault(false);
+        QObject::connect(answers, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+        column->addWidget(answers);
+    }
     // The printer, document and buffer live until the dialog is gone.
     QObject::connect(dialog, &QObject::destroyed, [buffer, document, printer] {});
     dialog->open();

@@ -40,6 +40,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimeZone>
 #include <gtest/gtest.h>
 
@@ -617,6 +618,46 @@ TEST_F(LayananFormTest, AServiceIsCreatedThroughItsStagesEditedAndAFailedSaveKee
 // ---- The archive sheet of the demo's finished service -----------------------------------------------
 
 namespace {
+
+// A save that answers after its dialog was closed still brings the new service onto the list.
+TEST_F(LayananFormTest, TheListShowsANewServiceAlsoWhenItsDialogWasClosedWhileSaving)
+{
+    signIn(QStringLiteral("bk@demo.wiramani.id"));
+    navigator->pushNamed(AppRoutes::bkSiswaBermasalah);
+    auto* screen = qobject_cast<BkLayananScreen*>(navigator->currentPage());
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(
+        ts::waitUntil([&] { return screen->loads()->loadsBegun() > 0 && !screen->loads()->isLoading(); }, 15000));
+    auto* classes = screen->findChild<toolkit::DropDown*>(QStringLiteral("classPicker"));
+    ASSERT_NO_FATAL_FAILURE(ts::chooseEntryAt(classes, classes->findData(classId("8B"))));
+    const QList<QWidget*> counsel = ts::waitShown(screen, QStringLiteral("konselingButton"));
+    ASSERT_FALSE(counsel.isEmpty());
+    click(counsel.first());
+    ASSERT_TRUE(ts::waitUntil([&] { return form() != nullptr; }));
+    const QString title = QStringLiteral("Konseling setelah ujian");
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(field(QStringLiteral("titleField")), title));
+    const int loads = screen->loads()->loadsBegun();
+
+    // "Simpan", then the close button before the event loop has run: the save is on its way.
+    auto* save = field(QStringLiteral("saveButton"));
+    auto* close = field(QStringLiteral("closeButton"));
+    ASSERT_TRUE(save && close && save->isVisible() && close->isVisible());
+    QTest::mouseClick(save, Qt::LeftButton);
+    ASSERT_TRUE(form()->isSaving());
+    QTest::mouseClick(close, Qt::LeftButton);
+    ASSERT_EQ(form(), nullptr) << "closed by the click, before the save answered";
+
+    ASSERT_TRUE(
+        ts::waitUntil([&] { return scalar("SELECT count(*) FROM bk_layanan WHERE judul = '" + title + "'") == "1"; }));
+    EXPECT_TRUE(ts::waitUntil([&] {
+        if (screen->loads()->loadsBegun() == loads || screen->loads()->isLoading())
+            return false;
+        for (QWidget* card : screen->findChildren<QWidget*>(QStringLiteral("layananCard")))
+            if (card->property("title").toString() == title)
+                return true;
+        return false;
+    })) << "the list reloaded after the save";
+}
 
 class LayananArchiveTest : public LayananFormTest {
 protected:

@@ -9,6 +9,7 @@
 
 #include "app_support/screen_fixture.h"
 #include "app_support/screen_reads.h"
+#include "app_support/user_input.h"
 #include "widgets/card_list.h"
 #include "widgets/load_cycle.h"
 
@@ -22,8 +23,11 @@
 #include "support/async.h"
 #include "support/screenshots.h"
 
+#include <QComboBox>
 #include <QLabel>
+#include <QMap>
 #include <QScrollArea>
+#include <QTextDocument>
 #include <gtest/gtest.h>
 
 namespace ts = testing_support;
@@ -326,6 +330,49 @@ TEST_F(BkLayananScreenTest, TheServiceRouteListsConsultationsAndReferralsAndFoll
     screen->loads()->reload();
     EXPECT_TRUE(ts::waitUntil([&] { return notice().startsWith("Gagal memuat: "); }, 10000)) << notice().toStdString();
     EXPECT_EQ(cardTitles(screen), QStringList({"Konsultasi orang tua tentang prestasi belajar"}));
+}
+
+// What a card's row draws: the label's rich text as its text document lays it out.
+QString drawnText(const QLabel* label)
+{
+    QTextDocument document;
+    document.setDefaultFont(label->font());
+    document.setHtml(label->text());
+    return document.toPlainText();
+}
+
+TEST_F(BkLayananScreenTest, ACardDrawsTheNoteAndTheStageTimesAsStored)
+{
+    sql("UPDATE bk_layanan SET catatan = E'Ayah datang ke sekolah\nIbu  menyusul   besok', "
+        "waktu_tahap1 = '2026-03-02 08:15+07', waktu_tahap2 = '2026-03-09 10:30+07', waktu_tahap3 = NULL "
+        "WHERE judul = 'Konsultasi orang tua tentang prestasi belajar'");
+    signIn(kLayananCounsellor);
+    BkLayananScreen* screen = open(AppRoutes::bkLayanan);
+    ASSERT_NE(screen, nullptr);
+    auto* classes = screen->findChild<QWidget*>(QStringLiteral("classPicker"));
+    QComboBox* box = ts::comboBoxOf(classes);
+    ASSERT_NE(box, nullptr);
+    const int index = box->findData(classId("8B"));
+    ASSERT_GE(index, 0);
+    ASSERT_NO_FATAL_FAILURE(ts::chooseEntryAt(classes, index));
+    QWidget* card = nullptr;
+    ASSERT_TRUE(ts::waitUntil([&] {
+        for (QWidget* c : screen->findChildren<QWidget*>(QStringLiteral("layananCard")))
+            if (c->property("title").toString() == "Konsultasi orang tua tentang prestasi belajar")
+                card = c;
+        return card != nullptr;
+    }));
+    click(card);
+    QMap<QString, QString> drawn;
+    ASSERT_TRUE(ts::waitUntil([&] {
+        drawn.clear();
+        for (QLabel* field : card->findChildren<QLabel*>(QStringLiteral("layananField")))
+            if (field->isVisible())
+                drawn.insert(field->property("label").toString(), drawnText(field));
+        return drawn.contains("Waktu Penyelesaian");
+    }));
+    EXPECT_EQ(drawn.value("Catatan"), "Catatan: Ayah datang ke sekolah\nIbu  menyusul   besok");
+    EXPECT_EQ(drawn.value("Waktu Penyelesaian"), "Waktu Penyelesaian: T1: 02/03/2026 08:15   •   T2: 09/03/2026 10:30");
 }
 
 TEST_F(BkLayananScreenTest, TheServiceFormStartsFromItsStudentsClassesAndTheEditedService)

@@ -28,12 +28,15 @@
 #include "support/async.h"
 #include "support/screenshots.h"
 
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableView>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace ts = testing_support;
@@ -140,6 +143,42 @@ protected:
         EXPECT_TRUE(ts::waitUntil([&] { return (found = qobject_cast<toolkit::DatePickerDialog*>(dialog())); }));
         return found;
     }
+    // The days of the month on the picker's page that are not drawn as what they are: a day that
+    // can be picked in the text colour of the calendar, one outside the range greyed like a
+    // disabled control. Read from the cells the calendar's view paints.
+    static QStringList misdrawnDays(toolkit::DatePickerDialog* pick)
+    {
+        QCalendarWidget* calendar = pick->calendar();
+        auto* view = calendar->findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"));
+        if (!view)
+            return {"no calendar view"};
+        const QColor greyed = calendar->palette().color(QPalette::Disabled, QPalette::Text);
+        if (greyed == calendar->palette().color(QPalette::Active, QPalette::Text))
+            return {"the theme draws disabled text like enabled text"};
+        QStringList wrong;
+        int ones = 0; // the cells before the month's first day belong to the month before
+        const QAbstractItemModel* cells = view->model();
+        for (int row = 0; row < cells->rowCount(); ++row)
+            for (int column = 0; column < cells->columnCount(); ++column) {
+                const QModelIndex cell = cells->index(row, column);
+                bool number = false;
+                const int dayNumber = cells->data(cell, Qt::DisplayRole).toString().toInt(&number);
+                if (!number)
+                    continue;
+                if (dayNumber == 1)
+                    ++ones;
+                if (ones != 1)
+                    continue;
+                const QDate day(calendar->yearShown(), calendar->monthShown(), dayNumber);
+                const QVariant paint = cells->data(cell, Qt::ForegroundRole);
+                const QColor colour =
+                    paint.typeId() == QMetaType::QColor ? paint.value<QColor>() : paint.value<QBrush>().color();
+                const bool selectable = day >= pick->minimumDate() && day <= pick->maximumDate();
+                if ((colour == greyed) == selectable)
+                    wrong << day.toString(Qt::ISODate) + (selectable ? " greyed" : " drawn as selectable");
+            }
+        return wrong;
+    }
     void answer(const char* button)
     {
         ASSERT_NE(dialog(), nullptr);
@@ -245,6 +284,16 @@ TEST_F(SkorsingScreensTest, TheCounsellorRecordsAReturnAndDeletesAfterCancelledD
         EXPECT_EQ(pick->minimumDate(), today.addDays(c.earliest));
         EXPECT_EQ(pick->selectedDate(), today.addDays(c.initial));
         EXPECT_EQ(pick->maximumDate(), today.addDays(c.latest));
+        EXPECT_EQ(misdrawnDays(pick), QStringList());
+        if (c.firstDay == -3) {
+            // The next month's page, through the calendar's own arrow, marks its days anew.
+            auto* next = pick->calendar()->findChild<QToolButton*>(QStringLiteral("qt_calendar_nextmonth"));
+            ASSERT_NE(next, nullptr);
+            const int month = pick->calendar()->monthShown();
+            click(next, 0);
+            EXPECT_NE(pick->calendar()->monthShown(), month);
+            EXPECT_EQ(misdrawnDays(pick), QStringList());
+        }
         if (c.firstDay == -3)
             ts::saveGrab(pick, QStringLiteral("skorsing_return_picker"));
         click(pick->findChild<QWidget*>(QStringLiteral("pickerCancelButton")), 200);
@@ -468,6 +517,8 @@ TEST_F(SkorsingScreensTest, TheProposalFormKeepsTheLastDayFromTheFirstAndStartsT
     };
     EXPECT_EQ(classes->comboBox()->itemText(0), "7A (VII-A)");
     ASSERT_TRUE(choose(classes, "7A"));
+    EXPECT_EQ(classes->errorText(), QString());
+    EXPECT_EQ(students->errorText(), QString()) << "the student field starts anew, without the old complaint";
     EXPECT_EQ(students->count(), scalar("SELECT count(*) FROM students s JOIN classes c ON c.id = s.class_id WHERE "
                                         "c.name = '7A'")
                                      .toInt());

@@ -28,6 +28,7 @@
 #include <QPdfWriter>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -254,7 +255,13 @@ TEST(PreviewDialogPrinterTest, ThePreviewShowsEveryPageOfTheDocument)
     ASSERT_NE(preview, nullptr);
     ASSERT_TRUE(testing_support::waitUntil([&] { return preview->pageCount() == 3; })) << preview->pageCount();
     EXPECT_EQ(dialog->printer()->docName(), "Document");
-    dialog->reject();
+    // It closes from a button of its own, which a window without a title bar still shows.
+    auto* close = dialog->findChild<QPushButton*>(QStringLiteral("previewCloseButton"));
+    ASSERT_NE(close, nullptr);
+    ASSERT_TRUE(testing_support::waitUntil([&] { return close->isVisible(); }));
+    EXPECT_EQ(close->text(), "Tutup");
+    EXPECT_TRUE(dialog->rect().contains(close->mapTo(dialog, close->rect().center()))) << "inside the dialog";
+    QTest::mouseClick(close, Qt::LeftButton);
     EXPECT_TRUE(testing_support::waitUntil([&] { return closed; }));
 }
 

@@ -116,6 +116,8 @@ DatePickerDialog::DatePickerDialog(const DatePickerOptions& options, QWidget* pa
     m_calendar->setSelectedDate(initial);
     m_calendar->setMinimumSize(320, 260);
     connect(m_calendar, &QCalendarWidget::selectionChanged, this, &DatePickerDialog::showSelection);
+    connect(m_calendar, &QCalendarWidget::currentPageChanged, this, &DatePickerDialog::greyUnselectableDays);
+    greyUnselectableDays(m_calendar->yearShown(), m_calendar->monthShown());
 
     auto* pages = new QWidget(this);
     m_pages = new QStackedLayout(pages);
@@ -163,6 +165,25 @@ bool DatePickerDialog::selectDate(const QDate& date)
         return false;
     m_calendar->setSelectedDate(date);
     return true;
+}
+
+// The calendar refuses a tap on a day outside the range but draws it like the others: those days
+// of the page shown take the greyed text of a disabled control, as the days of other months do.
+void DatePickerDialog::greyUnselectableDays(int year, int month)
+{
+    for (const QDate& day : std::as_const(m_greyed))
+        m_calendar->setDateTextFormat(day, QTextCharFormat());
+    m_greyed.clear();
+    QTextCharFormat greyed;
+    greyed.setForeground(m_calendar->palette().brush(QPalette::Disabled, QPalette::Text));
+    // The page shows six weeks around the month: a week before its first day at most, and the
+    // days after it up to the sixth row.
+    const QDate first(year, month, 1);
+    for (QDate day = first.addDays(-7); day < first.addDays(6 * 7 + 7); day = day.addDays(1))
+        if (day < minimumDate() || day > maximumDate()) {
+            m_calendar->setDateTextFormat(day, greyed);
+            m_greyed << day;
+        }
 }
 
 void DatePickerDialog::showSelection()

@@ -7,6 +7,7 @@
 #include <QCoroTask>
 #include <QDate>
 #include <QDialog>
+#include <QList>
 #include <QString>
 #include <QTime>
 #include <optional>
@@ -48,7 +49,9 @@ public:
 
 private:
     void showSelection();
+    void greyUnselectableDays(int year, int month);
     QCalendarWidget* m_calendar;
+    QList<QDate> m_greyed; // the days drawn greyed on the page shown
     QLabel* m_headline;
     QStackedLayout* m_pages;
     QWidget* m_years = nullptr; // only when the picker opens on the years

@@ -409,6 +409,8 @@ QCoro::Task<> BkLayananFormDialog::_simpan()
     }
     m_saving = true;
     render();
+    // Taken before the wait: the dialog may be closed and gone when the save answers.
+    const std::function<void()> onSaved = m_onSaved;
     try {
         co_await m_state->save();
     } catch (const std::exception& e) {
@@ -419,13 +421,16 @@ QCoro::Task<> BkLayananFormDialog::_simpan()
         render();
         co_return;
     }
+    if (onSaved)
+        onSaved();
     if (self)
         accept();
 }
 
-QCoro::Task<bool> showLayananForm(QWidget* context, BkLayananFormState::Input input)
+QCoro::Task<bool> showLayananForm(QWidget* context, BkLayananFormState::Input input, std::function<void()> onSaved)
 {
     auto* dialog = new BkLayananFormDialog(std::move(input), context);
+    dialog->setOnSaved(std::move(onSaved));
     // As wide as the window less 8 on each side, 92 % of its height.
     const int result = co_await toolkit::showDialog(context, dialog, {.windowShare = toolkit::WindowShare{16, 0.92}});
     co_return result == QDialog::Accepted;

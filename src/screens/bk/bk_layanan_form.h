@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <functional>
 
 class QLabel;
 class QPushButton;
@@ -34,6 +35,8 @@ public:
 
     BkLayananFormState& state() { return *m_state; }
     bool isSaving() const { return m_saving; }
+    // Runs when a save has gone through, also when the dialog was closed while it ran.
+    void setOnSaved(std::function<void()> onSaved) { m_onSaved = std::move(onSaved); }
 
     QCoro::Task<> _pickStudents();
     QCoro::Task<> _pickDateTime(int stage);
@@ -47,6 +50,7 @@ private:
 
     BkLayananFormState* m_state;
     bool m_saving = false;
+    std::function<void()> m_onSaved;
 
     QList<QWidget*> m_segments;
     toolkit::DropDown* m_kind = nullptr;
@@ -71,4 +75,6 @@ private:
 };
 
 // Opens the form over `context`; true after a save.
-QCoro::Task<bool> showLayananForm(QWidget* context, BkLayananFormState::Input input);
+// `onSaved` runs once a save has gone through, whether or not the dialog is still open then.
+QCoro::Task<bool> showLayananForm(QWidget* context, BkLayananFormState::Input input,
+                                  std::function<void()> onSaved = {});

@@ -69,7 +69,10 @@ QWidget* layananField(const QString& label, const std::optional<QString>& value)
 {
     if (!value || value->isEmpty())
         return nullptr;
-    QLabel* row = styledLabel(QStringLiteral("<b>%1: </b>%2").arg(label.toHtmlEscaped(), value->toHtmlEscaped()),
+    // Rich text folds runs of blanks and line breaks into one space: the value keeps them as
+    // stored (a note's lines, the wide gaps between the stage times).
+    QLabel* row = styledLabel(QStringLiteral("<b>%1: </b><span style=\"white-space: pre-wrap\">%2</span>")
+                                  .arg(label.toHtmlEscaped(), value->toHtmlEscaped()),
                               toolkit::TextStyle::BodyMedium, QStringLiteral("layananField"));
     row->setTextFormat(Qt::RichText);
     row->setWordWrap(true);
@@ -452,14 +455,19 @@ QCoro::Task<> BkLayananScreen::_openForm(std::optional<BkLayananModel> existing,
     QPointer<BkLayananScreen> self(this);
     if (!m_selectedClassId)
         co_return;
-    const bool saved = co_await showLayananForm(this, {.students = m_students,
-                                                       .classes = m_classes,
-                                                       .selectedClassId = m_selectedClassId,
-                                                       .kinds = m_route.kinds,
-                                                       .existing = std::move(existing),
-                                                       .initialStudents = std::move(initialStudents)});
-    if (saved && self)
-        loads()->reload();
+    // The list reloads when the save goes through, also when the dialog was closed while it ran
+    // (then the dialog's result says nothing about the save).
+    co_await showLayananForm(this,
+                             {.students = m_students,
+                              .classes = m_classes,
+                              .selectedClassId = m_selectedClassId,
+                              .kinds = m_route.kinds,
+                              .existing = std::move(existing),
+                              .initialStudents = std::move(initialStudents)},
+                             [self] {
+                                 if (self)
+                                     self->loads()->reload();
+                             });
 }
 
 QCoro::Task<> BkLayananScreen::_delete(QString id)

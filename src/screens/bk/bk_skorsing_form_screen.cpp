@@ -100,7 +100,9 @@ BkSkorsingFormScreen::BkSkorsingFormScreen(QWidget* parent)
             return;
         m_classId = id;
         m_studentId.reset();
+        // The student field starts anew for the new class: a complaint about the old one goes too.
         m_classField->setErrorText(QString());
+        m_studentField->setErrorText(QString());
         rebuildStudents();
     });
     connect(m_studentField, &toolkit::DropDown::activated, this, [this](int index) {
