@@ -179,6 +179,17 @@ protected:
         }
     }
     QLineEdit* dialogField(const QString& name) { return inDialog<toolkit::TextField>(name)->lineEdit(); }
+    // The headmaster's screen on the budget "MTs - Tahap 1 (2025)" with its template picker open.
+    void openTemplatePicker(KepalaMadrasahBosScreen*& screen, BosTemplateSelectionDialog*& picker)
+    {
+        screen = open<KepalaMadrasahBosScreen>("km@t.id", AppRoutes::kepalaMadrasahBos);
+        ASSERT_NE(screen, nullptr);
+        click(card(screen, "budgetCard", "MTs - Tahap 1 (2025)"));
+        click(screen->findChild<QAbstractButton*>("fromTemplateButton"));
+        ASSERT_NE(ts::waitForDialog(&window), nullptr);
+        picker = qobject_cast<BosTemplateSelectionDialog*>(dialog());
+        ASSERT_NE(picker, nullptr);
+    }
 
     QString m_head;
     QString m_other;
@@ -565,13 +576,9 @@ TEST_F(BosScreensTest, TemplateEntriesComeOncePerClassAndEachKeepsItsCategory)
             "('%1', 'Lampu', 'MA', NULL, 'Buah', NULL, 0)")
             .arg(t, kAlat, kBuku));
     const QString own = budget("MTs", 2025, "Tahap 1", 1000000, m_head);
-    auto* screen = open<KepalaMadrasahBosScreen>("km@t.id", AppRoutes::kepalaMadrasahBos);
-    ASSERT_NE(screen, nullptr);
-    click(card(screen, "budgetCard", "MTs - Tahap 1 (2025)"));
-    click(screen->findChild<QAbstractButton*>("fromTemplateButton"));
-    ASSERT_NE(ts::waitForDialog(&window), nullptr);
-    auto* choice = qobject_cast<BosTemplateSelectionDialog*>(dialog());
-    ASSERT_NE(choice, nullptr);
+    KepalaMadrasahBosScreen* screen = nullptr;
+    BosTemplateSelectionDialog* choice = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openTemplatePicker(screen, choice));
     EXPECT_EQ(texts(choice, "foundCount"), QStringList{"6 item ditemukan"});
     choose(inDialog<toolkit::DropDown>("levelFilter"), "MTs");
     EXPECT_EQ(choices(inDialog<toolkit::DropDown>("kelasFilter")),
@@ -640,13 +647,9 @@ TEST_F(BosLaptopTest, TheTemplatePickerFitsTheWindowAndATickKeepsTheListInPlace)
                         "FROM generate_series(1, 30) n")
              .arg(t, kAlat));
     const QString own = budget("MTs", 2025, "Tahap 1", 5000000, m_head);
-    auto* screen = open<KepalaMadrasahBosScreen>("km@t.id", AppRoutes::kepalaMadrasahBos);
-    ASSERT_NE(screen, nullptr);
-    click(card(screen, "budgetCard", "MTs - Tahap 1 (2025)"));
-    click(screen->findChild<QAbstractButton*>("fromTemplateButton"));
-    ASSERT_NE(ts::waitForDialog(&window), nullptr);
-    auto* picker = qobject_cast<BosTemplateSelectionDialog*>(dialog());
-    ASSERT_NE(picker, nullptr);
+    KepalaMadrasahBosScreen* screen = nullptr;
+    BosTemplateSelectionDialog* picker = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openTemplatePicker(screen, picker));
     ASSERT_TRUE(ts::waitUntil([&] { return window.rect().contains(picker->geometry()); }))
         << picker->geometry().height();
     auto* cancel = inDialog<QAbstractButton>("cancelButton");
