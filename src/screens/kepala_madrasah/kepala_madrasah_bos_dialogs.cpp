@@ -614,7 +614,11 @@ void BosTemplateSelectionDialog::_toggleSelectAll()
             m_harga.insert(key, fmtHarga(e.item.harga));
         }
     }
-    renderEntries();
+    // The shown entries stay the same: each card follows its tick where it stands.
+    for (int i = 0; i < m_rows->count(); ++i)
+        if (QWidget* card = m_rows->itemAt(i)->widget(); card && card->property("entryKey").isValid())
+            showTick(card, card->property("entryKey").toString());
+    renderCounts();
 }
 
 void BosTemplateSelectionDialog::setTemplateFilter(const std::optional<QString>& id)
