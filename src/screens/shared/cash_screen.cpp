@@ -490,7 +490,8 @@ QWidget* CashScreen::buildClassSelection()
         auto* box = new QVBoxLayout(card);
         box->setAlignment(Qt::AlignCenter);
         auto* icon = new QLabel;
-        icon->setPixmap(toolkit::iconPixmap(toolkit::Icon("account_balance"), AppTheme::primary(), 28));
+        // A large icon fills the 1.3-shaped card with content rather than empty room.
+        icon->setPixmap(toolkit::iconPixmap(toolkit::Icon("account_balance"), AppTheme::primary(), 40));
         icon->setAlignment(Qt::AlignCenter);
         box->addWidget(icon);
         auto* name = styledLabel(klass.name, toolkit::TextStyle::TitleSmall, QStringLiteral("className"));
