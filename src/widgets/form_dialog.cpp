@@ -47,6 +47,7 @@ FormDialog::FormDialog(const QString& title, const QString& confirmText, const Q
 {
     setObjectName(objectName);
     auto* layout = new QVBoxLayout(this);
+    m_column = layout;
     layout->setContentsMargins(24, 24, 24, 20);
     layout->setSpacing(20);
     layout->addWidget(styledLabel(title, toolkit::TextStyle::HeadlineSmall, QStringLiteral("dialogTitle")));
@@ -93,6 +94,15 @@ void FormDialog::addFieldWidget(QWidget* field, const QString& name)
     m_fields->addWidget(field);
     if (auto* text = qobject_cast<toolkit::TextField*>(field))
         m_textFields << text;
+}
+
+void FormDialog::addFillingField(QWidget* field, const QString& name)
+{
+    field->setObjectName(name);
+    // The fields above keep the height they need (down to what the window leaves); the rest is this one's.
+    if (QWidget* scroll = findChild<QWidget*>(QStringLiteral("formScroll"), Qt::FindDirectChildrenOnly))
+        m_column->setStretchFactor(scroll, 0);
+    m_column->insertWidget(m_column->indexOf(m_error), field, 1);
 }
 
 toolkit::TextField* FormDialog::addRequiredField(const QString& label, const QString& message, const QString& name)

@@ -35,6 +35,9 @@ public:
         addFieldWidget(field, name);
         return field;
     }
+    // Adds `field` under the scroller, taking the height the dialog has left: for a list that scrolls
+    // itself, which then never pushes the buttons out of the window.
+    void addFillingField(QWidget* field, const QString& name);
     // A text field that must not be blank: `message` shows under it otherwise.
     toolkit::TextField* addRequiredField(const QString& label, const QString& message, const QString& name);
 
@@ -59,6 +62,7 @@ private:
     void confirmPressed();
     QCoro::Task<> runSubmit();
 
+    QVBoxLayout* m_column;
     QVBoxLayout* m_fields;
     QLabel* m_error;
     QPushButton* m_cancel;

@@ -1,6 +1,7 @@
 #include "widgets/record_card.h"
 
 #include "config/theme.h"
+#include "widgets/elided_label.h"
 #include "widgets/icon_view.h"
 #include "widgets/styled_label.h"
 
@@ -101,7 +102,9 @@ QWidget* makeRecordCard(const RecordCard& described)
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    QLabel* title = styledLabel(described.title, toolkit::TextStyle::TitleMedium, described.titleName);
+    QLabel* title = described.elideTexts
+                        ? styledElidedLabel(described.title, toolkit::TextStyle::TitleMedium, described.titleName)
+                        : styledLabel(described.title, toolkit::TextStyle::TitleMedium, described.titleName);
     title->setTextFormat(Qt::PlainText);
     title->setWordWrap(described.wrapTitle);
     texts->addWidget(title);
@@ -113,7 +116,10 @@ QWidget* makeRecordCard(const RecordCard& described)
         texts->addWidget(tagline);
     }
     if (!described.subtitle.isEmpty() || !described.subtitleName.isEmpty()) {
-        QLabel* subtitle = styledLabel(described.subtitle, toolkit::TextStyle::BodyMedium, described.subtitleName);
+        QLabel* subtitle =
+            described.elideTexts
+                ? styledElidedLabel(described.subtitle, toolkit::TextStyle::BodyMedium, described.subtitleName)
+                : styledLabel(described.subtitle, toolkit::TextStyle::BodyMedium, described.subtitleName);
         subtitle->setTextFormat(Qt::PlainText);
         subtitle->setWordWrap(described.wrapSubtitle);
         toolkit::setSecondaryText(subtitle);

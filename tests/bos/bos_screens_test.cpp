@@ -48,6 +48,8 @@
 #include "support/screenshots.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
 #include <QDir>
@@ -177,6 +179,17 @@ protected:
         }
     }
     QLineEdit* dialogField(const QString& name) { return inDialog<toolkit::TextField>(name)->lineEdit(); }
+    // The headmaster's screen on the budget "MTs - Tahap 1 (2025)" with its template picker open.
+    void openTemplatePicker(KepalaMadrasahBosScreen*& screen, BosTemplateSelectionDialog*& picker)
+    {
+        screen = open<KepalaMadrasahBosScreen>("km@t.id", AppRoutes::kepalaMadrasahBos);
+        ASSERT_NE(screen, nullptr);
+        click(card(screen, "budgetCard", "MTs - Tahap 1 (2025)"));
+        click(screen->findChild<QAbstractButton*>("fromTemplateButton"));
+        ASSERT_NE(ts::waitForDialog(&window), nullptr);
+        picker = qobject_cast<BosTemplateSelectionDialog*>(dialog());
+        ASSERT_NE(picker, nullptr);
+    }
 
     QString m_head;
     QString m_other;
@@ -563,13 +576,9 @@ TEST_F(BosScreensTest, TemplateEntriesComeOncePerClassAndEachKeepsItsCategory)
             "('%1', 'Lampu', 'MA', NULL, 'Buah', NULL, 0)")
             .arg(t, kAlat, kBuku));
     const QString own = budget("MTs", 2025, "Tahap 1", 1000000, m_head);
-    auto* screen = open<KepalaMadrasahBosScreen>("km@t.id", AppRoutes::kepalaMadrasahBos);
-    ASSERT_NE(screen, nullptr);
-    click(card(screen, "budgetCard", "MTs - Tahap 1 (2025)"));
-    click(screen->findChild<QAbstractButton*>("fromTemplateButton"));
-    ASSERT_NE(ts::waitForDialog(&window), nullptr);
-    auto* choice = qobject_cast<BosTemplateSelectionDialog*>(dialog());
-    ASSERT_NE(choice, nullptr);
+    KepalaMadrasahBosScreen* screen = nullptr;
+    BosTemplateSelectionDialog* choice = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openTemplatePicker(screen, choice));
     EXPECT_EQ(texts(choice, "foundCount"), QStringList{"6 item ditemukan"});
     choose(inDialog<toolkit::DropDown>("levelFilter"), "MTs");
     EXPECT_EQ(choices(inDialog<toolkit::DropDown>("kelasFilter")),
@@ -604,6 +613,212 @@ TEST_F(BosScreensTest, TemplateEntriesComeOncePerClassAndEachKeepsItsCategory)
                       "FROM bos_rencana_pembelanjaan WHERE anggaran_id = '%1'")
                       .arg(own)),
               "Buku Paket|1|85000|Buku;Spidol|2.5|48000|Alat Tulis");
+}
+
+// ---- Dialogs and panes in a laptop's window --------------------------------------------------------
+
+class BosLaptopTest : public BosScreensTest {
+protected:
+    QSize windowSize() const override { return QSize(1366, 768); }
+    // Whether a person can press `widget`: its centre lies in the window and nothing covers it there.
+    bool reachable(QWidget* widget) const
+    {
+        if (!widget || !widget->isVisible())
+            return false;
+        const QPoint centre = widget->mapTo(&window, widget->rect().center());
+        QWidget* top = window.rect().contains(centre) ? window.childAt(centre) : nullptr;
+        return top && (top == widget || widget->isAncestorOf(top));
+    }
+    // The entry check under `point` of the window; none when the point shows no entry.
+    QCheckBox* checkAt(QPoint point) const
+    {
+        for (QWidget* w = window.childAt(point); w; w = w->parentWidget())
+            if (auto* check = qobject_cast<QCheckBox*>(w); check && check->objectName() == "entryCheck")
+                return check;
+        return nullptr;
+    }
+};
+
+TEST_F(BosLaptopTest, TheTemplatePickerFitsTheWindowAndATickKeepsTheListInPlace)
+{
+    const QString t = sql("INSERT INTO bos_template (name) VALUES ('Semester') RETURNING id");
+    exec(QStringLiteral("INSERT INTO bos_template_item (template_id, nama_item, jenjang, kelas, satuan, kategori_id, "
+                        "harga) SELECT '%1', 'Barang ' || lpad(n::text, 2, '0'), 'MTs', '7', 'Buah', '%2', 1000 * n "
+                        "FROM generate_series(1, 30) n")
+             .arg(t, kAlat));
+    const QString own = budget("MTs", 2025, "Tahap 1", 5000000, m_head);
+    KepalaMadrasahBosScreen* screen = nullptr;
+    BosTemplateSelectionDialog* picker = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openTemplatePicker(screen, picker));
+    ASSERT_TRUE(ts::waitUntil([&] { return window.rect().contains(picker->geometry()); }))
+        << picker->geometry().height();
+    auto* cancel = inDialog<QAbstractButton>("cancelButton");
+    auto* confirm = inDialog<QAbstractButton>("confirmButton");
+    EXPECT_TRUE(reachable(cancel));
+    EXPECT_TRUE(reachable(confirm));
+    ts::saveGrab(&window, "bos_template_picker_opened_laptop");
+
+    // Ticks in the middle of the list: each stays under the pointer, and the entries around it
+    // stay where they were, so the next click ticks the entry the user aimed at.
+    clickSettleMs = 0;
+    QStringList ticked;
+    for (const QString& name :
+         {QStringLiteral("Barang 15"), QStringLiteral("Barang 14"), QStringLiteral("Barang 13")}) {
+        QCheckBox* check = nullptr;
+        for (auto* c : picker->findChildren<QCheckBox*>("entryCheck"))
+            if (c->isVisible() && c->text().startsWith(name + '\n'))
+                check = c;
+        ASSERT_NE(check, nullptr) << name.toStdString();
+        ASSERT_NO_FATAL_FAILURE(ts::scrollIntoView(check));
+        const QPoint at = check->mapTo(&window, check->rect().center());
+        click(check);
+        ticked << name;
+        ASSERT_TRUE(
+            ts::waitUntil([&] { return confirm->text() == QStringLiteral("Tambahkan (%1)").arg(ticked.size()); }));
+        QCheckBox* under = checkAt(at);
+        ASSERT_NE(under, nullptr);
+        EXPECT_TRUE(under->text().startsWith(name + '\n')) << under->text().toStdString();
+        EXPECT_TRUE(under->isChecked());
+    }
+    ts::saveGrab(&window, "bos_template_picker_laptop");
+    EXPECT_TRUE(reachable(cancel));
+    ASSERT_TRUE(reachable(confirm));
+    click(confirm);
+    EXPECT_TRUE(noticeShows("3 item ditambahkan ke rencana")) << notice().toStdString();
+    EXPECT_EQ(sql(QStringLiteral("SELECT string_agg(nama_item, ',' ORDER BY nama_item) FROM bos_rencana_pembelanjaan "
+                                 "WHERE anggaran_id = '%1'")
+                      .arg(own)),
+              "Barang 13,Barang 14,Barang 15");
+}
+
+TEST_F(BosLaptopTest, TemplateRowsFitTheirPaneWithTheirMenuAtHand)
+{
+    const QString longName = QStringLiteral("Belanja Rutin Semester Ganjil Tahun Pelajaran 2025/2026 Kelas Unggulan");
+    exec(QStringLiteral("INSERT INTO bos_template (name, description) VALUES ('%1', 'Perlengkapan kelas dan "
+                        "laboratorium untuk seluruh rombongan belajar'), ('Pendek', NULL)")
+             .arg(longName));
+    auto* screen = open<AdminBosTemplateScreen>("admin@t.id", AppRoutes::adminBosTemplate);
+    ASSERT_NE(screen, nullptr);
+    QWidget* pane = screen->findChild<QWidget*>("templatePane");
+    ASSERT_NE(pane, nullptr);
+    QWidget* row = nullptr;
+    ASSERT_TRUE(ts::waitUntil([&] { return (row = card(screen, "templateCard", longName)) != nullptr; }));
+    auto* name = row->findChild<QLabel*>("templateName");
+    ASSERT_NE(name, nullptr);
+    EXPECT_LE(row->mapTo(pane, QPoint(row->width(), 0)).x(), pane->width());
+    EXPECT_EQ(name->toolTip(), longName);
+    QWidget* menuButton = row->findChild<QWidget*>("templateMenuButton");
+    EXPECT_TRUE(reachable(menuButton));
+    ts::saveGrab(&window, "bos_admin_template_pane_laptop");
+
+    chooseInMenu(row, "templateMenuButton", "Edit");
+    ASSERT_NE(ts::waitForDialog(&window), nullptr);
+    retype(dialogField("nameField"), "Belanja Rutin");
+    click(inDialog<QAbstractButton>("confirmButton"));
+    ASSERT_TRUE(dialogClosed());
+    ASSERT_TRUE(ts::waitUntil([&] { return (row = card(screen, "templateCard", "Belanja Rutin")) != nullptr; }));
+    EXPECT_EQ(sql("SELECT count(*) FROM bos_template WHERE name = 'Belanja Rutin'"), "1");
+    EXPECT_TRUE(reachable(row->findChild<QWidget*>("templateMenuButton")));
+    chooseInMenu(row, "templateMenuButton", "Hapus");
+    ASSERT_NE(ts::waitForDialog(&window), nullptr);
+    click(inDialog<QAbstractButton>("confirmButton"));
+    EXPECT_TRUE(noticeShows("Template dihapus"));
+    EXPECT_EQ(sql("SELECT string_agg(name, ',') FROM bos_template"), "Pendek");
+}
+
+// The wheel over a closed unit list scrolls the dialog and leaves the unit alone, until the list
+// has the keyboard focus (a choice made in it gives it that): then the wheel steps through it.
+TEST_F(BosLaptopTest, TheWheelChangesAUnitListOnlyOnceItHasFocus)
+{
+    const QString own = budget("MTs", 2025, "Tahap 1", 1000000, m_head);
+    line(own, "Spidol", 2, "Rim", 20000, kAlat);
+    auto* screen = open<KepalaMadrasahBosScreen>("km@t.id", AppRoutes::kepalaMadrasahBos);
+    ASSERT_NE(screen, nullptr);
+    click(card(screen, "budgetCard", "MTs - Tahap 1 (2025)"));
+    ASSERT_TRUE(ts::waitUntil([&] { return screen->rencana().size() == 1; }, 8000));
+    expandAll(screen);
+    const auto wheelOver = [&](toolkit::DropDown* units, const QString& first) {
+        ASSERT_NE(units, nullptr);
+        ASSERT_EQ(units->currentText(), first);
+        ASSERT_NO_FATAL_FAILURE(ts::turnWheel(units, -1));
+        EXPECT_EQ(units->currentText(), first) << "unfocused";
+        ASSERT_NO_FATAL_FAILURE(ts::chooseEntry(units, first));
+        ASSERT_TRUE(ts::waitUntil([&] { return units->comboBox()->hasFocus(); }));
+        ASSERT_NO_FATAL_FAILURE(ts::turnWheel(units, -1));
+        EXPECT_EQ(units->currentText(), "Buah") << "focused";
+    };
+
+    // A plan line's own edit.
+    QWidget* spidol = nullptr;
+    for (QWidget* row : screen->findChildren<QWidget*>("lineRow"))
+        if (row->findChild<QLabel*>("lineTitle")->text() == "Spidol")
+            spidol = row;
+    ASSERT_NE(spidol, nullptr);
+    click(spidol->findChild<QWidget*>("editLineButton"));
+    ASSERT_NE(ts::waitForDialog(&window), nullptr);
+    wheelOver(inDialog<toolkit::DropDown>("satuanField"), "Rim");
+    click(inDialog<QAbstractButton>("cancelButton"));
+    ASSERT_TRUE(dialogClosed());
+
+    // The rows of a category.
+    click(screen->findChild<QAbstractButton*>("addButton"));
+    ASSERT_NE(ts::waitForDialog(&window), nullptr);
+    for (QWidget* c : dialog()->findChildren<QWidget*>("kategoriCard"))
+        if (c->property("kategoriId").toString() == kBuku)
+            click(c);
+    click(inDialog<QAbstractButton>("confirmButton"));
+    ASSERT_TRUE(ts::waitUntil([&] { return dialog() && dialog()->objectName() == "rencanaRowsDialog"; }));
+    auto* rows = qobject_cast<BosRencanaRowsDialog*>(dialog());
+    ASSERT_NE(rows, nullptr);
+    wheelOver(rows->row(0)->findChild<toolkit::DropDown*>("rowSatuan"), "Rim");
+}
+
+// The forms of the template screen: the field to fill first has the focus at once, a category code
+// shows in capitals as it is typed, and a long category name in the list ends in "…".
+TEST_F(BosLaptopTest, TemplateFormsFocusTheirFirstFieldAndTypeCodesInCapitals)
+{
+    const QString longName = QStringLiteral("Pemeliharaan Sarana dan Prasarana Sekolah Termasuk Perbaikan Ringan "
+                                            "Gedung Laboratorium Perpustakaan dan Ruang Kelas Bagian Akhir");
+    exec(QStringLiteral("INSERT INTO bos_kategori (code, name) VALUES ('PSP', '%1');"
+                        "INSERT INTO bos_template (name) VALUES ('Awal')")
+             .arg(longName));
+    auto* screen = open<AdminBosTemplateScreen>("admin@t.id", AppRoutes::adminBosTemplate);
+    ASSERT_NE(screen, nullptr);
+    click(card(screen, "templateCard", "Awal"));
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen->isBusy(); }, 8000));
+    click(screen->findChild<QAbstractButton*>("addItemButton"));
+    ASSERT_NE(ts::waitForDialog(&window), nullptr);
+    ASSERT_NO_FATAL_FAILURE(ts::typeIntoFocus(dialog(), "Spidol"));
+    EXPECT_EQ(dialogField("namaField")->text(), "Spidol");
+    auto* kategori = inDialog<toolkit::DropDown>("kategoriField");
+    EXPECT_EQ(kategori->comboBox()->view()->textElideMode(), Qt::ElideRight);
+    choose(kategori, "PSP - " + longName);
+    ts::saveGrab(dialog(), "bos_item_form_laptop");
+    click(inDialog<QAbstractButton>("cancelButton"));
+    ASSERT_TRUE(dialogClosed());
+
+    click(screen->findChild<QAbstractButton*>("kategoriButton"));
+    ASSERT_NE(ts::waitForDialog(&window), nullptr);
+    QDialog* vocabulary = dialog();
+    click(vocabulary->findChild<QAbstractButton*>("addButton"));
+    ASSERT_TRUE(ts::waitUntil([&] { return dialog() && dialog() != vocabulary; }));
+    ASSERT_NO_FATAL_FAILURE(ts::typeIntoFocus(dialog(), "atk"));
+    EXPECT_EQ(dialogField("codeField")->text(), "ATK");
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(dialogField("nameField"), "Alat Tulis Kantor"));
+    ts::saveGrab(dialog(), "bos_kategori_form_laptop");
+    click(inDialog<QAbstractButton>("confirmButton"));
+    ASSERT_TRUE(ts::waitUntil([&] { return dialog() == vocabulary; }));
+    EXPECT_EQ(sql("SELECT name FROM bos_kategori WHERE code = 'ATK'"), "Alat Tulis Kantor");
+    click(inDialog<QAbstractButton>("closeButton"));
+    ASSERT_TRUE(dialogClosed());
+
+    click(screen->findChild<QAbstractButton*>("satuanButton"));
+    ASSERT_NE(ts::waitForDialog(&window), nullptr);
+    vocabulary = dialog();
+    click(vocabulary->findChild<QAbstractButton*>("addButton"));
+    ASSERT_TRUE(ts::waitUntil([&] { return dialog() && dialog() != vocabulary; }));
+    ASSERT_NO_FATAL_FAILURE(ts::typeIntoFocus(dialog(), "Lusin"));
+    EXPECT_EQ(dialogField("nameField")->text(), "Lusin");
 }
 
 // ---- The headmaster's template browser ------------------------------------------------------------

@@ -202,6 +202,9 @@ TEST_F(CashScreenTest, WhoPicksAClassAndWhoIsToldThereIsNone)
     ASSERT_NE(open("kepala@t.id", AppRoutes::adminCash), nullptr);
     ASSERT_TRUE(ts::waitUntil([&] { return screen()->findChildren<QWidget*>("classCard").size() == 3; }, 8000));
     ts::saveGrab(&window, "cash_class_grid");
+    // Class cards a little wider than high, as on a phone.
+    for (QWidget* card : screen()->findChildren<QWidget*>("classCard"))
+        EXPECT_NEAR(double(card->width()) / card->height(), 1.3, 0.02) << card->width() << "x" << card->height();
     QAbstractButton* classB = nullptr;
     for (QWidget* card : screen()->findChildren<QWidget*>("classCard"))
         if (card->property("classId").toString() == kClassB)

@@ -118,6 +118,8 @@ DropDown::DropDown(const QString& label, QWidget* parent) : InputDecorator(paren
     takeWheelOnlyWithFocus(m_box);
     // The styled delegate lets the theme's sheet size and colour the menu's items.
     m_box->setItemDelegate(new QStyledItemDelegate(m_box));
+    // A long entry of the open list ends in "…" like the closed field (the list's own default cuts the middle).
+    m_box->view()->setTextElideMode(Qt::ElideRight);
     setCursor(Qt::PointingHandCursor);
     setEditor(m_box);
     setLabel(label);

@@ -86,6 +86,7 @@ BosItemFormDialog::BosItemFormDialog(std::optional<BosTemplateItemModel> existin
     for (const BosKategoriModel& k : categories)
         m_kategori->addItem(k.code + QStringLiteral(" - ") + k.name, k.id);
     m_nama = addField(new toolkit::TextField(QStringLiteral("Nama Item *")), QStringLiteral("namaField"));
+    m_nama->lineEdit()->setFocus(); // taken when the dialog opens
     m_jenjang = addField(new toolkit::DropDown(QStringLiteral("Jenjang")), QStringLiteral("jenjangField"));
     for (const char* level : {"Semua", "RA", "MI", "MTs", "MA"})
         m_jenjang->addItem(QString::fromLatin1(level), QString::fromLatin1(level));
@@ -318,6 +319,7 @@ QWidget* AdminBosTemplateScreen::leftPane()
                         .iconColor = chosen ? material::kIndigo500 : material::kGrey500,
                         .title = t.name,
                         .titleName = QStringLiteral("templateName"),
+                        .elideTexts = true,
                         .subtitle = t.description.value_or(QString()),
                         .subtitleName = QStringLiteral("templateDescription"),
                         .actions = {RecordAction::menuOf(

@@ -32,6 +32,7 @@
 #include <QScrollArea>
 #include <QSet>
 #include <QVBoxLayout>
+#include <QValidator>
 #include <exception>
 
 namespace {
@@ -50,6 +51,22 @@ QString vocabularyStamp()
 std::optional<QString> vocabularyOptional(const QString& text)
 {
     return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+}
+
+// Turns what is typed into capitals as it comes, so a code reads as it is stored.
+class UpperCaseValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override
+    {
+        input = input.toUpper();
+        return Acceptable;
+    }
+};
+
+void showUpperCase(toolkit::TextField* field)
+{
+    field->lineEdit()->setValidator(new UpperCaseValidator(field->lineEdit()));
 }
 
 } // namespace
@@ -258,10 +275,13 @@ QCoro::Task<> BosVocabularyDialog::_add()
     if (categories) {
         code = form->addField(new toolkit::TextField(QStringLiteral("Kode Kategori *")), QStringLiteral("codeField"));
         code->setHint(QStringLiteral("Contoh: ATK"));
+        showUpperCase(code);
     }
     auto* name = form->addField(
         new toolkit::TextField(categories ? QStringLiteral("Nama Kategori *") : QStringLiteral("Nama Satuan *")),
         QStringLiteral("nameField"));
+    // The first field takes the focus when the dialog opens.
+    (code ? code : name)->lineEdit()->setFocus();
     if (categories) {
         name->setHint(QStringLiteral("Contoh: Alat Tulis Kantor"));
         description = form->addField(new toolkit::TextField(QStringLiteral("Deskripsi (opsional)")),
@@ -315,6 +335,7 @@ QCoro::Task<> BosVocabularyDialog::_edit(BosKategoriModel kategori)
     auto* name = form->addField(new toolkit::TextField(QStringLiteral("Nama Kategori *")), QStringLiteral("nameField"));
     auto* description = form->addField(new toolkit::TextField(QStringLiteral("Deskripsi (opsional)")),
                                        QStringLiteral("descriptionField"));
+    showUpperCase(code);
     code->setText(kategori.code);
     name->setText(kategori.name);
     description->setText(kategori.description.value_or(QString()));

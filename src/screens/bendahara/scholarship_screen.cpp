@@ -2,6 +2,7 @@
 
 #include "screens/bendahara/fee_sheet_common.h"
 
+#include "config/theme.h"
 #include "helpers/decimal_text.h"
 #include "helpers/failure_text.h"
 #include "helpers/format_helpers.h"
@@ -255,8 +256,17 @@ QCoro::Task<> BendaharaScholarshipScreen::_editScholarship(StudentModel student)
     // A percentage takes up to two decimals after a comma ("2,5" is 2.5 percent).
     auto* percentForm =
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,3}(,\\d{0,2})?")), value);
-    const auto showType = [type, value, percentForm] {
+    // An amount is typed after "Rp ", in the field's own row.
+    auto* valueRow = new QWidget;
+    auto* valueLine = new QHBoxLayout(valueRow);
+    valueLine->setContentsMargins(0, 0, 0, 0);
+    valueLine->setSpacing(6);
+    QLabel* rupiah = styledLabel(QStringLiteral("Rp "), toolkit::TextStyle::BodyLarge, QStringLiteral("valuePrefix"));
+    valueLine->addWidget(rupiah);
+    valueLine->addWidget(value, 1);
+    const auto showType = [type, value, percentForm, rupiah] {
         const bool percent = type->currentData().toString() == QStringLiteral("persen");
+        rupiah->setVisible(!percent);
         value->setLabel(percent ? QStringLiteral("Persen (%)") : QStringLiteral("Nominal (Rp)"));
         value->lineEdit()->setValidator(percent ? percentForm : nullptr);
         value->setProperty("grouped", !percent);
@@ -277,7 +287,7 @@ QCoro::Task<> BendaharaScholarshipScreen::_editScholarship(StudentModel student)
     if (current)
         value->setText(current->isPercent() ? decimalText(current->value, 2)
                                             : groupThousandsDot(qint64(std::round(current->value))));
-    fields->addWidget(value);
+    fields->addWidget(valueRow);
     auto* source = new toolkit::TextField(QStringLiteral("Sumber dana (opsional)"));
     source->setObjectName(QStringLiteral("sourceField"));
     source->setText(current ? current->source.value_or(QString()) : QString());
@@ -393,8 +403,11 @@ QWidget* BendaharaScholarshipScreen::studentCard(int index)
         .icon = poor   ? toolkit::Icon("favorite")
                 : able ? toolkit::Icon("check")
                        : toolkit::Icon("person"),
-        .iconColor = Qt::white,
-        .iconTile = poor ? material::kOrange500 : material::kGreen500,
+        // A status other than the two known ones is drawn in the theme's own container colours.
+        .iconColor = poor || able ? QColor(Qt::white) : AppTheme::light().colorScheme.onPrimaryContainer,
+        .iconTile = poor   ? material::kOrange500
+                    : able ? material::kGreen500
+                           : AppTheme::light().colorScheme.primaryContainer,
         .title = s.fullName,
         .titleName = QStringLiteral("studentName"),
         .subtitle = s.className.value_or(QStringLiteral("-")) + QStringLiteral(" · NIS ") + s.nis,

@@ -478,15 +478,17 @@ BosTemplateSelectionDialog::BosTemplateSelectionDialog(QList<BosTemplateModel> t
     m_selectAll->setObjectName(QStringLiteral("selectAllButton"));
     count->addWidget(m_selectAll);
     addField(countRow, QStringLiteral("countRow"));
+    // The entries scroll in the room the window leaves under the filters, so that "Batal" and the add
+    // button stay in view whatever the window's height.
     QScrollArea* scroll = bosScroll();
-    scroll->setMinimumSize(500, 300);
+    scroll->setMinimumSize(500, 160);
     auto* inner = new QWidget;
     inner->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_rows = new QVBoxLayout(inner);
     m_rows->setContentsMargins(0, 0, 0, 0);
     m_rows->setSpacing(4);
     scroll->setWidget(inner);
-    addField(scroll, QStringLiteral("entryList"));
+    addFillingField(scroll, QStringLiteral("entryList"));
 
     const auto dataOf = [](toolkit::DropDown* box) {
         const QString value = box->currentData().toString();
@@ -587,7 +589,11 @@ void BosTemplateSelectionDialog::_toggleItem(const QString& key)
                 price = e.item.harga;
         m_harga.insert(key, fmtHarga(price));
     }
-    renderEntries();
+    // Only the entry's own card changes: the list stays where it is under the pointer.
+    for (int i = 0; i < m_rows->count(); ++i)
+        if (QWidget* card = m_rows->itemAt(i)->widget(); card && card->property("entryKey").toString() == key)
+            showTick(card, key);
+    renderCounts();
 }
 
 void BosTemplateSelectionDialog::_toggleSelectAll()
@@ -608,7 +614,11 @@ void BosTemplateSelectionDialog::_toggleSelectAll()
             m_harga.insert(key, fmtHarga(e.item.harga));
         }
     }
-    renderEntries();
+    // The shown entries stay the same: each card follows its tick where it stands.
+    for (int i = 0; i < m_rows->count(); ++i)
+        if (QWidget* card = m_rows->itemAt(i)->widget(); card && card->property("entryKey").isValid())
+            showTick(card, card->property("entryKey").toString());
+    renderCounts();
 }
 
 void BosTemplateSelectionDialog::setTemplateFilter(const std::optional<QString>& id)
@@ -650,9 +660,8 @@ void BosTemplateSelectionDialog::refill()
     renderEntries();
 }
 
-void BosTemplateSelectionDialog::renderEntries()
+void BosTemplateSelectionDialog::renderCounts()
 {
-    bosClearLater(m_rows);
     const QList<BosExpandedItem> shown = _filteredItems();
     const int count = selectedCount();
     m_found->setText(QStringLiteral("%1 item ditemukan").arg(shown.size()));
@@ -664,6 +673,49 @@ void BosTemplateSelectionDialog::renderEntries()
     m_selectAll->setText(all ? QStringLiteral("Batal Pilih") : QStringLiteral("Pilih Semua"));
     confirmButton()->setText(QStringLiteral("Tambahkan (%1)").arg(count));
     confirmButton()->setEnabled(count > 0);
+}
+
+void BosTemplateSelectionDialog::showTick(QWidget* card, const QString& key)
+{
+    const bool ticked = m_selected.contains(key);
+    if (auto* check = card->findChild<QCheckBox*>(QStringLiteral("entryCheck")))
+        check->setChecked(ticked);
+    QWidget* values = card->findChild<QWidget*>(QStringLiteral("entryValues"), Qt::FindDirectChildrenOnly);
+    if (!ticked) {
+        if (values) {
+            values->hide();
+            values->deleteLater();
+        }
+        return;
+    }
+    if (values)
+        return;
+    values = new QWidget;
+    values->setObjectName(QStringLiteral("entryValues"));
+    auto* line = new QHBoxLayout(values);
+    line->setContentsMargins(0, 0, 0, 0);
+    auto* jumlah = new toolkit::TextField(QStringLiteral("Jumlah"));
+    jumlah->setObjectName(QStringLiteral("entryJumlah"));
+    jumlah->lineEdit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    jumlah->setText(m_jumlah.value(key));
+    connect(jumlah->lineEdit(), &QLineEdit::textChanged, this,
+            [this, key](const QString& text) { m_jumlah[key] = text; });
+    auto* harga = new toolkit::TextField(QStringLiteral("Harga Satuan"));
+    harga->setObjectName(QStringLiteral("entryHarga"));
+    harga->setText(m_harga.value(key));
+    bosAttachHargaFormatter(harga->lineEdit());
+    connect(harga->lineEdit(), &QLineEdit::textChanged, this,
+            [this, key](const QString& text) { m_harga[key] = text; });
+    line->addWidget(jumlah, 1);
+    line->addWidget(bosRupiahRow(harga), 1);
+    card->layout()->addWidget(values);
+}
+
+void BosTemplateSelectionDialog::renderEntries()
+{
+    bosClearLater(m_rows);
+    renderCounts();
+    const QList<BosExpandedItem> shown = _filteredItems();
     if (shown.isEmpty()) {
         m_rows->addWidget(styledLabel(QStringLiteral("Tidak ada item ditemukan"), toolkit::TextStyle::BodyMedium,
                                       QStringLiteral("noEntries"), material::kGrey600));
@@ -680,27 +732,12 @@ void BosTemplateSelectionDialog::renderEntries()
             detail += QStringLiteral(" • Rp ") + fmtHarga(e.item.harga);
         auto* check = new QCheckBox(e.item.namaItem + QLatin1Char('\n') + detail);
         check->setObjectName(QStringLiteral("entryCheck"));
-        check->setChecked(m_selected.contains(key));
         connect(check, &QCheckBox::clicked, this, [this, key] { _toggleItem(key); });
         column->addWidget(check);
-        if (m_selected.contains(key)) {
-            auto* values = new QHBoxLayout;
-            auto* jumlah = new toolkit::TextField(QStringLiteral("Jumlah"));
-            jumlah->setObjectName(QStringLiteral("entryJumlah"));
-            jumlah->lineEdit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-            jumlah->setText(m_jumlah.value(key));
-            connect(jumlah->lineEdit(), &QLineEdit::textChanged, this,
-                    [this, key](const QString& text) { m_jumlah[key] = text; });
-            auto* harga = new toolkit::TextField(QStringLiteral("Harga Satuan"));
-            harga->setObjectName(QStringLiteral("entryHarga"));
-            harga->setText(m_harga.value(key));
-            bosAttachHargaFormatter(harga->lineEdit());
-            connect(harga->lineEdit(), &QLineEdit::textChanged, this,
-                    [this, key](const QString& text) { m_harga[key] = text; });
-            values->addWidget(jumlah, 1);
-            values->addWidget(bosRupiahRow(harga), 1);
-            column->addLayout(values);
-        }
+        // The whole line ticks, not only the box and its text.
+        card->setClickable(true);
+        connect(card, &toolkit::Card::clicked, this, [this, key] { _toggleItem(key); });
+        showTick(card, key);
         m_rows->addWidget(card);
     }
     m_rows->addStretch(1);

@@ -166,6 +166,10 @@ public:
 private:
     void refill();
     void renderEntries();
+    // The counts, the badge and the buttons' texts for the entries shown and ticked.
+    void renderCounts();
+    // The card of `key` as its tick says: checked, with its quantity and price while ticked.
+    void showTick(QWidget* card, const QString& key);
     QString fmtHarga(double price) const;
 
     QList<BosTemplateModel> m_templates;

@@ -479,19 +479,19 @@ QWidget* CashScreen::buildClassSelection()
     scroll->setFrameShape(QFrame::NoFrame);
     auto* grid = new QWidget;
     grid->setObjectName(QStringLiteral("classGrid"));
-    auto* cells =
-        new toolkit::TileGrid(grid, {.columns = 2, .maxTileWidth = toolkit::kClassTileMaxWidth, .spacing = 12});
+    auto* cells = new toolkit::TileGrid(
+        grid, {.columns = 2, .maxTileWidth = toolkit::kClassTileMaxWidth, .aspectRatio = 1.3, .spacing = 12});
     cells->setContentsMargins(16, 16, 16, 16);
     for (const ClassModel& klass : m_classes.classes()) {
         auto* card = new toolkit::Card;
         card->setObjectName(QStringLiteral("classCard"));
         card->setProperty("classId", klass.id);
         card->setCursor(Qt::PointingHandCursor);
-        card->setMinimumHeight(110);
         auto* box = new QVBoxLayout(card);
         box->setAlignment(Qt::AlignCenter);
         auto* icon = new QLabel;
-        icon->setPixmap(toolkit::iconPixmap(toolkit::Icon("account_balance"), AppTheme::primary(), 28));
+        // A large icon fills the 1.3-shaped card with content rather than empty room.
+        icon->setPixmap(toolkit::iconPixmap(toolkit::Icon("account_balance"), AppTheme::primary(), 40));
         icon->setAlignment(Qt::AlignCenter);
         box->addWidget(icon);
         auto* name = styledLabel(klass.name, toolkit::TextStyle::TitleSmall, QStringLiteral("className"));
