@@ -197,16 +197,17 @@ TEST_F(ExcelScreensTest, TheSpreadsheetScreenWritesTheTemplateImportsIntoClasses
 TEST_F(ExcelScreensTest, TheStudentScreensWorkbookButtonsAndBulkUpdate)
 {
     navigator->pushNamed(AppRoutes::adminStudents);
-    QWidget* tile = nullptr;
-    ASSERT_TRUE(testing_support::waitUntil(
-        [&] {
-            tile = nullptr;
-            for (QWidget* t : page()->findChildren<QWidget*>(QStringLiteral("classTile")))
-                if (t->property("classId").toString() == kScreenClassA && t->isVisible())
-                    tile = t;
-            return tile != nullptr;
-        },
-        8000));
+    // Looked up afresh after the wait: the posted work the wait ends with may draw the tiles anew.
+    const auto classTile = [&]() -> QWidget* {
+        QWidget* found = nullptr;
+        for (QWidget* t : page()->findChildren<QWidget*>(QStringLiteral("classTile")))
+            if (t->property("classId").toString() == kScreenClassA && t->isVisible())
+                found = t;
+        return found;
+    };
+    ASSERT_TRUE(testing_support::waitUntil([&] { return classTile() != nullptr; }, 8000));
+    QWidget* tile = classTile();
+    ASSERT_NE(tile, nullptr);
     click(tile);
     auto* screen = qobject_cast<ManageStudentsScreen*>(page());
     ASSERT_TRUE(testing_support::waitUntil(

@@ -121,32 +121,30 @@ protected:
     // The card drawn now (the roster is drawn afresh after every change).
     QWidget* cardOf(const Pupil& p) const
     {
-        QWidget* found = nullptr;
-        ts::waitUntil(
-            [&] {
-                found = nullptr;
-                for (QWidget* c : navigator->currentPage()->findChildren<QWidget*>(QStringLiteral("studentCard")))
-                    if (c->property("studentId").toString() == p.id && c->isVisible())
-                        found = c;
-                return found != nullptr;
-            },
-            3000);
-        return found;
+        // Looked up again after the wait, whose posted work may draw the roster anew.
+        const auto find = [&]() -> QWidget* {
+            QWidget* found = nullptr;
+            for (QWidget* c : navigator->currentPage()->findChildren<QWidget*>(QStringLiteral("studentCard")))
+                if (c->property("studentId").toString() == p.id && c->isVisible())
+                    found = c;
+            return found;
+        };
+        ts::waitUntil([&] { return find() != nullptr; }, 3000);
+        return find();
     }
     // The control drawn now (the screen draws its header afresh after every change).
     QPushButton* button(const QString& name) const
     {
-        QPushButton* found = nullptr;
-        ts::waitUntil(
-            [&] {
-                found = nullptr;
-                for (QPushButton* b : navigator->currentPage()->findChildren<QPushButton*>(name))
-                    if (b->isVisible())
-                        found = b;
-                return found != nullptr;
-            },
-            3000);
-        return found;
+        // Looked up again after the wait, whose posted work may draw the header anew.
+        const auto find = [&]() -> QPushButton* {
+            QPushButton* found = nullptr;
+            for (QPushButton* b : navigator->currentPage()->findChildren<QPushButton*>(name))
+                if (b->isVisible())
+                    found = b;
+            return found;
+        };
+        ts::waitUntil([&] { return find() != nullptr; }, 3000);
+        return find();
     }
     // What a card shows: "<avatar icon> <subtitle> <done aspects>".
     QString cardState(const Pupil& p) const

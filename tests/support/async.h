@@ -95,25 +95,21 @@ template <typename T> T waitFor(QCoro::Task<T> task, int timeoutMs = 30000)
 // Processes events until `condition` holds; false when it still does not after `timeoutMs` (long
 // enough for a loaded two-core machine: a condition that holds returns at once). Once it holds, the
 // queued calls that the change posted are run too, so that a page just rebuilt is also shown (its
-// new rows are made visible by a queued call of their layout).
+// new rows are made visible by a queued call of their layout). That posted work may replace a
+// widget the condition found: look it up again after the wait rather than keep the one found.
 inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 15000)
 {
     QElapsedTimer elapsed;
     elapsed.start();
     const int bound = scaledTimeout(timeoutMs);
-    for (;;) {
-        // Asked again after the posted work: a redraw it ran may have replaced what the condition
-        // found (a condition that keeps a widget it found then keeps the one drawn now).
-        if (condition()) {
-            runPosted();
-            if (condition())
-                return true;
-        }
+    while (!condition()) {
         if (elapsed.elapsed() > bound)
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+    runPosted();
+    return true;
 }
 
 // Waits until `object` emits `signal`; false when it did not within `timeoutMs`.
