@@ -231,12 +231,19 @@ void BM_IdentityCardPage(benchmark::State& state)
 }
 BENCHMARK(BM_IdentityCardPage)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_ExamCards(benchmark::State& state)
+// The exam numbers of `students` by NISN, as the exam card screen stores them.
+QMap<QString, QString> examNumbers(const QList<StudentModel>& students)
 {
-    const QList<StudentModel> students = studentsOf(32);
     QMap<QString, QString> numbers;
     for (const StudentModel& s : students)
         numbers.insert(s.nisn.value_or(QString()), QStringLiteral("24-%1").arg(s.nis));
+    return numbers;
+}
+
+void BM_ExamCards(benchmark::State& state)
+{
+    const QList<StudentModel> students = studentsOf(32);
+    const QMap<QString, QString> numbers = examNumbers(students);
     const auto assets = cardAssets();
     QByteArray pdf;
     for (auto _ : state) {
@@ -253,9 +260,7 @@ BENCHMARK(BM_ExamCards)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_ExamParticipantList(benchmark::State& state)
 {
     const QList<StudentModel> students = studentsOf(32);
-    QMap<QString, QString> numbers;
-    for (const StudentModel& s : students)
-        numbers.insert(s.nisn.value_or(QString()), QStringLiteral("24-%1").arg(s.nis));
+    const QMap<QString, QString> numbers = examNumbers(students);
     const auto assets = cardAssets();
     QByteArray pdf;
     for (auto _ : state) {
