@@ -1,7 +1,8 @@
 // Start-up of the application, in order: the toolkit, the backend client, then the root view,
 // shown before the session is restored into the authentication state behind it (the realtime
-// notifier follows that state).
+// notifier follows that state). The process keeps the school's time zone from the first line on.
 #include "config/backend_settings.h"
+#include "helpers/timezone_helper.h"
 #include "providers/auth_provider.h"
 #include "purnama_app.h"
 #include "services/realtime_service.h"
@@ -17,6 +18,7 @@
 
 int main(int argc, char** argv)
 {
+    useSchoolTimeZone();
     QApplication app(argc, argv);
     // Qt loads the JPEG reader (the packaged logo of the first frame) on first use, on this thread.
     // Loading it on a pool thread meanwhile takes it off the first frame's path; the application

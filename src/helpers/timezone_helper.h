@@ -9,8 +9,16 @@
 #include <QString>
 #include <QTime>
 
+#include "platform/clock.h"
+
 // The school's offset from UTC.
-inline constexpr int kWibOffsetSeconds = 7 * 3600;
+inline constexpr int kWibOffsetSeconds = platform::kSchoolUtcOffsetSeconds;
+
+// Makes the process's local time the school's (TZ set to UTC+7, named WIB), before anything reads
+// the local zone: every date a screen computes, every stored time it converts for display and
+// every month or day range it asks for then falls on the school's calendar, on a computer set to
+// any zone. Indonesia keeps no daylight saving time, so a fixed offset is the whole rule.
+void useSchoolTimeZone();
 
 // The device clock's instant in UTC plus 7 hours, flagged as UTC, so that its calendar fields read
 // as the Western Indonesian wall clock. Read its fields directly; never convert it to local time.

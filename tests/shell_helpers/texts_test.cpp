@@ -167,6 +167,7 @@ TEST(SchoolClock, ShowsAndTakesWesternIndonesianTimeOnAComputerInAnotherZone)
     EXPECT_EQ(school.toString(Qt::ISODate), QStringLiteral("2026-12-17T06:30:00+07:00"));
     EXPECT_EQ(wibNow().date(), school.date()) << "one clock with the duty teacher's board";
     EXPECT_EQ(wibNow().time(), school.time());
+    EXPECT_EQ(platform::Services::clock().currentDate(), QDate(2026, 12, 17)) << "today is the school's day";
 
     // A time the database sends (UTC) reads on the school's clock, and a time typed into a form
     // means the school's clock.
@@ -176,6 +177,22 @@ TEST(SchoolClock, ShowsAndTakesWesternIndonesianTimeOnAComputerInAnotherZone)
     const QDateTime typed = wibDateTime(QDate(2026, 12, 17), QTime(7, 0));
     EXPECT_EQ(typed.toUTC(), QDateTime(QDate(2026, 12, 17), QTime(0, 0), QTimeZone::utc()));
     EXPECT_FALSE(toWib(QDateTime()).isValid());
+}
+
+TEST(SchoolClock, TheApplicationRunsOnTheSchoolsZoneWhateverTheComputersZone)
+{
+    // What the application does at start-up: afterwards the local calendar of every stored time
+    // and every day range a screen asks for is the school's, with no zone database needed.
+    testing_support::ScopedTimeZone newYork("America/New_York");
+    const QDateTime stored = QDateTime::fromString(QStringLiteral("2026-12-16T23:30:00Z"), Qt::ISODate);
+    ASSERT_EQ(stored.toLocalTime().date(), QDate(2026, 12, 16)) << "New York's evening";
+    useSchoolTimeZone();
+    EXPECT_EQ(stored.toLocalTime().date(), QDate(2026, 12, 17));
+    EXPECT_EQ(stored.toLocalTime().time(), QTime(6, 30));
+    EXPECT_EQ(QDateTime(QDate(2026, 12, 1), QTime(0, 0)).toUTC(),
+              QDateTime(QDate(2026, 11, 30), QTime(17, 0), QTimeZone::utc()))
+        << "a month starts at the school's midnight";
+    EXPECT_EQ(QDateTime::currentDateTime().offsetFromUtc(), kWibOffsetSeconds);
 }
 
 TEST(DebugLog, IsQuietUnlessAskedFor)

@@ -1,7 +1,8 @@
 // Test entry point: a QApplication on the offscreen platform, then every GoogleTest case of this
 // process (all of them, or the shard that ctest asks for).
 //
-// The machine's own settings do not reach the tests: the time zone is UTC, the locale C.UTF-8 and
+// The machine's own settings do not reach the tests: the time zone is the school's (UTC+7, as the
+// application sets it at start-up; tests of other zones set their own), the locale C.UTF-8 and
 // the fonts those of tests/support/fonts.conf.in for every process, whatever the developer's or
 // CI's machine has.
 #include "support/shared_fixture.h"
@@ -17,7 +18,7 @@ namespace {
 
 void pinMachineSettings()
 {
-    qputenv("TZ", "UTC");
+    qputenv("TZ", "WIB-7");
     tzset();
     qputenv("LC_ALL", "C.UTF-8");
     qputenv("LANG", "C.UTF-8");

@@ -252,7 +252,7 @@ void AdminBosAnggaranScreen::_backToList()
 QCoro::Task<> AdminBosAnggaranScreen::_showFormAnggaran(std::optional<BosAnggaranModel> existing)
 {
     QPointer<AdminBosAnggaranScreen> self(this);
-    const int currentYear = platform::Services::clock().now().date().year();
+    const int currentYear = platform::Services::clock().currentDate().year();
     const std::optional<BosBudgetFormValues> values = co_await showBosBudgetForm(
         this,
         {.existing = existing, .fallbackYear = currentYear, .chooseHeadmaster = true, .headmasters = m_headmasters});

@@ -214,7 +214,7 @@ BendaharaRekeningKoranScreen::BendaharaRekeningKoranScreen(QWidget* parent)
     setBody(page);
 
     m_table->loadWidths();
-    const QDate today = platform::Services::clock().now().date();
+    const QDate today = platform::Services::clock().currentDate();
     m_statement.month = QDate(today.year(), today.month(), 1);
     render();
     toolkit::fireAndForget(_load());
@@ -235,7 +235,7 @@ QCoro::Task<> BendaharaRekeningKoranScreen::_pickMonth()
     const std::optional<QDate> day =
         co_await toolkit::showDatePicker(this, {.initialDate = m_statement.month,
                                                 .firstDate = QDate(2020, 1, 1),
-                                                .lastDate = platform::Services::clock().now().date().addDays(365),
+                                                .lastDate = platform::Services::clock().currentDate().addDays(365),
                                                 .helpText = QStringLiteral("Pilih Bulan & Tahun")});
     if (!self || !day)
         co_return;

@@ -5,6 +5,7 @@
 #include "helpers/failure_text.h"
 #include "helpers/format_helpers.h"
 #include "helpers/snackbar_helper.h"
+#include "helpers/timezone_helper.h"
 #include "screens/bk/klasikal_absensi_screen.h"
 #include "screens/bk/klasikal_rekap_screen.h"
 #include "screens/bk/layanan_state.h"
@@ -81,7 +82,7 @@ KlasikalMateriDialog::KlasikalMateriDialog(QString classId, QWidget* parent)
     : FormDialog(QStringLiteral("Tambah Materi Bimbingan"), QStringLiteral("Simpan"), QStringLiteral("materiDialog"),
                  parent)
     , m_classId(std::move(classId))
-    , m_date(platform::Services::clock().now().date())
+    , m_date(platform::Services::clock().currentDate())
     , m_dateButton(pickerButton(QStringLiteral("dateButton")))
     , m_startButton(pickerButton(QStringLiteral("startButton")))
     , m_endButton(pickerButton(QStringLiteral("endButton")))
@@ -158,7 +159,7 @@ QCoro::Task<> KlasikalMateriDialog::pickTime(bool start)
 {
     QPointer<KlasikalMateriDialog> self(this);
     const std::optional<QTime>& current = start ? m_start : m_end;
-    const QTime initial = current ? *current : (start ? platform::Services::clock().now().time() : QTime(12, 0));
+    const QTime initial = current ? *current : (start ? wibNow().time() : QTime(12, 0));
     const std::optional<QTime> picked = co_await toolkit::showTimePicker(this, initial);
     if (!self || !picked)
         co_return;

@@ -63,7 +63,7 @@ QWidget* messagePage(std::optional<toolkit::Icon> icon, QLabel* text, const char
     return page;
 }
 
-QDate monitorToday() { return platform::Services::clock().now().date(); }
+QDate monitorToday() { return platform::Services::clock().currentDate(); }
 
 } // namespace
 

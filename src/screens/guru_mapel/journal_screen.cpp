@@ -113,7 +113,7 @@ public:
     JournalDialog(const QList<StudentModel>& students, QWidget* notices, QWidget* parent = nullptr)
         : QDialog(parent)
         , m_notices(notices)
-        , m_date(platform::Services::clock().now().date())
+        , m_date(platform::Services::clock().currentDate())
     {
         setObjectName(QStringLiteral("journalDialog"));
         setMinimumWidth(360);
@@ -207,7 +207,7 @@ private:
         QPointer<JournalDialog> self(this);
         toolkit::DatePickerOptions options;
         options.firstDate = QDate(2020, 1, 1);
-        options.lastDate = platform::Services::clock().now().date();
+        options.lastDate = platform::Services::clock().currentDate();
         options.initialDate = m_date;
         const std::optional<QDate> picked = co_await toolkit::showDatePicker(this, options);
         if (!self || !picked)

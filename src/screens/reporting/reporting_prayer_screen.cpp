@@ -177,7 +177,7 @@ QList<QList<ReportingPrayerScreen::Cell>> ReportingPrayerScreen::rows(const QLis
 
 ReportingPrayerScreen::ReportingPrayerScreen(QWidget* parent)
     : toolkit::Scaffold(parent)
-    , m_shownDate(platform::Services::clock().now().date())
+    , m_shownDate(platform::Services::clock().currentDate())
 {
     setObjectName(QStringLiteral("reportingPrayerScreen"));
     m_frame = std::make_unique<DashboardFrame>(this, QStringLiteral("Absen Ibadah"), QString(),
@@ -242,7 +242,7 @@ QCoro::Task<> ReportingPrayerScreen::_pick()
     const std::optional<QDate> picked =
         co_await toolkit::showDatePicker(this, {.initialDate = m_shownDate,
                                                 .firstDate = QDate(2020, 1, 1),
-                                                .lastDate = platform::Services::clock().now().date()});
+                                                .lastDate = platform::Services::clock().currentDate()});
     if (!self || !picked)
         co_return;
     co_await showDay(*picked);

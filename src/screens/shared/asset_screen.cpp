@@ -15,6 +15,8 @@
 #include "widgets/loading_widget.h"
 #include "widgets/styled_label.h"
 
+#include "platform/clock.h"
+#include "platform/services.h"
 #include "toolkit/async.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/first_frame.h"
@@ -168,7 +170,7 @@ void toneSummaryBox(QWidget* box, QLabel* value, toolkit::Tone tone)
 AssetScreen::AssetScreen(bool ownClassMode, QWidget* parent)
     : toolkit::Scaffold(parent)
     , m_ownClassMode(ownClassMode)
-    , m_periodLabel(QDate::currentDate().toString(QStringLiteral("yyyy-MM")))
+    , m_periodLabel(platform::Services::clock().currentDate().toString(QStringLiteral("yyyy-MM")))
     , m_assets(toolkit::read<AssetProvider>())
     , m_classes(toolkit::read<ClassProvider>())
 {

@@ -3,6 +3,7 @@
 #include "config/theme.h"
 #include "helpers/failure_text.h"
 #include "helpers/snackbar_helper.h"
+#include "helpers/timezone_helper.h"
 #include "providers/auth_provider.h"
 #include "screens/wali_kelas/permission_widgets.h"
 #include "widgets/styled_label.h"
@@ -154,7 +155,7 @@ QList<QuranChoice> numberChoices(int from, int to, const std::function<bool(int)
     return choices;
 }
 
-QDateTime now() { return platform::Services::clock().now(); }
+QDateTime now() { return wibCurrentDateTime(); }
 
 std::optional<QString> signedInUserId()
 {

@@ -578,7 +578,7 @@ QCoro::Task<> QuranRoomScreen::pickDay()
     const std::optional<QDate> day =
         co_await toolkit::showDatePicker(this, {.initialDate = m_day.date(),
                                                 .firstDate = QDate(2020, 1, 1),
-                                                .lastDate = platform::Services::clock().now().date()});
+                                                .lastDate = platform::Services::clock().currentDate()});
     if (self && day)
         self->chooseDay(*day);
 }

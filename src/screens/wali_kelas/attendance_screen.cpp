@@ -640,7 +640,7 @@ void AttendanceScreen::render()
     const QDate date = m_provider.selectedDate().date();
     m_dateSelector->setDate(date, formatDate(date, QStringLiteral("dddd, d MMMM yyyy")),
                             AttendanceModel::formatDate(date)
-                                == AttendanceModel::formatDate(platform::Services::clock().now().date()));
+                                == AttendanceModel::formatDate(platform::Services::clock().currentDate()));
 
     renderRows();
 

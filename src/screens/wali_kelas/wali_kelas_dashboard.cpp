@@ -541,8 +541,8 @@ QWidget* WaliKelasDashboard::buildPage()
     const std::optional<UserModel>& user = toolkit::read<AuthProvider>().user();
     const QString subtitle =
         m_class ? QStringLiteral("%1 (%2)").arg(m_class->name, m_class->code) : QStringLiteral("Belum ada kelas");
-    auto* header = new DashboardHeader(_greeting(platform::Services::clock().now().time()),
-                                       user ? user->fullName : QString(), subtitle, QStringLiteral("Wali Kelas"));
+    auto* header = new DashboardHeader(_greeting(wibNow().time()), user ? user->fullName : QString(), subtitle,
+                                       QStringLiteral("Wali Kelas"));
     header->setObjectName(QStringLiteral("dashboardHeader"));
     header->setProperty("subtitle", subtitle);
     column->addWidget(header);

@@ -319,7 +319,7 @@ QCoro::Task<std::optional<BosBudgetFormValues>> showBosBudgetForm(QWidget* conte
         }
     }
 
-    const int currentYear = platform::Services::clock().now().date().year();
+    const int currentYear = platform::Services::clock().currentDate().year();
     if (editing) {
         const BosAnggaranModel& a = *setup.existing;
         level->setCurrentIndex(std::max<qsizetype>(0, bos::levelCodes().indexOf(a.tingkat)));

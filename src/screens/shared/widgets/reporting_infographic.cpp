@@ -95,7 +95,7 @@ QCoro::Task<> ReportingInfographic::_load()
 {
     QPointer<ReportingInfographic> self(this);
     const int number = beginLoad();
-    const QDate today = platform::Services::clock().now().date();
+    const QDate today = platform::Services::clock().currentDate();
     try {
         Counts counts = co_await readCounts(ReportingService(supabase::SupabaseClient::instance()), today);
         if (!self || !isCurrent(number))
