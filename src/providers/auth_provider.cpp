@@ -82,6 +82,7 @@ QCoro::Task<bool> AuthProvider::login(QString email, QString password)
         if (profile) {
             m_user = std::move(profile);
             signedIn = true;
+            forgetActiveRole();
         } else {
             unregistered = true;
         }
@@ -114,15 +115,20 @@ QCoro::Task<> AuthProvider::logout()
     // session before it waits on the network, and the user is cleared here without waiting.
     QCoro::Task<> serverSignOut = signOutQuietly(m_authService);
     m_user.reset();
+    forgetActiveRole();
+    emit signedOut();
+    notifyListeners();
+    co_await std::move(serverSignOut);
+}
+
+void AuthProvider::forgetActiveRole()
+{
     m_activeRole.reset();
     try {
         platform::Services::settings().remove(activeRoleKey());
     } catch (const std::exception&) {
         // The saved role is only a convenience; a store that refuses is ignored.
     }
-    emit signedOut();
-    notifyListeners();
-    co_await std::move(serverSignOut);
 }
 
 void AuthProvider::setActiveRole(const QString& role)

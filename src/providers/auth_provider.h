@@ -34,6 +34,8 @@ public:
     // Whether init() is running: the window is up while the stored session is being restored.
     bool isRestoring() const { return m_restoring; }
     // Signs in; true when a user is signed in afterwards. Notifies at the start and at the end.
+    // A sign-in starts without an active role: a role saved by a session that ended without a
+    // sign-out belongs to whoever made it, so it is forgotten, not handed to the next account.
     QCoro::Task<bool> login(QString email, QString password);
     // Clears the user, the active role and the saved active role, even when the backend cannot be
     // reached (that failure is only logged); emits signedOut, then notifies.
@@ -70,6 +72,8 @@ private:
     // Signs the backend out again after a sign-in that cannot go on; a failure is only logged.
     // Holds the service by value, so it outlives nothing it needs.
     static QCoro::Task<> signOutQuietly(AuthService service);
+    // Clears the active role and its saved copy; a store that refuses is ignored.
+    void forgetActiveRole();
 
     AuthService m_authService;
     std::optional<UserModel> m_user;

@@ -274,6 +274,41 @@ TEST_F(AuthProviderTest, EffectiveRoleAndSetActiveRoleAcceptOnlyHeldRoles)
     EXPECT_FALSE(storeHoldsSession(client));
 }
 
+TEST_F(AuthProviderTest, ARoleChosenByOneAccountNeverCarriesOverToTheNext)
+{
+    // Both accounts hold "bk", so only whose choice it was can keep it from the second.
+    addAccount(QStringLiteral("guru@sekolah.test"), QStringLiteral("guru_mapel"), {QStringLiteral("bk")});
+    addAccount(QStringLiteral("wali@sekolah.test"), QStringLiteral("wali_kelas"), {QStringLiteral("bk")});
+
+    // The first account chooses "bk"; its session then ends without a sign-out, and the second
+    // account signs in on the same device, in the same run.
+    supabase::SupabaseClient& client = makeClient();
+    AuthProvider& provider = makeProvider(client);
+    ASSERT_TRUE(testing_support::waitFor(provider.login(QStringLiteral("guru@sekolah.test"), kPassword)));
+    provider.setActiveRole(QStringLiteral("bk"));
+    ASSERT_EQ(settings->getString(QStringLiteral("active_role")), QStringLiteral("bk"));
+    ASSERT_TRUE(testing_support::waitFor(provider.login(QStringLiteral("wali@sekolah.test"), kPassword)));
+    EXPECT_FALSE(provider.activeRole().has_value());
+    EXPECT_EQ(provider.effectiveRole(), QStringLiteral("wali_kelas"));
+    EXPECT_FALSE(settings->contains(QStringLiteral("active_role")));
+
+    // The next run restores the second account's session without the first one's role.
+    ASSERT_TRUE(storeHoldsSession(client));
+    supabase::SupabaseClient& next = makeClient();
+    AuthProvider& restored = makeProvider(next);
+    testing_support::waitFor(restored.init());
+    ASSERT_TRUE(restored.user().has_value());
+    EXPECT_EQ(restored.user()->email, QStringLiteral("wali@sekolah.test"));
+    EXPECT_FALSE(restored.activeRole().has_value());
+    EXPECT_EQ(restored.effectiveRole(), QStringLiteral("wali_kelas"));
+
+    // A role the account chooses itself is kept for its own next run.
+    restored.setActiveRole(QStringLiteral("bk"));
+    AuthProvider& again = makeProvider(makeClient());
+    testing_support::waitFor(again.init());
+    EXPECT_EQ(again.activeRole(), QStringLiteral("bk"));
+}
+
 TEST_F(AuthProviderTest, FailedSignInsReportAndLeaveNoSessionOpen)
 {
     addAccount(QStringLiteral("ada@sekolah.test"), QStringLiteral("admin"));

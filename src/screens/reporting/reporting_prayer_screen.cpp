@@ -3,6 +3,10 @@
 #include "helpers/failure_text.h"
 #include "helpers/log_categories.h"
 #include "helpers/snackbar_helper.h"
+#include "models/room_model.h"
+#include "models/user_model.h"
+#include "providers/auth_provider.h"
+#include "services/musrif_service.h"
 #include "services/reporting_service.h"
 #include "widgets/dashboard_widgets.h"
 #include "widgets/icon_view.h"
@@ -15,6 +19,7 @@
 #include "toolkit/async.h"
 #include "toolkit/first_frame.h"
 #include "toolkit/material_colors.h"
+#include "toolkit/providers.h"
 #include "toolkit/widgets/button.h"
 #include "toolkit/widgets/drop_down.h"
 #include "toolkit/widgets/icons.h"
@@ -66,6 +71,24 @@ bool startsWithTitle(const QString& name)
     return title.match(name.trimmed()).hasMatch();
 }
 
+void sortByName(QList<ReportingPrayerScreen::RoomInfo>& rooms)
+{
+    std::stable_sort(rooms.begin(), rooms.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+}
+
+// The rooms that `supervisor` looks after, as the room choice shows them; none without one.
+QCoro::Task<QList<ReportingPrayerScreen::RoomInfo>> supervisedRooms(std::optional<UserModel> supervisor)
+{
+    QList<ReportingPrayerScreen::RoomInfo> rooms;
+    if (!supervisor)
+        co_return rooms;
+    MusrifService service(supabase::SupabaseClient::instance());
+    for (const RoomModel& room : co_await service.getMyRooms(supervisor->id))
+        rooms << ReportingPrayerScreen::RoomInfo{
+            room.id, room.name.isEmpty() ? QStringLiteral("Tanpa Kamar") : room.name, supervisor->fullName};
+    co_return rooms;
+}
+
 QString roomLine(const ReportingPrayerScreen::RoomInfo& room)
 {
     if (startsWithTitle(room.musrifName))
@@ -108,7 +131,7 @@ QList<ReportingPrayerScreen::RoomInfo> ReportingPrayerScreen::roomsOf(const QLis
         rooms << RoomInfo{*r.roomId, orText(r.roomName, QStringLiteral("Tanpa Kamar")),
                           orText(r.musrifName, QStringLiteral("-"))};
     }
-    std::stable_sort(rooms.begin(), rooms.end(), [](const RoomInfo& a, const RoomInfo& b) { return a.name < b.name; });
+    sortByName(rooms);
     return rooms;
 }
 
@@ -203,11 +226,18 @@ QCoro::Task<> ReportingPrayerScreen::showDay(QDate day)
     m_loading = true;
     render();
     ReportingService service(supabase::SupabaseClient::instance());
+    // A boarding supervisor's own rooms are read with every day: the choice opens on one of them.
+    const AuthProvider& auth = toolkit::read<AuthProvider>();
+    std::optional<UserModel> supervisor;
+    if (auth.effectiveRole() == QStringLiteral("musrif"))
+        supervisor = auth.user();
     try {
-        QList<PrayerAttendanceModel> records = co_await service.getPrayerAttendance(QDateTime(day, QTime(12, 0)));
+        auto [records, own] = co_await toolkit::whenAll(service.getPrayerAttendance(QDateTime(day, QTime(12, 0))),
+                                                        supervisedRooms(std::move(supervisor)));
         if (!self || number != m_loadNumber)
             co_return;
         m_records = std::move(records);
+        m_ownRooms = std::move(own);
         m_shownDate = day;
         m_loaded = true;
         m_failed = false;
@@ -226,11 +256,23 @@ QCoro::Task<> ReportingPrayerScreen::showDay(QDate day)
 void ReportingPrayerScreen::_buildRoomList()
 {
     m_rooms = roomsOf(m_records);
+    // A supervisor's own rooms are offered on a day without their marks too.
+    for (const RoomInfo& own : m_ownRooms)
+        if (std::none_of(m_rooms.cbegin(), m_rooms.cend(), [&](const RoomInfo& room) { return room.id == own.id; }))
+            m_rooms << own;
+    sortByName(m_rooms);
     if (m_rooms.isEmpty())
         return;
     for (const RoomInfo& room : m_rooms)
         if (room.id == m_room.id)
             return;
+    // A new choice falls on the first room this user looks after, else on the first room.
+    for (const RoomInfo& room : m_rooms)
+        for (const RoomInfo& own : m_ownRooms)
+            if (room.id == own.id) {
+                m_room = room;
+                return;
+            }
     m_room = m_rooms.first();
 }
 

@@ -3,7 +3,9 @@
 // boarding supervisor, the foundation and the boarding head. One row per student of the chosen
 // room, one column per prayer (the five daily prayers always, then any other prayer of the room's
 // marks), each cell a coloured status chip. It reads the day after the first frame, after a date
-// is chosen and when pulled down; choosing a room redraws without a read. A newer read overtakes
+// is chosen and when pulled down; choosing a room redraws without a read. A boarding supervisor
+// is offered her own rooms on every day and the screen opens on the first of them, never on a
+// room someone else looks after. A newer read overtakes
 // an older one. A failed read is an error notice over the day and the rows shown before; a failed
 // first read says so instead of calling the day empty.
 #include "models/prayer_attendance_model.h"
@@ -89,5 +91,6 @@ private:
     QList<PrayerAttendanceModel> m_records;
     RoomInfo m_room;
     QList<RoomInfo> m_rooms;
+    QList<RoomInfo> m_ownRooms; // those the signed-in boarding supervisor looks after
     std::unique_ptr<DashboardFrame> m_frame;
 };
