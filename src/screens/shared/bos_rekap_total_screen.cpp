@@ -155,7 +155,8 @@ QWidget* BosRekapTotalScreen::buildContent()
     cards->setSpacing(8);
     const auto summary = [](const QString& label, double value, const QColor& color, const QString& name) {
         auto* card = new toolkit::Card;
-        card->setMarginHorizontal(0);
+        // Cards as wide as the headings (the sheet gives a card side margins otherwise).
+        card->setProperty("flush", true);
         auto* inner = new QVBoxLayout(card);
         inner->setContentsMargins(4, 8, 4, 8);
         inner->addWidget(wrapping(rekapLabel(label, 11, false, material::kGrey600)));
@@ -189,7 +190,7 @@ QWidget* BosRekapTotalScreen::levelTable()
 {
     auto* card = new toolkit::Card;
     card->setObjectName(QStringLiteral("levelTable"));
-    card->setMarginHorizontal(0);
+    card->setProperty("flush", true);
     auto* grid = new QGridLayout(card);
     grid->setContentsMargins(0, 6, 0, 6);
     grid->setHorizontalSpacing(0);
@@ -252,7 +253,7 @@ QWidget* BosRekapTotalScreen::realisationTile(const BosRekapTotal& t)
 {
     auto* card = new toolkit::Card;
     card->setObjectName(QStringLiteral("realisationTile"));
-    card->setMarginHorizontal(0);
+    card->setProperty("flush", true);
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(12, 10, 12, 10);
     column->setSpacing(6);
@@ -292,14 +293,14 @@ QWidget* BosRekapTotalScreen::itemSection(const BosRekapTingkat& level)
     auto* card = new toolkit::Card;
     card->setObjectName(QStringLiteral("itemSection"));
     card->setProperty("tingkat", level.tingkat);
-    card->setMarginHorizontal(0);
+    card->setProperty("flush", true);
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(12, 10, 12, 10);
     column->setSpacing(4);
     auto* head = new toolkit::Card;
     head->setObjectName(QStringLiteral("itemSectionHead"));
     head->setClickable(true);
-    head->setMarginHorizontal(0);
+    head->setProperty("flush", true);
     head->setMarginVertical(0);
     head->setElevation(0);
     head->setBorderWidth(0);
