@@ -151,6 +151,17 @@ TEST_F(SppPaymentYearScreenTest, GridCountsSavesPostsCancelsAndReportsRefusals)
     EXPECT_EQ(grid()->pending().size(), 13);
     EXPECT_EQ(label("paidTotal"), "Rp2.700.000"); // 9 × 150.000 + 6 × 150.000 + 6 × 75.000
     ts::saveGrab(&window, "spp_payment_year_grid");
+    // At a phone's width the title, its two buttons and the legend wrap inside the window.
+    const QSize wide = window.size();
+    window.resize(400, 800);
+    ASSERT_TRUE(ts::waitUntil([&] { return window.width() == 400; })) << "the grid lets the window narrow";
+    for (const char* name : {"semesterButton", "wholeYearButton"}) {
+        auto* button = grid()->findChild<QAbstractButton*>(name);
+        const QRect inWindow(button->mapTo(&window, QPoint()), button->size());
+        EXPECT_TRUE(button->isVisible() && window.rect().contains(inWindow)) << name;
+    }
+    ts::saveGrab(&window, "spp_payment_year_grid_phone");
+    window.resize(wide);
 
     // The grouped dialog; "Batal" writes nothing.
     ASSERT_NO_FATAL_FAILURE(pressSave());

@@ -11,6 +11,7 @@
 #include "toolkit/widgets/chip.h"
 #include "toolkit/widgets/circular_progress.h"
 #include "toolkit/widgets/floating_action_button.h"
+#include "toolkit/widgets/flow_layout.h"
 #include "toolkit/widgets/icon_button.h"
 #include "toolkit/widgets/icons.h"
 #include "toolkit/widgets/linear_progress.h"
@@ -26,6 +27,7 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QVBoxLayout>
+#include <algorithm>
 
 using namespace toolkit;
 using testing_support::settle;
@@ -83,6 +85,55 @@ TEST_F(WidgetsTest, TitleBarHasSquareUpperAndRoundedLowerCorners)
     EXPECT_EQ(QColor(img.pixel(20, bottom)), kPrimary);
     EXPECT_EQ(appBar->leadingButton(), nullptr) << "nothing to go back to";
     EXPECT_EQ(appBar->titleLabel()->x() + appBar->titleLabel()->indent(), 16);
+}
+
+// A title longer than a phone-wide bar leaves room for, and a chip longer than its row, end in
+// "…" and are whole in their tooltips; once they fit (a wider window, a shorter text) the tooltip
+// goes.
+TEST_F(WidgetsTest, TextsTooLongForAPhoneWidthEndInAnEllipsisAndShowWholeInTheirTooltips)
+{
+    auto* scaffold = new Scaffold;
+    const QString title = QStringLiteral("Rekap Kehadiran Guru Tahun Ajaran 2025/2026");
+    auto* appBar = new AppBar(title);
+    appBar->addAction(Icon("refresh"), QStringLiteral("Muat ulang"));
+    appBar->addAction(Icon("picture_as_pdf"), QStringLiteral("Export PDF"));
+    scaffold->setAppBar(appBar);
+    auto* body = new QWidget;
+    auto* chips = new FlowLayout(body);
+    chips->setContentsMargins(16, 16, 16, 16);
+    const QString lesson = QStringLiteral("Jam 10:30 (Sejarah Kebudayaan Islam, Maya Anggraini) di Ruang Multimedia");
+    auto* chip = new Chip(lesson);
+    chips->addWidget(chip);
+    scaffold->setBody(body);
+    layout->addWidget(scaffold);
+    showWindow();
+    struct Case {
+        const char* name;
+        QWidget* widget;
+        QString text;
+    };
+    const Case cases[] = {{"title", appBar->titleLabel(), title}, {"chip", chip, lesson}};
+    const auto tipsAre = [&](bool whole) {
+        return std::all_of(std::begin(cases), std::end(cases),
+                           [whole](const Case& c) { return c.widget->toolTip() == (whole ? c.text : QString()); });
+    };
+    EXPECT_TRUE(waitUntil([&] { return tipsAre(true); }));
+    for (const Case& c : cases)
+        EXPECT_EQ(c.widget->toolTip(), c.text) << c.name;
+    EXPECT_EQ(appBar->title(), title) << "the bar keeps the whole title";
+    EXPECT_EQ(chip->text(), lesson);
+    EXPECT_LE(chip->geometry().right(), body->width() - 16) << "the chip keeps to its row";
+    EXPECT_LT(appBar->titleLabel()->geometry().right(), appBar->actionWidgets().first()->x())
+        << "the actions stay in view";
+    ts::saveGrab(&window, QStringLiteral("long_title_and_chip_400"));
+
+    window.resize(1366, 600);
+    EXPECT_TRUE(waitUntil([&] { return tipsAre(false); })) << "both fit a wide window";
+    window.resize(400, 600);
+    EXPECT_TRUE(waitUntil([&] { return tipsAre(true); }));
+    appBar->setTitle(QStringLiteral("Siswa"));
+    EXPECT_TRUE(appBar->titleLabel()->toolTip().isEmpty()) << "a short title fits at once";
+    EXPECT_EQ(appBar->title(), QStringLiteral("Siswa"));
 }
 
 TEST_F(WidgetsTest, TitleBarRisesWhileTheListIsScrolledUnderIt)

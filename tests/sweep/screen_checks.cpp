@@ -53,13 +53,17 @@ QString plainText(const QLabel* label)
     return text;
 }
 
-// Its tooltip holds the whole text: a widget that shortens its text on purpose.
+// Its tooltip holds the whole text: a widget that shortens its text on purpose. A button's "&"
+// marks its shortcut key and is not shown; a label's is text like any other.
 bool elidesOnPurpose(const QWidget* w, const QString& text)
 {
     if (qobject_cast<const ElidedLabel*>(w))
         return true;
     const QString tip = QTextDocumentFragment::fromHtml(w->toolTip()).toPlainText().simplified();
-    return !tip.isEmpty() && tip.contains(QString(text).remove(QLatin1Char('&')).simplified());
+    QString shown = text;
+    if (qobject_cast<const QAbstractButton*>(w))
+        shown.remove(QLatin1Char('&'));
+    return !tip.isEmpty() && tip.contains(shown.simplified());
 }
 
 Finding finding(const char* check, const QWidget* w, const QString& detail)

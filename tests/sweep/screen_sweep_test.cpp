@@ -10,7 +10,7 @@
 //
 // To sweep one route: WIRAMANI_SWEEP_ROUTE=/bk/dashboard build/debug/tests/sweep/screen_sweep_tests
 // (the other cases skip). WIRAMANI_SWEEP_SHOTS=1 saves a screenshot of every screen with a
-// finding as <build>/screenshots/sweep_<route>_<size>.png.
+// finding as <build>/screenshots/sweep_<route>_<size>.png, WIRAMANI_SWEEP_SHOTS=2 of every screen.
 #include "config/routes.h"
 #include "purnama_app.h"
 #include "sweep/screen_checks.h"
@@ -203,47 +203,18 @@ struct KnownFinding {
 const QList<KnownFinding> kKnownFindings = {
     // Text that needs more room: sizes come from the text, or it elides with a tooltip (the shared
     // app-bar title, fixed heights and widths).
-    {"/admin/backup", "400x800", "textCut", "connectDriveButton"},
-    {"/admin/books", "400x800", "textCut", "appBarTitle"},
-    {"/admin/books", "400x800", "textCut", "bookTitle"},
-    {"/admin/credentials", "400x800", "textCut", "appBarTitle"},
     {"/admin/manage-rooms", "400x800", "textCut", "roomSubtitle"},
     {"/admin/manage-rooms", "400x800", "textCut", "roomTitle"},
-    {"/admin/students", "400x800", "textCut", "classTileWali"},
     {"/bendahara/scholarship", "400x800", "textCut", "studentName"},
-    {"/bos-rekap-total", "400x800", "textCut", "levelTable/QLabel"},
-    {"/bos-rekap-total", "400x800", "textCut", "qt_scrollarea_viewport/QLabel"},
-    {"/bos-rekap-total", "400x800", "textCut", "totalBudget"},
-    {"/bos-rekap-total", "400x800", "textCut", "totalRemainder"},
-    {"/bos-rekap-total", "400x800", "textCut", "totalSpent"},
-    {"/kepala-madrasah/bos", "400x800", "textCut", "budgetSubtitle"},
-    {"/kepala-madrasah/siswa-bermasalah", "400x800", "textCut", "appBarTitle"},
-    {"/kepala-madrasah/teacher-attendance", "400x800", "textCut", "appBarTitle"},
-    {"/kurikulum/books", "400x800", "textCut", "appBarTitle"},
-    {"/kurikulum/books", "400x800", "textCut", "bookTitle"},
-    {"/kurikulum/siswa-bermasalah", "400x800", "textCut", "appBarTitle"},
-    {"/kurikulum/teacher-attendance-report", "400x800", "textCut", "appBarTitle"},
-    {"/quran-room", "400x800", "textCut", "appBarTitle"},
-    {"/reporting/siswa-bermasalah", "400x800", "textCut", "appBarTitle"},
     {"/tata-usaha/student-card", "400x800", "textCut", "importButton"},
     {"/tata-usaha/student-card", "400x800", "textCut", "templateButton"},
-    {"/tata-usaha/students", "400x800", "textCut", "classTileWali"},
     {"/wali-kelas/achievements", "400x800", "textCut", "recordTitle"},
-    {"/wali-kelas/attendance", "400x800", "textCut", "lessonChip"},
     {"/wali-kelas/misconduct", "400x800", "textCut", "recordTitle"},
-    {"/wali-kelas/siswa-bermasalah", "400x800", "textCut", "appBarTitle"},
-    {"/wali-kelas/verification", "400x800", "textCut", "studentBirth"},
     // Disabled controls not yet drawn in the theme's disabled colours
     {"/musrif/prayer-attendance", "*", "disabledColour", "status_absen"},
     {"/musrif/prayer-attendance", "*", "disabledColour", "status_pulang_izin"},
     {"/tata-usaha/teacher-attendance-sheet", "*", "disabledColour", "arrivalField"},
     {"/tata-usaha/teacher-attendance-sheet", "*", "disabledColour", "departureField"},
-    {"/wali-kelas/attendance", "*", "disabledColour", "statusButton"},
-    // Screens whose layout needs a wider window than a phone's (found by this sweep, not yet mended).
-    {"/admin/bos-template", "400x800", "windowFit", "adminBosTemplateScreen"},
-    {"/bendahara/spp-payment-year", "400x800", "windowFit", "bendaharaSppPaymentYearScreen"},
-    {"/bk/laporan", "400x800", "windowFit", "bkLaporanScreen"},
-    {"/kepala-madrasah/bos", "400x800", "windowFit", "kepalaMadrasahBosScreen"},
 };
 
 bool known(const QString& route, const QString& size, const sweep::Finding& f)
@@ -384,7 +355,8 @@ protected:
                 m_new << line;
             }
         }
-        if (!found.isEmpty() && qEnvironmentVariableIntValue("WIRAMANI_SWEEP_SHOTS"))
+        const int shots = qEnvironmentVariableIntValue("WIRAMANI_SWEEP_SHOTS");
+        if ((!found.isEmpty() && shots == 1) || shots == 2)
             ts::saveGrab(app.get(), QStringLiteral("sweep%1_%2").arg(QString(route).replace('/', '_'), size));
     }
 

@@ -30,4 +30,27 @@ TEST(FlowLayoutTest, RowsWrapAndSitAtTheStartOrTheEndEdge)
     }
 }
 
+// Items of one row at its top, or centred in its height; each row has its own height.
+TEST(FlowLayoutTest, ItemsSitAtTheTopOrTheMiddleOfTheirRow)
+{
+    for (const bool centred : {false, true}) {
+        SCOPED_TRACE(centred);
+        QWidget host;
+        auto* flow = new toolkit::FlowLayout(&host, 10, 6);
+        flow->setItemsCentred(centred);
+        const QSize sizes[] = {{100, 20}, {100, 30}, {100, 10}};
+        QList<QWidget*> items;
+        for (QSize size : sizes) {
+            auto* item = new QWidget;
+            item->setFixedSize(size);
+            flow->addWidget(item);
+            items << item;
+        }
+        flow->setGeometry(QRect(0, 0, 250, flow->heightForWidth(250)));
+        EXPECT_EQ(items[0]->y(), centred ? 5 : 0);
+        EXPECT_EQ(items[1]->y(), 0);
+        EXPECT_EQ(items[2]->y(), 36) << "alone in its row, it is the row's height";
+    }
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 #include "toolkit/widgets/app_bar.h"
 
 #include "toolkit/navigator.h"
+#include "toolkit/widgets/cut_text_tip.h"
 #include "toolkit/widgets/icon_button.h"
 #include "toolkit/widgets/scaffold.h"
 #include "toolkit/widgets/shadow.h"
@@ -8,7 +9,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMetaMethod>
+#include <QPainter>
+#include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace toolkit {
 
@@ -16,6 +20,48 @@ namespace {
 // Material's toolbar: a 56-wide slot for the leading button, 16 between it and the title.
 constexpr int kLeadingSlot = 56;
 constexpr int kTitleSpacing = 16;
+
+// The title: one line that ends in "…" where the bar leaves it too little room (a phone-wide
+// window, many actions), the whole title then in its tooltip. text() stays the whole title.
+class TitleLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    // The tooltip follows the text and the width also while nothing is drawn (a bar laid out
+    // before it shows).
+    void refreshTip()
+    {
+        const QString shown = shownText();
+        tipWhenCut(this, text(), shown != text(), m_ownTip);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        refreshTip();
+        style()->drawItemText(&p, room(), QStyle::visualAlignment(layoutDirection(), alignment()), palette(),
+                              isEnabled(), shownText(), foregroundRole());
+    }
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QLabel::resizeEvent(event);
+        refreshTip();
+    }
+    void changeEvent(QEvent* event) override
+    {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+            refreshTip();
+    }
+
+private:
+    // The text's room: the bar indents its title beside the leading buttons.
+    QRect room() const { return contentsRect().adjusted(std::max(0, indent()), 0, 0, 0); }
+    QString shownText() const { return fontMetrics().elidedText(text(), Qt::ElideRight, room().width()); }
+
+    bool m_ownTip = false;
+};
 } // namespace
 
 AppBar::AppBar(const QString& title, QWidget* parent) : QWidget(parent)
@@ -46,7 +92,7 @@ AppBar::AppBar(const QString& title, QWidget* parent) : QWidget(parent)
     m_row->addWidget(m_backButton);
     m_row->addWidget(m_menuButton);
 
-    m_title = new QLabel(title, m_toolbar);
+    m_title = new TitleLabel(title, m_toolbar);
     m_title->setObjectName(QStringLiteral("appBarTitle"));
     m_title->setTextFormat(Qt::PlainText);
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -62,7 +108,11 @@ AppBar::AppBar(const QString& title, QWidget* parent) : QWidget(parent)
     updateShape();
 }
 
-void AppBar::setTitle(const QString& title) { m_title->setText(title); }
+void AppBar::setTitle(const QString& title)
+{
+    m_title->setText(title);
+    static_cast<TitleLabel*>(m_title)->refreshTip();
+}
 QString AppBar::title() const { return m_title->text(); }
 
 void AppBar::setLeading(Leading leading)

@@ -1,10 +1,12 @@
 #include "toolkit/widgets/chip.h"
 
+#include "toolkit/widgets/cut_text_tip.h"
 #include "toolkit/widgets/icons.h"
 #include "toolkit/widgets/shadow.h"
 
 #include <QEvent>
 #include <QPainter>
+#include <algorithm>
 
 namespace toolkit {
 
@@ -109,23 +111,20 @@ void Chip::paintEvent(QPaintEvent*)
         p.setPen(QPen(outline, m_borderWidth));
         p.drawPath(path);
     }
-    qreal x = m_paddingH + kLabelPadding;
     const bool check = isChecked() && m_showCheckmark;
-    if (check || m_avatar) {
+    if (check || m_avatar)
         paintIcon(&p, QRectF(m_paddingH + kLabelPadding / 2.0, (height() - kCheckSize) / 2.0, kCheckSize, kCheckSize),
                   check ? m_checkIcon : *m_avatar,
                   check || isChecked() || !isEnabled() ? currentLabelColor() : m_selected);
-        x = m_paddingH + kLabelPadding / 2.0 + kCheckSize + kLabelPadding / 2.0;
-    }
-    qreal right = width() - m_paddingH - kLabelPadding;
-    if (m_trailing) {
-        right -= kCheckSize;
-        paintIcon(&p, QRectF(right + kLabelPadding / 2.0, (height() - kCheckSize) / 2.0, kCheckSize, kCheckSize),
+    const QRectF label = labelRect();
+    if (m_trailing)
+        paintIcon(&p,
+                  QRectF(label.right() + kLabelPadding / 2.0, (height() - kCheckSize) / 2.0, kCheckSize, kCheckSize),
                   *m_trailing, currentLabelColor());
-    }
+    refreshTip();
     p.setFont(labelFont(isChecked()));
     p.setPen(currentLabelColor());
-    p.drawText(QRectF(x, 0, right - x, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+    p.drawText(label, Qt::AlignLeft | Qt::AlignVCenter, shownLabel());
     if (hasFocus()) {
         QColor ring = m_selected;
         p.setPen(QPen(ring, 2));
@@ -139,6 +138,34 @@ void Chip::changeEvent(QEvent* event)
     if (event->type() == QEvent::FontChange || event->type() == QEvent::EnabledChange)
         changedLook();
     QAbstractButton::changeEvent(event);
+}
+
+void Chip::resizeEvent(QResizeEvent* event)
+{
+    QAbstractButton::resizeEvent(event);
+    refreshTip();
+}
+
+QRectF Chip::labelRect() const
+{
+    const bool check = isChecked() && m_showCheckmark;
+    const qreal x = check || m_avatar ? m_paddingH + kLabelPadding / 2.0 + kCheckSize + kLabelPadding / 2.0
+                                      : m_paddingH + kLabelPadding;
+    qreal right = width() - m_paddingH - kLabelPadding;
+    if (m_trailing)
+        right -= kCheckSize;
+    return QRectF(x, 0, std::max(right - x, 0.0), height());
+}
+
+QString Chip::shownLabel() const
+{
+    return QFontMetrics(labelFont(isChecked())).elidedText(text(), Qt::ElideRight, int(labelRect().width()));
+}
+
+void Chip::refreshTip()
+{
+    const QString shown = shownLabel();
+    tipWhenCut(this, text(), shown != text(), m_ownTip);
 }
 
 } // namespace toolkit

@@ -2,6 +2,8 @@
 // A compact selectable chip: a rounded label with a hairline border; selected, it turns the
 // primary colour with a white label and a check mark. Colours come from the theme's sheet.
 // A filter chip may mark its selection with another icon (a close mark, say) and outline it.
+// Narrower than its label (a long label in a phone-wide row), it ends the label in "…" and shows
+// it whole as its tooltip.
 #include "toolkit/widgets/icons.h"
 
 #include <QAbstractButton>
@@ -64,10 +66,16 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QFont labelFont(bool selected) const;
     void changedLook();
+    // Where the label is drawn, between the leading mark and the trailing icon.
+    QRectF labelRect() const;
+    // The label as drawn in that room, and the tooltip that goes with it.
+    QString shownLabel() const;
+    void refreshTip();
 
     QColor m_background = QColor(0xF5, 0xF5, 0xF5);
     QColor m_disabled = QColor(0xEE, 0xEE, 0xEE);
@@ -86,6 +94,7 @@ private:
     int m_paddingH = 10;
     int m_paddingV = 6;
     bool m_showCheckmark = true;
+    bool m_ownTip = false; // the tooltip is the chip's own copy of its cut label
 };
 
 } // namespace toolkit

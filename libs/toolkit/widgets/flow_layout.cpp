@@ -17,6 +17,12 @@ void FlowLayout::setRowsAtEnd(bool atEnd)
     invalidate();
 }
 
+void FlowLayout::setItemsCentred(bool centred)
+{
+    m_centred = centred;
+    invalidate();
+}
+
 int FlowLayout::arrange(const QRect& rect, bool place) const
 {
     const QRect area = rect.marginsRemoved(contentsMargins());
@@ -28,7 +34,7 @@ int FlowLayout::arrange(const QRect& rect, bool place) const
     const auto placeRow = [&] {
         const int shift = m_rowsAtEnd && !row.isEmpty() ? area.right() + 1 - row.last().second.right() - 1 : 0;
         for (const auto& [item, geometry] : row)
-            item->setGeometry(geometry.translated(shift, 0));
+            item->setGeometry(geometry.translated(shift, m_centred ? (rowHeight - geometry.height()) / 2 : 0));
         row.clear();
     };
     for (QLayoutItem* item : m_items) {

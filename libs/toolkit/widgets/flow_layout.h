@@ -12,12 +12,16 @@ public:
 
     // Each row set against the end edge instead of the start edge (a right-aligned button row).
     void setRowsAtEnd(bool atEnd);
+    // Items lower than their row centred in its height instead of at its top (a title beside
+    // buttons).
+    void setItemsCentred(bool centred);
 
 private:
     int arrange(const QRect& rect, bool place) const override;
 
     int m_runSpacing;
     bool m_rowsAtEnd = false;
+    bool m_centred = false;
 };
 
 } // namespace toolkit

@@ -164,7 +164,6 @@ QWidget* AdminBosAnggaranScreen::budgetCard(const BosAnggaranModel& anggaran)
     return bosBudgetCard({.screen = this,
                           .anggaran = anggaran,
                           .subtitle = subtitle,
-                          .wrapSubtitle = true,
                           .open = [this, anggaran] { _select(anggaran); },
                           .edit = [this, anggaran] { return _showFormAnggaran(anggaran); },
                           .remove = [this, anggaran] { return _deleteAnggaran(anggaran); }});

@@ -199,7 +199,14 @@ AdminBosTemplateScreen::AdminBosTemplateScreen(QWidget* parent) : toolkit::Scaff
     auto* row = new QHBoxLayout(m_panes);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    m_frame.states->addWidget(m_panes);
+    // The two panes stand side by side however narrow the window: where it is narrower than both,
+    // they scroll sideways, the list on the left and the chosen template's items on the right.
+    m_panesScroll = new QScrollArea;
+    m_panesScroll->setObjectName(QStringLiteral("panesScroll"));
+    m_panesScroll->setFrameShape(QFrame::NoFrame);
+    m_panesScroll->setWidgetResizable(true);
+    m_panesScroll->setWidget(m_panes);
+    m_frame.states->addWidget(m_panesScroll);
 }
 
 AdminBosTemplateScreen::~AdminBosTemplateScreen() = default;
@@ -277,8 +284,11 @@ void AdminBosTemplateScreen::render()
     auto* row = static_cast<QHBoxLayout*>(m_panes->layout());
     bosClearLater(row);
     row->addWidget(leftPane());
-    row->addWidget(rightPane(), 1);
-    m_frame.states->setCurrentWidget(m_panes);
+    QWidget* right = rightPane();
+    // Room for the item cards and the two buttons over them.
+    right->setMinimumWidth(320);
+    row->addWidget(right, 1);
+    m_frame.states->setCurrentWidget(m_panesScroll);
 }
 
 QWidget* AdminBosTemplateScreen::leftPane()

@@ -131,4 +131,5 @@ private:
     toolkit::LoadCounter m_itemLoads;
     ScreenFrame m_frame;
     QWidget* m_panes = nullptr;
+    QScrollArea* m_panesScroll = nullptr;
 };

@@ -25,6 +25,7 @@
 #include "toolkit/widgets/button.h"
 #include "toolkit/widgets/card.h"
 #include "toolkit/widgets/circular_progress.h"
+#include "toolkit/widgets/even_row.h"
 
 #include <QCoroTimer>
 #include <QElapsedTimer>
@@ -175,21 +176,17 @@ QWidget* BackupScreen::buildActions()
     connect(m_checkButton, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_checkConnection()); });
     column->addWidget(m_checkButton);
 
-    auto* pair = new QHBoxLayout;
-    pair->setSpacing(8);
+    // Equal halves while both labels fit them; one above the other, across the card, in a
+    // window too narrow for that.
+    auto* pair = new toolkit::EvenRow(nullptr, 8);
     m_restartButton = new toolkit::OutlinedButton(QStringLiteral("Restart Listener"));
     m_restartButton->setObjectName(QStringLiteral("restartListenerButton"));
     connect(m_restartButton, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_restartListener()); });
-    // Equal halves however narrow the window: the labels give way, not the row.
-    m_restartButton->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    m_restartButton->setStyleSheet(QStringLiteral("padding-left: 6px; padding-right: 6px;"));
-    pair->addWidget(m_restartButton, 1);
+    pair->addWidget(m_restartButton);
     m_driveButton = new toolkit::OutlinedButton(QStringLiteral("Hubungkan Google Drive"));
     m_driveButton->setObjectName(QStringLiteral("connectDriveButton"));
     connect(m_driveButton, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_connectDrive()); });
-    m_driveButton->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    m_driveButton->setStyleSheet(m_restartButton->styleSheet());
-    pair->addWidget(m_driveButton, 1);
+    pair->addWidget(m_driveButton);
     column->addLayout(pair);
 
     column->addWidget(styledLabel(QStringLiteral("Jadwal otomatis: Senin 09:00"), toolkit::TextStyle::BodySmall,

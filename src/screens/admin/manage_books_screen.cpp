@@ -138,6 +138,7 @@ QWidget* ManageBooksScreen::bookCard(const BookModel& book)
         .iconColor = material::kIndigo500,
         .title = book.name,
         .titleName = QStringLiteral("bookTitle"),
+        .wrapTitle = true, // a long book name runs over lines in a narrow window
         .subtitle = book.subject.value_or(QString()),
         .subtitleName = book.subject ? QStringLiteral("bookSubject") : QString(), // no line without a subject
         .chips = chips,

@@ -415,11 +415,10 @@ void ManageStudentsScreen::rebuildClasses()
         toolkit::setTextStyle(code, toolkit::TextStyle::BodySmall);
         layout->addWidget(code);
         if (c.waliKelasName) {
-            auto* wali = new QLabel(QStringLiteral("Wali: ") + *c.waliKelasName);
-            wali->setObjectName(QStringLiteral("classTileWali"));
-            wali->setWordWrap(true);
+            // One line in the tile's fixed shape: a long name ends in "…", whole in the tooltip.
+            QLabel* wali = styledElidedLabel(QStringLiteral("Wali: ") + *c.waliKelasName, toolkit::TextStyle::BodySmall,
+                                             QStringLiteral("classTileWali"));
             toolkit::setSecondaryText(wali);
-            toolkit::setTextStyle(wali, toolkit::TextStyle::BodySmall);
             layout->addWidget(wali);
         }
         layout->addStretch(1);

@@ -26,6 +26,7 @@
 #include "toolkit/widgets/check_box.h"
 #include "toolkit/widgets/drop_down.h"
 #include "toolkit/widgets/floating_action_button.h"
+#include "toolkit/widgets/flow_layout.h"
 #include "toolkit/widgets/icon_button.h"
 #include "toolkit/widgets/icons.h"
 #include "toolkit/widgets/tone.h"
@@ -190,17 +191,23 @@ BendaharaSppPaymentYearScreen::BendaharaSppPaymentYearScreen(QWidget* parent)
     m_gridPage = new QWidget;
     auto* gridBox = new QVBoxLayout(m_gridPage);
     gridBox->setContentsMargins(0, 0, 0, 0);
-    auto* titleRow = new QHBoxLayout;
+    // The title with its two buttons, and the legend: each in one line where the window is wide
+    // enough, wrapped onto further lines where it is not.
+    auto* titleArea = new QWidget;
+    auto* titleRow = new toolkit::FlowLayout(titleArea, 12, 6);
+    titleRow->setItemsCentred(true);
     titleRow->addWidget(
-        styledLabel(QStringLiteral("Daftar Siswa — Centang Bulan Dibayar"), toolkit::TextStyle::TitleSmall), 1);
+        styledLabel(QStringLiteral("Daftar Siswa — Centang Bulan Dibayar"), toolkit::TextStyle::TitleSmall));
     auto* semester = new toolkit::Button(toolkit::Button::Kind::Outlined, QStringLiteral("Pilih Semester"));
     semester->setObjectName(QStringLiteral("semesterButton"));
     auto* wholeYear = new toolkit::Button(toolkit::Button::Kind::Outlined, QStringLiteral("Pilih 1 Tahun"));
     wholeYear->setObjectName(QStringLiteral("wholeYearButton"));
     titleRow->addWidget(semester);
     titleRow->addWidget(wholeYear);
-    gridBox->addLayout(titleRow);
-    auto* legend = new QHBoxLayout;
+    gridBox->addWidget(titleArea);
+    auto* legendArea = new QWidget;
+    auto* legend = new toolkit::FlowLayout(legendArea, 12, 4);
+    legend->setItemsCentred(true);
     auto* freshSample = m_freshSample = yearTickBox(true);
     freshSample->setChecked(true);
     freshSample->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -212,8 +219,7 @@ BendaharaSppPaymentYearScreen::BendaharaSppPaymentYearScreen(QWidget* parent)
     legend->addWidget(yearLegendItem(freshSample, QStringLiteral("Baru di-checklist (belum tersimpan)")));
     legend->addWidget(yearLegendItem(storedSample, QStringLiteral("Sudah tersimpan")));
     legend->addWidget(yearLegendItem(lockSample, QStringLiteral("Terkunci (sudah disimpan & uang terekap)")));
-    legend->addStretch(1);
-    gridBox->addLayout(legend);
+    gridBox->addWidget(legendArea);
     m_zoom = new ZoomableScrollView(nullptr, 0.5, 4.0, 0.25);
     m_zoom->setObjectName(QStringLiteral("yearGrid"));
     gridBox->addWidget(m_zoom, 1);

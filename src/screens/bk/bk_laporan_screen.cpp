@@ -111,6 +111,7 @@ BkLaporanScreen::BkLaporanScreen(QWidget* parent)
             .iconTile = material::withAlpha(tile.color, 38),
             .title = QString::fromUtf8(tile.title),
             .titleName = QStringLiteral("reportTitle"),
+            .wrapTitle = true,
             .subtitle = QString::fromUtf8(tile.subtitle),
             .subtitleName = QStringLiteral("reportSubtitle"),
             .wrapSubtitle = true,
@@ -123,7 +124,14 @@ BkLaporanScreen::BkLaporanScreen(QWidget* parent)
         }));
     }
     column->addStretch(1);
-    m_states->addWidget(menu);
+    // A list: it scrolls where the window is too low for it, and its tiles take the window's width.
+    auto* menuScroll = new QScrollArea;
+    menuScroll->setObjectName(QStringLiteral("reportMenuScroll"));
+    menuScroll->setFrameShape(QFrame::NoFrame);
+    menuScroll->setWidgetResizable(true);
+    menuScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    menuScroll->setWidget(menu);
+    m_states->addWidget(menuScroll);
     m_states->addWidget(new LoadingWidget);
     setBody(body);
     render();

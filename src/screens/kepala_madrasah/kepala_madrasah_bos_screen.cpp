@@ -27,6 +27,7 @@
 #include "toolkit/widgets/card.h"
 #include "toolkit/widgets/confirm_dialog.h"
 #include "toolkit/widgets/drop_down.h"
+#include "toolkit/widgets/even_row.h"
 #include "toolkit/widgets/floating_action_button.h"
 #include "toolkit/widgets/icon_button.h"
 #include "toolkit/widgets/text_field.h"
@@ -95,8 +96,8 @@ KepalaMadrasahBosScreen::KepalaMadrasahBosScreen(QWidget* parent) : toolkit::Sca
     filterColumn->setContentsMargins(28, 16, 28, 18);
     filterColumn->addWidget(
         bosBold(QStringLiteral("Filter Anggaran"), toolkit::TextStyle::TitleSmall, QStringLiteral("filterTitle")));
-    auto* choices = new QHBoxLayout;
-    choices->setSpacing(8);
+    // Side by side; one under another where the window is too narrow for three fields.
+    auto* choices = new toolkit::EvenRow(nullptr, 8);
     m_levelChoice = new toolkit::DropDown(QStringLiteral("Tingkat"));
     m_levelChoice->setObjectName(QStringLiteral("levelFilter"));
     m_yearChoice = new toolkit::DropDown(QStringLiteral("Tahun"));
@@ -104,7 +105,7 @@ KepalaMadrasahBosScreen::KepalaMadrasahBosScreen(QWidget* parent) : toolkit::Sca
     m_stageChoice = new toolkit::DropDown(QStringLiteral("Tahap"));
     m_stageChoice->setObjectName(QStringLiteral("stageFilter"));
     for (toolkit::DropDown* choice : {m_levelChoice, m_yearChoice, m_stageChoice})
-        choices->addWidget(choice, 1);
+        choices->addWidget(choice);
     filterColumn->addLayout(choices);
     column->addWidget(filterCard);
     connect(m_levelChoice, &toolkit::DropDown::activated, this, [this](int index) {

@@ -46,6 +46,15 @@ QLabel* rekapLabel(const QString& text, int points, bool bold, const QColor& col
     return label;
 }
 
+// A text of a narrow box (a summary card, a table cell) that runs over lines where the window is
+// too narrow for it on one ("Rp" over the figure), set against `alignment`.
+QLabel* wrapping(QLabel* label, Qt::Alignment alignment = Qt::AlignLeft)
+{
+    label->setWordWrap(true);
+    label->setAlignment(alignment | Qt::AlignVCenter);
+    return label;
+}
+
 // The level's spent share of its budget, 0 to 1; 0 when it has no budget.
 double realisation(const BosRekapTotal& t)
 {
@@ -146,11 +155,12 @@ QWidget* BosRekapTotalScreen::buildContent()
     cards->setSpacing(8);
     const auto summary = [](const QString& label, double value, const QColor& color, const QString& name) {
         auto* card = new toolkit::Card;
-        card->setMarginHorizontal(0);
+        // Cards as wide as the headings (the sheet gives a card side margins otherwise).
+        card->setProperty("flush", true);
         auto* inner = new QVBoxLayout(card);
         inner->setContentsMargins(4, 8, 4, 8);
-        inner->addWidget(rekapLabel(label, 11, false, material::kGrey600));
-        inner->addWidget(rekapLabel(bos::fmt(value), 13, true, color, name));
+        inner->addWidget(wrapping(rekapLabel(label, 11, false, material::kGrey600)));
+        inner->addWidget(wrapping(rekapLabel(bos::fmt(value), 13, true, color, name)));
         return card;
     };
     cards->addWidget(summary(QStringLiteral("Total Anggaran"), budget, QColor(0x2196F3), QStringLiteral("totalBudget")),
@@ -180,7 +190,7 @@ QWidget* BosRekapTotalScreen::levelTable()
 {
     auto* card = new toolkit::Card;
     card->setObjectName(QStringLiteral("levelTable"));
-    card->setMarginHorizontal(0);
+    card->setProperty("flush", true);
     auto* grid = new QGridLayout(card);
     grid->setContentsMargins(0, 6, 0, 6);
     grid->setHorizontalSpacing(0);
@@ -204,6 +214,8 @@ QWidget* BosRekapTotalScreen::levelTable()
         grid->addWidget(box, row, column);
         return layout;
     };
+    // The amounts stand right-aligned in their column, "Rp" over the figure where it is narrow.
+    const auto amount = [](QLabel* label) { return wrapping(label, Qt::AlignRight); };
     const QStringList heads{QStringLiteral("Tingkat"), QStringLiteral("Anggaran"), QStringLiteral("Belanja"),
                             QStringLiteral("Sisa")};
     for (int c = 0; c < 4; ++c)
@@ -216,11 +228,11 @@ QWidget* BosRekapTotalScreen::levelTable()
         QHBoxLayout* first =
             cell(r, 0, rekapLabel(t.tingkat, 12, false, QColor(0x212121), QStringLiteral("levelName")), fill);
         first->insertWidget(0, rekapBadge(t.tingkat));
-        cell(r, 1, rekapLabel(bos::fmt(t.totalAnggaran), 11, false), fill);
-        cell(r, 2, rekapLabel(bos::fmt(t.totalBelanja), 11, false), fill);
+        cell(r, 1, amount(rekapLabel(bos::fmt(t.totalAnggaran), 11, false)), fill);
+        cell(r, 2, amount(rekapLabel(bos::fmt(t.totalBelanja), 11, false)), fill);
         cell(r, 3,
-             rekapLabel(bos::fmt(t.sisa), 11, false, t.sisa < 0 ? QColor(0xC62828) : QColor(0x2E7D32),
-                        QStringLiteral("levelRemainder")),
+             amount(rekapLabel(bos::fmt(t.sisa), 11, false, t.sisa < 0 ? QColor(0xC62828) : QColor(0x2E7D32),
+                               QStringLiteral("levelRemainder"))),
              fill);
         budget += t.totalAnggaran;
         spent += t.totalBelanja;
@@ -228,9 +240,11 @@ QWidget* BosRekapTotalScreen::levelTable()
     }
     const QColor blue(0xE3F2FD);
     cell(r, 0, rekapLabel(QStringLiteral("TOTAL"), 12, true), blue);
-    cell(r, 1, rekapLabel(bos::fmt(budget), 12, true), blue);
-    cell(r, 2, rekapLabel(bos::fmt(spent), 12, true), blue);
-    cell(r, 3, rekapLabel(bos::fmt(budget - spent), 12, true, budget - spent < 0 ? QColor(0xC62828) : QColor(0x2E7D32)),
+    cell(r, 1, amount(rekapLabel(bos::fmt(budget), 12, true)), blue);
+    cell(r, 2, amount(rekapLabel(bos::fmt(spent), 12, true)), blue);
+    cell(r, 3,
+         amount(
+             rekapLabel(bos::fmt(budget - spent), 12, true, budget - spent < 0 ? QColor(0xC62828) : QColor(0x2E7D32))),
          blue);
     return card;
 }
@@ -239,7 +253,7 @@ QWidget* BosRekapTotalScreen::realisationTile(const BosRekapTotal& t)
 {
     auto* card = new toolkit::Card;
     card->setObjectName(QStringLiteral("realisationTile"));
-    card->setMarginHorizontal(0);
+    card->setProperty("flush", true);
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(12, 10, 12, 10);
     column->setSpacing(6);
@@ -279,14 +293,14 @@ QWidget* BosRekapTotalScreen::itemSection(const BosRekapTingkat& level)
     auto* card = new toolkit::Card;
     card->setObjectName(QStringLiteral("itemSection"));
     card->setProperty("tingkat", level.tingkat);
-    card->setMarginHorizontal(0);
+    card->setProperty("flush", true);
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(12, 10, 12, 10);
     column->setSpacing(4);
     auto* head = new toolkit::Card;
     head->setObjectName(QStringLiteral("itemSectionHead"));
     head->setClickable(true);
-    head->setMarginHorizontal(0);
+    head->setProperty("flush", true);
     head->setMarginVertical(0);
     head->setElevation(0);
     head->setBorderWidth(0);

@@ -294,9 +294,12 @@ QWidget* VerificationScreen::studentCard(const StudentModel& student)
                                QStringLiteral("studentNumber"), AppTheme::secondaryText());
     nisn->setWordWrap(true);
     text->addWidget(nisn);
-    if (!student.tempatTanggalLahir.isEmpty())
-        text->addWidget(styledLabel(QStringLiteral("TTL: ") + student.tempatTanggalLahir, toolkit::TextStyle::BodySmall,
-                                    QStringLiteral("studentBirth"), AppTheme::secondaryText()));
+    if (!student.tempatTanggalLahir.isEmpty()) {
+        QLabel* birth = styledLabel(QStringLiteral("TTL: ") + student.tempatTanggalLahir, toolkit::TextStyle::BodySmall,
+                                    QStringLiteral("studentBirth"), AppTheme::secondaryText());
+        birth->setWordWrap(true);
+        text->addWidget(birth);
+    }
     row->addLayout(text, 1);
 
     // A student whose row was not read cannot be changed: a save would overwrite the stored row

@@ -195,7 +195,7 @@ QWidget* bosBudgetCard(const BosBudgetCard& card)
         .titleName = QStringLiteral("budgetTitle"),
         .subtitle = card.subtitle,
         .subtitleName = QStringLiteral("budgetSubtitle"),
-        .wrapSubtitle = card.wrapSubtitle,
+        .wrapSubtitle = true,
         .actions = {RecordAction::menuOf(QStringLiteral("budgetMenuButton"), QStringLiteral("budgetMenu"),
                                          {{QStringLiteral("Lihat Rencana"), toolkit::Icon("visibility"), open},
                                           {QStringLiteral("Edit"), toolkit::Icon("edit"), start(card.edit)},

@@ -72,8 +72,8 @@ struct BosBudgetCard {
     // The screen the card's actions belong to: they run only while it is open.
     QWidget* screen = nullptr;
     const BosAnggaranModel& anggaran;
+    // Runs over lines where the card is narrower than it.
     QString subtitle;
-    bool wrapSubtitle = false;
     // A tap and "Lihat Rencana" open the budget; "Edit" and "Hapus" start their flows.
     std::function<void()> open;
     std::function<QCoro::Task<>()> edit;

@@ -1,0 +1,63 @@
+#include "toolkit/widgets/even_row.h"
+
+#include <QWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+QWidget* item(int width, int height)
+{
+    auto* w = new QWidget;
+    w->setMinimumSize(width, height);
+    return w;
+}
+
+// Items that want 100 and 60 wide, 8 apart: side by side in equal shares while each fits its
+// share, one per line across the width once one does not.
+TEST(EvenRowTest, ItemsShareTheWidthEquallyOrStackWhenOneWouldBeCut)
+{
+    struct Case {
+        int width;
+        bool stacked;
+        QRect first;
+        QRect second;
+    };
+    const Case cases[] = {
+        {300, false, QRect(0, 0, 146, 30), QRect(154, 0, 146, 30)},
+        {208, false, QRect(0, 0, 100, 30), QRect(108, 0, 100, 30)}, // the wider item just fits its half
+        {207, true, QRect(0, 0, 207, 30), QRect(0, 38, 207, 30)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        QWidget host;
+        auto* row = new toolkit::EvenRow(&host, 8);
+        QWidget* wide = item(100, 30);
+        QWidget* narrow = item(60, 30);
+        row->addWidget(wide);
+        row->addWidget(narrow);
+        EXPECT_EQ(row->stacksAt(c.width), c.stacked);
+        const int height = row->heightForWidth(c.width);
+        EXPECT_EQ(height, c.stacked ? 68 : 30);
+        row->setGeometry(QRect(0, 0, c.width, height));
+        EXPECT_EQ(wide->geometry(), c.first);
+        EXPECT_EQ(narrow->geometry(), c.second);
+    }
+}
+
+// A hidden item takes no share and no line.
+TEST(EvenRowTest, HiddenItemsLeaveTheRowToTheOthers)
+{
+    QWidget host;
+    auto* row = new toolkit::EvenRow(&host, 8);
+    QWidget* shown = item(100, 30);
+    QWidget* hidden = item(100, 30);
+    row->addWidget(shown);
+    row->addWidget(hidden);
+    hidden->hide();
+    EXPECT_FALSE(row->stacksAt(120));
+    EXPECT_EQ(row->heightForWidth(120), 30);
+    row->setGeometry(QRect(0, 0, 120, 30));
+    EXPECT_EQ(shown->geometry(), QRect(0, 0, 120, 30));
+}
+
+} // namespace
