@@ -215,6 +215,9 @@ const QList<KnownFinding> kKnownFindings = {
     {"/musrif/prayer-attendance", "*", "disabledColour", "status_pulang_izin"},
     {"/tata-usaha/teacher-attendance-sheet", "*", "disabledColour", "arrivalField"},
     {"/tata-usaha/teacher-attendance-sheet", "*", "disabledColour", "departureField"},
+    // Drawn so on purpose, not findings to mend: a locked attendance row keeps its status colours at
+    // half opacity, so that the status still reads by its colour.
+    {"/wali-kelas/attendance", "*", "disabledColour", "statusButton"},
 };
 
 bool known(const QString& route, const QString& size, const sweep::Finding& f)

@@ -357,23 +357,19 @@ void StatusButton::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    // Off (a locked day, a row being saved) it is drawn in the theme's disabled greys; the chosen
-    // status keeps its thicker border and bold letter, so it still reads as chosen.
-    const bool on = isEnabled();
-    const QPalette& colours = palette();
-    const QColor offText = colours.color(QPalette::Disabled, QPalette::ButtonText);
-    const QColor offContainer = colours.color(QPalette::Disabled, QPalette::Button);
+    // A locked row's buttons keep their colours at half opacity: the status still reads by its colour.
+    if (!isEnabled())
+        p.setOpacity(0.5);
     const qreal border = m_shown ? 2 : 1;
     const QRectF box = QRectF(rect()).adjusted(border / 2, border / 2, -border / 2, -border / 2);
-    const QColor edge = on ? (m_shown ? m_kind.color : kGreyBorder) : (m_shown ? offText : offContainer);
-    p.setPen(QPen(edge, border));
-    p.setBrush(m_shown ? (on ? tint(m_kind.color, 25) : offContainer) : QColor(Qt::transparent));
+    p.setPen(QPen(m_shown ? m_kind.color : kGreyBorder, border));
+    p.setBrush(m_shown ? tint(m_kind.color, 25) : QColor(Qt::transparent));
     p.drawRoundedRect(box, 8, 8);
     QFont f = font();
     f.setPixelSize(m_kind.letter.size() > 1 ? 12 : 13);
     f.setWeight(m_shown ? QFont::Bold : QFont::Medium);
     p.setFont(f);
-    p.setPen(on ? (m_shown ? m_kind.color : kMuted) : offText);
+    p.setPen(m_shown ? m_kind.color : kMuted);
     p.drawText(rect(), Qt::AlignCenter, m_kind.letter);
 }
 
