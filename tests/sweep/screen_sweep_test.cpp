@@ -225,12 +225,8 @@ const QList<KnownFinding> kKnownFindings = {
     {"/kurikulum/teacher-attendance-report", "400x800", "textCut", "appBarTitle"},
     {"/quran-room", "400x800", "textCut", "appBarTitle"},
     {"/reporting/siswa-bermasalah", "400x800", "textCut", "appBarTitle"},
-    {"/tata-usaha/student-card", "400x800", "textCut", "importButton"},
-    {"/tata-usaha/student-card", "400x800", "textCut", "templateButton"},
     {"/tata-usaha/students", "400x800", "textCut", "classTileWali"},
-    {"/wali-kelas/achievements", "400x800", "textCut", "recordTitle"},
     {"/wali-kelas/attendance", "400x800", "textCut", "lessonChip"},
-    {"/wali-kelas/misconduct", "400x800", "textCut", "recordTitle"},
     {"/wali-kelas/siswa-bermasalah", "400x800", "textCut", "appBarTitle"},
     {"/wali-kelas/verification", "400x800", "textCut", "studentBirth"},
     // Disabled controls not yet drawn in the theme's disabled colours
