@@ -393,21 +393,23 @@ TEST_F(CollectiveCardScreenTest, ALongListKeepsItsPlaceOnATickAndPrintsFromItsEn
     ASSERT_NE(ticked, nullptr);
     ASSERT_NO_FATAL_FAILURE(ts::scrollIntoView(ticked));
     const int before = list->verticalScrollBar()->value();
+    // The list is drawn anew on every tick: the new drawing is the one to look at.
+    const auto redrawn = [&](QScrollArea* old) {
+        return qobject_cast<QScrollArea*>(ts::waitRedrawn(screen, QStringLiteral("recordList"), old));
+    };
     click(ticked->findChild<QAbstractButton*>("recordTick"));
-    ASSERT_TRUE(ts::waitUntil([&] {
-        return screen->findChild<QLabel*>("selectionCount") != nullptr
-               && screen->findChild<QLabel*>("selectionCount")->text() == QStringLiteral("1 dari 42 dipilih");
-    }));
-    list = screen->findChild<QScrollArea*>("recordList");
+    list = redrawn(list);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(screen->findChild<QLabel*>("selectionCount")->text(), QStringLiteral("1 dari 42 dipilih"));
     EXPECT_TRUE(ts::waitUntil([&] { return list->verticalScrollBar()->value() == before; }))
         << "from " << at << ": " << before << " became " << list->verticalScrollBar()->value();
     ticked = card(screen, "Siswa 20");
     EXPECT_TRUE(ticked->findChild<QAbstractButton*>("recordTick")->isChecked());
     click(card(screen, "Siswa 21")->findChild<QAbstractButton*>("recordTick"));
-    ASSERT_TRUE(ts::waitUntil(
-        [&] { return screen->findChild<QLabel*>("selectionCount")->text() == QStringLiteral("2 dari 42 dipilih"); }));
-    list = screen->findChild<QScrollArea*>("recordList");
-    EXPECT_EQ(list->verticalScrollBar()->value(), before);
+    list = redrawn(list);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(screen->findChild<QLabel*>("selectionCount")->text(), QStringLiteral("2 dari 42 dipilih"));
+    EXPECT_TRUE(ts::waitUntil([&] { return list->verticalScrollBar()->value() == before; }));
     ts::saveGrab(&window, "cards_collective_ticked_400");
 
     // The print button stands at the end of the list, clear of the floating button.
