@@ -132,17 +132,22 @@ TEST_F(RecordsScreensTest, RecordsKeepTheFormUntilItHoldsStoreAPhotoAndRemoveBot
                     card = c;
             return card != nullptr;
         }));
-        ts::scrollIntoView(card);
-        auto* text = card->findChild<QLabel*>(QStringLiteral("recordDescription"));
-        auto* heading = card->findChild<QLabel*>(QStringLiteral("recordTitle"));
-        ASSERT_TRUE(text && heading);
         // The description wraps over the text column's whole width, as wide as the title above it,
-        // and both show every word.
-        EXPECT_EQ(text->width(), heading->width());
-        EXPECT_GT(text->width(), card->width() / 2);
-        EXPECT_TRUE(ts::textFitsOrElides(text));
-        EXPECT_TRUE(ts::textFitsOrElides(heading));
-        ts::saveGrab(screen, QStringLiteral("records_long_description"));
+        // and both show every word, in a wide window and in a narrow one.
+        for (const QSize size : {QSize(1366, 768), QSize(400, 800)}) {
+            window.resize(size);
+            ASSERT_TRUE(ts::waitUntil([&] { return screen->width() == size.width(); })) << size.width();
+            ts::scrollIntoView(card);
+            auto* text = card->findChild<QLabel*>(QStringLiteral("recordDescription"));
+            auto* heading = card->findChild<QLabel*>(QStringLiteral("recordTitle"));
+            ASSERT_TRUE(text && heading);
+            EXPECT_EQ(text->width(), heading->width()) << size.width();
+            EXPECT_GT(text->width(), card->width() / 2) << size.width();
+            EXPECT_TRUE(ts::textFitsOrElides(text)) << size.width();
+            EXPECT_TRUE(ts::textFitsOrElides(heading)) << size.width();
+            ts::saveGrab(&window, QStringLiteral("records_long_description_%1").arg(size.width()));
+        }
+        window.resize(windowSize());
     }
     const QString achievements =
         sql(QStringLiteral("SELECT count(*) FROM student_records r JOIN students s ON s.id = r.student_id "
