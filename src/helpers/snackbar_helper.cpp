@@ -13,6 +13,8 @@
 #include <QPalette>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <limits>
 
@@ -23,6 +25,8 @@ namespace {
 constexpr int kSnackbarRadius = 10;
 constexpr int kSnackbarIconSize = 16;
 constexpr int kTextPixelSize = 12;
+// A message longer than this many lines scrolls inside the bar instead of covering the window.
+constexpr int kMaxShownLines = 8;
 
 struct Look {
     QColor background;
@@ -30,8 +34,47 @@ struct Look {
     const char* name;
 };
 
+// The message of the bar: the wrapped text as high as it needs, up to kMaxShownLines lines; a longer
+// one (a list of what a form lacks) scrolls inside that height, with the wheel or its scroll bar.
+class BoundedMessage : public QScrollArea {
+public:
+    explicit BoundedMessage(QLabel* text) : m_text(text)
+    {
+        setObjectName(QStringLiteral("snackBarScroll"));
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        setWidget(text);
+        // The bar's colour shows through: setWidget() makes the text paint the window colour.
+        text->setAutoFillBackground(false);
+        viewport()->setAutoFillBackground(false);
+        setAutoFillBackground(false);
+        QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
+    int maxHeight() const { return m_text->fontMetrics().lineSpacing() * kMaxShownLines; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        const int needed = m_text->heightForWidth(width);
+        return needed > maxHeight() ? maxHeight() : needed;
+    }
+    QSize sizeHint() const override
+    {
+        const QSize text = m_text->sizeHint();
+        return QSize(text.width(), qMin(text.height(), maxHeight()));
+    }
+    QSize minimumSizeHint() const override { return QSize(0, m_text->minimumHeight()); }
+
+private:
+    QLabel* m_text;
+};
+
 // The notice bar: the kind's colour as a rounded rectangle, the icon at the left centred on the
-// message's height, the message wrapping over as many lines as it needs.
+// message's height, the message wrapping over as many lines as it needs, up to a bounded height.
 class SnackBar : public QWidget {
 public:
     SnackBar(const QString& message, const Look& look) : m_background(look.background)
@@ -67,7 +110,7 @@ public:
         QPalette palette = text->palette();
         palette.setColor(QPalette::WindowText, Qt::white);
         text->setPalette(palette);
-        row->addWidget(text, 1);
+        row->addWidget(new BoundedMessage(text), 1);
     }
 
     QColor background() const { return m_background; }

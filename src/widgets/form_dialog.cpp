@@ -7,6 +7,7 @@
 
 #include "toolkit/async.h"
 #include "toolkit/widgets/button.h"
+#include "toolkit/widgets/drop_down.h"
 #include "toolkit/widgets/text_field.h"
 
 #include <QEvent>
@@ -112,6 +113,13 @@ toolkit::TextField* FormDialog::addRequiredField(const QString& label, const QSt
     return addField(field, name);
 }
 
+toolkit::DropDown* FormDialog::addRequiredChoice(toolkit::DropDown* field, const QString& message, const QString& name)
+{
+    m_requiredChoices.append({field, message});
+    connect(field, &toolkit::DropDown::currentIndexChanged, field, [field] { field->setErrorText(QString()); });
+    return addField(field, name);
+}
+
 void FormDialog::setSubmit(std::function<QCoro::Task<>()> submit, const QString& failurePrefix)
 {
     m_submit = std::move(submit);
@@ -127,6 +135,11 @@ void FormDialog::confirmPressed()
     bool valid = true;
     for (toolkit::TextField* field : m_textFields)
         valid = field->validate() && valid; // every field shows its message, not only the first
+    for (const auto& [choice, message] : m_requiredChoices) {
+        const bool chosen = choice->currentIndex() >= 0;
+        choice->setErrorText(chosen ? QString() : message);
+        valid = chosen && valid;
+    }
     if (!valid || (m_check && !m_check()))
         return;
     if (!m_submit) {

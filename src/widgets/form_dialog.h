@@ -15,14 +15,16 @@
 #include <QPointer>
 #include <QString>
 #include <functional>
+#include <utility>
 
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
 
 namespace toolkit {
+class DropDown;
 class TextField;
-}
+} // namespace toolkit
 
 class FormDialog : public QDialog {
     Q_OBJECT
@@ -40,6 +42,9 @@ public:
     void addFillingField(QWidget* field, const QString& name);
     // A text field that must not be blank: `message` shows under it otherwise.
     toolkit::TextField* addRequiredField(const QString& label, const QString& message, const QString& name);
+    // A drop-down that must hold a choice: `message` shows under it otherwise, together with the
+    // text fields' messages, and goes once a choice is made.
+    toolkit::DropDown* addRequiredChoice(toolkit::DropDown* field, const QString& message, const QString& name);
 
     // A check of the whole form after the fields' own (say, two fields that must differ); it shows
     // its own messages and returns whether the form may go on.
@@ -68,6 +73,7 @@ private:
     QPushButton* m_cancel;
     QPushButton* m_confirm;
     QList<toolkit::TextField*> m_textFields;
+    QList<std::pair<toolkit::DropDown*, QString>> m_requiredChoices;
     std::function<bool()> m_check;
     std::function<QCoro::Task<>()> m_submit;
     QString m_failurePrefix;

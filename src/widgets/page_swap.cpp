@@ -40,6 +40,23 @@ void swapScrollPage(QScrollArea* scroll, QWidget* page)
     scroll->verticalScrollBar()->setValue(position);
 }
 
+void carryScrollPosition(int position, QScrollArea* to)
+{
+    if (!to || position <= 0)
+        return;
+    QScrollBar* bar = to->verticalScrollBar();
+    // The carrying ends with this object: once the position is reached or the user scrolls.
+    auto* carrying = new QObject(bar);
+    const auto apply = [bar, carrying, position] {
+        bar->setValue(qMin(position, bar->maximum()));
+        if (bar->maximum() >= position)
+            carrying->deleteLater();
+    };
+    QObject::connect(bar, &QScrollBar::rangeChanged, carrying, apply);
+    QObject::connect(bar, &QAbstractSlider::actionTriggered, carrying, [carrying] { carrying->deleteLater(); });
+    apply();
+}
+
 void clearLayoutLater(QLayout* layout)
 {
     while (QLayoutItem* item = layout->takeAt(0)) {

@@ -12,6 +12,11 @@ class QWidget;
 // Shows `page` (taken over) in `scroll` in place of the page before, keeping the scroll position.
 void swapScrollPage(QScrollArea* scroll, QWidget* page);
 
+// Gives `to`, the scroll area of a page drawn anew in place of an old one, the old one's vertical
+// `position`: it goes there as soon as its content is laid out tall enough (the nearest it can
+// before), unless the user scrolls it first.
+void carryScrollPosition(int position, QScrollArea* to);
+
 // Empties `layout`: its widgets are hidden, taken out and deleted later; nested layouts are
 // emptied the same way and deleted.
 void clearLayoutLater(QLayout* layout);

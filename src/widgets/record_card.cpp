@@ -125,6 +125,8 @@ QWidget* makeRecordCard(const RecordCard& described)
         toolkit::setSecondaryText(subtitle);
         texts->addWidget(subtitle);
     }
+    for (QWidget* line : described.lines)
+        texts->addWidget(line);
     if (!described.chips.isEmpty()) {
         // Wrapped onto a second row rather than cut off in a narrow card.
         auto* chipRow = new QWidget;

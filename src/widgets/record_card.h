@@ -78,7 +78,10 @@ struct RecordCard {
     QString subtitleName;
     // A subtitle that may run over several lines.
     bool wrapSubtitle = false;
-    // Small labels in a row under the subtitle, taken over by the card.
+    // Lines under the subtitle that take the card's whole text width (a description that wraps
+    // over it), taken over by the card.
+    QList<QWidget*> lines;
+    // Small labels in a row under those lines, taken over by the card.
     QList<QWidget*> chips;
     QList<RecordAction> actions;
     // A tap on the card itself.

@@ -14,7 +14,6 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QWheelEvent>
-#include <QtTest/qtestspontaneevent.h>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -160,14 +159,19 @@ void turnWheel(QWidget* widget, int notches, QPoint at)
     QWidget* under = window->childAt(inWindow);
     if (!under)
         under = window;
-    const QPointF local = under->mapFrom(window, inWindow);
     const QPointF global = window->mapToGlobal(QPointF(inWindow));
-    QWheelEvent wheel(local, global, QPoint(), QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
-    // As from the mouse: QApplication hands a spontaneous wheel event on to the parents of a
-    // widget that ignores it (an event sent by code stops at its receiver).
-    QSpontaneKeyEvent::setSpontaneous(&wheel);
-    QApplication::sendEvent(under, &wheel);
+    // As from the mouse: the deepest widget under the point first, then each parent in turn while
+    // the event is left unaccepted, as QApplication hands on a wheel event from the window system.
+    // (An event sent by code is never spontaneous, sendEvent clears the mark, and QApplication
+    // stops it at its receiver; so the handing on is done here.)
+    for (QPointer<QWidget> target = under; target; target = target->parentWidget()) {
+        QWheelEvent wheel(target->mapFrom(window, QPointF(inWindow)), global, QPoint(), QPoint(0, 120 * notches),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        wheel.setAccepted(true);
+        const bool handled = QApplication::sendEvent(target, &wheel);
+        if (!target || (handled && wheel.isAccepted()) || target->isWindow())
+            break;
+    }
     QCoreApplication::processEvents();
 }
 

@@ -7,9 +7,11 @@
 #include "config/routes.h"
 #include "screens/tata_usaha/collective_card_screen.h"
 
+#include "app_support/layout_checks.h"
 #include "app_support/pdf_read_back.h"
 #include "app_support/screen_fixture.h"
 #include "app_support/staff_session.h"
+#include "app_support/user_input.h"
 #include "platform/clock.h"
 #include "platform/file_picker.h"
 #include "platform/folders.h"
@@ -32,6 +34,8 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -362,4 +366,98 @@ TEST_F(CollectiveCardScreenTest, WithoutRecordsTheClassGridShowsAndFailedClasses
     ASSERT_TRUE(ts::waitUntil([&] { return !ma->isBusy(); }, 8000));
     EXPECT_EQ(ma->appBar()->title(), "Kartu Pelajar MA");
     EXPECT_EQ(ma->findChild<QLabel*>("emptyText")->text(), "Tidak ada kelas MA");
+}
+
+TEST_F(CollectiveCardScreenTest, ALongListKeepsItsPlaceOnATickAndPrintsFromItsEndAfterAProfileRow)
+{
+    // Forty more records of VII A (42 in all) and a second profile, so that the choice asks.
+    localbase().db().exec("INSERT INTO student_cards (nis, nisn, full_name, gender, class_id, academic_year) "
+                          "SELECT 7100 + i, '', 'Siswa ' || lpad(i::text, 2, '0'), 'L', "
+                          "'00000000-0000-0000-0000-0000000000a7', '2025/2026' FROM generate_series(1, 40) i;"
+                          "INSERT INTO institution_profiles (name, address, headmaster_name, headmaster_nip) "
+                          "VALUES ('MTs Wiramani Cabang Selatan', 'Jl. Pesantren 2', 'Hj. Siti Aminah', '1975')");
+    window.resize(400, 800);
+    CollectiveCardScreen* screen = open();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->appBar()->title(), QStringLiteral("Kartu MTs  •  42 siswa"));
+    auto* list = screen->findChild<QScrollArea*>("recordList");
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(ts::waitUntil([&] { return list->verticalScrollBar()->maximum() > 2000; }));
+
+    // Scrolled into the middle with the wheel, a tick keeps the list where it was.
+    for (int i = 0; i < 6 && list->verticalScrollBar()->value() < 1200; ++i)
+        ts::turnWheel(list->viewport(), -10);
+    ASSERT_TRUE(ts::waitUntil([&] { return list->verticalScrollBar()->value() >= 1200; }));
+    const int at = list->verticalScrollBar()->value();
+    QWidget* ticked = card(screen, "Siswa 20");
+    ASSERT_NE(ticked, nullptr);
+    ASSERT_NO_FATAL_FAILURE(ts::scrollIntoView(ticked));
+    const int before = list->verticalScrollBar()->value();
+    // The list is drawn anew on every tick: the new drawing is the one to look at.
+    const auto redrawn = [&](QScrollArea* old) {
+        return qobject_cast<QScrollArea*>(ts::waitRedrawn(screen, QStringLiteral("recordList"), old));
+    };
+    click(ticked->findChild<QAbstractButton*>("recordTick"));
+    list = redrawn(list);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(screen->findChild<QLabel*>("selectionCount")->text(), QStringLiteral("1 dari 42 dipilih"));
+    EXPECT_TRUE(ts::waitUntil([&] { return list->verticalScrollBar()->value() == before; }))
+        << "from " << at << ": " << before << " became " << list->verticalScrollBar()->value();
+    ticked = card(screen, "Siswa 20");
+    EXPECT_TRUE(ticked->findChild<QAbstractButton*>("recordTick")->isChecked());
+    click(card(screen, "Siswa 21")->findChild<QAbstractButton*>("recordTick"));
+    list = redrawn(list);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(screen->findChild<QLabel*>("selectionCount")->text(), QStringLiteral("2 dari 42 dipilih"));
+    EXPECT_TRUE(ts::waitUntil([&] { return list->verticalScrollBar()->value() == before; }));
+    ts::saveGrab(&window, "cards_collective_ticked_400");
+
+    // The print button stands at the end of the list, clear of the floating button.
+    // One turn of the wheel moves a page at most: turned until the end.
+    for (int i = 0; i < 40 && list->verticalScrollBar()->value() < list->verticalScrollBar()->maximum(); ++i)
+        ts::turnWheel(list->viewport(), -10);
+    ASSERT_EQ(list->verticalScrollBar()->value(), list->verticalScrollBar()->maximum());
+    auto* print = screen->findChild<QAbstractButton*>("printButton");
+    ASSERT_NE(print, nullptr);
+    EXPECT_EQ(print->text(), QStringLiteral("Cetak 2 Kartu"));
+    const QRect printShown(print->mapTo(list->viewport(), QPoint()), print->size());
+    EXPECT_TRUE(list->viewport()->rect().contains(printShown));
+    auto* fab = screen->findChild<QWidget*>("addCardButton");
+    if (fab && fab->isVisible())
+        EXPECT_FALSE(QRect(print->mapTo(screen, QPoint()), print->size()).intersects(fab->geometry()));
+    ts::saveGrab(&window, "cards_collective_end_400");
+    click(print);
+
+    // Two profiles: list rows, each its name over its headmaster, every row from the same edge.
+    ASSERT_TRUE(ts::waitUntil([&] { return dialog() && dialog()->objectName() == "profileDialog"; }, 8000));
+    const QList<QWidget*> rows = ts::shownChildren(dialog(), QStringLiteral("profileOption"));
+    ASSERT_EQ(rows.size(), 2);
+    QStringList read;
+    for (QWidget* row : rows) {
+        auto* title = row->findChild<QLabel*>("profileTitle");
+        auto* subtitle = row->findChild<QLabel*>("profileSubtitle");
+        ASSERT_TRUE(title && subtitle);
+        read << title->text() + " / " + subtitle->text();
+        EXPECT_LT(title->mapTo(row, QPoint()).y(), subtitle->mapTo(row, QPoint()).y());
+        EXPECT_EQ(title->mapTo(dialog(), QPoint()).x(),
+                  rows.first()->findChild<QLabel*>("profileTitle")->mapTo(dialog(), QPoint()).x());
+        EXPECT_EQ(subtitle->mapTo(row, QPoint()).x(), title->mapTo(row, QPoint()).x());
+        EXPECT_EQ(row->width(), rows.first()->width());
+        EXPECT_TRUE(ts::textFitsOrElides(title));
+        EXPECT_TRUE(ts::textFitsOrElides(subtitle));
+    }
+    EXPECT_EQ(read, (QStringList{"MTs Wiramani Cabang Selatan / Hj. Siti Aminah", "MTs Wiramani / H. Mahmud"}))
+        << "by name, descending";
+    ts::saveGrab(dialog(), "cards_profile_rows");
+    click(rows.first());
+    ASSERT_TRUE(ts::waitUntil([&] { return inDialog<QWidget>("downloadButton") != nullptr; }, 20000));
+    EXPECT_EQ(inDialog<QLabel>("dialogMessage")->text(), "2 kartu siap dicetak. Pilih tindakan:");
+    click(inDialog<QAbstractButton>("downloadButton"));
+    const QString path = home.path() + "/Documents/kartu_pelajar_mts_2025-2026.pdf";
+    ASSERT_TRUE(noticeShows("Tersimpan di:\n" + path));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = ts::squeezed(ts::readBack(file.readAll()).text);
+    EXPECT_TRUE(text.contains("SISWA 20") && text.contains("SISWA 21")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Hj. Siti Aminah")) << "the chosen profile signs";
 }

@@ -122,6 +122,29 @@ TEST_F(TuStudentCardScreenTest, NumbersOfTheChosenClassYearAndSemesterAreShownSt
         click(screen->findChild<QAbstractButton*>(button));
         EXPECT_TRUE(noticeShows(text)) << button;
     }
+    // The three equally wide buttons keep their labels whole on one line: side by side in a wide
+    // window, one under the other where a third of the card is too narrow for a label.
+    for (const QSize size : {QSize(1366, 768), QSize(400, 800)}) {
+        window.resize(size);
+        ASSERT_TRUE(ts::waitUntil([&] { return screen->width() == size.width(); }));
+        const QList<QAbstractButton*> thirds{screen->findChild<QAbstractButton*>("templateButton"),
+                                             screen->findChild<QAbstractButton*>("importButton"),
+                                             screen->findChild<QAbstractButton*>("saveButton")};
+        const auto laidOut = [&] {
+            for (QAbstractButton* b : thirds)
+                if (b->width() != thirds.first()->width()
+                    || b->fontMetrics().horizontalAdvance(b->text()) + b->iconSize().width() + 4 > b->width() - 16)
+                    return false;
+            return true;
+        };
+        EXPECT_TRUE(ts::waitUntil(laidOut)) << size.width();
+        for (QAbstractButton* b : thirds)
+            EXPECT_FALSE(b->text().contains('\n')) << b->objectName().toStdString();
+        const bool row = thirds[2]->y() < thirds[0]->y() + thirds[0]->height();
+        EXPECT_EQ(row, size.width() > 1000) << size.width();
+        ts::saveGrab(&window, QStringLiteral("cards_exam_buttons_%1").arg(size.width()));
+    }
+    window.resize(420, 860);
     auto* year = screen->findChild<toolkit::DropDown*>("yearField");
     EXPECT_EQ(year->comboBox()->itemText(0), "2022/2023");
     EXPECT_EQ(year->currentText(), "2025/2026");

@@ -9,11 +9,13 @@
 #include "screens/wali_kelas/student_records_screen.h"
 #include "screens/wali_kelas/verification_screen.h"
 #include "widgets/card_list.h"
+#include "widgets/elided_label.h"
 #include "widgets/load_cycle.h"
 #include "widgets/storage_image.h"
 
 #include "app_support/app_client.h"
 #include "app_support/app_sign_in.h"
+#include "app_support/layout_checks.h"
 #include "app_support/screen_fixture.h"
 #include "app_support/staff_session.h"
 #include "app_support/user_input.h"
@@ -110,9 +112,43 @@ protected:
 TEST_F(RecordsScreensTest, RecordsKeepTheFormUntilItHoldsStoreAPhotoAndRemoveBoth)
 {
     signIn(kRecordsHomeroom);
+    // One achievement with a long description and a long title, to see both take the card's width.
+    const QString described =
+        sql(QStringLiteral("SELECT r.id FROM student_records r JOIN students s ON s.id = r.student_id "
+                           "WHERE s.class_id = '%1' AND r.type = 'prestasi' ORDER BY r.id LIMIT 1")
+                .arg(klass()));
+    exec(QStringLiteral("UPDATE student_records SET title = 'Juara satu lomba pidato bahasa Arab tingkat kabupaten', "
+                        "description = 'Mewakili madrasah pada lomba pidato bahasa Arab se-kabupaten dan membawa "
+                        "pulang piala serta piagam penghargaan dari dinas pendidikan.' WHERE id = '%1'")
+             .arg(described));
     auto* screen = open<StudentRecordsScreen>(AppRoutes::waliKelasMisconduct);
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->_currentType(), QStringLiteral("prestasi")) << "both routes open on the first tab";
+    {
+        QWidget* card = nullptr;
+        ASSERT_TRUE(ts::waitUntil([&] {
+            for (QWidget* c : shownCards(screen, QStringLiteral("recordCard")))
+                if (c->property("recordId").toString() == described)
+                    card = c;
+            return card != nullptr;
+        }));
+        // The description wraps over the text column's whole width, as wide as the title above it,
+        // and both show every word, in a wide window and in a narrow one.
+        for (const QSize size : {QSize(1366, 768), QSize(400, 800)}) {
+            window.resize(size);
+            ASSERT_TRUE(ts::waitUntil([&] { return screen->width() == size.width(); })) << size.width();
+            ts::scrollIntoView(card);
+            auto* text = card->findChild<QLabel*>(QStringLiteral("recordDescription"));
+            auto* heading = card->findChild<QLabel*>(QStringLiteral("recordTitle"));
+            ASSERT_TRUE(text && heading);
+            EXPECT_EQ(text->width(), heading->width()) << size.width();
+            EXPECT_GT(text->width(), card->width() / 2) << size.width();
+            EXPECT_TRUE(ts::textFitsOrElides(text)) << size.width();
+            EXPECT_TRUE(ts::textFitsOrElides(heading)) << size.width();
+            ts::saveGrab(&window, QStringLiteral("records_long_description_%1").arg(size.width()));
+        }
+        window.resize(windowSize());
+    }
     const QString achievements =
         sql(QStringLiteral("SELECT count(*) FROM student_records r JOIN students s ON s.id = r.student_id "
                            "WHERE s.class_id = '%1' AND r.type = 'prestasi'")
@@ -130,7 +166,8 @@ TEST_F(RecordsScreensTest, RecordsKeepTheFormUntilItHoldsStoreAPhotoAndRemoveBot
               QStringLiteral("Tidak ada data untuk \"zzzz\""));
     search->setText(QString());
 
-    // The form: "Simpan" without a student, then without a title, keeps it open with its input.
+    // The form: "Simpan" with nothing filled names both missing fields at once and stays open; each
+    // message goes once its field holds, the other stays.
     click(child(screen, QStringLiteral("addRecordButton")));
     ASSERT_TRUE(ts::waitUntil([&] { return dialog() != nullptr; }));
     auto* student = inDialog<toolkit::DropDown>(QStringLiteral("studentField"));
@@ -138,16 +175,23 @@ TEST_F(RecordsScreensTest, RecordsKeepTheFormUntilItHoldsStoreAPhotoAndRemoveBot
     auto* title = inDialog<toolkit::TextField>(QStringLiteral("titleField"));
     auto* description = inDialog<toolkit::TextArea>(QStringLiteral("descriptionField"));
     ASSERT_TRUE(student && type && title && description);
-    title->setText(QStringLiteral("Terlambat apel pagi"));
+    click(inDialog(QStringLiteral("confirmButton")));
+    ASSERT_NE(dialog(), nullptr) << "nothing filled: the form stays";
+    EXPECT_EQ(student->errorText(), QStringLiteral("Pilih siswa"));
+    EXPECT_EQ(title->errorText(), QStringLiteral("Judul wajib diisi"));
+    ts::typeInto(title, QStringLiteral("Terlambat apel pagi"));
     click(inDialog(QStringLiteral("confirmButton")));
     ASSERT_NE(dialog(), nullptr) << "no student: the form stays";
     EXPECT_EQ(student->errorText(), QStringLiteral("Pilih siswa"));
+    EXPECT_EQ(title->errorText(), QString());
     EXPECT_EQ(title->text(), QStringLiteral("Terlambat apel pagi"));
     choose(student, 0);
-    title->setText(QStringLiteral("   "));
+    EXPECT_EQ(student->errorText(), QString()) << "a choice takes its message away";
+    ts::typeInto(title, QStringLiteral("   "));
     click(inDialog(QStringLiteral("confirmButton")));
     ASSERT_NE(dialog(), nullptr) << "a blank title: the form stays";
     EXPECT_EQ(title->errorText(), QStringLiteral("Judul wajib diisi"));
+    EXPECT_EQ(student->errorText(), QString());
 
     // Misconduct with a photo: a file that is no picture is refused, a large PNG is compressed.
     choose(type, 1);
@@ -399,6 +443,42 @@ TEST_F(VerificationScreenTest, SwitchesAndTheDialogWriteTheWholeRow)
     EXPECT_EQ(stored(fresh), QStringLiteral("f|t|t|{\"Tempat Tanggal Lahir\",Alamat}|f|t"));
     ASSERT_TRUE(ts::waitUntil([&] { return cardOf(screen, fresh) != nullptr; }));
     EXPECT_EQ(cardOf(screen, fresh)->findChild<QLabel*>(QStringLiteral("errorTag"))->text(), QStringLiteral("2 salah"));
+    // The tag stands right after the name's text (its widest drawn line), in a wide window as in a
+    // narrow one, not at the card's far end beside the switches.
+    for (const QSize size : {QSize(1366, 768), QSize(400, 800)}) {
+        window.resize(size);
+        ASSERT_TRUE(ts::waitUntil([&] {
+            QWidget* card = cardOf(screen, fresh);
+            return card && card->width() > size.width() - 80;
+        })) << size.width();
+        QWidget* card = cardOf(screen, fresh);
+        auto* name = card->findChild<ElidedLabel*>(QStringLiteral("studentName"));
+        auto* tag = card->findChild<QLabel*>(QStringLiteral("errorTag"));
+        ASSERT_TRUE(name && tag);
+        int widest = 0;
+        for (const QString& line : name->linesFor(name->contentsRect().width()))
+            widest = std::max(widest, name->fontMetrics().horizontalAdvance(line));
+        const QPoint nameAt = name->mapTo(card, QPoint(0, 0));
+        const QPoint tagAt = tag->mapTo(card, QPoint(0, 0));
+        if (tagAt.y() < nameAt.y() + name->height()) {
+            // Beside the name: right after its text.
+            EXPECT_GE(tagAt.x(), nameAt.x() + widest) << size.width();
+            EXPECT_LE(tagAt.x() - (nameAt.x() + widest), 12) << size.width() << ": the tag is beside the name";
+        } else {
+            // A row too narrow for both: under the name, from the same edge.
+            EXPECT_LT(size.width(), 1000) << "a wide card has room beside the name";
+            EXPECT_EQ(tagAt.x(), nameAt.x()) << size.width();
+        }
+        EXPECT_TRUE(ts::textFitsOrElides(tag)) << size.width();
+        EXPECT_FALSE(name->isElided()) << size.width();
+        if (size.width() > 1000)
+            EXPECT_GT(card->findChild<QWidget*>(QStringLiteral("errorSwitch"))->mapTo(card, QPoint(0, 0)).x()
+                          - (tagAt.x() + tag->width()),
+                      200)
+                << "the room is left after the tag";
+        ts::saveGrab(&window, QStringLiteral("verification_error_tag_%1").arg(size.width()));
+    }
+    window.resize(windowSize());
 
     // Quick changes of one student end with the row the screen shows.
     for (int i = 0; i < 5; ++i)

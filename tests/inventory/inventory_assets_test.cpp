@@ -18,6 +18,7 @@
 #include "widgets/card_list.h"
 
 #include "app_support/layout_checks.h"
+#include "app_support/user_input.h"
 #include "support/async.h"
 #include "support/screenshots.h"
 #include "toolkit/async.h"
@@ -391,6 +392,86 @@ TEST_F(AssetsTest, DialogsRefuseWhatTheCountsCannotHoldAndStoreTheRest)
             if (m.id == asset)
                 record = m;
     }
+}
+
+TEST_F(AssetsTest, TheAdjustAndReportFieldsCarryTheirConditionsIcons)
+{
+    signIn(kHomeroom);
+    AssetScreen* screen = openAssets(AppRoutes::waliKelasAssets);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(ts::waitUntil([&] { return screen->selectedClass() && assetsLoaded(); }));
+    const QString asset = newAsset(screen->selectedClass()->id, 6, 2);
+    click(find("refreshButton"));
+    QWidget* card = nullptr;
+    ASSERT_TRUE(ts::waitUntil([&] {
+        card = nullptr;
+        for (QWidget* c : shown("assetCard"))
+            if (c->property("assetId").toString() == asset)
+                card = c;
+        return card != nullptr;
+    }));
+    // The pixels of `field`'s start slot, across the container's height, within a small distance of
+    // `colour`: the icon drawn there in that colour.
+    const auto iconPixels = [](toolkit::TextField* field, const QColor& colour) {
+        const QImage drawn = field->grab().toImage();
+        const QRectF box = field->containerRect();
+        int near = 0;
+        for (int y = int(box.top()) + 2; y < int(box.bottom()) - 2; ++y)
+            for (int x = 4; x < 44; ++x) {
+                const QColor c = drawn.pixelColor(x, y);
+                near += std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green())
+                            + std::abs(c.blue() - colour.blue())
+                        < 40;
+            }
+        return near;
+    };
+
+    // "Sesuaikan" from the card's menu: each count's field with its condition's icon and colour.
+    ASSERT_NO_FATAL_FAILURE(ts::scrollIntoView(card));
+    click(card->findChild<QWidget*>("assetMenuButton"));
+    ASSERT_NO_FATAL_FAILURE(ts::clickMenuEntry(QStringLiteral("Sesuaikan")));
+    ASSERT_NE(ts::waitForDialog(&window), nullptr);
+    ASSERT_NE(ts::waitInDialog<QWidget>(&window, "hilangField"), nullptr);
+    click(inDialog("dialogAutoCount")); // every field enabled, drawn in full colour
+    const struct {
+        const char* field;
+        QColor colour;
+    } fields[] = {{"baikField", QColor(0x2E, 0x7D, 0x32)},
+                  {"rusakRinganField", QColor(0xEF, 0x6C, 0x00)},
+                  {"rusakBeratField", QColor(0xC6, 0x28, 0x28)},
+                  {"hilangField", QColor(0x75, 0x75, 0x75)}};
+    for (const auto& f : fields) {
+        auto* field = inDialog<toolkit::TextField>(QString::fromLatin1(f.field));
+        ASSERT_NE(field, nullptr) << f.field;
+        EXPECT_TRUE(field->isEnabled()) << f.field;
+        EXPECT_GT(iconPixels(field, f.colour), 20) << f.field;
+        for (const auto& other : fields)
+            if (other.colour != f.colour && other.colour != QColor(0x75, 0x75, 0x75))
+                EXPECT_EQ(iconPixels(field, other.colour), 0) << f.field << " drawn in " << other.field << "'s colour";
+    }
+    ts::saveGrab(dialog(), QStringLiteral("asset_adjust_dialog"));
+    click(inDialog("cancelButton"));
+    ASSERT_TRUE(ts::waitForNoDialog(&window));
+
+    // A tap on "RR": the amount field with a number icon in the field's icon colour.
+    card = nullptr;
+    ASSERT_TRUE(ts::waitUntil([&] {
+        for (QWidget* c : shown("assetCard"))
+            if (c->property("assetId").toString() == asset)
+                card = c;
+        return card != nullptr;
+    }));
+    click(card->findChild<QWidget*>("chip_qty_rusak_ringan"));
+    ASSERT_NE(ts::waitForDialog(&window), nullptr);
+    auto* amount = ts::waitInDialog<toolkit::TextField>(&window, "amountField");
+    ASSERT_NE(amount, nullptr);
+    ts::typeInto(amount, QStringLiteral("1"));
+    EXPECT_GT(iconPixels(amount, amount->property("iconColor").value<QColor>()), 20);
+    ts::saveGrab(dialog(), QStringLiteral("asset_report_dialog"));
+    click(inDialog("confirmButton"));
+    EXPECT_TRUE(noticeShows(QStringLiteral("Laporan kerusakan berhasil disimpan")));
+    EXPECT_TRUE(ts::waitUntil([&] { return counts(asset) == QStringLiteral("5,3,0,0"); }))
+        << counts(asset).toStdString();
 }
 
 TEST_F(AssetsTest, AddAndDeleteFromTheScreenAndTheLastClassChoiceWins)

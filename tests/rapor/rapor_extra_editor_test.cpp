@@ -6,14 +6,17 @@
 #include "rapor/rapor_fixture.h"
 #include "screens/wali_kelas/rapor_extra_editor.h"
 
+#include "app_support/layout_checks.h"
 #include "app_support/pdf_read_back.h"
 #include "app_support/screen_fixture.h"
 #include "app_support/staff_session.h"
+#include "app_support/user_input.h"
 #include "config/arabic_rapor.h"
 #include "platform/folders.h"
 #include "platform/printer.h"
 #include "toolkit/async.h"
 #include "toolkit/navigator.h"
+#include "toolkit/notice_host.h"
 #include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/drop_down.h"
 #include "toolkit/widgets/text_area.h"
@@ -30,6 +33,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -248,6 +253,61 @@ TEST_F(RaporEditorTest, EachShownSectionChecksItsRuleInOrderAndTheTitleNamesOneS
     }
     EXPECT_EQ(column(QStringLiteral("sikap_1 || sikap_2 || sikap_3 || ' ' || catatan"), citra),
               QStringLiteral("ججج Rajin belajar"));
+}
+
+TEST_F(RaporEditorTest, ALongListOfWhatIsMissingScrollsInsideABoundedNotice)
+{
+    // Twenty manual lines left empty, half of the counts and no attitude or note: 23 lines.
+    RaporConfig many = cfg;
+    many.subjects.clear();
+    for (int i = 1; i <= 20; ++i)
+        many.subjects << RaporSubjectRow{QStringLiteral("m%1").arg(i), std::nullopt, QStringLiteral("Mapel %1").arg(i)};
+    RaporExtraEditor* page =
+        open({QStringLiteral("nilai"), QStringLiteral("absen"), QStringLiteral("karakter"), QStringLiteral("catatan")},
+             std::nullopt, {}, many);
+    type(page->findChild<toolkit::TextField*>(QStringLiteral("izinField")), QStringLiteral("0"));
+    save(page);
+    ASSERT_TRUE(ts::waitUntil([&] { return notice().startsWith(QStringLiteral("Lengkapi dulu:\n")); }));
+    EXPECT_EQ(notice().count(QLatin1Char('\n')), 23);
+    EXPECT_TRUE(notice().endsWith(QStringLiteral("• Catatan wajib diisi")));
+
+    // The notice keeps to the bottom of the window; the lines scroll inside it.
+    QWidget* bar = toolkit::NoticeHost::current(&window);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_LT(bar->height(), window.height() / 3);
+    auto* lines = bar->findChild<QScrollArea*>(QStringLiteral("snackBarScroll"));
+    ASSERT_NE(lines, nullptr);
+    QScrollBar* along = lines->verticalScrollBar();
+    ASSERT_TRUE(ts::waitUntil([&] { return along->maximum() > 0; }));
+    EXPECT_EQ(along->value(), 0);
+    ts::saveGrab(&window, QStringLiteral("rapor_extra_editor_long_notice"));
+    ts::turnWheel(lines->viewport(), -3);
+    EXPECT_TRUE(ts::waitUntil([&] { return along->value() > 0; })) << "the wheel reads on down the list";
+    ts::turnWheel(lines->viewport(), -40);
+    EXPECT_TRUE(ts::waitUntil([&] { return along->value() == along->maximum(); }));
+    // At the end the last line is drawn whole inside the box.
+    auto* message = bar->findChild<QLabel*>(QStringLiteral("snackBarMessage"));
+    EXPECT_LE(message->height() - along->value(), lines->viewport()->height() + 1);
+    EXPECT_EQ(navigator->currentPage(), page) << "nothing saved, the page stays";
+
+    // A short notice is as high as its text, without a scroll bar.
+    type(page->findChild<toolkit::TextField*>(QStringLiteral("izinField")), QString());
+    for (const char* box : {"sikap1Box", "sikap2Box", "sikap3Box"}) {
+        auto* marks = page->findChild<toolkit::DropDown*>(QString::fromLatin1(box));
+        ASSERT_NO_FATAL_FAILURE(ts::scrollIntoView(marks));
+        ASSERT_NO_FATAL_FAILURE(ts::chooseEntryAt(marks, 1));
+    }
+    auto* note = page->findChild<toolkit::TextArea*>(QStringLiteral("catatanField"));
+    ASSERT_NO_FATAL_FAILURE(ts::scrollIntoView(note));
+    ts::typeInto(note, QStringLiteral("Baik"));
+    for (int i = 1; i <= 19; ++i)
+        type(page->scoreField(QStringLiteral("m%1").arg(i)), QStringLiteral("80"));
+    save(page);
+    ASSERT_TRUE(noticeShows(QStringLiteral("Lengkapi dulu:\n• Nilai Mapel 20 belum diisi")));
+    bar = toolkit::NoticeHost::current(&window);
+    lines = bar->findChild<QScrollArea*>(QStringLiteral("snackBarScroll"));
+    EXPECT_EQ(lines->verticalScrollBar()->maximum(), 0);
+    EXPECT_TRUE(ts::textFitsOrElides(bar->findChild<QLabel*>(QStringLiteral("snackBarMessage"))));
 }
 
 TEST_F(RaporEditorTest, StoredValuesOpenAsTheyAreAndSurviveWhileStaleEntriesDrop)

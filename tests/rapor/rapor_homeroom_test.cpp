@@ -12,6 +12,7 @@
 #include "app_support/pdf_read_back.h"
 #include "app_support/screen_fixture.h"
 #include "app_support/test_workbook.h"
+#include "app_support/user_input.h"
 #include "platform/file_picker.h"
 #include "platform/folders.h"
 #include "platform/opener.h"
@@ -384,6 +385,43 @@ TEST_F(HomeroomRaporTest, SemesterTwoDecisionsAndTheRefusalOfCardsWithoutThem)
     EXPECT_TRUE(noticeShows(QStringLiteral("Keputusan tersimpan")));
     EXPECT_EQ(extra(complete, QStringLiteral("coalesce(keputusan, 'none')")), QStringLiteral("none"));
     EXPECT_EQ(cardState(complete), QStringLiteral("person Keputusan: Kosong nilai absen karakter catatan"));
+}
+
+TEST_F(HomeroomRaporTest, AClassActionLeavesAScrolledRosterWhereTheTeacherHadIt)
+{
+    exec(QStringLiteral("UPDATE rapor_configs SET semester = 2 WHERE id = '%1'").arg(configId));
+    WaliKelasRaporScreen* screen = openScreen();
+    ASSERT_NE(screen, nullptr);
+    auto* roster = screen->findChild<QScrollArea*>(QStringLiteral("rosterScroll"));
+    ASSERT_NE(roster, nullptr);
+    QScrollBar* bar = roster->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 400) << "the roster is longer than its view";
+    // The wheel turned a little: the cards moved up, the action row still in view.
+    ASSERT_NO_FATAL_FAILURE(ts::turnWheel(roster->viewport(), -1));
+    ASSERT_TRUE(ts::waitUntil([&] { return bar->value() > 0; }));
+    const int kept = bar->value();
+    const auto inView = [&](const char* name) {
+        QPushButton* b = button(QString::fromLatin1(name));
+        return b && roster->viewport()->rect().contains(QRect(b->mapTo(roster->viewport(), QPoint()), b->size()));
+    };
+    ASSERT_TRUE(inView("rankingButton") && inView("luluskanSemuaButton")) << kept;
+
+    // The ranking: a dialog over the busy one, closed again.
+    click(button(QStringLiteral("rankingButton")));
+    ASSERT_NE(dialogControl(QStringLiteral("closeButton"), 60000), nullptr);
+    click(inDialog(QStringLiteral("closeButton")));
+    waitIdle(screen);
+    ASSERT_TRUE(dialogClosed());
+    EXPECT_EQ(bar->value(), kept) << "after the ranking";
+
+    // The decision for the whole class, which reads the roster again.
+    click(button(QStringLiteral("luluskanSemuaButton")));
+    ASSERT_NE(dialogControl(QStringLiteral("confirmButton")), nullptr);
+    click(inDialog(QStringLiteral("confirmButton")));
+    EXPECT_TRUE(noticeShows(QStringLiteral("Selesai: %1 ditetapkan, 1 dilewati").arg(pupils.size() - 1), 30000));
+    waitIdle(screen);
+    EXPECT_TRUE(ts::waitUntil([&] { return bar->value() == kept; })) << "after the decisions: " << bar->value();
+    ts::saveGrab(&window, QStringLiteral("wali_kelas_rapor_scrolled_after_actions"));
 }
 
 TEST_F(HomeroomRaporTest, ImportCasesTellWhatChangesWhatIsSkippedAndWhoFailed)

@@ -206,10 +206,6 @@ const QList<KnownFinding> kKnownFindings = {
     {"/admin/manage-rooms", "400x800", "textCut", "roomSubtitle"},
     {"/admin/manage-rooms", "400x800", "textCut", "roomTitle"},
     {"/bendahara/scholarship", "400x800", "textCut", "studentName"},
-    {"/tata-usaha/student-card", "400x800", "textCut", "importButton"},
-    {"/tata-usaha/student-card", "400x800", "textCut", "templateButton"},
-    {"/wali-kelas/achievements", "400x800", "textCut", "recordTitle"},
-    {"/wali-kelas/misconduct", "400x800", "textCut", "recordTitle"},
     // Disabled controls not yet drawn in the theme's disabled colours
     {"/musrif/prayer-attendance", "*", "disabledColour", "status_absen"},
     {"/musrif/prayer-attendance", "*", "disabledColour", "status_pulang_izin"},

@@ -1,5 +1,6 @@
 #include "toolkit/widgets/flow_layout.h"
 
+#include <QLabel>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -51,6 +52,27 @@ TEST(FlowLayoutTest, ItemsSitAtTheTopOrTheMiddleOfTheirRow)
         EXPECT_EQ(items[1]->y(), 0);
         EXPECT_EQ(items[2]->y(), 36) << "alone in its row, it is the row's height";
     }
+}
+
+// A wrapping text wider than the row is narrowed to it and given the height of its lines there;
+// the item after it goes to the next row, under all of them.
+TEST(FlowLayoutTest, AWrappingTextNarrowedToTheRowIsAsHighAsItsLines)
+{
+    QWidget host;
+    auto* flow = new toolkit::FlowLayout(&host, 6, 4);
+    flow->setContentsMargins(0, 0, 0, 0);
+    auto* text = new QLabel(QStringLiteral("satu dua tiga empat lima enam tujuh delapan sembilan sepuluh"));
+    text->setWordWrap(true);
+    auto* tag = new QLabel(QStringLiteral("2 salah"));
+    flow->addWidget(text);
+    flow->addWidget(tag);
+    const int width = text->fontMetrics().horizontalAdvance(QStringLiteral("satu dua tiga empat")) + 4;
+    const int lines = text->heightForWidth(width);
+    ASSERT_GT(lines, 2 * text->fontMetrics().height()) << "the text wraps at that width";
+    EXPECT_EQ(flow->heightForWidth(width), lines + 4 + tag->sizeHint().height());
+    flow->setGeometry(QRect(0, 0, width, flow->heightForWidth(width)));
+    EXPECT_EQ(text->geometry(), QRect(0, 0, width, lines));
+    EXPECT_EQ(tag->geometry().topLeft(), QPoint(0, lines + 4));
 }
 
 } // namespace

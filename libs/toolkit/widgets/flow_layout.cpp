@@ -42,6 +42,9 @@ int FlowLayout::arrange(const QRect& rect, bool place) const
             continue;
         QSize hint = item->sizeHint();
         hint.setWidth(std::min(hint.width(), std::max(area.width(), 1)));
+        // An item narrowed to the row (a wrapping text) is as high as it needs at that width.
+        if (item->hasHeightForWidth())
+            hint.setHeight(std::max(hint.height(), item->heightForWidth(hint.width())));
         if (x > area.x() && x + hint.width() > area.right() + 1) {
             if (place)
                 placeRow();

@@ -75,6 +75,22 @@ const ConditionKind kConditions[] = {
     {"Hilang", "qty_hilang", "hilang", QColor(0x75, 0x75, 0x75), toolkit::Icon("help")},
 };
 
+// The condition of a count column, for the icons of the adjust dialog's fields.
+const ConditionKind& conditionOf(const char* column)
+{
+    for (const ConditionKind& c : kConditions)
+        if (qstrcmp(c.column, column) == 0)
+            return c;
+    return kConditions[0];
+}
+
+// A Material icon in its own colour at the start of a field (a QIcon, so the theme's icon colour
+// does not paint over it).
+void setColouredPrefix(toolkit::TextField* field, toolkit::Icon icon, const QColor& color)
+{
+    field->setPrefixIcon(QIcon(toolkit::iconPixmap(icon, color, 24, field->devicePixelRatioF())));
+}
+
 int countOf(const ClassAssetModel& a, const QString& column)
 {
     if (column == QLatin1String("qty_rusak_ringan"))
@@ -581,19 +597,24 @@ QCoro::Task<> AssetScreen::_resetAsset(ClassAssetModel asset)
     toggle->setChecked(m_autoCount);
     autoLayout->addWidget(toggle);
     dialog->addField(autoRow, QStringLiteral("autoCountRow"));
-    auto field = [&](const QString& label, const QString& objectName, int value) {
+    // Each count's field carries its condition's icon and colour, as the card's chips do.
+    auto field = [&](const QString& label, const QString& objectName, const char* column, int value) {
         auto* f = dialog->addField(new toolkit::TextField(label), objectName);
         f->lineEdit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
         f->setText(QString::number(value));
+        const ConditionKind& condition = conditionOf(column);
+        setColouredPrefix(f, condition.icon, condition.color);
         return f;
     };
-    auto* baik = field(QStringLiteral("Baik"), QStringLiteral("baikField"), asset.qtyBaik);
+    auto* baik = field(QStringLiteral("Baik"), QStringLiteral("baikField"), "qty_baik", asset.qtyBaik);
     auto* preview =
         styledLabel(QString(), toolkit::TextStyle::BodyMedium, QStringLiteral("baikPreview"), QColor(0x1B, 0x5E, 0x20));
     dialog->addField(preview, QStringLiteral("baikPreviewRow"));
-    auto* rr = field(QStringLiteral("Rusak Ringan"), QStringLiteral("rusakRinganField"), asset.qtyRusakRingan);
-    auto* rb = field(QStringLiteral("Rusak Berat"), QStringLiteral("rusakBeratField"), asset.qtyRusakBerat);
-    auto* hilang = field(QStringLiteral("Hilang"), QStringLiteral("hilangField"), asset.qtyHilang);
+    auto* rr = field(QStringLiteral("Rusak Ringan"), QStringLiteral("rusakRinganField"), "qty_rusak_ringan",
+                     asset.qtyRusakRingan);
+    auto* rb =
+        field(QStringLiteral("Rusak Berat"), QStringLiteral("rusakBeratField"), "qty_rusak_berat", asset.qtyRusakBerat);
+    auto* hilang = field(QStringLiteral("Hilang"), QStringLiteral("hilangField"), "qty_hilang", asset.qtyHilang);
     const int total = asset.total();
     auto others = [=] {
         return wholeNumberOf(rr->text()).value_or(0) + wholeNumberOf(rb->text()).value_or(0)
@@ -664,6 +685,7 @@ QCoro::Task<> AssetScreen::_reportDamage(ClassAssetModel asset, QString kind)
     auto* amount =
         dialog->addField(new toolkit::TextField(QStringLiteral("Jumlah unit")), QStringLiteral("amountField"));
     amount->lineEdit()->setInputMethodHints(Qt::ImhDigitsOnly);
+    amount->setPrefixIcon(toolkit::Icon("numbers"));
     const QString limit = QStringLiteral("Maks: ") + QString::number(asset.qtyBaik) + QStringLiteral(" unit tersedia");
     auto* hint = styledLabel(limit, toolkit::TextStyle::BodySmall, QStringLiteral("amountHint"));
     toolkit::setSecondaryText(hint);

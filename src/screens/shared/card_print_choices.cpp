@@ -1,9 +1,11 @@
 #include "screens/shared/card_print_choices.h"
 
+#include "config/theme.h"
 #include "helpers/academic_year.h"
 #include "helpers/snackbar_helper.h"
 #include "services/admin_service.h"
 #include "services/student_card_service.h"
+#include "widgets/icon_view.h"
 #include "widgets/styled_label.h"
 
 #include "platform/clock.h"
@@ -13,9 +15,12 @@
 #include "toolkit/widgets/drop_down.h"
 #include "toolkit/widgets/icons.h"
 
+#include <QAbstractButton>
 #include <QDialog>
+#include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -52,6 +57,66 @@ QVBoxLayout* dialogFrame(QDialog* dialog, const QString& title, const QString& n
     return layout;
 }
 
+// One profile of the choice, a list row: the school icon, the name as its title and the
+// headmaster under it; the whole row takes the click and lights up under the pointer.
+class ProfileOption : public QAbstractButton {
+public:
+    explicit ProfileOption(const InstitutionProfile& profile)
+    {
+        setObjectName(QStringLiteral("profileOption"));
+        setProperty("profileName", profile.name);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+        setAccessibleName(profile.name);
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(12, 8, 12, 8);
+        row->setSpacing(16);
+        row->addWidget(new IconView(toolkit::Icon("school"), 24, AppTheme::primary()), 0, Qt::AlignVCenter);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        QLabel* name = styledLabel(profile.name, toolkit::TextStyle::TitleSmall, QStringLiteral("profileTitle"));
+        name->setWordWrap(true);
+        texts->addWidget(name);
+        QLabel* head =
+            styledLabel(profile.headmasterName, toolkit::TextStyle::BodySmall, QStringLiteral("profileSubtitle"));
+        head->setWordWrap(true);
+        toolkit::setSecondaryText(head);
+        texts->addWidget(head);
+        row->addLayout(texts, 1);
+        for (QWidget* child : findChildren<QWidget*>())
+            child->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+    QSize sizeHint() const override { return layout()->sizeHint(); }
+    QSize minimumSizeHint() const override { return layout()->minimumSize(); }
+    bool hasHeightForWidth() const override { return layout()->hasHeightForWidth(); }
+    int heightForWidth(int width) const override { return layout()->totalHeightForWidth(width); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (!underMouse() && !isDown() && !hasFocus())
+            return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QColor shade = AppTheme::primary();
+        shade.setAlpha(isDown() ? 40 : 20);
+        p.setPen(Qt::NoPen);
+        p.setBrush(shade);
+        p.drawRoundedRect(rect(), 8, 8);
+    }
+    void enterEvent(QEnterEvent* event) override
+    {
+        QAbstractButton::enterEvent(event);
+        update();
+    }
+    void leaveEvent(QEvent* event) override
+    {
+        QAbstractButton::leaveEvent(event);
+        update();
+    }
+};
+
 } // namespace
 
 QCoro::Task<std::optional<InstitutionProfile>> selectInstitutionProfile(QWidget* context)
@@ -71,13 +136,13 @@ QCoro::Task<std::optional<InstitutionProfile>> selectInstitutionProfile(QWidget*
     auto* dialog = new QDialog;
     QVBoxLayout* layout =
         dialogFrame(dialog, QStringLiteral("Pilih Profil Instansi"), QStringLiteral("profileDialog"), toolkit::Icon());
+    auto* options = new QVBoxLayout;
+    options->setSpacing(0);
+    layout->addLayout(options);
     for (int i = 0; i < profiles.size(); ++i) {
-        auto* option = new toolkit::Button(toolkit::Button::Kind::Text, toolkit::Icon("school"),
-                                           profiles[i].name + QLatin1Char('\n') + profiles[i].headmasterName);
-        option->setObjectName(QStringLiteral("profileOption"));
-        option->setProperty("profileName", profiles[i].name);
-        QObject::connect(option, &QPushButton::clicked, dialog, [dialog, i] { dialog->done(i + 2); });
-        layout->addWidget(option);
+        auto* option = new ProfileOption(profiles[i]);
+        QObject::connect(option, &QAbstractButton::clicked, dialog, [dialog, i] { dialog->done(i + 2); });
+        options->addWidget(option);
     }
     auto* cancel = new toolkit::TextButton(QStringLiteral("Batal"));
     cancel->setObjectName(QStringLiteral("cancelButton"));

@@ -9,6 +9,7 @@
 #include "services/student_card_service.h"
 #include "widgets/app_drawer.h"
 #include "widgets/loading_widget.h"
+#include "widgets/page_swap.h"
 #include "widgets/refreshable_scroll_area.h"
 #include "widgets/storage_image.h"
 #include "widgets/styled_label.h"
@@ -34,6 +35,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -398,12 +400,21 @@ void CollectiveCardScreen::render()
     else if (!records && !drawer())
         setDrawer(new AppDrawer);
     m_add->setVisible(records);
+    // A tick or a reload draws the list anew where the user had scrolled it.
+    int position = 0;
     while (m_pages->count() > 0) {
         QWidget* page = m_pages->widget(0);
+        if (auto* list = page->findChild<QScrollArea*>(QStringLiteral("recordList")))
+            position = list->verticalScrollBar()->value();
+        // The focus (the tick just pressed) leaves with the page, so it moves nothing into view.
+        if (QWidget* focused = page->focusWidget())
+            focused->clearFocus();
         m_pages->removeWidget(page);
         page->deleteLater();
     }
-    m_pages->addWidget(records ? _buildRecordsView() : _buildClassGrid());
+    QWidget* page = records ? _buildRecordsView() : _buildClassGrid();
+    m_pages->addWidget(page);
+    carryScrollPosition(position, page->findChild<QScrollArea*>(QStringLiteral("recordList")));
 }
 
 QWidget* CollectiveCardScreen::_buildClassGrid()

@@ -26,12 +26,14 @@
 #include "toolkit/widgets/text_field.h"
 #include "toolkit/widgets/tone.h"
 
+#include <QBoxLayout>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -57,44 +59,41 @@ toolkit::Card* section(QVBoxLayout*& inner)
 // The side padding of the three equally wide buttons.
 constexpr int kThirdPadding = 8;
 
-// Keeps the labels of equally wide buttons whole: a label that does not fit its button's width
-// on one line breaks at its last blank onto a second line (the button grows to hold it).
-class WholeLabels : public QObject {
+// Keeps equally wide buttons beside each other while every label fits its share of the row on
+// one line, and stacks them, each as wide as the row, once one does not: a label is never cut
+// and never broken.
+class EqualButtons : public QObject {
 public:
-    WholeLabels(QWidget* row, QList<QPushButton*> buttons) : QObject(row), m_buttons(std::move(buttons))
+    EqualButtons(QWidget* row, QBoxLayout* layout, QList<QPushButton*> buttons)
+        : QObject(row)
+        , m_layout(layout)
+        , m_buttons(std::move(buttons))
     {
-        for (QPushButton* b : m_buttons) {
-            m_labels << b->text();
-            b->installEventFilter(this);
-        }
+        row->installEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::Resize)
-            fit(m_buttons.indexOf(static_cast<QPushButton*>(watched)));
+            fit(static_cast<QWidget*>(watched)->width());
         return QObject::eventFilter(watched, event);
     }
 
 private:
-    void fit(qsizetype i)
+    void fit(int width)
     {
-        if (i >= 0) {
-            QPushButton* b = m_buttons[i];
-            const QString& label = m_labels[i];
-            // What the label has of the button: its width less the icon, the gap and the padding.
-            const int room = b->width() - b->iconSize().width() - 8 - 2 * kThirdPadding;
-            const qsizetype blank = label.lastIndexOf(QLatin1Char(' '));
-            const bool wrap = blank > 0 && b->fontMetrics().horizontalAdvance(label) > room;
-            const QString shown = wrap ? QString(label).replace(blank, 1, QLatin1Char('\n')) : label;
-            if (b->text() != shown)
-                b->setText(shown);
-        }
+        const int share = (width - m_layout->spacing() * int(m_buttons.size() - 1)) / int(m_buttons.size());
+        int widest = 0;
+        for (const QPushButton* b : m_buttons)
+            widest = std::max(widest, b->sizeHint().width());
+        const QBoxLayout::Direction direction = widest > share ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+        if (m_layout->direction() != direction)
+            m_layout->setDirection(direction);
     }
 
+    QBoxLayout* m_layout;
     QList<QPushButton*> m_buttons;
-    QStringList m_labels;
 };
 
 } // namespace
@@ -207,15 +206,13 @@ TuStudentCardScreen::TuStudentCardScreen(QWidget* parent)
     actionRow->setLayout(actions);
     actions->setContentsMargins(0, 0, 0, 0);
     for (QPushButton* b : thirds) {
-        // Equal thirds of the card, whatever their labels ask for; a narrow padding, and a label
-        // too long for its third on two lines rather than cut off.
+        // Equal thirds of the card, whatever their labels ask for, with a narrow padding.
         b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         b->setMinimumWidth(0);
-        b->setAccessibleName(b->text());
         b->setStyleSheet(QStringLiteral("QPushButton { padding-left: %1px; padding-right: %1px; }").arg(kThirdPadding));
         actions->addWidget(b, 1);
     }
-    new WholeLabels(actionRow, thirds);
+    new EqualButtons(actionRow, actions, thirds);
     first->addWidget(actionRow);
     auto* reset =
         new toolkit::Button(toolkit::Button::Kind::Outlined, toolkit::Icon("restart_alt"), QStringLiteral("Reset"));

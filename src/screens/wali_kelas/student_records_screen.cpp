@@ -247,12 +247,12 @@ QWidget* StudentRecordsScreen::recordCard(const StudentRecordModel& record)
     tile.setAlpha(36);
     QString subtitle = record.studentName.value_or(QString()) + QStringLiteral(" — ")
                        + record.date.toString(QStringLiteral("dd/MM/yyyy"));
-    QList<QWidget*> chips;
+    QList<QWidget*> lines, chips;
     if (record.description && !record.description->isEmpty()) {
         QLabel* description =
             styledLabel(*record.description, toolkit::TextStyle::BodySmall, QStringLiteral("recordDescription"));
         description->setWordWrap(true);
-        chips << description;
+        lines << description;
     }
     if (record.hasImage()) {
         auto* photo = new QWidget;
@@ -277,8 +277,10 @@ QWidget* StudentRecordsScreen::recordCard(const StudentRecordModel& record)
         .iconTile = tile,
         .title = record.title,
         .titleName = QStringLiteral("recordTitle"),
+        .wrapTitle = true,
         .subtitle = subtitle,
         .subtitleName = QStringLiteral("recordSubtitle"),
+        .lines = lines,
         .chips = chips,
         .actions = {RecordAction::remove(QStringLiteral("deleteRecordButton"),
                                          [this, record] { toolkit::fireAndForget(_confirmDelete(record)); })},
@@ -338,7 +340,8 @@ QCoro::Task<> StudentRecordsScreen::_showAddForm()
     dialog->setMinimumWidth(400);
     dialog->setMaximumWidth(400);
     QPointer<FormDialog> open(dialog);
-    auto* student = dialog->addField(new toolkit::DropDown(QStringLiteral("Siswa")), QStringLiteral("studentField"));
+    auto* student = dialog->addRequiredChoice(new toolkit::DropDown(QStringLiteral("Siswa")),
+                                              QStringLiteral("Pilih siswa"), QStringLiteral("studentField"));
     for (const StudentModel& s : students) {
         const QString number = s.nisn && !s.nisn->isEmpty() ? *s.nisn : s.nis;
         student->addItem(s.fullName + QStringLiteral(" (") + number + QLatin1Char(')'), s.id);
@@ -425,17 +428,8 @@ QCoro::Task<> StudentRecordsScreen::_showAddForm()
         photo.reset();
         showPhoto();
     });
-    // The form stays open, its input kept, until a student is chosen and the title holds.
-    dialog->setCheck([student] {
-        if (student->currentIndex() < 0) {
-            student->setErrorText(QStringLiteral("Pilih siswa"));
-            return false;
-        }
-        student->setErrorText(QString());
-        return true;
-    });
-    connect(student, &toolkit::DropDown::currentIndexChanged, dialog, [student] { student->setErrorText(QString()); });
-
+    // The form stays open, its input kept, until a student is chosen and the title holds; what is
+    // missing shows under each field at once.
     const int result = co_await toolkit::showDialog(this, dialog);
     if (result != QDialog::Accepted || !self)
         co_return;

@@ -6,6 +6,7 @@
 #include "providers/auth_provider.h"
 #include "screens/shared/widgets/permission_cards.h"
 #include "widgets/card_list.h"
+#include "widgets/elided_label.h"
 #include "widgets/icon_view.h"
 #include "widgets/load_cycle.h"
 #include "widgets/search_field.h"
@@ -19,6 +20,7 @@
 #include "toolkit/widgets/button.h"
 #include "toolkit/widgets/card.h"
 #include "toolkit/widgets/check_box.h"
+#include "toolkit/widgets/flow_layout.h"
 #include "toolkit/widgets/icon_button.h"
 #include "toolkit/widgets/switch.h"
 
@@ -268,11 +270,13 @@ QWidget* VerificationScreen::studentCard(const StudentModel& student)
 
     auto* text = new QVBoxLayout;
     text->setSpacing(2);
-    auto* nameRow = new QHBoxLayout;
-    nameRow->setSpacing(6);
-    QLabel* name = styledLabel(student.fullName, toolkit::TextStyle::TitleSmall, QStringLiteral("studentName"));
-    name->setWordWrap(true);
-    nameRow->addWidget(name, 1);
+    // The name as wide as its text with the tags right after it; where the row is too narrow for
+    // both, the tags go under the name, and a name wider than the row wraps.
+    auto* nameRow = new toolkit::FlowLayout(nullptr, 6, 2);
+    nameRow->setContentsMargins(0, 0, 0, 0);
+    QLabel* name =
+        styledElidedLabel(student.fullName, toolkit::TextStyle::TitleSmall, QStringLiteral("studentName"), 3);
+    nameRow->addWidget(name);
     if (check.hasErrors) {
         QLabel* tag = styledLabel(QString::number(check.errorFields.size()) + QStringLiteral(" salah"),
                                   toolkit::TextStyle::LabelSmall, QStringLiteral("errorTag"), material::kRed800);
@@ -281,12 +285,12 @@ QWidget* VerificationScreen::studentCard(const StudentModel& student)
         QFont font = tag->font();
         font.setPixelSize(10);
         tag->setFont(font);
-        nameRow->addWidget(tag, 0, Qt::AlignVCenter);
+        nameRow->addWidget(tag);
     }
     if (!check.read) {
         QLabel* unread = styledLabel(QStringLiteral("Belum terbaca"), toolkit::TextStyle::LabelSmall,
                                      QStringLiteral("unreadTag"), material::kOrange800);
-        nameRow->addWidget(unread, 0, Qt::AlignVCenter);
+        nameRow->addWidget(unread);
     }
     text->addLayout(nameRow);
     const QString number = student.nisn && !student.nisn->isEmpty() ? *student.nisn : student.nis;

@@ -30,12 +30,14 @@
 #include <QMetaType>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSet>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -75,6 +77,7 @@ WaliKelasRaporScreen::WaliKelasRaporScreen(QWidget* parent)
     m_states->addWidget(loading);
     m_states->addWidget(_empty());
     auto* scroll = new QScrollArea;
+    m_scroll = scroll;
     scroll->setObjectName(QStringLiteral("rosterScroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -198,6 +201,10 @@ QCoro::Task<> WaliKelasRaporScreen::_loadRoster()
         render();
         co_return;
     }
+    // A reload of the roster on screen (after the class-wide decision, after an import) comes back
+    // where the teacher had scrolled it; another configuration's roster starts at the top.
+    if (!m_rosterLoading)
+        m_keptScroll = config->id == m_shownConfigId ? m_scroll->verticalScrollBar()->value() : 0;
     m_rosterLoading = true;
     render();
     RaporService service = m_service;
@@ -213,12 +220,15 @@ QCoro::Task<> WaliKelasRaporScreen::_loadRoster()
         m_roster = std::move(roster);
         m_extras = std::move(extras);
         m_rosterLoading = false;
+        m_shownConfigId = config->id;
         render();
+        carryScrollPosition(std::exchange(m_keptScroll, 0), m_scroll);
     } catch (const std::exception& e) {
         if (!self || serial != m_rosterSerial)
             co_return;
         m_rosterLoading = false;
         render();
+        carryScrollPosition(std::exchange(m_keptScroll, 0), m_scroll);
         SnackBarHelper::error(this, QStringLiteral("Gagal memuat siswa: ") + failureText(e));
     }
 }

@@ -32,6 +32,7 @@ class QStackedLayout;
 class QVBoxLayout;
 class QWidget;
 class QLabel;
+class QScrollArea;
 
 namespace toolkit {
 class DropDown;
@@ -129,7 +130,12 @@ private:
     QMap<QString, RaporExtra> m_extras;
     std::optional<QString> m_selectedId;
 
+    // The configuration whose roster is drawn, and the scroll position a reload of it comes back to.
+    QString m_shownConfigId;
+    int m_keptScroll = 0;
+
     QStackedLayout* m_states = nullptr;
+    QScrollArea* m_scroll = nullptr;
     QVBoxLayout* m_headerColumn = nullptr;
     QVBoxLayout* m_rosterColumn = nullptr;
 };
