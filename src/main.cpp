@@ -24,7 +24,7 @@ int main(int argc, char** argv)
     // Loading it on a pool thread meanwhile takes it off the first frame's path; the application
     // object waits for the pool when it ends.
     QThreadPool::globalInstance()->start([] { QImageReader(QStringLiteral(":/image/OIP.jpg")).canRead(); });
-    prepareToolkit(app, ThemeFonts::WithWindow); // the theme's fonts follow the window's map
+    prepareToolkit(app, ThemeSetup::WithWindow); // the theme's fonts and sheet follow the window's map
 
     const BackendSettings backend = BackendSettings::load();
     if (!backend.isComplete())

@@ -38,7 +38,7 @@
 #include <exception>
 #include <memory>
 
-PurnamaApp::PurnamaApp(AuthProvider& auth, QWidget* parent) : QWidget(parent), m_auth(auth)
+PurnamaApp::PurnamaApp(AuthProvider& auth, QWidget* parent, Content content) : QWidget(parent), m_auth(auth)
 {
     setObjectName(QStringLiteral("purnamaApp"));
     setWindowTitle(QStringLiteral("Wiramani Mobile"));
@@ -61,13 +61,27 @@ PurnamaApp::PurnamaApp(AuthProvider& auth, QWidget* parent) : QWidget(parent), m
         return provider;
     });
 
+    m_auth.addListener(this, [this] { _onAuthChanged(); });
+    connect(&m_auth, &AuthProvider::signedOut, this, &PurnamaApp::discardSchoolData);
+    // The first check after the first frame; without a restored session it only sets the flag.
+    toolkit::afterFirstFrame(this, [this] { toolkit::fireAndForget(_checkForUpdate()); });
+
+    if (content == Content::Now)
+        buildContent();
+}
+
+void PurnamaApp::buildContent()
+{
+    if (m_navigator)
+        return;
     m_navigator = new toolkit::Navigator;
     m_navigator->setObjectName(QStringLiteral("rootNavigator"));
     m_navigator->setRoutes(AppRoutes::routes());
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     // Toasts are drawn above every screen and dialog of the window.
-    layout->addWidget(new AppNotificationOverlay(m_navigator));
+    auto* content = new AppNotificationOverlay(m_navigator);
+    layout->addWidget(content);
     // The login screen on top first, its column built once the window has drawn its first frame;
     // the one at the root, which nobody sees at start, joins beneath it after that frame.
     m_navigator->push(new LoginScreen(nullptr, LoginScreen::Opening::AfterFirstFrame),
@@ -75,11 +89,11 @@ PurnamaApp::PurnamaApp(AuthProvider& auth, QWidget* parent) : QWidget(parent), m
     toolkit::afterFirstFrame(this, [this] {
         m_navigator->pushBelow(new LoginScreen, toolkit::RouteSettings{AppRoutes::root, QVariant()});
     });
-
-    m_auth.addListener(this, [this] { _onAuthChanged(); });
-    connect(&m_auth, &AuthProvider::signedOut, this, &PurnamaApp::discardSchoolData);
-    // The first check after the first frame; without a restored session it only sets the flag.
-    toolkit::afterFirstFrame(this, [this] { toolkit::fireAndForget(_checkForUpdate()); });
+    // In a window already shown: in place at once, for the frame that is about to be drawn.
+    if (isVisible()) {
+        content->show();
+        layout->activate();
+    }
 }
 
 PurnamaApp::~PurnamaApp()
@@ -155,7 +169,7 @@ QCoro::Task<> PurnamaApp::_checkForUpdate()
         emit updateCheckFinished();
 }
 
-void prepareToolkit(QApplication& app, ThemeFonts themeFonts)
+void prepareToolkit(QApplication& app, ThemeSetup setup)
 {
     QApplication::setOrganizationName(QStringLiteral("Wiramani"));
     QApplication::setApplicationName(QStringLiteral("Wiramani Mobile"));
@@ -163,10 +177,15 @@ void prepareToolkit(QApplication& app, ThemeFonts themeFonts)
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     // The first frame draws with the theme's font only; the other interface fonts follow it, and
     // documents register their own when they are first made (toolkit::ensureDocumentFonts).
-    if (themeFonts == ThemeFonts::Now)
+    if (setup == ThemeSetup::Now)
         toolkit::registerThemeFonts();
     toolkit::afterFirstFrame(&app, [] { toolkit::registerInterfaceFonts(); });
-    AppTheme::light().applyTo(&app);
+    AppThemeData theme = AppTheme::light();
+    // The sheet is parsed when the first widget is polished: for a window that is still empty,
+    // that can wait until it has mapped.
+    if (setup == ThemeSetup::WithWindow)
+        theme.styleSheet.clear();
+    theme.applyTo(&app);
 }
 
 WindowPlacement initialWindowPlacement(const QRect& available, QSize minimum, const QMargins& frame, QSize preferred)
@@ -239,16 +258,17 @@ std::unique_ptr<PurnamaApp> startApplication(AuthProvider& auth, RealtimeService
     // credential store after that frame (for a backend client made to wait for it), and refreshed
     // and checked over the network while the window is up. The login screen on top moves on by
     // itself once the restore has found a user.
-    auto app = std::make_unique<PurnamaApp>(auth);
-    // The window maps before its content shows and before the theme's fonts are read (both cost
-    // the map tens of milliseconds: the content's first showing starts the system's accessibility
-    // bridge, a D-Bus connection on Linux). Showing maps the window at once; the content and the
-    // fonts are in place before the event loop draws the first frame, which looks the same.
-    QWidget* content = app->findChild<QWidget*>(QStringLiteral("appNotificationOverlay"), Qt::FindDirectChildrenOnly);
-    content->hide();
+    auto app = std::make_unique<PurnamaApp>(auth, nullptr, PurnamaApp::Content::AfterShow);
+    // The window maps empty, before its screens exist and before the theme's fonts and style sheet
+    // are read: laying out the first screen reads the system's font configuration, and its first
+    // showing starts the system's accessibility bridge (a D-Bus connection on Linux), each costing
+    // the map tens of milliseconds. Showing maps the window at once; the screens and the fonts are in place before
+    // the event loop draws the first frame, which looks the same.
     showFitted(app.get());
-    toolkit::registerThemeFonts(); // nothing when prepareToolkit registered them
-    content->show();
+    toolkit::registerThemeFonts();    // nothing when prepareToolkit registered them
+    if (qApp->styleSheet().isEmpty()) // the sheet that prepareToolkit left to the window
+        qApp->setStyleSheet(AppTheme::light().styleSheet);
+    app->buildContent();
     bindRealtimeToAuth(auth, realtime); // the restore's notification starts the notifier for a user
     toolkit::afterFirstFrame(app.get(), [] { supabase::SupabaseClient::instance().auth().startRestore(); });
     toolkit::fireAndForget(auth.init());

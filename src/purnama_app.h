@@ -29,8 +29,16 @@ public:
     static constexpr QSize kPreferredSize{1280, 800};
     static constexpr QSize kMinimumSize{960, 600};
 
-    explicit PurnamaApp(AuthProvider& auth, QWidget* parent = nullptr);
+    // With Content::AfterShow the window starts empty and its screens join in buildContent(): what
+    // startApplication does, so that the window maps before anything inside it is laid out.
+    enum class Content { Now, AfterShow };
+
+    explicit PurnamaApp(AuthProvider& auth, QWidget* parent = nullptr, Content content = Content::Now);
     ~PurnamaApp() override;
+
+    // The toast overlay, the navigator and the login screens; once (the constructor calls it unless
+    // told otherwise). The navigator is null until then.
+    void buildContent();
 
     toolkit::Navigator* navigator() const { return m_navigator; }
     toolkit::Providers& providers() { return m_providers; }
@@ -87,10 +95,10 @@ void showFitted(QWidget* window, QSize minimum = PurnamaApp::kMinimumSize);
 // The toolkit as the application wants it: its names, English (United States) as the only locale
 // (the toolkit's own texts stay English; the application's texts are Indonesian and format with
 // the Indonesian locale themselves), the bundled fonts and the light theme. With
-// ThemeFonts::WithWindow the theme's fonts are left to startApplication, which registers them once
-// the window has mapped and before its first frame is drawn.
-enum class ThemeFonts { Now, WithWindow };
-void prepareToolkit(QApplication& app, ThemeFonts themeFonts = ThemeFonts::Now);
+// ThemeSetup::WithWindow the theme's fonts and its style sheet are left to startApplication, which
+// sets them once the window has mapped and before its first frame is drawn.
+enum class ThemeSetup { Now, WithWindow };
+void prepareToolkit(QApplication& app, ThemeSetup setup = ThemeSetup::Now);
 
 // Start-up after the backend client exists: shows the root view and gives it, with the stored
 // session's restore into `auth` started behind it (auth.isRestoring() until it ends; a backend

@@ -1,5 +1,7 @@
 #include "toolkit/navigator.h"
 
+#include "toolkit/widgets/scaffold.h"
+
 #include <QDebug>
 #include <QMouseEvent>
 #include <QShortcut>
@@ -168,6 +170,15 @@ bool Navigator::maybePop(const QVariant& result)
     QWidget* page = currentPage();
     if (!page)
         return false;
+    // An open drawer is the first thing a back action closes; the page and its handlers stay.
+    QList<Scaffold*> scaffolds = page->findChildren<Scaffold*>();
+    if (auto* own = qobject_cast<Scaffold*>(page))
+        scaffolds.prepend(own);
+    for (Scaffold* scaffold : scaffolds)
+        if (scaffold->isDrawerOpen()) {
+            scaffold->closeDrawer();
+            return true;
+        }
     for (BackHandler* handler : backHandlers(page))
         if (handler->handleBack())
             return true;

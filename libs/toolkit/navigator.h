@@ -59,8 +59,9 @@ public:
 
     // Closes the current page, finishing its future with `result`; refused (false) on the last page.
     bool pop(const QVariant& result = {});
-    // A back action of the user (title-bar back button, Alt+Left, the mouse's back button): the
-    // current page's BackHandler decides first; otherwise the page is popped when it can be.
+    // A back action of the user (title-bar back button, Alt+Left, the mouse's back button): an open
+    // drawer of the current page closes; else the page's BackHandler decides first; otherwise the
+    // page is popped when it can be.
     // True when the request was handled either way.
     bool maybePop(const QVariant& result = {});
     bool canPop() const;

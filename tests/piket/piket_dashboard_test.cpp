@@ -11,6 +11,7 @@
 #include "app_support/app_client.h"
 #include "app_support/app_sign_in.h"
 #include "app_support/screen_reads.h"
+#include "app_support/user_input.h"
 #include "localbase/testing/localbase_test.h"
 #include "platform/clock.h"
 #include "platform/services.h"
@@ -102,7 +103,8 @@ TEST_F(PiketDashboardAppTest, TheDutyTeacherSignsInChoosesTheDutyRoleAndSeesToda
     EXPECT_EQ(actions, QStringList({"Absensi Guru", "Monitoring Siswa", "Guru Tidak Hadir"}));
     ts::saveGrab(app.get(), QStringLiteral("piket_dashboard"));
 
-    // The duty screens the drawer opens above the dashboard show the back arrow, which returns to it.
+    // The duty screens the drawer opens above the dashboard are start screens too: the menu button
+    // and no back arrow, and a back action only hints; the drawer's "Dashboard" leads home.
     const struct {
         const char* item;
         QString route;
@@ -112,11 +114,17 @@ TEST_F(PiketDashboardAppTest, TheDutyTeacherSignsInChoosesTheDutyRoleAndSeesToda
         ASSERT_TRUE(ts::waitUntil([&] { return navigator()->currentRouteName() == c.route; }, 10000)) << c.item;
         auto* bar = currentPage()->findChild<toolkit::AppBar*>();
         ASSERT_NE(bar, nullptr) << c.item;
-        ASSERT_TRUE(ts::waitUntil([bar] { return bar->backButton()->isVisible(); })) << c.item;
-        click(bar->backButton());
+        ASSERT_TRUE(ts::waitUntil([bar] { return bar->menuButton() && bar->menuButton()->isVisible(); })) << c.item;
+        EXPECT_EQ(bar->backButton(), nullptr) << c.item;
+        ts::pressKey(nullptr, Qt::Key_Left, Qt::AltModifier);
+        EXPECT_TRUE(noticeShows(QStringLiteral("Tekan sekali lagi untuk keluar aplikasi"))) << c.item;
+        EXPECT_EQ(navigator()->currentRouteName(), c.route) << c.item;
+        openFromDrawer(QStringLiteral("Dashboard"));
         ASSERT_TRUE(ts::waitUntil([&] { return navigator()->currentRouteName() == AppRoutes::piketDashboard; }))
-            << c.item << " back leads to " << navigator()->currentRouteName().toStdString();
-        EXPECT_EQ(dashboard(), home) << "the dashboard below is the one left";
+            << c.item << ": the drawer leads to " << navigator()->currentRouteName().toStdString();
+        home = dashboard();
+        ASSERT_NE(home, nullptr) << c.item;
+        ASSERT_TRUE(ts::waitUntil([home] { return !home->isLoading(); }, 20000)) << c.item;
     }
 
     // Another client marks a present teacher sick: the counts follow after the quiet time.

@@ -11,6 +11,7 @@
 #include "app_support/screen_fixture.h"
 #include "app_support/screen_reads.h"
 #include "app_support/staff_session.h"
+#include "app_support/user_input.h"
 #include "localbase/testing/localbase_test.h"
 #include "platform/credential_store.h"
 #include "platform/opener.h"
@@ -22,6 +23,8 @@
 #include "toolkit/navigator.h"
 #include "toolkit/notice_host.h"
 #include "toolkit/providers.h"
+#include "toolkit/widgets/app_bar.h"
+#include "toolkit/widgets/icon_button.h"
 #include "toolkit/widgets/scaffold.h"
 
 #include "support/async.h"
@@ -35,6 +38,7 @@
 #include <QTest>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -504,6 +508,143 @@ TEST_F(AppDrawerTest, SignOutAsksFirstAndThenLeavesTheLoginScreenAlone)
     EXPECT_TRUE(testing_support::waitUntil([&] { return navigator->routeNames() == QStringList({"/login"}); }))
         << navigator->routeNames().join(' ').toStdString();
     EXPECT_TRUE(auth->roles().isEmpty());
+}
+
+// The drawer on the application's own screens, worked with the keyboard and the mouse.
+class AppDrawerOnScreensTest : public testing_support::ScreenTest<> {
+protected:
+    AppDrawerOnScreensTest() { clickSettleMs = 0; } // each step waits for the state it checks
+    QSize windowSize() const override { return QSize(420, 900); }
+
+    toolkit::Scaffold* scaffold() const
+    {
+        QWidget* page = navigator->currentPage();
+        if (auto* own = qobject_cast<toolkit::Scaffold*>(page))
+            return own;
+        return page ? page->findChild<toolkit::Scaffold*>() : nullptr;
+    }
+    toolkit::AppBar* bar() const { return scaffold() ? scaffold()->appBar() : nullptr; }
+    // Opens the drawer with a click on the title bar's menu button, and waits until it has slid in.
+    AppDrawer* openByMenuButton()
+    {
+        toolkit::Scaffold* frame = scaffold();
+        EXPECT_NE(frame, nullptr);
+        if (!frame || !bar() || !bar()->menuButton())
+            return nullptr;
+        click(bar()->menuButton());
+        auto* drawer = qobject_cast<AppDrawer*>(frame->drawer());
+        EXPECT_TRUE(testing_support::waitUntil([drawer] {
+            return drawer && drawer->isLoaded() && drawer->isVisible() && drawer->parentWidget()->x() == 0;
+        }));
+        return drawer;
+    }
+    bool drawerClosed() const
+    {
+        toolkit::Scaffold* frame = scaffold();
+        return testing_support::waitUntil(
+            [frame] { return frame && !frame->isDrawerOpen() && !frame->drawer()->isVisible(); });
+    }
+    static QWidget* groupHeader(const QWidget* drawer, const QString& title)
+    {
+        for (QWidget* group : drawer->findChildren<QWidget*>(QStringLiteral("drawerGroup")))
+            if (group->property("title").toString() == title)
+                return group->findChild<QWidget*>(QStringLiteral("drawerGroupHeader"));
+        return nullptr;
+    }
+    // Pictures of the screen on top at a laptop's and at a phone's size, the window's own size after.
+    void grabAtBothSizes(const QString& name)
+    {
+        const QSize own = window.size();
+        for (const QSize size : {QSize(1366, 768), QSize(400, 800)}) {
+            window.resize(size);
+            testing_support::waitUntil([&] { return navigator->currentPage()->size() == size; });
+            testing_support::saveGrab(&window,
+                                      QStringLiteral("%1_%2x%3").arg(name).arg(size.width()).arg(size.height()));
+        }
+        window.resize(own);
+    }
+    bool onRoute(const QString& route) const
+    {
+        return testing_support::waitUntil([&] { return navigator->currentRouteName() == route && scaffold(); });
+    }
+};
+
+// Escape and every back action close an open drawer and do nothing else; the duty board is a start
+// screen with the menu button and no back arrow, the office inventory has the back arrow alone.
+TEST_F(AppDrawerOnScreensTest, EscapeAndBackCloseTheDrawerAndEachScreenHasItsOwnNavigation)
+{
+    testing_support::createStaff(localbase(), QStringLiteral("tu@sekolah.test"), QStringLiteral("Tata Usaha"),
+                                 QStringLiteral("tata_usaha"));
+    signIn(QStringLiteral("tu@sekolah.test"), QString::fromLatin1(testing_support::kStaffPassword));
+    navigator->pushNamed(QStringLiteral("/tata-usaha/dashboard"));
+    ASSERT_TRUE(onRoute(QStringLiteral("/tata-usaha/dashboard")));
+
+    // Escape, wherever the keyboard is inside the drawer: on the panel it opened with, or on a
+    // group header the user clicked.
+    ASSERT_NE(openByMenuButton(), nullptr);
+    testing_support::pressKey(nullptr, Qt::Key_Escape);
+    EXPECT_TRUE(drawerClosed()) << "Escape on the drawer as it opened";
+    AppDrawer* drawer = openByMenuButton();
+    ASSERT_NE(drawer, nullptr);
+    click(groupHeader(drawer, QStringLiteral("Informasi")));
+    testing_support::pressKey(nullptr, Qt::Key_Escape);
+    EXPECT_TRUE(drawerClosed()) << "Escape after a click in the drawer";
+    EXPECT_EQ(navigator->routeNames(), QStringList({"/tata-usaha/dashboard"}));
+
+    // The duty board: a start screen, so the menu button alone, and back never leaves it.
+    ASSERT_NE(openByMenuButton(), nullptr);
+    ASSERT_TRUE(testing_support::chooseFromDrawer(scaffold(), QStringLiteral("Jadwal Aktif")));
+    ASSERT_TRUE(onRoute(QStringLiteral("/piket/live-schedule")));
+    EXPECT_TRUE(drawerClosed());
+    EXPECT_EQ(bar()->title(), "Jadwal Aktif");
+    EXPECT_EQ(bar()->backButton(), nullptr);
+    ASSERT_NE(bar()->menuButton(), nullptr);
+    EXPECT_TRUE(bar()->menuButton()->isVisible());
+
+    // A back action with the drawer open closes the drawer, and the guard does not see it.
+    const struct {
+        const char* how;
+        std::function<void()> back;
+    } backs[] = {
+        {"Alt+Left", [] { testing_support::pressKey(nullptr, Qt::Key_Left, Qt::AltModifier); }},
+        {"the back key", [] { testing_support::pressKey(nullptr, Qt::Key_Back); }},
+        {"the mouse's back button",
+         [this] {
+             QWidget* scrim = scaffold()->findChild<QWidget*>(QStringLiteral("scaffoldDrawerLayer"));
+             const QPoint outside(scrim->width() - 10, scrim->height() / 2);
+             QTest::mousePress(scrim, Qt::BackButton, {}, outside);
+             QTest::mouseRelease(scrim, Qt::BackButton, {}, outside);
+         }},
+    };
+    for (const auto& b : backs) {
+        ASSERT_NE(openByMenuButton(), nullptr) << b.how;
+        b.back();
+        EXPECT_TRUE(drawerClosed()) << b.how;
+        EXPECT_EQ(notice(), "") << b.how << ": the guard's hint";
+        EXPECT_EQ(navigator->routeNames(), QStringList({"/tata-usaha/dashboard", "/piket/live-schedule"})) << b.how;
+    }
+    testing_support::pressKey(nullptr, Qt::Key_Left, Qt::AltModifier);
+    EXPECT_TRUE(noticeShows(QStringLiteral("Tekan sekali lagi untuk keluar aplikasi"))) << "a closed drawer: the guard";
+    EXPECT_EQ(navigator->currentRouteName(), "/piket/live-schedule");
+    grabAtBothSizes(QStringLiteral("drawer_keys_live_schedule"));
+
+    // The office inventory has no drawer: the back arrow alone, which returns to the dashboard.
+    ASSERT_NE(openByMenuButton(), nullptr);
+    ASSERT_TRUE(testing_support::chooseFromDrawer(scaffold(), QStringLiteral("Aset Kantor")));
+    ASSERT_TRUE(onRoute(QStringLiteral("/office-assets")));
+    EXPECT_EQ(navigator->routeNames(), QStringList({"/tata-usaha/dashboard", "/office-assets"}));
+    EXPECT_EQ(bar()->title(), "Aset Kantor");
+    EXPECT_EQ(bar()->menuButton(), nullptr);
+    EXPECT_EQ(scaffold()->drawer(), nullptr);
+    ASSERT_NE(bar()->backButton(), nullptr);
+    ASSERT_TRUE(testing_support::waitUntil([this] { return bar()->backButton()->isVisible(); }));
+    // Loaded: its refresh button is on again.
+    ASSERT_TRUE(testing_support::waitUntil(
+        [this] { return !bar()->actionWidgets().isEmpty() && bar()->actionWidgets().last()->isEnabled(); }));
+    grabAtBothSizes(QStringLiteral("drawer_keys_office_assets"));
+    click(bar()->backButton());
+    EXPECT_TRUE(onRoute(QStringLiteral("/tata-usaha/dashboard")));
+    EXPECT_EQ(navigator->routeNames(), QStringList({"/tata-usaha/dashboard"}));
 }
 
 } // namespace

@@ -66,10 +66,13 @@ protected:
     }
     void mousePressEvent(QMouseEvent* event) override
     {
-        if (!panel->geometry().contains(event->pos()))
+        // A tap on the scrim closes the drawer, and so does the mouse's back button anywhere on it.
+        if (event->button() == Qt::BackButton || !panel->geometry().contains(event->pos()))
             m_scaffold->closeDrawer();
         event->accept();
     }
+    // The press ended here: its release is no back action for the page behind.
+    void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
     void keyPressEvent(QKeyEvent* event) override
     {
         if (event->key() == Qt::Key_Escape)
