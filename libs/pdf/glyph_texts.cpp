@@ -15,32 +15,7 @@ namespace pdf::detail {
 namespace {
 
 // The PostScript name of a font (name 6 of its naming table), as the PDF writer names the font.
-QString postScriptName(const QRawFont& font)
-{
-    const QByteArray table = font.fontTable("name");
-    const auto u16 = [&](qsizetype at) {
-        return at + 2 <= table.size() ? qFromBigEndian<quint16>(table.constData() + at) : quint16(0);
-    };
-    const int count = u16(2);
-    const qsizetype strings = u16(4);
-    QString fallback;
-    for (int i = 0; i < count; ++i) {
-        const qsizetype record = 6 + 12 * qsizetype(i);
-        const quint16 platform = u16(record), nameId = u16(record + 6);
-        const qsizetype length = u16(record + 8), at = strings + u16(record + 10);
-        if (nameId != 6 || at + length > table.size())
-            continue;
-        if (platform == 3 || platform == 0) {
-            QString name;
-            for (qsizetype k = 0; k + 1 < length; k += 2)
-                name += QChar(u16(at + k));
-            return name;
-        }
-        if (platform == 1)
-            fallback = QString::fromLatin1(table.constData() + at, length);
-    }
-    return fallback;
-}
+QString postScriptName(const QRawFont& font) { return nameInTable(font.fontTable("name"), 6); }
 
 QString hexUtf16(const QString& text)
 {
@@ -296,6 +271,14 @@ void GlyphTexts::noteReach(const QGlyphRun& run)
         }
         before = positions[k].x();
     }
+}
+
+QHash<QString, DrawnFace> GlyphTexts::drawnFaces() const
+{
+    QHash<QString, DrawnFace> faces;
+    for (auto it = m_faces.cbegin(); it != m_faces.cend(); ++it)
+        faces.insert(it.key(), DrawnFace{it->font, it->order});
+    return faces;
 }
 
 QByteArray GlyphTexts::apply(const QByteArray& pdf) const

@@ -8,6 +8,7 @@
 // While a document is painted, the glyphs are noted in the order the writer numbers them, and what
 // each glyph of a shaped piece stands for; afterwards each such font's text map is written anew,
 // so that a reader finds the characters the glyphs were shaped from.
+#include "pdf/font_files.h"
 #include "pdf/painting_scope.h"
 
 #include <QByteArray>
@@ -53,6 +54,9 @@ public:
     // reaches noted. A font whose numbering cannot be matched with the writer's own map is left as
     // it is.
     QByteArray apply(const QByteArray& pdf) const;
+
+    // Each font drawn so far, by PostScript name, with its glyphs in the order the writer numbers them.
+    QHash<QString, DrawnFace> drawnFaces() const;
 
 private:
     struct Face {
