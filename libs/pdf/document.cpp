@@ -406,7 +406,8 @@ QByteArray Document::toPdf() const
     }
     painter.end();
     buffer.close();
-    const QByteArray named = withSubsetNames(texts.apply(withTighterFonts(bytes, texts.drawnFaces())));
+    const QByteArray named =
+        withSubsetNames(texts.withActualTexts(texts.apply(withTighterFonts(bytes, texts.drawnFaces()))));
     return withCompressedStreams(withLighterPhotos(withLeanContents(named)));
 }
 

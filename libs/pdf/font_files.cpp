@@ -178,10 +178,7 @@ QByteArray namingTable(const QString& family, const QString& style, const QStrin
 struct Metrics {
     const QByteArray& hmtx;
     int longMetrics;
-    quint16 advance(quint32 glyph) const
-    {
-        return u16(hmtx, 4 * qsizetype(std::min<qint64>(glyph, longMetrics - 1)));
-    }
+    quint16 advance(quint32 glyph) const { return u16(hmtx, 4 * qsizetype(std::min<qint64>(glyph, longMetrics - 1))); }
     qint16 bearing(quint32 glyph) const
     {
         return qint16(glyph < quint32(longMetrics) ? u16(hmtx, 4 * qsizetype(glyph) + 2)
@@ -239,7 +236,8 @@ QByteArray subsetTrueType(const QRawFont& font, const QList<quint32>& glyphs)
     const int total = u16(maxp, 4);
     const bool longOffsets = u16(head, 50) == 1;
     const auto offsetOf = [&](quint32 glyph) -> qsizetype {
-        return longOffsets ? qsizetype(u32(loca, 4 * qsizetype(glyph))) : 2 * qsizetype(u16(loca, 2 * qsizetype(glyph)));
+        return longOffsets ? qsizetype(u32(loca, 4 * qsizetype(glyph)))
+                           : 2 * qsizetype(u16(loca, 2 * qsizetype(glyph)));
     };
     if (loca.size() < (total + 1) * (longOffsets ? 4 : 2))
         return {};
@@ -378,7 +376,8 @@ QByteArray withTighterFonts(const QByteArray& pdf, const QHash<QString, DrawnFac
         const qsizetype lengthObject = latin.indexOf(lengthHeader);
         if (lengthObject < 0)
             continue;
-        const qsizetype length = QStringView(latin).mid(lengthObject + lengthHeader.size()).split(u'\n').first().toLongLong();
+        const qsizetype length =
+            QStringView(latin).mid(lengthObject + lengthHeader.size()).split(u'\n').first().toLongLong();
         const qsizetype start = file.capturedEnd(0);
         if (length <= 0 || start + length > pdf.size())
             continue;

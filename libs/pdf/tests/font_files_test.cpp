@@ -117,10 +117,10 @@ TEST(PdfFontFiles, EmbeddedFontsHoldTheDrawnGlyphsInTheirOwnOutlinesAndOnlyWhatA
 
     const QList<EmbeddedFont> fonts = embeddedFonts(pdf);
     ASSERT_EQ(fonts.size(), 3);
-    const QHash<QString, QString> files = {{QStringLiteral("Roboto-Regular"), QStringLiteral("Roboto-Regular.ttf")},
-                                           {QStringLiteral("LiberationSans-Bold"),
-                                            QStringLiteral("LiberationSans-Bold.ttf")},
-                                           {QStringLiteral("Amiri-Regular"), QStringLiteral("Amiri-Regular.ttf")}};
+    const QHash<QString, QString> files = {
+        {QStringLiteral("Roboto-Regular"), QStringLiteral("Roboto-Regular.ttf")},
+        {QStringLiteral("LiberationSans-Bold"), QStringLiteral("LiberationSans-Bold.ttf")},
+        {QStringLiteral("Amiri-Regular"), QStringLiteral("Amiri-Regular.ttf")}};
     const QList<QByteArray> readersTables = {"OS/2", "glyf", "head", "hhea", "hmtx", "loca", "maxp", "name", "post"};
     for (const EmbeddedFont& font : fonts) {
         SCOPED_TRACE(font.face.toStdString());
