@@ -4,6 +4,7 @@
 
 #include "pdf/drawn_images.h"
 #include "pdf/font_catalog.h"
+#include "pdf/font_files.h"
 #include "pdf/glyph_texts.h"
 #include "pdf/node.h"
 #include "pdf/nodes.h"
@@ -405,7 +406,9 @@ QByteArray Document::toPdf() const
     }
     painter.end();
     buffer.close();
-    return withLighterPhotos(withLeanContents(withSubsetNames(texts.apply(bytes))));
+    const QByteArray named =
+        withSubsetNames(texts.withActualTexts(texts.apply(withTighterFonts(bytes, texts.drawnFaces()))));
+    return withCompressedStreams(withLighterPhotos(withLeanContents(named)));
 }
 
 } // namespace pdf

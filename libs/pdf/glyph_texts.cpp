@@ -15,32 +15,7 @@ namespace pdf::detail {
 namespace {
 
 // The PostScript name of a font (name 6 of its naming table), as the PDF writer names the font.
-QString postScriptName(const QRawFont& font)
-{
-    const QByteArray table = font.fontTable("name");
-    const auto u16 = [&](qsizetype at) {
-        return at + 2 <= table.size() ? qFromBigEndian<quint16>(table.constData() + at) : quint16(0);
-    };
-    const int count = u16(2);
-    const qsizetype strings = u16(4);
-    QString fallback;
-    for (int i = 0; i < count; ++i) {
-        const qsizetype record = 6 + 12 * qsizetype(i);
-        const quint16 platform = u16(record), nameId = u16(record + 6);
-        const qsizetype length = u16(record + 8), at = strings + u16(record + 10);
-        if (nameId != 6 || at + length > table.size())
-            continue;
-        if (platform == 3 || platform == 0) {
-            QString name;
-            for (qsizetype k = 0; k + 1 < length; k += 2)
-                name += QChar(u16(at + k));
-            return name;
-        }
-        if (platform == 1)
-            fallback = QString::fromLatin1(table.constData() + at, length);
-    }
-    return fallback;
-}
+QString postScriptName(const QRawFont& font) { return nameInTable(font.fontTable("name"), 6); }
 
 QString hexUtf16(const QString& text)
 {
@@ -296,6 +271,88 @@ void GlyphTexts::noteReach(const QGlyphRun& run)
         }
         before = positions[k].x();
     }
+}
+
+namespace {
+
+// A run's key: its font's PostScript name and the numbers of its glyphs in the order shown.
+QString runKey(const QString& face, const QList<int>& numbers)
+{
+    QString key = face;
+    for (int number : numbers)
+        key += QStringLiteral(" %1").arg(number, 4, 16, QLatin1Char('0')).toUpper();
+    return key;
+}
+
+QByteArray hexText(const QString& text) { return "<FEFF" + hexUtf16(text).toLatin1() + '>'; }
+
+} // namespace
+
+void GlyphTexts::noteActualText(const QGlyphRun& run, const QString& text)
+{
+    const QString name = m_names.value(faceKey(run.rawFont()));
+    const auto face = m_faces.constFind(name);
+    if (face == m_faces.constEnd())
+        return; // not drawn
+    QList<int> numbers;
+    for (quint32 glyph : run.glyphIndexes())
+        numbers << face->numbers.value(glyph, -1);
+    if (!numbers.contains(-1))
+        m_actualTexts.insert(runKey(name, numbers), text);
+}
+
+QByteArray GlyphTexts::withActualTexts(const QByteArray& pdf) const
+{
+    if (m_actualTexts.isEmpty())
+        return pdf;
+    // The writer names a font resource after the font's object ("/F12" is "12 0 obj").
+    static const QRegularExpression kType0(QStringLiteral(
+        "\\n(\\d+) 0 obj\\n<<\\s*/Type /Font\\s*/Subtype /Type0\\s*/BaseFont /(?:[A-Z]{6}\\+)?([^\\s/<>\\[\\]()]+)"));
+    QHash<QByteArray, QString> faces;
+    for (auto it = kType0.globalMatch(QString::fromLatin1(pdf)); it.hasNext();) {
+        const auto m = it.next();
+        faces.insert("/F" + m.captured(1).toLatin1(), m.captured(2));
+    }
+    static const QRegularExpression kFont(QStringLiteral("(/F\\d+) [-0-9.]+ Tf"));
+    static const QRegularExpression kShown(QStringLiteral("<([0-9A-Fa-f]{4})> Tj"));
+    return withContents(pdf, [&](const QByteArray& content) {
+        QByteArray out;
+        qsizetype from = 0;
+        bool marked = false;
+        for (qsizetype begin = content.indexOf("BT\n"); begin >= 0; begin = content.indexOf("BT\n", begin + 3)) {
+            if (begin > 0 && content.at(begin - 1) != '\n')
+                continue;
+            const qsizetype end = content.indexOf("\nET\n", begin);
+            if (end < 0)
+                break;
+            const QString object = QString::fromLatin1(content.mid(begin, end - begin));
+            const auto font = kFont.match(object);
+            QList<int> numbers;
+            for (auto it = kShown.globalMatch(object); it.hasNext();)
+                numbers << it.next().captured(1).toInt(nullptr, 16);
+            const auto text = font.hasMatch()
+                                  ? m_actualTexts.constFind(runKey(faces.value(font.captured(1).toLatin1()), numbers))
+                                  : m_actualTexts.constEnd();
+            if (text == m_actualTexts.constEnd())
+                continue;
+            out += content.mid(from, begin - from);
+            out += "/Span << /ActualText " + hexText(*text) + " >> BDC\n";
+            out += content.mid(begin, end + 4 - begin);
+            out += "EMC\n";
+            from = end + 4;
+            begin = end;
+            marked = true;
+        }
+        return marked ? out + content.mid(from) : QByteArray();
+    });
+}
+
+QHash<QString, DrawnFace> GlyphTexts::drawnFaces() const
+{
+    QHash<QString, DrawnFace> faces;
+    for (auto it = m_faces.cbegin(); it != m_faces.cend(); ++it)
+        faces.insert(it.key(), DrawnFace{it->font, it->order});
+    return faces;
 }
 
 QByteArray GlyphTexts::apply(const QByteArray& pdf) const

@@ -8,6 +8,7 @@
 // While a document is painted, the glyphs are noted in the order the writer numbers them, and what
 // each glyph of a shaped piece stands for; afterwards each such font's text map is written anew,
 // so that a reader finds the characters the glyphs were shaped from.
+#include "pdf/font_files.h"
 #include "pdf/painting_scope.h"
 
 #include <QByteArray>
@@ -54,6 +55,17 @@ public:
     // it is.
     QByteArray apply(const QByteArray& pdf) const;
 
+    // Notes that the run just drawn reads as `text` (an empty text: as nothing), in place of what
+    // its glyphs stand for: a word with vowel marks, which readers would break at every mark set
+    // over its letter.
+    void noteActualText(const QGlyphRun& run, const QString& text);
+    // The PDF with the text objects of the runs noted by noteActualText marked as reading their
+    // text ("/Span << /ActualText … >> BDC … EMC"), which readers take in place of the glyphs.
+    QByteArray withActualTexts(const QByteArray& pdf) const;
+
+    // Each font drawn so far, by PostScript name, with its glyphs in the order the writer numbers them.
+    QHash<QString, DrawnFace> drawnFaces() const;
+
 private:
     struct Face {
         QRawFont font;           // for the glyph that a character maps to
@@ -64,8 +76,9 @@ private:
     };
     Face& face(const QRawFont& font);
 
-    QHash<QString, QString> m_names; // a raw font's face → its PostScript name
-    QHash<QString, Face> m_faces;    // by PostScript name, as the PDF names the font
+    QHash<QString, QString> m_names;       // a raw font's face → its PostScript name
+    QHash<QString, QString> m_actualTexts; // PostScript name and glyph numbers as shown → the text
+    QHash<QString, Face> m_faces;          // by PostScript name, as the PDF names the font
 };
 
 } // namespace pdf::detail

@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -255,7 +256,7 @@ void replaceStream(QList<std::tuple<qsizetype, qsizetype, QByteArray>>& edits, c
 
 } // namespace
 
-QByteArray withLeanContents(const QByteArray& pdf)
+QByteArray withContents(const QByteArray& pdf, const std::function<QByteArray(const QByteArray&)>& edit)
 {
     static const QRegularExpression kContents(QStringLiteral("/Contents (\\d+) 0 R"));
     static const QRegularExpression kStream(
@@ -281,12 +282,19 @@ QByteArray withLeanContents(const QByteArray& pdf)
         qToBigEndian<quint32>(quint32(std::max<qsizetype>(stream->length * 8, 1024)), compressed.data());
         compressed += pdf.mid(stream->start, stream->length);
         const QByteArray content = qUncompress(compressed);
-        const QByteArray lean = content.isEmpty() ? QByteArray() : leanContent(content);
-        if (lean.isEmpty() || lean.size() >= content.size())
-            continue;
-        replaceStream(edits, *stream, qCompress(lean, 9).mid(4)); // a zlib stream without Qt's length
+        const QByteArray edited = content.isEmpty() ? QByteArray() : edit(content);
+        if (!edited.isEmpty())
+            replaceStream(edits, *stream, qCompress(edited, 9).mid(4)); // a zlib stream without Qt's length
     }
     return edits.isEmpty() ? pdf : editedPdf(pdf, edits);
+}
+
+QByteArray withLeanContents(const QByteArray& pdf)
+{
+    return withContents(pdf, [](const QByteArray& content) {
+        const QByteArray lean = leanContent(content);
+        return lean.size() < content.size() ? lean : QByteArray();
+    });
 }
 
 QByteArray withLighterPhotos(const QByteArray& pdf)

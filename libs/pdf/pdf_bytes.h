@@ -3,6 +3,7 @@
 // right, page contents without what draws nothing, and lighter photos.
 #include <QByteArray>
 #include <QList>
+#include <functional>
 #include <tuple>
 
 namespace pdf::detail {
@@ -10,6 +11,9 @@ namespace pdf::detail {
 // Replaces byte ranges of the PDF's body and moves the cross-reference table's offsets with them.
 // Each edit is (start, length, replacement); edits do not overlap.
 QByteArray editedPdf(const QByteArray& pdf, QList<std::tuple<qsizetype, qsizetype, QByteArray>> edits);
+
+// The PDF with each page's content as `edit` gives it back (an empty result: as it is).
+QByteArray withContents(const QByteArray& pdf, const std::function<QByteArray(const QByteArray&)>& edit);
 
 // The page contents without the groups ("q" … "Q") that draw nothing. The writer writes its whole
 // state (the transform, the pen, the line style) every time the painter's state is restored or

@@ -4,10 +4,11 @@
 // glyph only through the font's character map, which has none for the contextual forms that
 // Arabic letters are shaped into; so what each glyph of an Arabic cluster stands for is noted for
 // the text maps written after painting (glyph_texts.h). A cluster with a glyph that already
-// stands for other text in the document (one glyph can name one text only), and a piece with vowel
-// marks (a reader breaks a word at every mark set over its letter), are painted as the outlines of
-// their glyphs instead, with their characters laid over them as invisible text in the font
-// itself, each at the place and the width of its glyph.
+// stands for other text in the document (one glyph can name one text only) is painted as the
+// outlines of its glyphs instead, with its characters laid over them as invisible text in the font
+// itself, each at the place and the width of its glyph. A piece with vowel marks (a reader breaks
+// a word at every mark set over its letter) is set as text word by word, each word marked in the
+// PDF with the text it reads as.
 #include "pdf/font_catalog.h"
 #include "pdf/glyph_texts.h"
 #include "pdf/text_node.h"
@@ -66,6 +67,14 @@ void paintInvisibleText(QPainter& painter, const QTextLayout& layout, const QTex
         GlyphTexts::draw(painter, run);
     }
     painter.restore();
+}
+
+// A right-to-left word's characters as they stand from its left end.
+QString fromTheLeft(const QString& word)
+{
+    QList<uint> characters = word.toUcs4();
+    std::reverse(characters.begin(), characters.end());
+    return QString::fromUcs4(reinterpret_cast<const char32_t*>(characters.constData()), characters.size());
 }
 
 using Occurrence = std::pair<quint32, QPointF>; // a glyph and where it is drawn
@@ -204,25 +213,43 @@ void paintArabic(QPainter& painter, const QTextLayout& layout, const QTextLine& 
         paintRuns(painter, line, from, length, colour);
         return;
     }
-    QRawFont font;
-    QList<Occurrence> outlined;
-    QList<Cluster> hidden;
-    const QList<Cluster> clusters = clustersOf(line, from, length, font);
     const QString characters = layout.text().mid(from, length);
     if (std::any_of(characters.cbegin(), characters.cend(),
                     [](QChar c) { return c.category() == QChar::Mark_NonSpacing; })) {
         // Readers break a word at every mark set over its letter: a piece with vowel marks is
-        // found by its invisible characters.
-        for (const Cluster& cluster : clusters)
-            outlined << cluster.glyphs;
-        hidden << Cluster{from, length, {}};
-    } else {
-        for (const Cluster& cluster : clusters)
-            if (!texts->claim(font, claimsOf(cluster, layout.text(), font, *texts))) {
-                outlined << cluster.glyphs;
-                hidden << cluster;
+        // drawn as it is shaped, word by word, and each word is noted in the PDF as the text its
+        // glyphs read as. Readers (poppler, PDFium) lay such a text from left to right over the
+        // glyphs and then read a right-to-left word from the right, as they do drawn glyphs:
+        // the word's characters go in from its left end, its last character first.
+        usePen(painter, colour);
+        const QString& text = layout.text();
+        for (int i = from; i < from + length;) {
+            if (text[i].isSpace()) {
+                ++i;
+                continue;
             }
+            int j = i;
+            while (j < from + length && !text[j].isSpace())
+                ++j;
+            bool first = true;
+            for (const QGlyphRun& run : line.glyphRuns(i, j - i)) {
+                GlyphTexts::draw(painter, run);
+                texts->noteActualText(run, first ? fromTheLeft(text.mid(i, j - i)) : QString());
+                first = false;
+            }
+            i = j;
+        }
+        return;
     }
+    QRawFont font;
+    QList<Occurrence> outlined;
+    QList<Cluster> hidden;
+    const QList<Cluster> clusters = clustersOf(line, from, length, font);
+    for (const Cluster& cluster : clusters)
+        if (!texts->claim(font, claimsOf(cluster, layout.text(), font, *texts))) {
+            outlined << cluster.glyphs;
+            hidden << cluster;
+        }
     usePen(painter, colour);
     for (QGlyphRun run : line.glyphRuns(from, length)) {
         if (!outlined.isEmpty()) {

@@ -352,17 +352,17 @@ TEST(RaporDocument, ArabicIsSetAsTextInItsEmbeddedFontAndReadsBackInLogicalOrder
     const QByteArray bytes = ts::waitFor(R::renderPdf(d, std::nullopt), 60000);
     const QByteArray content = pageContent(bytes);
     ASSERT_FALSE(content.isEmpty());
-    // Glyphs are shown as text, several to a text object ("BT … <glyph> Tj … ET"); the curves left
-    // are the few vowelled labels (found by their invisible characters), where the outlines of
-    // every Arabic glyph of the page are some fifteen thousand curves.
+    // Glyphs are shown as text, several to a text object ("BT … <glyph> Tj … ET"), the vowelled
+    // labels too; the only curves left are the logo placeholder's round frame, where the outlines
+    // of every Arabic glyph of the page are some fifteen thousand curves.
     const auto count = [&](const char* pattern) {
         return int(QString::fromLatin1(content).count(QRegularExpression(QString::fromLatin1(pattern))));
     };
     const int shown = count("> Tj\\n"), objects = count("(^|\\n)BT\\n"), curves = count(" c\\n");
     EXPECT_GT(shown, 600) << shown;
     EXPECT_GT(shown, 4 * objects) << shown << " glyphs in " << objects << " text objects";
-    EXPECT_LT(curves, 1500) << curves;
-    EXPECT_LT(bytes.size(), 120000);
+    EXPECT_LT(curves, 50) << curves;
+    EXPECT_LT(bytes.size(), 60000);
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("rapor.pdf"));
@@ -371,8 +371,9 @@ TEST(RaporDocument, ArabicIsSetAsTextInItsEmbeddedFontAndReadsBackInLogicalOrder
     file.write(bytes);
     file.close();
     const QString text = run(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
-    QStringList expected = {QStringLiteral("كشف الدرجات"), QStringLiteral("اسم الطالب"),
-                            ArabicRapor::intArabic(ArabicRapor::roundHalfUp(*d.totalFinal()))};
+    // The class-average header is vowelled: each of its words reads whole, marks and all.
+    QStringList expected = {QStringLiteral("كشف الدرجات"), QStringLiteral("اسم الطالب"), QStringLiteral("مُعَدَّلُ"),
+                            QStringLiteral("الفَصْلِ"), ArabicRapor::intArabic(ArabicRapor::roundHalfUp(*d.totalFinal()))};
     for (const RaporRow& row : d.rows)
         expected << ArabicRapor::arabicSubjectName(row.subject.name);
     for (const QString& arabic : expected)

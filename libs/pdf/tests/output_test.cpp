@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPdfDocument>
+#include <QPdfSelection>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -24,6 +25,8 @@ const QColor kDark(0x28, 0x35, 0x93);
 const QColor kLight(0xE8, 0xEA, 0xF6);
 const QColor kAccent(0x39, 0x49, 0xAB);
 const QString kArabic = QStringLiteral("بسم الله الرحمن الرحيم");
+// Vowelled words beside the same letters without marks elsewhere on the page.
+const QString kVowelled = QStringLiteral("مُعَدَّلُ الفَصْلِ بناءً على الرحمن");
 
 TextStyle style(qreal size, int weight = 400, const QColor& color = QColor(0x21, 0x21, 0x21))
 {
@@ -173,7 +176,9 @@ Document showcase()
                       style(10), Align::Justify));
     document.add(text(QStringLiteral("Tengah"), style(10), Align::Center));
     document.add(text(QStringLiteral("Kanan"), style(10), Align::Right));
-    document.add(Text{{{kArabic, TextStyle{QStringLiteral("Amiri"), 16}}}, Align::Start, Direction::RightToLeft});
+    document.add(Text{{{kArabic + QStringLiteral(" - ") + kVowelled, TextStyle{QStringLiteral("Amiri"), 16}}},
+                      Align::Start,
+                      Direction::RightToLeft});
     document.add(Text{{{QStringLiteral("الرياضيات Math 90 نقطة"), TextStyle{QStringLiteral("Amiri"), 14}}},
                       Align::Start,
                       Direction::RightToLeft});
@@ -328,9 +333,17 @@ TEST_F(PdfOutput, TextStaysTextInLogicalOrder)
          {QStringLiteral("Laporan Kelas"), QStringLiteral("Total Siswa"), QStringLiteral("Ibu Siti Aminah"),
           QStringLiteral("Liberation Mono"), QStringLiteral("TeX Gyre Bonum"), QStringLiteral("Siswa ke-8"),
           QStringLiteral("Blok utuh"), QStringLiteral("remedial"), QStringLiteral("efisien dan fleksibel"), kArabic,
-          QStringLiteral("Math 90"), QStringLiteral("الرياضيات")})
+          QStringLiteral("Math 90"), QStringLiteral("الرياضيات"), kVowelled})
         EXPECT_TRUE(first.contains(expected)) << expected.toStdString() << "\n" << first.toStdString();
     EXPECT_TRUE(first.contains(QStringLiteral("hitam-putih")));
+    // The vowelled words read whole, marks and all, in Qt PDF too.
+    QBuffer buffer(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QPdfDocument pdf;
+    pdf.load(&buffer);
+    const QString read = pdf.getAllText(0).text();
+    for (const QString& word : kVowelled.split(QLatin1Char(' ')))
+        EXPECT_TRUE(read.contains(word)) << word.toStdString() << "\n" << read.toStdString();
 }
 
 TEST_F(PdfOutput, PagesHaveTheirSizesAndFootersCountThem)

@@ -1,0 +1,437 @@
+#include "pdf/font_files.h"
+
+#include "pdf/pdf_bytes.h"
+
+#include <QRegularExpression>
+#include <QSet>
+#include <QtEndian>
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <optional>
+
+namespace pdf::detail {
+
+namespace {
+
+quint16 u16(const QByteArray& b, qsizetype at)
+{
+    return at >= 0 && at + 2 <= b.size() ? qFromBigEndian<quint16>(b.constData() + at) : 0;
+}
+
+quint32 u32(const QByteArray& b, qsizetype at)
+{
+    return at >= 0 && at + 4 <= b.size() ? qFromBigEndian<quint32>(b.constData() + at) : 0;
+}
+
+void put16(QByteArray& b, qsizetype at, quint16 v) { qToBigEndian<quint16>(v, b.data() + at); }
+
+void append16(QByteArray& b, quint16 v)
+{
+    b.append(char(v >> 8));
+    b.append(char(v & 0xFF));
+}
+
+void append32(QByteArray& b, quint32 v)
+{
+    append16(b, quint16(v >> 16));
+    append16(b, quint16(v & 0xFFFF));
+}
+
+quint32 checksum(const QByteArray& table)
+{
+    quint32 sum = 0;
+    for (qsizetype at = 0; at < table.size(); at += 4) {
+        quint32 word = 0;
+        for (int k = 0; k < 4; ++k)
+            word = (word << 8) | (at + k < table.size() ? uchar(table.at(at + k)) : 0);
+        sum += word;
+    }
+    return sum;
+}
+
+// A file of the tables, in the order of their tags, each starting on four bytes, with the header's
+// checksum adjustment set.
+QByteArray boundFont(const QHash<QByteArray, QByteArray>& tables)
+{
+    QList<QByteArray> tags = tables.keys();
+    std::sort(tags.begin(), tags.end());
+    const quint16 count = quint16(tags.size());
+    quint16 power = 1, log = 0;
+    while (power * 2 <= count) {
+        power *= 2;
+        ++log;
+    }
+    QByteArray out;
+    append32(out, 0x00010000);
+    append16(out, count);
+    append16(out, quint16(power * 16));
+    append16(out, log);
+    append16(out, quint16(count * 16 - power * 16));
+    quint32 offset = 12 + 16 * count;
+    QByteArray body;
+    qsizetype headAt = -1;
+    for (const QByteArray& tag : tags) {
+        const QByteArray& table = tables[tag];
+        out += tag;
+        append32(out, checksum(table));
+        append32(out, offset + quint32(body.size()));
+        append32(out, quint32(table.size()));
+        if (tag == "head")
+            headAt = offset + body.size();
+        body += table;
+        while (body.size() % 4)
+            body.append('\0');
+    }
+    out += body;
+    if (headAt >= 0)
+        qToBigEndian<quint32>(0xB1B0AFBAu - checksum(out), out.data() + headAt + 8);
+    return out;
+}
+
+// A glyph's outline as the font has it without its instructions, its components renumbered by
+// `number`; empty for an empty glyph, and none for data that is not a glyph.
+std::optional<QByteArray> leanGlyph(const QByteArray& glyph, const std::function<quint16(quint16)>& number)
+{
+    if (glyph.isEmpty())
+        return QByteArray();
+    if (glyph.size() < 10)
+        return std::nullopt;
+    const qint16 contours = qint16(u16(glyph, 0));
+    if (contours >= 0) {
+        const qsizetype lengthAt = 10 + 2 * qsizetype(contours);
+        const qsizetype instructions = u16(glyph, lengthAt);
+        if (lengthAt + 2 + instructions > glyph.size())
+            return std::nullopt;
+        QByteArray out = glyph.left(lengthAt);
+        append16(out, 0);
+        out += glyph.mid(lengthAt + 2 + instructions);
+        return out;
+    }
+    QByteArray out = glyph;
+    qsizetype at = 10;
+    for (;;) {
+        if (at + 4 > out.size())
+            return std::nullopt;
+        quint16 flags = u16(out, at);
+        put16(out, at + 2, number(u16(out, at + 2)));
+        qsizetype next = at + 4 + ((flags & 0x0001) ? 4 : 2);
+        if (flags & 0x0008)
+            next += 2;
+        else if (flags & 0x0040)
+            next += 4;
+        else if (flags & 0x0080)
+            next += 8;
+        if (next > out.size())
+            return std::nullopt;
+        if (!(flags & 0x0020)) {
+            put16(out, at, flags & ~quint16(0x0100)); // no instructions after the last component
+            out.truncate(next);
+            return out;
+        }
+        at = next;
+    }
+}
+
+// The components that a composite glyph is made of.
+QList<quint16> componentsOf(const QByteArray& glyph)
+{
+    QList<quint16> found;
+    if (glyph.size() < 10 || qint16(u16(glyph, 0)) >= 0)
+        return found;
+    for (qsizetype at = 10; at + 4 <= glyph.size();) {
+        const quint16 flags = u16(glyph, at);
+        found << u16(glyph, at + 2);
+        if (!(flags & 0x0020))
+            break;
+        at += 4 + ((flags & 0x0001) ? 4 : 2) + ((flags & 0x0008) ? 2 : (flags & 0x0040) ? 4 : (flags & 0x0080) ? 8 : 0);
+    }
+    return found;
+}
+
+// A naming table of the family, style, full and PostScript names (the licence and the rest are
+// no reader's business).
+QByteArray namingTable(const QString& family, const QString& style, const QString& postScript)
+{
+    const QList<std::pair<quint16, QString>> names = {
+        {1, family}, {2, style}, {4, family + QLatin1Char(' ') + style}, {6, postScript}};
+    QByteArray strings, out;
+    append16(out, 0);
+    append16(out, quint16(names.size()));
+    append16(out, quint16(6 + 12 * names.size()));
+    for (const auto& [id, text] : names) {
+        QByteArray utf16;
+        for (QChar c : text)
+            append16(utf16, c.unicode());
+        append16(out, 3);      // Windows
+        append16(out, 1);      // Unicode BMP
+        append16(out, 0x0409); // English
+        append16(out, id);
+        append16(out, quint16(utf16.size()));
+        append16(out, quint16(strings.size()));
+        strings += utf16;
+    }
+    return out + strings;
+}
+
+// Advance widths by glyph from the horizontal metrics.
+struct Metrics {
+    const QByteArray& hmtx;
+    int longMetrics;
+    quint16 advance(quint32 glyph) const { return u16(hmtx, 4 * qsizetype(std::min<qint64>(glyph, longMetrics - 1))); }
+    qint16 bearing(quint32 glyph) const
+    {
+        return qint16(glyph < quint32(longMetrics) ? u16(hmtx, 4 * qsizetype(glyph) + 2)
+                                                   : u16(hmtx, 4 * qsizetype(longMetrics) + 2 * (glyph - longMetrics)));
+    }
+};
+
+} // namespace
+
+QString nameInTable(const QByteArray& table, quint16 id)
+{
+    const int count = u16(table, 2);
+    const qsizetype strings = u16(table, 4);
+    QString fallback;
+    for (int i = 0; i < count; ++i) {
+        const qsizetype record = 6 + 12 * qsizetype(i);
+        const quint16 platform = u16(table, record);
+        const qsizetype length = u16(table, record + 8), at = strings + u16(table, record + 10);
+        if (u16(table, record + 6) != id || at + length > table.size())
+            continue;
+        if (platform == 3 || platform == 0) {
+            QString name;
+            for (qsizetype k = 0; k + 1 < length; k += 2)
+                name += QChar(u16(table, at + k));
+            return name;
+        }
+        if (platform == 1)
+            fallback = QString::fromLatin1(table.constData() + at, length);
+    }
+    return fallback;
+}
+
+QHash<QByteArray, QByteArray> trueTypeTables(const QByteArray& file)
+{
+    QHash<QByteArray, QByteArray> tables;
+    const int count = u16(file, 4);
+    if (file.size() < 12 + 16 * count)
+        return {};
+    for (int i = 0; i < count; ++i) {
+        const qsizetype record = 12 + 16 * qsizetype(i);
+        const qsizetype offset = u32(file, record + 8), length = u32(file, record + 12);
+        if (offset + length > file.size())
+            return {};
+        tables.insert(file.mid(record, 4), file.mid(offset, length));
+    }
+    return tables;
+}
+
+QByteArray subsetTrueType(const QRawFont& font, const QList<quint32>& glyphs)
+{
+    const QByteArray head = font.fontTable("head"), hhea = font.fontTable("hhea"), maxp = font.fontTable("maxp");
+    const QByteArray loca = font.fontTable("loca"), glyf = font.fontTable("glyf"), hmtx = font.fontTable("hmtx");
+    if (head.size() < 54 || hhea.size() < 36 || maxp.size() < 6 || loca.isEmpty() || glyf.isEmpty() || glyphs.isEmpty())
+        return {};
+    const int total = u16(maxp, 4);
+    const bool longOffsets = u16(head, 50) == 1;
+    const auto offsetOf = [&](quint32 glyph) -> qsizetype {
+        return longOffsets ? qsizetype(u32(loca, 4 * qsizetype(glyph)))
+                           : 2 * qsizetype(u16(loca, 2 * qsizetype(glyph)));
+    };
+    if (loca.size() < (total + 1) * (longOffsets ? 4 : 2))
+        return {};
+    const Metrics metrics{hmtx, std::max<int>(1, u16(hhea, 34))};
+    if (hmtx.size() < 4 * metrics.longMetrics + 2 * (total - metrics.longMetrics))
+        return {};
+
+    // The glyphs in their new numbering: the ones drawn, then the components they need.
+    QList<quint32> order = glyphs;
+    QHash<quint32, quint16> numbers;
+    for (qsizetype k = 0; k < order.size(); ++k) {
+        if (order[k] >= quint32(total) || order.size() > 0xFFFF)
+            return {};
+        numbers.insert(order[k], quint16(k)); // the first place of a glyph drawn twice
+    }
+    for (qsizetype k = 0; k < order.size(); ++k) {
+        const qsizetype from = offsetOf(order[k]), to = offsetOf(order[k] + 1);
+        if (from > to || to > glyf.size())
+            return {};
+        for (quint16 component : componentsOf(glyf.mid(from, to - from)))
+            if (!numbers.contains(component)) {
+                if (component >= total || order.size() >= 0xFFFF)
+                    return {};
+                numbers.insert(component, quint16(order.size()));
+                order << component;
+            }
+    }
+
+    QByteArray newGlyf, newHmtx;
+    QList<quint32> offsets;
+    const auto number = [&](quint16 glyph) { return numbers.value(glyph); };
+    for (quint32 glyph : order) {
+        const qsizetype from = offsetOf(glyph), to = offsetOf(glyph + 1);
+        const std::optional<QByteArray> lean = leanGlyph(glyf.mid(from, to - from), number);
+        if (!lean)
+            return {};
+        offsets << quint32(newGlyf.size());
+        newGlyf += *lean;
+        if (newGlyf.size() % 2)
+            newGlyf.append('\0');
+        append16(newHmtx, metrics.advance(glyph));
+        append16(newHmtx, quint16(metrics.bearing(glyph)));
+    }
+    offsets << quint32(newGlyf.size());
+    const bool shortLoca = newGlyf.size() < 0x20000;
+    QByteArray newLoca;
+    for (quint32 offset : offsets) {
+        if (shortLoca)
+            append16(newLoca, quint16(offset / 2));
+        else
+            append32(newLoca, offset);
+    }
+
+    QHash<QByteArray, QByteArray> tables;
+    QByteArray newHead = head.left(54);
+    put16(newHead, 50, shortLoca ? 0 : 1);
+    qToBigEndian<quint32>(0, newHead.data() + 8);
+    QByteArray newHhea = hhea.left(36);
+    put16(newHhea, 34, quint16(order.size()));
+    QByteArray newMaxp = maxp.size() >= 32 ? maxp.left(32) : maxp.left(6);
+    put16(newMaxp, 4, quint16(order.size()));
+    if (newMaxp.size() >= 32)
+        put16(newMaxp, 26, 0); // the largest glyph program: there are none left
+    tables.insert("head", newHead);
+    tables.insert("hhea", newHhea);
+    tables.insert("maxp", newMaxp);
+    tables.insert("loca", newLoca);
+    tables.insert("glyf", newGlyf);
+    tables.insert("hmtx", newHmtx);
+    const QByteArray name = font.fontTable("name");
+    tables.insert("name", namingTable(font.familyName(), font.styleName(), nameInTable(name, 6)));
+    if (const QByteArray os2 = font.fontTable("OS/2"); !os2.isEmpty())
+        tables.insert("OS/2", os2);
+    if (QByteArray post = font.fontTable("post"); post.size() >= 32) {
+        post.truncate(32);
+        qToBigEndian<quint32>(0x00030000, post.data()); // no glyph names
+        tables.insert("post", post);
+    }
+    return boundFont(tables);
+}
+
+namespace {
+
+QByteArray inflated(const QByteArray& zlib, qsizetype expected)
+{
+    QByteArray prefixed(4, '\0');
+    qToBigEndian<quint32>(quint32(std::max<qsizetype>(expected, 1024)), prefixed.data());
+    return qUncompress(prefixed + zlib);
+}
+
+QByteArray deflated(const QByteArray& bytes) { return qCompress(bytes, 9).mid(4); } // zlib without Qt's length
+
+// Whether the writer's font file holds the noted glyphs in the noted order: as many, each as wide.
+bool sameGlyphs(const QByteArray& written, const DrawnFace& face)
+{
+    const QHash<QByteArray, QByteArray> tables = trueTypeTables(written);
+    const QByteArray head = tables.value("head"), hhea = tables.value("hhea"), hmtx = tables.value("hmtx");
+    const QByteArray ownHead = face.font.fontTable("head"), ownHhea = face.font.fontTable("hhea");
+    const QByteArray ownHmtx = face.font.fontTable("hmtx");
+    if (u16(tables.value("maxp"), 4) != face.glyphs.size() || head.size() < 54 || ownHead.size() < 54
+        || hhea.size() < 36 || ownHhea.size() < 36)
+        return false;
+    const Metrics theirs{hmtx, std::max<int>(1, u16(hhea, 34))}, own{ownHmtx, std::max<int>(1, u16(ownHhea, 34))};
+    const double em = u16(head, 18), ownEm = u16(ownHead, 18);
+    if (em <= 0 || ownEm <= 0)
+        return false;
+    for (qsizetype k = 0; k < face.glyphs.size(); ++k)
+        if (std::abs(theirs.advance(quint32(k)) / em - own.advance(face.glyphs[k]) / ownEm) > 2 / em)
+            return false;
+    return true;
+}
+
+} // namespace
+
+QByteArray withTighterFonts(const QByteArray& pdf, const QHash<QString, DrawnFace>& faces)
+{
+    static const QRegularExpression kDescriptor(
+        QStringLiteral("/FontName /[A-Z]{6}\\+([^\\s/<>\\[\\]()]+)[^>]*?/FontFile2 (\\d+) 0 R"));
+    static const QRegularExpression kFile(
+        QStringLiteral("<<\\s*/Length1 (\\d+)\\s*/Length (\\d+) 0 R\\s*/Filter /FlateDecode\\s*>>\\s*stream\\r?\\n"));
+    const QString latin = QString::fromLatin1(pdf);
+    QList<std::tuple<qsizetype, qsizetype, QByteArray>> edits;
+    for (auto it = kDescriptor.globalMatch(latin); it.hasNext();) {
+        const auto m = it.next();
+        const auto face = faces.constFind(m.captured(1));
+        if (face == faces.constEnd())
+            continue;
+        const QString header = QLatin1Char('\n') + m.captured(2) + QStringLiteral(" 0 obj\n");
+        const qsizetype object = latin.indexOf(header);
+        const auto file = object < 0 ? QRegularExpressionMatch()
+                                     : kFile.match(latin, object + header.size(), QRegularExpression::NormalMatch,
+                                                   QRegularExpression::AnchorAtOffsetMatchOption);
+        if (!file.hasMatch())
+            continue;
+        const QString lengthHeader = QLatin1Char('\n') + file.captured(2) + QStringLiteral(" 0 obj\n");
+        const qsizetype lengthObject = latin.indexOf(lengthHeader);
+        if (lengthObject < 0)
+            continue;
+        const qsizetype length =
+            QStringView(latin).mid(lengthObject + lengthHeader.size()).split(u'\n').first().toLongLong();
+        const qsizetype start = file.capturedEnd(0);
+        if (length <= 0 || start + length > pdf.size())
+            continue;
+        const QByteArray written = inflated(pdf.mid(start, length), file.captured(1).toLongLong());
+        if (written.isEmpty() || !sameGlyphs(written, *face))
+            continue;
+        const QByteArray subset = subsetTrueType(face->font, face->glyphs);
+        if (subset.isEmpty())
+            continue;
+        const QByteArray packed = deflated(subset);
+        const qsizetype dictionary = object + header.size();
+        edits.push_back({dictionary, start + length - dictionary,
+                         "<< /Length1 " + QByteArray::number(subset.size()) + " /Length "
+                             + QByteArray::number(packed.size()) + " /Filter /FlateDecode >>\nstream\n" + packed});
+    }
+    return edits.isEmpty() ? pdf : editedPdf(pdf, edits);
+}
+
+QByteArray withCompressedStreams(const QByteArray& pdf)
+{
+    static const QRegularExpression kObject(QStringLiteral("\\n\\d+ 0 obj\\n<<"));
+    static const QRegularExpression kLength(QStringLiteral("/Length (\\d+)\\b(?!\\s+\\d+\\s+R)"));
+    static const QRegularExpression kStream(QStringLiteral("\\s*stream\\r?\\n"));
+    const QString latin = QString::fromLatin1(pdf);
+    const qsizetype xref = latin.lastIndexOf(QStringLiteral("\nxref\n"));
+    QList<std::tuple<qsizetype, qsizetype, QByteArray>> edits;
+    for (auto it = kObject.globalMatch(QStringView(latin).left(xref < 0 ? 0 : xref)); it.hasNext();) {
+        const qsizetype open = it.next().capturedEnd(0) - 2;
+        // The dictionary's end, past the dictionaries inside it.
+        qsizetype close = open + 2;
+        for (int depth = 1; close + 1 < latin.size() && depth > 0; ++close) {
+            if (latin.at(close) == u'<' && latin.at(close + 1) == u'<')
+                ++depth, ++close;
+            else if (latin.at(close) == u'>' && latin.at(close + 1) == u'>' && --depth == 0)
+                break;
+        }
+        const QStringView dictionary = QStringView(latin).mid(open, close + 2 - open);
+        const auto stream = kStream.match(latin, close + 2, QRegularExpression::NormalMatch,
+                                          QRegularExpression::AnchorAtOffsetMatchOption);
+        const auto length = kLength.match(dictionary);
+        if (!stream.hasMatch() || !length.hasMatch() || dictionary.contains(QStringLiteral("/Filter")))
+            continue;
+        const qsizetype start = stream.capturedEnd(0), size = length.captured(1).toLongLong();
+        if (start + size > xref || size < 64)
+            continue;
+        const QByteArray packed = deflated(pdf.mid(start, size));
+        if (packed.size() + 24 >= size)
+            continue;
+        const QByteArray written = dictionary.left(length.capturedStart(0)).toLatin1() + "/Length "
+                                   + QByteArray::number(packed.size()) + " /Filter /FlateDecode"
+                                   + dictionary.mid(length.capturedEnd(0)).toLatin1() + "\nstream\n";
+        edits.push_back({open, start + size - open, written + packed});
+    }
+    return edits.isEmpty() ? pdf : editedPdf(pdf, edits);
+}
+
+} // namespace pdf::detail
