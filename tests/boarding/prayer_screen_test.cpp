@@ -11,6 +11,7 @@
 
 #include "app_support/screen_fixture.h"
 #include "app_support/screen_reads.h"
+#include "app_support/user_input.h"
 #include "localbase/testing/localbase_test.h"
 #include "platform/clock.h"
 #include "platform/services.h"
@@ -24,6 +25,7 @@
 #include "support/async.h"
 #include "support/screenshots.h"
 
+#include <QAbstractButton>
 #include <QCalendarWidget>
 #include <QLabel>
 #include <gtest/gtest.h>
@@ -104,9 +106,26 @@ TEST_F(PrayerScreenTest, TheSupervisorsSheetLocksTheSuspendedBoyAndSavesAnotherP
     EXPECT_EQ(sheet().getStatusForStudent(suspended), "skor");
     ts::saveGrab(&window, QStringLiteral("musrif_prayer_sheet_locks"));
 
-    // Isya of today holds nothing yet: mark everyone present and save.
-    screen->_onPrayerTypeChanged(QStringLiteral("Isya"));
+    // Isya of today holds nothing yet: mark everyone present and save. Its chip is chosen by a
+    // tap; Subuh's chip lets go of the choice and keeps no focus ring.
+    const auto typeChip = [&](const QString& type) -> QWidget* {
+        for (QWidget* chip : screen->findChildren<QWidget*>(QStringLiteral("typeChip")))
+            if (chip->property("type").toString() == type)
+                return chip;
+        return nullptr;
+    };
+    ASSERT_NE(typeChip(QStringLiteral("Isya")), nullptr);
+    ts::scrollIntoView(typeChip(QStringLiteral("Isya")));
+    click(typeChip(QStringLiteral("Isya")));
     ASSERT_TRUE(ts::waitUntil([&] { return !sheet().isLoading() && sheet().prayerType() == "Isya"; }, 10000));
+    QStringList chosen;
+    for (auto* chip : screen->findChildren<QAbstractButton*>(QStringLiteral("typeChip")))
+        if (chip->isChecked())
+            chosen << chip->property("type").toString();
+    EXPECT_EQ(chosen, QStringList{"Isya"});
+    QWidget* focused = window.focusWidget();
+    EXPECT_FALSE(focused && focused->objectName() == QLatin1String("typeChip"))
+        << focused->property("type").toString().toStdString() << " keeps the keyboard focus";
     EXPECT_TRUE(markAll->isVisible());
     click(markAll);
     const int filled = sheet().filledCount();

@@ -245,9 +245,13 @@ void MusrifPrayerAttendanceScreen::renderTypes()
         chip->setProperty("type", type);
         chip->setCheckable(true);
         chip->setSelected(type == m_type);
+        // A tap chooses without taking the keyboard focus, so no chip keeps a focus ring after a
+        // tap; the chips stay in place and only their selection follows the chosen type.
+        chip->setFocusPolicy(Qt::TabFocus);
         connect(chip, &QAbstractButton::clicked, this, [this, type] {
             _onPrayerTypeChanged(type);
-            renderTypes();
+            for (toolkit::Chip* c : std::as_const(m_typeChips))
+                c->setSelected(c->property("type").toString() == m_type);
         });
         row->addWidget(chip);
         m_typeChips << chip;
