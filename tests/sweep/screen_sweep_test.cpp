@@ -207,10 +207,7 @@ const QList<KnownFinding> kKnownFindings = {
     {"/admin/books", "400x800", "textCut", "appBarTitle"},
     {"/admin/books", "400x800", "textCut", "bookTitle"},
     {"/admin/credentials", "400x800", "textCut", "appBarTitle"},
-    {"/admin/manage-rooms", "400x800", "textCut", "roomSubtitle"},
-    {"/admin/manage-rooms", "400x800", "textCut", "roomTitle"},
     {"/admin/students", "400x800", "textCut", "classTileWali"},
-    {"/bendahara/scholarship", "400x800", "textCut", "studentName"},
     {"/bos-rekap-total", "400x800", "textCut", "levelTable/QLabel"},
     {"/bos-rekap-total", "400x800", "textCut", "qt_scrollarea_viewport/QLabel"},
     {"/bos-rekap-total", "400x800", "textCut", "totalBudget"},
@@ -234,10 +231,6 @@ const QList<KnownFinding> kKnownFindings = {
     {"/wali-kelas/siswa-bermasalah", "400x800", "textCut", "appBarTitle"},
     {"/wali-kelas/verification", "400x800", "textCut", "studentBirth"},
     // Disabled controls not yet drawn in the theme's disabled colours
-    {"/musrif/prayer-attendance", "*", "disabledColour", "status_absen"},
-    {"/musrif/prayer-attendance", "*", "disabledColour", "status_pulang_izin"},
-    {"/tata-usaha/teacher-attendance-sheet", "*", "disabledColour", "arrivalField"},
-    {"/tata-usaha/teacher-attendance-sheet", "*", "disabledColour", "departureField"},
     {"/wali-kelas/attendance", "*", "disabledColour", "statusButton"},
     // Screens whose layout needs a wider window than a phone's (found by this sweep, not yet mended).
     {"/admin/bos-template", "400x800", "windowFit", "adminBosTemplateScreen"},

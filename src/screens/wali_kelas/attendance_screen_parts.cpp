@@ -357,18 +357,22 @@ void StatusButton::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    if (!isEnabled())
+    // A locked row's buttons are drawn faded and in greys, as every control that is off; the
+    // row's status keeps its heavier outline and bold letter, and the row's badge names the lock.
+    const bool on = isEnabled();
+    if (!on)
         p.setOpacity(0.5);
+    const QColor accent = on ? m_kind.color : kMuted;
     const qreal border = m_shown ? 2 : 1;
     const QRectF box = QRectF(rect()).adjusted(border / 2, border / 2, -border / 2, -border / 2);
-    p.setPen(QPen(m_shown ? m_kind.color : kGreyBorder, border));
-    p.setBrush(m_shown ? tint(m_kind.color, 25) : QColor(Qt::transparent));
+    p.setPen(QPen(m_shown ? accent : kGreyBorder, border));
+    p.setBrush(m_shown ? tint(accent, 25) : QColor(Qt::transparent));
     p.drawRoundedRect(box, 8, 8);
     QFont f = font();
     f.setPixelSize(m_kind.letter.size() > 1 ? 12 : 13);
     f.setWeight(m_shown ? QFont::Bold : QFont::Medium);
     p.setFont(f);
-    p.setPen(m_shown ? m_kind.color : kMuted);
+    p.setPen(m_shown ? accent : kMuted);
     p.drawText(rect(), Qt::AlignCenter, m_kind.letter);
 }
 
