@@ -64,6 +64,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     QFont labelFont(bool selected) const;
@@ -86,6 +87,8 @@ private:
     int m_paddingH = 10;
     int m_paddingV = 6;
     bool m_showCheckmark = true;
+    // Focus that came from the keyboard (Tab, a shortcut) shows the ring; a tap's does not.
+    bool m_keyboardFocus = false;
 };
 
 } // namespace toolkit

@@ -245,9 +245,8 @@ void MusrifPrayerAttendanceScreen::renderTypes()
         chip->setProperty("type", type);
         chip->setCheckable(true);
         chip->setSelected(type == m_type);
-        // A tap chooses without taking the keyboard focus, so no chip keeps a focus ring after a
-        // tap; the chips stay in place and only their selection follows the chosen type.
-        chip->setFocusPolicy(Qt::TabFocus);
+        // The chips stay in place and only their selection follows the chosen type, so the focus
+        // stays with the tapped chip instead of passing to another one.
         connect(chip, &QAbstractButton::clicked, this, [this, type] {
             _onPrayerTypeChanged(type);
             for (toolkit::Chip* c : std::as_const(m_typeChips))
