@@ -306,6 +306,7 @@ QLineEdit, QPlainTextEdit, QTextEdit {
     padding: 8px 12px; color: @onSurface@; selection-background-color: @selection@; selection-color: @onSurface@;
 }
 QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus { border: 2px solid @primary@; padding: 7px 11px; }
+QLineEdit:disabled, QPlainTextEdit:disabled, QTextEdit:disabled { color: @disabledText@; border-color: @disabledContainer@; }
 QLineEdit#qt_spinbox_lineedit, QComboBox QLineEdit { background: transparent; border: none; padding: 0; }
 QTextEdit[readOnly="true"], QTextBrowser { background: transparent; border: none; padding: 0; }
 

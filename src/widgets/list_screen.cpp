@@ -59,13 +59,17 @@ QLabel* centredListText(const QString& objectName, bool secondary)
 ListScreen::ListScreen(const ListScreenSetup& setup, QWidget* parent) : toolkit::Scaffold(parent)
 {
     setObjectName(setup.objectName);
-    m_refresh = setUpTitleBar(this, setup.title, setup.refreshName);
+    m_refresh = setUpTitleBar(this, setup.title, setup.refreshAction ? setup.refreshName : QString());
 
     m_cards = new CardList(setup.emptyView ? setup.emptyView : emptyListText(setup.emptyText), setup.listName);
     m_loads = new LoadCycle(
         this, m_cards, [this] { return _load(); }, [this] { render(); });
-    m_loads->disableWhileLoading(m_refresh);
-    connect(m_refresh, &QToolButton::clicked, m_loads, &LoadCycle::reload);
+    if (m_refresh) {
+        m_loads->disableWhileLoading(m_refresh);
+        connect(m_refresh, &QToolButton::clicked, m_loads, &LoadCycle::reload);
+    } else {
+        m_loads->setRetryWhenNothingShown(true);
+    }
     if (setup.refreshKey)
         m_cards->setRefreshKey([this] { m_loads->reload(); });
     setScrollTarget(m_cards->scrollArea());

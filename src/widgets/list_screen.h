@@ -37,6 +37,9 @@ struct ListScreenSetup {
     QString emptyText;
     QWidget* emptyView = nullptr;
     QString refreshName = QStringLiteral("refreshButton");
+    // Off: the title bar has no refresh action; a failed load that leaves nothing to show offers
+    // "Coba Lagi" in the list instead.
+    bool refreshAction = true;
     // F5 reloads as well (the wheel never does).
     bool refreshKey = false;
 };
@@ -46,6 +49,7 @@ class ListScreen : public toolkit::Scaffold {
 public:
     CardList* cards() const { return m_cards; }
     LoadCycle* loads() const { return m_loads; }
+    // The title bar's refresh action; null when the screen has none.
     toolkit::IconButton* refreshAction() const { return m_refresh; }
 
 protected:

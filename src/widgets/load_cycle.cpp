@@ -21,8 +21,20 @@ void LoadCycle::setOnFailure(OnFailure how, const QString& noticePrefix)
 {
     m_onFailure = how;
     m_noticePrefix = noticePrefix;
+    updateRetry();
+}
+
+void LoadCycle::setRetryWhenNothingShown(bool retry)
+{
+    m_retryWhenNothingShown = retry;
+    updateRetry();
+}
+
+void LoadCycle::updateRetry()
+{
+    const bool retry = m_onFailure == OnFailure::ErrorView || m_retryWhenNothingShown;
     if (m_list)
-        m_list->setRetry(how == OnFailure::ErrorView ? std::function<void()>([this] { reload(); }) : nullptr);
+        m_list->setRetry(retry ? std::function<void()>([this] { reload(); }) : nullptr);
 }
 
 void LoadCycle::disableWhileLoading(QWidget* control)
@@ -82,6 +94,9 @@ bool LoadCycle::finish(int ticket, const std::optional<QString>& failure)
         SnackBarHelper::error(m_screen, m_noticePrefix + *failure);
         if (m_render)
             m_render();
+        if (m_retryWhenNothingShown && m_list
+            && (m_list->state() == CardList::State::Empty || m_list->state() == CardList::State::Loading))
+            m_list->showError(m_noticePrefix + *failure);
     }
     return false;
 }

@@ -47,6 +47,9 @@ public:
     void setOnFailure(OnFailure how, const QString& noticePrefix = QStringLiteral("Gagal: "));
     // The text put before the failure's own in the error view ("Gagal memuat: "); none by default.
     void setErrorPrefix(const QString& prefix) { m_errorPrefix = prefix; }
+    // With a notice on failure: when the failed load leaves nothing to show, the list shows the
+    // failure with "Coba Lagi" as well, for a screen that has no other way to load again.
+    void setRetryWhenNothingShown(bool retry);
     // Whether a reload hides the cards behind the loading state (off: they stay until the new
     // ones arrive).
     void setLoadingHidesCards(bool hides) { m_hidesCards = hides; }
@@ -92,6 +95,7 @@ private:
     // Ends load `ticket`: false when it was overtaken or failed (the failure then shown).
     bool finish(int ticket, const std::optional<QString>& failure);
     void setLoading(bool loading);
+    void updateRetry();
 
     QPointer<QWidget> m_screen;
     CardList* m_list;
@@ -101,6 +105,7 @@ private:
     QString m_noticePrefix = QStringLiteral("Gagal: ");
     QString m_errorPrefix;
     bool m_hidesCards = false;
+    bool m_retryWhenNothingShown = false;
     QList<QPointer<QWidget>> m_controls;
     int m_ticket = 0;
     bool m_loading = false;

@@ -14,8 +14,11 @@
 toolkit::IconButton* setUpTitleBar(toolkit::Scaffold* screen, const QString& title, const QString& refreshName)
 {
     auto* bar = new toolkit::AppBar(title);
-    toolkit::IconButton* refresh = bar->addAction(toolkit::Icon("refresh"), QStringLiteral("Muat ulang"));
-    refresh->setObjectName(refreshName);
+    toolkit::IconButton* refresh = nullptr;
+    if (!refreshName.isEmpty()) {
+        refresh = bar->addAction(toolkit::Icon("refresh"), QStringLiteral("Muat ulang"));
+        refresh->setObjectName(refreshName);
+    }
     screen->setAppBar(bar);
     screen->setDrawer(new AppDrawer);
     return refresh;

@@ -20,7 +20,8 @@ struct ScreenFrame {
 };
 
 // Gives `screen` its title bar titled `title` with the refresh action (tool tip "Muat ulang",
-// named `refreshName`) and the role's AppDrawer; the list screens' frame starts from it too.
+// named `refreshName`; none, and null returned, when the name is empty) and the role's AppDrawer;
+// the list screens' frame starts from it too.
 toolkit::IconButton* setUpTitleBar(toolkit::Scaffold* screen, const QString& title, const QString& refreshName);
 
 // Gives `screen` its title bar titled `title`, the AppDrawer and the stacked body; `load` runs

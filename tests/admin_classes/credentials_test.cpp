@@ -88,6 +88,16 @@ protected:
         ASSERT_NE(screen(), nullptr);
         waitForCards();
     }
+    // Opens the archive again from the drawer: the screen has no refresh action of its own.
+    void reopen(CardList::State state = CardList::State::Cards)
+    {
+        EXPECT_EQ(screen()->refreshAction(), nullptr);
+        openFromDrawer(QStringLiteral("Arsip Akun"));
+        ASSERT_TRUE(
+            ts::waitUntil([&] { return navigator()->currentRouteName() == AppRoutes::adminCredentials; }, 8000));
+        ASSERT_NE(screen(), nullptr);
+        waitForCards(state);
+    }
     void waitForCards(CardList::State state = CardList::State::Cards)
     {
         ASSERT_TRUE(ts::waitUntil(
@@ -285,8 +295,7 @@ TEST_F(CredentialArchiveTest, TheAdministratorKeepsTheAccounts)
     EXPECT_EQ(card(QStringLiteral("Rapor")), nullptr);
 
     sql("DELETE FROM private.app_credentials_store");
-    click(screen()->refreshAction());
-    ASSERT_NO_FATAL_FAILURE(waitForCards(CardList::State::Empty));
+    ASSERT_NO_FATAL_FAILURE(reopen(CardList::State::Empty));
     EXPECT_EQ(screen()->findChild<QLabel*>(QStringLiteral("emptyText"))->text(), "Belum ada arsip akun");
     EXPECT_EQ(screen()->findChild<QLabel*>(QStringLiteral("emptyHint"))->text(),
               "Tap tombol + untuk menambah akun baru");
@@ -331,18 +340,19 @@ TEST_F(CredentialArchiveTest, TheOfficeReadsAndCopiesButTheDatabaseRefusesItsWri
                   " WHERE app_name = 'ARKAS'"),
               "Arkas.2026/BOS");
 
-    // A refused load keeps the entries on screen.
+    // A refused load is a notice; with nothing to show, the list offers "Coba Lagi", which loads
+    // again.
     sql("REVOKE SELECT ON public.app_credentials FROM authenticated");
-    click(screen()->refreshAction());
+    ASSERT_NO_FATAL_FAILURE(reopen(CardList::State::Error));
     EXPECT_TRUE(noticeShows(QStringLiteral("Gagal memuat: Anda tidak memiliki akses untuk melakukan tindakan ini.")))
         << notice().toStdString();
     sql("GRANT SELECT ON public.app_credentials TO authenticated");
+    click(screen()->findChild<QWidget*>(QStringLiteral("retryButton")));
     ASSERT_NO_FATAL_FAILURE(waitForCards());
     EXPECT_EQ(names().size(), 5);
 
     sql("DELETE FROM private.app_credentials_store");
-    click(screen()->refreshAction());
-    ASSERT_NO_FATAL_FAILURE(waitForCards(CardList::State::Empty));
+    ASSERT_NO_FATAL_FAILURE(reopen(CardList::State::Empty));
     EXPECT_EQ(screen()->findChild<QLabel*>(QStringLiteral("emptyHint"))->text(), "Belum ada data yang tersedia");
     ts::saveGrab(screenWindow(), QStringLiteral("credentials_office_empty"));
 }

@@ -45,10 +45,16 @@
 #include "support/async.h"
 #include "support/screenshots.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QImage>
+#include <QInputMethodEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMap>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <gtest/gtest.h>
 
 namespace ts = testing_support;
@@ -260,6 +266,7 @@ TEST_F(InstitutionSettingsTest, TheAdministratorKeepsTheLetterheads)
     ASSERT_TRUE(ts::waitUntil([&] { return profileCards().size() == 2; }, 8000));
     EXPECT_EQ(screen()->profiles().value(0).name, mts);
     EXPECT_EQ(screen()->appBar()->title(), "Profil Instansi");
+    EXPECT_EQ(screen()->refreshAction(), nullptr);
     // Only the rows a profile fills: the junior school has no Arabic address.
     EXPECT_NE(cardOf(ma)->findChild<QWidget*>(QStringLiteral("arabicRow")), nullptr);
     EXPECT_EQ(cardOf(mts)->findChild<QWidget*>(QStringLiteral("arabicRow")), nullptr);
@@ -271,6 +278,29 @@ TEST_F(InstitutionSettingsTest, TheAdministratorKeepsTheLetterheads)
     click(screen()->findChild<QWidget*>(QStringLiteral("addProfileButton")));
     ASSERT_NE(ts::waitForDialog(screenWindow()), nullptr);
     EXPECT_EQ(dialog()->findChild<QLabel*>(QStringLiteral("dialogTitle"))->text(), "Tambah Profil");
+    // Every field leads with its icon, so all their texts start at one edge; the two-line fields
+    // show both their lines whole.
+    {
+        QMap<QString, int> starts;
+        for (const char* name : {"nameField", "addressField", "headmasterField", "nipField", "yayasanField",
+                                 "shortNameField", "arabicField"}) {
+            auto* decorator = field<toolkit::InputDecorator>(name);
+            ASSERT_NE(decorator, nullptr) << name;
+            QWidget* editor = decorator->findChild<QLineEdit*>();
+            if (!editor)
+                editor = decorator->findChild<QPlainTextEdit*>();
+            starts.insert(QString::fromLatin1(name), editor->mapTo(dialog(), QPoint(0, 0)).x());
+        }
+        for (auto it = starts.cbegin(); it != starts.cend(); ++it)
+            EXPECT_EQ(it.value(), starts.value(QStringLiteral("nameField"))) << it.key().toStdString();
+        for (const char* name : {"addressField", "arabicField"}) {
+            auto* area = field<toolkit::TextArea>(name);
+            QPlainTextEdit* edit = area->textEdit();
+            EXPECT_GE(edit->viewport()->height(), 2 * edit->fontMetrics().lineSpacing()) << name;
+            EXPECT_LE(edit->mapTo(area, QPoint(0, edit->height())).y(), int(area->containerRect().bottom()) + 1)
+                << name << " ends inside its outline";
+        }
+    }
     field("nameField")->setText(QStringLiteral("   "));
     click(dialog()->findChild<QWidget*>(QStringLiteral("confirmButton")));
     EXPECT_TRUE(noticeShows(QStringLiteral("Nama harus diisi")));
@@ -294,6 +324,23 @@ TEST_F(InstitutionSettingsTest, TheAdministratorKeepsTheLetterheads)
     ASSERT_NO_FATAL_FAILURE(choose(cardOf(ma), QStringLiteral("Edit")));
     EXPECT_EQ(dialog()->findChild<QLabel*>(QStringLiteral("dialogTitle"))->text(), "Edit Profil");
     EXPECT_EQ(field("yayasanField")->text(), "Yayasan Pendidikan Islam Lestara Wiramani");
+    // Two lines of Arabic address, typed through the input method as Arabic arrives from a
+    // keyboard layout, both show whole in their field.
+    auto* arabicArea = field<toolkit::TextArea>("arabicField");
+    const auto commit = [](QWidget* editor, const QString& text) {
+        QInputMethodEvent typed;
+        typed.setCommitString(text);
+        QApplication::sendEvent(editor, &typed);
+    };
+    click(arabicArea->textEdit());
+    ts::pressKey(arabicArea->textEdit(), Qt::Key_A, Qt::ControlModifier);
+    commit(arabicArea->textEdit(), QString::fromUtf8("\u0634\u0627\u0631\u0639 \u0627\u0644\u0645\u0639\u0647\u062f"));
+    ts::pressKey(arabicArea->textEdit(), Qt::Key_Return);
+    commit(arabicArea->textEdit(), QString::fromUtf8("\u0645\u0627\u0631\u0648\u0646\u062c\u064a"));
+    ts::runPosted();
+    EXPECT_EQ(arabicArea->textEdit()->blockCount(), 2);
+    EXPECT_EQ(arabicArea->textEdit()->verticalScrollBar()->maximum(), 0) << "a line of the two is cut off";
+    ts::saveGrab(screenWindow(), QStringLiteral("institution_form_edit"));
     field("yayasanField")->setText(QString());
     click(dialog()->findChild<QWidget*>(QStringLiteral("confirmButton")));
     ASSERT_TRUE(ts::waitUntil([&] { return dialog() == nullptr; }, 8000));

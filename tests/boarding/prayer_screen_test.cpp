@@ -11,6 +11,7 @@
 
 #include "app_support/screen_fixture.h"
 #include "app_support/screen_reads.h"
+#include "app_support/user_input.h"
 #include "localbase/testing/localbase_test.h"
 #include "platform/clock.h"
 #include "platform/services.h"
@@ -24,7 +25,10 @@
 #include "support/async.h"
 #include "support/screenshots.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCalendarWidget>
+#include <QImage>
 #include <QLabel>
 #include <gtest/gtest.h>
 #include <memory>
@@ -104,9 +108,49 @@ TEST_F(PrayerScreenTest, TheSupervisorsSheetLocksTheSuspendedBoyAndSavesAnotherP
     EXPECT_EQ(sheet().getStatusForStudent(suspended), "skor");
     ts::saveGrab(&window, QStringLiteral("musrif_prayer_sheet_locks"));
 
-    // Isya of today holds nothing yet: mark everyone present and save.
-    screen->_onPrayerTypeChanged(QStringLiteral("Isya"));
+    // Isya of today holds nothing yet: mark everyone present and save. The keyboard reaches the
+    // type chips first; then Isya's chip is chosen by a tap, and no chip is left with a focus
+    // ring: the chips draw one only for focus that came from the keyboard.
+    const auto typeChip = [&](const QString& type) -> QWidget* {
+        for (QWidget* chip : screen->findChildren<QWidget*>(QStringLiteral("typeChip")))
+            if (chip->property("type").toString() == type)
+                return chip;
+        return nullptr;
+    };
+    // Pixels of the primary colour on a chip's outer edge: the focus ring's.
+    const auto ringInk = [&](QWidget* chip) {
+        const QImage image = chip->grab().toImage();
+        int ink = 0;
+        for (int x = 0; x < image.width(); ++x)
+            for (int y = 0; y < image.height(); ++y) {
+                if (x > 2 && x < image.width() - 3 && y > 2 && y < image.height() - 3)
+                    continue;
+                const QColor c = image.pixelColor(x, y);
+                ink += c.alpha() > 128 && c.red() > 80 && c.red() < 140 && c.green() < 60 && c.blue() > 120;
+            }
+        return ink;
+    };
+    const auto keyedChip = [] {
+        QWidget* focused = QApplication::focusWidget();
+        return focused && focused->objectName() == QLatin1String("typeChip");
+    };
+    for (int presses = 0; presses < 20 && !keyedChip(); ++presses)
+        ts::pressKey(QApplication::focusWidget() ? QApplication::focusWidget() : screen, Qt::Key_Tab);
+    ASSERT_TRUE(keyedChip());
+    QWidget* keyed = QApplication::focusWidget();
+    EXPECT_GT(ringInk(keyed), 20) << "a chip reached by the keyboard shows its ring";
+    ASSERT_NE(typeChip(QStringLiteral("Isya")), nullptr);
+    ts::scrollIntoView(typeChip(QStringLiteral("Isya")));
+    click(typeChip(QStringLiteral("Isya")));
     ASSERT_TRUE(ts::waitUntil([&] { return !sheet().isLoading() && sheet().prayerType() == "Isya"; }, 10000));
+    QStringList chosen;
+    for (auto* chip : screen->findChildren<QAbstractButton*>(QStringLiteral("typeChip")))
+        if (chip->isChecked())
+            chosen << chip->property("type").toString();
+    EXPECT_EQ(chosen, QStringList{"Isya"});
+    for (QWidget* chip : screen->findChildren<QWidget*>(QStringLiteral("typeChip")))
+        if (chip->property("type").toString() != "Isya")
+            EXPECT_EQ(ringInk(chip), 0) << chip->property("type").toString().toStdString() << " shows a focus ring";
     EXPECT_TRUE(markAll->isVisible());
     click(markAll);
     const int filled = sheet().filledCount();

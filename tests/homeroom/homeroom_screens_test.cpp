@@ -235,6 +235,17 @@ TEST_F(HomeroomAppTest, TheDashboardShowsTheSeededClass)
         }
     ASSERT_TRUE(ts::waitUntil([&] { return navigator()->currentRouteName() == AppRoutes::waliKelasPermissionReport; }));
     EXPECT_EQ(navigator()->routeNames(), QStringList({"/", "/wali-kelas/dashboard", "/wali-kelas/permission-report"}));
+    // Back on the dashboard, a click on "Kas" opens the class cash book.
+    navigator()->pop();
+    ASSERT_TRUE(ts::waitUntil([&] { return navigator()->currentRouteName() == AppRoutes::waliKelasDashboard; }));
+    QWidget* cash = nullptr;
+    for (QWidget* tile : page()->findChildren<QWidget*>(QStringLiteral("dashboardQuickAction")))
+        if (tile->property("label").toString() == "Kas")
+            cash = tile;
+    ASSERT_NE(cash, nullptr);
+    ts::scrollIntoView(cash);
+    click(cash);
+    ASSERT_TRUE(ts::waitUntil([&] { return navigator()->currentRouteName() == AppRoutes::waliKelasCash; }));
 }
 
 TEST_F(HomeroomAppTest, AFailingReadShowsItsErrorAndRetryWhileTheOthersShow)

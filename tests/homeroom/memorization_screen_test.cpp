@@ -9,9 +9,11 @@
 #include "screens/shared/quran_entry_dialogs.h"
 #include "screens/shared/quran_screen_parts.h"
 #include "screens/wali_kelas/memorization_screen.h"
+#include "widgets/icon_view.h"
 
 #include "app_support/app_sign_in.h"
 #include "app_support/screen_fixture.h"
+#include "app_support/user_input.h"
 #include "toolkit/async.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/navigator.h"
@@ -576,7 +578,19 @@ TEST_F(MemorizationScreenTest, TheHomeroomTeacherRecordsEditsAndDeletesReadingsA
     ASSERT_NO_FATAL_FAILURE(pick(screen, juz3));
     EXPECT_TRUE(shown(screen, "ngajiCard", "ngajiTitle").isEmpty());
     EXPECT_FALSE(on(screen, "todayButton")->isVisibleTo(screen));
-    screen->setSelectedDate(screen->selectedDate().addDays(-1));
+    // The calendar icon and the date are one framed box: a tap on the date itself opens the
+    // picker, where the day before is one step left.
+    QWidget* dateBox = on(screen, "dateBox");
+    EXPECT_TRUE(dateBox->isAncestorOf(on(screen, "selectedDate")));
+    EXPECT_TRUE(dateBox->isAncestorOf(dateBox->findChild<IconView*>()));
+    click(on(screen, "selectedDate"));
+    ASSERT_TRUE(ts::waitUntil([&] { return qobject_cast<toolkit::DatePickerDialog*>(toolkit::topDialog(app.get())); }));
+    auto* picker = qobject_cast<toolkit::DatePickerDialog*>(toolkit::topDialog(app.get()));
+    ts::pressKey(picker->calendar()->findChild<QAbstractItemView*>(), Qt::Key_Left);
+    EXPECT_EQ(picker->selectedDate(), screen->selectedDate().date().addDays(-1));
+    click(picker->findChild<QWidget*>(QStringLiteral("pickerOkButton")));
+    EXPECT_TRUE(dialogClosed());
+    ASSERT_TRUE(ts::waitUntil([&] { return on(screen, "todayButton")->isVisibleTo(screen); }));
     EXPECT_TRUE(
         ts::waitUntil([&] { return shown(screen, "ngajiCard", "ngajiTitle") == QStringList{"Juz 5 \u2022 An-Nisa"}; }));
     EXPECT_EQ(shown(screen, "ngajiCard", "ngajiTitle"), QStringList{"Juz 5 \u2022 An-Nisa"});

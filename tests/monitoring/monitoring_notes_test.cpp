@@ -200,7 +200,12 @@ TEST_F(MonitoringNotesTest, AFailedLoadIsANoticeAndNoTeacherLeavesTambahOff)
     EXPECT_TRUE(ts::waitUntil([&] { return notice().startsWith(QStringLiteral("Gagal memuat: ")); }, 8000))
         << notice().toStdString();
     EXPECT_TRUE(screen->notes().isEmpty());
+    // No refresh action in the title bar: the failed load that left nothing offers "Coba Lagi".
+    EXPECT_EQ(screen->refreshAction(), nullptr);
+    ASSERT_TRUE(ts::waitUntil([&] { return screen->cards()->state() == CardList::State::Error; }));
     sql("GRANT SELECT ON public.km_guru_journals TO authenticated");
+    click(screen->findChild<QWidget*>(QStringLiteral("retryButton")));
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen->notes().isEmpty(); }, 8000));
     navigator->pop();
     ts::runPosted(); // the closed screen goes
 

@@ -8,6 +8,7 @@
 
 #include "app_support/screen_fixture.h"
 #include "app_support/screen_reads.h"
+#include "app_support/user_input.h"
 #include "toolkit/navigator.h"
 #include "toolkit/widgets/app_bar.h"
 
@@ -15,6 +16,7 @@
 #include "support/screenshots.h"
 #include "support/time_zone.h"
 
+#include <QAbstractButton>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
@@ -195,6 +197,19 @@ TEST_F(PermissionMonitorTest, TheCoordinatorWatchesTheMonthAndNarrowsItWithAFilt
     for (QWidget* card : screen->findChildren<QWidget*>(QStringLiteral("permissionCard")))
         actualLines += card->findChild<QWidget*>(QStringLiteral("infoActual")) != nullptr;
     EXPECT_EQ(actualLines, returned);
+
+    // A chip without a value does not look chosen while its sheet is open, nor once the sheet is
+    // dismissed.
+    auto* gender = screen->findChild<QAbstractButton*>(QStringLiteral("genderChip"));
+    click(gender);
+    ASSERT_NE(ts::waitForDialog(&window), nullptr);
+    EXPECT_EQ(dialog()->findChild<QLabel*>(QStringLiteral("sheetTitle"))->text(), "Pilih Gender");
+    EXPECT_FALSE(gender->isChecked());
+    ts::pressKey(dialog(), Qt::Key_Escape);
+    EXPECT_TRUE(dialogClosed());
+    EXPECT_FALSE(screen->filters().gender.has_value());
+    gender = screen->findChild<QAbstractButton*>(QStringLiteral("genderChip"));
+    EXPECT_FALSE(gender->isChecked());
 
     // "Status" → "Sudah Kembali": the suspensions stay, the trips still out drop.
     click(screen->findChild<QWidget*>(QStringLiteral("returnChip")));

@@ -129,6 +129,13 @@ TEST_F(CoordinatorSheetTest, TodaysSheetIsGeneratedGroupedAndEditedAndAnEarlierD
         << "the coordinator and the homeroom teacher off duty are not listed";
     EXPECT_EQ(rowOf(screen, fajar), nullptr);
     EXPECT_EQ(rowOf(screen, coordinator), nullptr);
+    // A row's initial and status take its role's colour; the legend says so and names the sheet's
+    // roles in the order their rows come.
+    EXPECT_EQ(label(screen, "roleLegendText"), "Warna menunjukkan peran guru, bukan status kehadiran:");
+    QStringList legend;
+    for (const QWidget* e : screen->findChildren<QWidget*>(QStringLiteral("roleLegendEntry")))
+        legend << label(e, "roleLegendLabel");
+    EXPECT_EQ(legend, QStringList({"Guru Mapel", "Musrif/Musrifah", "Tata Usaha", "Wali Kelas"}));
 
     // The leave day: the badge, the reason's label, no drop-down, and the row written "cuti".
     QWidget* dewiRow = rowOf(screen, dewi);

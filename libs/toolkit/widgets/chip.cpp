@@ -5,6 +5,7 @@
 #include "toolkit/widgets/shadow.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QPainter>
 #include <algorithm>
 
@@ -125,12 +126,19 @@ void Chip::paintEvent(QPaintEvent*)
     p.setFont(labelFont(isChecked()));
     p.setPen(currentLabelColor());
     p.drawText(label, Qt::AlignLeft | Qt::AlignVCenter, shownLabel());
-    if (hasFocus()) {
+    if (hasFocus() && m_keyboardFocus) {
         QColor ring = m_selected;
         p.setPen(QPen(ring, 2));
         p.setBrush(Qt::NoBrush);
         p.drawPath(roundedPath(QRectF(rect()).adjusted(1, 1, -1, -1), CornerRadii::all(m_cornerRadius)));
     }
+}
+
+void Chip::focusInEvent(QFocusEvent* event)
+{
+    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason
+                      || event->reason() == Qt::ShortcutFocusReason;
+    QAbstractButton::focusInEvent(event);
 }
 
 void Chip::changeEvent(QEvent* event)

@@ -67,6 +67,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     QFont labelFont(bool selected) const;
@@ -95,6 +96,8 @@ private:
     int m_paddingV = 6;
     bool m_showCheckmark = true;
     bool m_ownTip = false; // the tooltip is the chip's own copy of its cut label
+    // Focus that came from the keyboard (Tab, a shortcut) shows the ring; a tap's does not.
+    bool m_keyboardFocus = false;
 };
 
 } // namespace toolkit

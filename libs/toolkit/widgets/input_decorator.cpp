@@ -193,8 +193,9 @@ void InputDecorator::setLines(int lines)
 
 qreal InputDecorator::lineHeight() const
 {
-    // Lines after the first are a line spacing apart, as the editor lays them out.
-    const QFontMetricsF metrics(inputFont());
+    // Lines after the first are a line spacing apart, as the editor lays them out, in the
+    // editor's own font (a field for another script may give its editor a face of its own).
+    const QFontMetricsF metrics(m_editor ? m_editor->font() : inputFont());
     return metrics.height() + (m_lines - 1) * metrics.lineSpacing();
 }
 
@@ -435,6 +436,8 @@ bool InputDecorator::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_editor && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
         updateFloating(true);
+    if (watched == m_editor && event->type() == QEvent::FontChange)
+        changedLook();
     return QWidget::eventFilter(watched, event);
 }
 

@@ -217,7 +217,8 @@ AdminCredentialScreen::AdminCredentialScreen(QWidget* parent)
                   .title = QStringLiteral("Arsip Username & Password"),
                   .listName = QStringLiteral("credentialList"),
                   .emptyView = emptyListView(toolkit::Icon("key"), QStringLiteral("Belum ada arsip akun"),
-                                             QStringLiteral("Belum ada data yang tersedia"))},
+                                             QStringLiteral("Belum ada data yang tersedia")),
+                  .refreshAction = false},
                  parent)
     , m_service(supabase::SupabaseClient::instance())
 {

@@ -21,6 +21,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -74,7 +75,8 @@ InstitutionSettingsScreen::InstitutionSettingsScreen(QWidget* parent)
     : ListScreen({.objectName = QStringLiteral("institutionSettingsScreen"),
                   .title = QStringLiteral("Profil Instansi"),
                   .listName = QStringLiteral("profileList"),
-                  .emptyView = profilesEmptyView()},
+                  .emptyView = profilesEmptyView(),
+                  .refreshAction = false},
                  parent)
 {
     connect(findChild<QPushButton*>(QStringLiteral("emptyAddButton")), &QAbstractButton::clicked, this,
@@ -162,15 +164,17 @@ QCoro::Task<> InstitutionSettingsScreen::_showForm(std::optional<InstitutionProf
         field->setText(value);
         return field;
     };
-    const auto lines = [&](const QString& label, const QString& name, const QString& value) {
+    const auto lines = [&](const QString& label, toolkit::Icon icon, const QString& name, const QString& value) {
         auto* field = dialog->addField(new toolkit::TextArea(label, 2), name);
+        field->setPrefixIcon(icon);
         field->setText(value);
         return field;
     };
     const InstitutionProfile current = existing.value_or(InstitutionProfile{});
     auto* name = line(QStringLiteral("Nama Madrasah / Sekolah"), toolkit::Icon("school"), QStringLiteral("nameField"),
                       current.name);
-    auto* address = lines(QStringLiteral("Alamat"), QStringLiteral("addressField"), current.address);
+    auto* address =
+        lines(QStringLiteral("Alamat"), toolkit::Icon("location_on"), QStringLiteral("addressField"), current.address);
     auto* headmaster = line(QStringLiteral("Nama Kepala Madrasah"), toolkit::Icon("person"),
                             QStringLiteral("headmasterField"), current.headmasterName);
     auto* nip = line(QStringLiteral("NIP (opsional)"), toolkit::Icon("badge"), QStringLiteral("nipField"),
@@ -181,8 +185,13 @@ QCoro::Task<> InstitutionSettingsScreen::_showForm(std::optional<InstitutionProf
     auto* shortName =
         line(QStringLiteral("Nama Singkat (di bawah ttd, mis. \"MASL Wiramani\")"), toolkit::Icon("short_text"),
              QStringLiteral("shortNameField"), current.shortName.value_or(QString()));
-    auto* arabic = lines(QStringLiteral("Alamat Arab (kop rapor)"), QStringLiteral("arabicField"),
-                         current.addressArabic.value_or(QString()));
+    auto* arabic = lines(QStringLiteral("Alamat Arab (kop rapor)"), toolkit::Icon("translate"),
+                         QStringLiteral("arabicField"), current.addressArabic.value_or(QString()));
+    // The Arabic address is written in the Arabic face of the report-card letterhead, so its two
+    // lines are laid out (and the field sized) by that face's taller lines.
+    QFont arabicFace = arabic->textEdit()->font();
+    arabicFace.setFamily(QStringLiteral("Amiri"));
+    arabic->textEdit()->setFont(arabicFace);
     dialog->setCheck([this, name, address] {
         if (name->text().trimmed().isEmpty()) {
             SnackBarHelper::error(this, QStringLiteral("Nama harus diisi"));

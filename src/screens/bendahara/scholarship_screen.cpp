@@ -410,6 +410,7 @@ QWidget* BendaharaScholarshipScreen::studentCard(int index)
                            : AppTheme::light().colorScheme.primaryContainer,
         .title = s.fullName,
         .titleName = QStringLiteral("studentName"),
+        .wrapTitle = true,
         .subtitle = s.className.value_or(QStringLiteral("-")) + QStringLiteral(" · NIS ") + s.nis,
         .subtitleName = QStringLiteral("studentLine"),
         .wrapSubtitle = true,

@@ -26,7 +26,8 @@ KepalaMadrasahGuruJournalScreen::KepalaMadrasahGuruJournalScreen(QWidget* parent
     : ListScreen({.objectName = QStringLiteral("guruJournalScreen"),
                   .title = QStringLiteral("Jurnal Guru"),
                   .listName = QStringLiteral("journalList"),
-                  .emptyView = emptyListView(toolkit::Icon("menu_book"), QStringLiteral("Belum ada jurnal guru."))},
+                  .emptyView = emptyListView(toolkit::Icon("menu_book"), QStringLiteral("Belum ada jurnal guru.")),
+                  .refreshAction = false},
                  parent)
     , m_service(supabase::SupabaseClient::instance())
 {

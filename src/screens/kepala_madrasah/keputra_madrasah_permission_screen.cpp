@@ -501,7 +501,12 @@ QWidget* KeputraMadrasahPermissionScreen::buildFilterChips()
         chip->setChecked(value.has_value());
         chip->setShowCheckmark(false);
         chip->setAvatarIcon(kind.icon);
-        connect(chip, &QAbstractButton::clicked, this, [this, i] { toolkit::fireAndForget(chooseFilter(i)); });
+        // The chip shows the filter, not the tap: it stays as it is while its sheet is open (and
+        // after the sheet is dismissed) until a choice changes the filter.
+        connect(chip, &QAbstractButton::clicked, this, [this, i, chip, chosen = value.has_value()] {
+            chip->setChecked(chosen);
+            toolkit::fireAndForget(chooseFilter(i));
+        });
         row->addWidget(chip);
     }
     if (m_filters.any()) {

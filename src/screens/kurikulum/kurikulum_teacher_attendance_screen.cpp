@@ -57,6 +57,39 @@ const QStringList& coordinatorSheetStatuses()
 
 QString capitalisedKey(const QString& key) { return key.left(1).toUpper() + key.mid(1); }
 
+// What the rows' colours mean: an initial and a shown status take the colour of the teacher's
+// role, not of the status, so the legend names each role of the sheet beside its colour.
+QWidget* roleColourLegend(const QStringList& roles)
+{
+    auto* legend = new QWidget;
+    legend->setObjectName(QStringLiteral("roleLegend"));
+    auto* column = new QVBoxLayout(legend);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    QLabel* intro = styledLabel(QStringLiteral("Warna menunjukkan peran guru, bukan status kehadiran:"),
+                                toolkit::TextStyle::BodySmall, QStringLiteral("roleLegendText"));
+    intro->setWordWrap(true);
+    toolkit::setSecondaryText(intro);
+    column->addWidget(intro);
+    auto* entries = new QWidget;
+    auto* flow = new toolkit::FlowLayout(entries, 12, 4);
+    flow->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(entries);
+    for (const QString& role : roles) {
+        auto* entry = new QWidget;
+        entry->setObjectName(QStringLiteral("roleLegendEntry"));
+        entry->setProperty("role", role);
+        auto* line = new QHBoxLayout(entry);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(4);
+        line->addWidget(new IconView(toolkit::Icon("circle"), 10, Roles::color(role)));
+        line->addWidget(styledLabel(Roles::label(role), toolkit::TextStyle::LabelMedium,
+                                    QStringLiteral("roleLegendLabel"), Roles::color(role)));
+        flow->addWidget(entry);
+    }
+    return legend;
+}
+
 } // namespace
 
 KurikulumTeacherAttendanceScreen::KurikulumTeacherAttendanceScreen(QWidget* parent)
@@ -379,6 +412,13 @@ QWidget* KurikulumTeacherAttendanceScreen::buildPage()
         column->addSpacing(24);
         column->addWidget(empty);
     }
+    QStringList roles;
+    for (const auto& [key, rows] : bySection)
+        for (const TeacherAttendanceModel* row : rows)
+            if (const QString role = row->teacherRole.value_or(QString()); !role.isEmpty() && !roles.contains(role))
+                roles << role;
+    if (!roles.isEmpty())
+        column->addWidget(roleColourLegend(roles));
     for (const auto& [key, rows] : bySection) {
         column->addWidget(new TeacherSectionHeader(static_cast<TeacherSection>(key), int(rows.size())));
         int number = 0;

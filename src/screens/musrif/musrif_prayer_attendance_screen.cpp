@@ -245,9 +245,12 @@ void MusrifPrayerAttendanceScreen::renderTypes()
         chip->setProperty("type", type);
         chip->setCheckable(true);
         chip->setSelected(type == m_type);
+        // The chips stay in place and only their selection follows the chosen type, so the focus
+        // stays with the tapped chip instead of passing to another one.
         connect(chip, &QAbstractButton::clicked, this, [this, type] {
             _onPrayerTypeChanged(type);
-            renderTypes();
+            for (toolkit::Chip* c : std::as_const(m_typeChips))
+                c->setSelected(c->property("type").toString() == m_type);
         });
         row->addWidget(chip);
         m_typeChips << chip;

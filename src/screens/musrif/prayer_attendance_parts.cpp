@@ -1,5 +1,6 @@
 #include "screens/musrif/prayer_attendance_parts.h"
 
+#include "config/theme.h"
 #include "screens/wali_kelas/attendance_screen_parts.h"
 #include "widgets/initial_avatar.h"
 
@@ -133,6 +134,7 @@ void PrayerStudentTile::setState(const State& state)
                                : QString());
     m_name->setStyleSheet(state.locked ? QStringLiteral("font-weight: 600; color: #9E9E9E;")
                                        : QStringLiteral("font-weight: 600;"));
+    m_avatar->setColor(state.locked ? material::kGrey500 : AppTheme::primary());
     // A disabled button draws itself at half opacity and takes no tap.
     for (attendance_sheet::StatusButton* button : m_buttons)
         button->setEnabled(!state.locked);

@@ -1,7 +1,9 @@
 #include "screens/shared/quran_screen_parts.h"
 
+#include "config/theme.h"
 #include "screens/shared/quran_entry_dialogs.h"
 #include "widgets/card_list.h"
+#include "widgets/icon_view.h"
 #include "widgets/loading_widget.h"
 #include "widgets/record_card.h"
 #include "widgets/styled_label.h"
@@ -18,7 +20,9 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -129,17 +133,55 @@ QWidget* quranMemorizationCard(const MemorizationModel& m, std::function<void()>
          .actions = {RecordAction::remove(QStringLiteral("deleteHafalanButton"), std::move(onDelete))}});
 }
 
+namespace {
+
+// The framed box of the date bar: white, outlined like the fields, taking a click or Space/Enter.
+class DateBox final : public TintedBox {
+public:
+    explicit DateBox(std::function<void()> onTap) : TintedBox(Qt::white, 8), m_onTap(std::move(onTap))
+    {
+        setObjectName(QStringLiteral("dateBox"));
+        setBorder(material::kGrey400, 1);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override { event->setAccepted(event->button() == Qt::LeftButton); }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+            m_onTap();
+    }
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+            m_onTap();
+        else
+            TintedBox::keyPressEvent(event);
+    }
+
+private:
+    std::function<void()> m_onTap;
+};
+
+} // namespace
+
 QuranDateBar::QuranDateBar(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("dateBar"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    auto* pickButton = new toolkit::Button(toolkit::Button::Kind::Outlined, toolkit::Icon("calendar_today"), QString());
-    pickButton->setObjectName(QStringLiteral("dateButton"));
-    connect(pickButton, &QPushButton::clicked, this, [this] { pick(); });
-    row->addWidget(pickButton);
+    // The calendar icon and the date are one framed box; a tap anywhere on it opens the picker.
+    auto* box = new DateBox([this] { pick(); });
+    auto* inside = new QHBoxLayout(box);
+    inside->setContentsMargins(12, 8, 12, 8);
+    inside->setSpacing(8);
+    inside->addWidget(new IconView(toolkit::Icon("calendar_today"), 18, AppTheme::primary()));
     m_text = styledLabel(QString(), toolkit::TextStyle::TitleSmall, QStringLiteral("selectedDate"));
-    row->addWidget(m_text, 1);
+    inside->addWidget(m_text);
+    row->addWidget(box);
+    row->addStretch(1);
     m_today = new toolkit::TextButton(QStringLiteral("Hari ini"));
     m_today->setObjectName(QStringLiteral("todayButton"));
     connect(m_today, &QPushButton::clicked, this, [this] { emit dateChosen(deviceNow()); });

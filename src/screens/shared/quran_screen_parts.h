@@ -77,8 +77,9 @@ QWidget* quranReadingCard(const QuranReadingModel& reading, const QColor& iconCo
 // ("deleteHafalanButton").
 QWidget* quranMemorizationCard(const MemorizationModel& memorization, std::function<void()> onDelete);
 
-// The day of the lists ("dateBar"): the date as "dd/MM/yyyy" beside a calendar button that picks a
-// day from 1 January 2020 to today, and "Hari ini" ("todayButton") while the day is not today.
+// The day of the lists ("dateBar"): a framed box ("dateBox") holding a calendar icon and the date
+// as "dd/MM/yyyy", whose tap picks a day from 1 January 2020 to today, and beside it "Hari ini"
+// ("todayButton") while the day is not today.
 class QuranDateBar : public QWidget {
     Q_OBJECT
 public:
