@@ -141,9 +141,11 @@ TEST_F(NoticeTest, LongMessageWrapsWithTheIconCentredAtTheLeft)
     EXPECT_EQ(label->text(), text);
     EXPECT_GE(notice()->height(), oneLine + label->fontMetrics().height()) << "it wraps onto further lines";
     EXPECT_LE(notice()->width(), window.width() - 32) << "it wraps instead of widening";
-    const QRect iconBox = icon()->geometry();
-    EXPECT_LT(iconBox.right(), label->geometry().left()) << "the icon at the left";
-    EXPECT_LE(std::abs(iconBox.center().y() - label->geometry().center().y()), 1) << "centred on the text's height";
+    // Both in the bar's coordinates: the text may sit in the bar's own scrolling box.
+    const QRect iconBox(icon()->mapTo(notice(), QPoint(0, 0)), icon()->size());
+    const QRect textBox(label->mapTo(notice(), QPoint(0, 0)), label->size());
+    EXPECT_LT(iconBox.right(), textBox.left()) << "the icon at the left";
+    EXPECT_LE(std::abs(iconBox.center().y() - textBox.center().y()), 1) << "centred on the text's height";
 }
 
 struct ToastTest : ThemedTest {
