@@ -17,9 +17,6 @@
 #include "client_traffic.h"
 #include "config/backend_settings.h"
 #include "config/routes.h"
-#include "platform/credential_store.h"
-#include "platform/services.h"
-#include "platform/settings_store.h"
 #include "providers/auth_provider.h"
 #include "purnama_app.h"
 #include "services/realtime_service.h"
@@ -31,7 +28,6 @@
 #include <QCoroTask>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
 #include <QPointer>
 #include <QTimer>
 #include <benchmark/benchmark.h>
@@ -258,15 +254,7 @@ void openScreen(benchmark::State& state, const ScreenCase& screen)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    // The device's stores stay untouched: settings and the kept session live in memory.
-    platform::ScopedOverride<platform::MemorySettingsStore> settings;
-    platform::ScopedOverride<platform::MemoryCredentialStore> credentials;
-    prepareToolkit(app);
-    const BackendSettings backend = BackendSettings::load();
-    supabase::SupabaseClient::initialize(backend.url, backend.anonKey);
+    BenchApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     static const ScreenCase kScreens[] = {
         {"BookShortage", "kurikulum", "kurikulum", AppRoutes::kurikulumBookShortageReport, "classLedger", true},

@@ -26,10 +26,6 @@
 #include "widgets/app_drawer.h"
 #include "widgets/card_list.h"
 
-#include "platform/credential_store.h"
-#include "platform/services.h"
-#include "platform/settings_store.h"
-
 #include "toolkit/dialogs.h"
 #include "toolkit/navigator.h"
 #include "toolkit/widgets/button.h"
@@ -343,15 +339,7 @@ void BM_ScreenRounds(benchmark::State& state)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    // The device's stores stay untouched: settings and the kept session live in memory.
-    platform::ScopedOverride<platform::MemorySettingsStore> settings;
-    platform::ScopedOverride<platform::MemoryCredentialStore> credentials;
-    prepareToolkit(app);
-    const BackendSettings backend = BackendSettings::load();
-    supabase::SupabaseClient::initialize(backend.url, backend.anonKey);
+    BenchApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     int status = 0;
     try {
