@@ -2,6 +2,7 @@
 // What the benchmarks against a real database share: plain libpq calls that throw on failure,
 // reading a source file, running the event loop until a QCoro task is done, and a database of the
 // benchmark's own with localbase over it.
+#include "await_task.h"
 #include "localbase/server.h"
 
 #include <QByteArray>
@@ -77,39 +78,6 @@ inline void applySchema(PGconn* db, const QString& sourceDir)
         for (const QString& file : dir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name))
             exec(db, readFile(dir.filePath(file)));
     }
-}
-
-// Runs the event loop until the task is done and gives its result.
-template <typename T> T await(QCoro::Task<T> task)
-{
-    std::optional<T> value;
-    std::exception_ptr error;
-    bool done = false;
-    QEventLoop loop;
-    auto run = [&]() -> QCoro::Task<> {
-        try {
-            value = co_await task;
-        } catch (...) {
-            error = std::current_exception();
-        }
-        done = true;
-        loop.quit();
-    };
-    auto driver = run();
-    if (!done)
-        loop.exec();
-    if (error)
-        std::rethrow_exception(error);
-    return std::move(*value);
-}
-
-inline void await(QCoro::Task<> task)
-{
-    auto wrapped = [](QCoro::Task<> t) -> QCoro::Task<bool> {
-        co_await t;
-        co_return true;
-    };
-    await(wrapped(std::move(task)));
 }
 
 // A database of its own on the PostgreSQL 15 server of WIRAMANI_BENCH_PG (or WIRAMANI_TEST_PG, as

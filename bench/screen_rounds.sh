@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The application's memory over rounds of every role's screens (screen_rounds_bench), from
 # the release build, against a localbase with the demo school started for the run in a process of
-# its own and stopped afterwards.
+# its own and stopped afterwards (bench/demo_localbase.sh).
 #
 #   bench/screen_rounds.sh [-n ROUNDS] [--no-build] [--x11] [benchmark options...]
 #
@@ -27,39 +27,8 @@ if [ "$build" = 1 ]; then
   cmake --build --preset release --target screen_rounds_bench localbase >/dev/null
 fi
 
-data=$(mktemp -d)
-chmod 755 "$data"
-cleanup() {
-  scripts/localbase stop --data "$data" >/dev/null 2>&1 || true
-  rm -rf "$data"
-}
-trap cleanup EXIT
-
-# Free loopback ports for the server and its database (the database's is kept where
-# scripts/localbase looks for it), away from the default ones other runs may hold.
-free_port() {
-  local candidate
-  for _ in $(seq 200); do
-    candidate=$((20000 + RANDOM % 12000)) # below the ephemeral range
-    if ! (exec 3<>"/dev/tcp/127.0.0.1/$candidate") 2>/dev/null; then echo "$candidate"; return; fi
-  done
-  echo "screen_rounds: no free port" >&2
-  return 1
-}
-port=$(free_port)
-mkdir -p "$data/pg"
-free_port >"$data/pg/port"
-
-export WIRAMANI_DEMO_PASSWORD=bench-demo-password
-env_lines=$(scripts/localbase start --data "$data" --listen "127.0.0.1:$port" --seed 2>"$data/start.log") \
-  || { cat "$data/start.log" >&2; exit 1; }
-WIRAMANI_SUPABASE_URL=$(sed -n 's/^LOCALBASE_URL=//p' <<<"$env_lines")
-WIRAMANI_SUPABASE_ANON_KEY=$(sed -n 's/^LOCALBASE_ANON_KEY=//p' <<<"$env_lines")
-export WIRAMANI_SUPABASE_URL WIRAMANI_SUPABASE_ANON_KEY
-
 export SCREEN_ROUNDS=$rounds
 if [ "$x11" = 1 ]; then
-  QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1366x768x24" build/release/bench/screen_rounds_bench "$@"
-else
-  QT_QPA_PLATFORM=offscreen build/release/bench/screen_rounds_bench "$@"
+  exec bench/demo_localbase.sh --x11 build/release/bench/screen_rounds_bench "$@"
 fi
+exec bench/demo_localbase.sh build/release/bench/screen_rounds_bench "$@"

@@ -13,6 +13,7 @@
 // WIRAMANI_SUPABASE_URL / WIRAMANI_SUPABASE_ANON_KEY and the demo password in
 // WIRAMANI_DEMO_PASSWORD. SCREEN_ROUNDS sets the number of rounds (5); SCREEN_SHOTS names a
 // folder where each screen is saved as it stands once loaded, to look at.
+#include "app_process.h"
 #include "config/backend_settings.h"
 #include "config/drawer_menus.h"
 #include "config/roles.h"
@@ -24,10 +25,6 @@
 #include "supabase/supabase_client.h"
 #include "widgets/app_drawer.h"
 #include "widgets/card_list.h"
-
-#include "platform/credential_store.h"
-#include "platform/services.h"
-#include "platform/settings_store.h"
 
 #include "toolkit/dialogs.h"
 #include "toolkit/navigator.h"
@@ -41,54 +38,17 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
 #include <QGraphicsEffect>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <benchmark/benchmark.h>
 #include <functional>
-#include <malloc.h>
 #include <memory>
 
 namespace {
 
-double residentMb()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toDouble() * 4096 / (1024 * 1024) : 0;
-}
-
-// What the program has allocated and not freed, over every arena.
-double heapMb()
-{
-    const struct mallinfo2 info = mallinfo2();
-    return double(info.uordblks + info.hblkhd) / (1024 * 1024);
-}
-
-// Runs the event loop for `ms` milliseconds.
-void runFor(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-// Runs the event loop until `done` holds (false after `limitMs`).
-bool waitUntil(const std::function<bool()>& done, int limitMs = 20000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > limitMs)
-            return false;
-        runFor(2);
-    }
-    return true;
-}
+using namespace bench_app;
 
 // Runs the event loop until nothing inside `window` has shown a progress indicator for 250 ms (at
 // least 300 ms in all): the screen's loads have ended.
@@ -379,15 +339,7 @@ void BM_ScreenRounds(benchmark::State& state)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    // The device's stores stay untouched: settings and the kept session live in memory.
-    platform::ScopedOverride<platform::MemorySettingsStore> settings;
-    platform::ScopedOverride<platform::MemoryCredentialStore> credentials;
-    prepareToolkit(app);
-    const BackendSettings backend = BackendSettings::load();
-    supabase::SupabaseClient::initialize(backend.url, backend.anonKey);
+    BenchApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     int status = 0;
     try {

@@ -946,17 +946,19 @@ QCoro::Task<AdminService::ShortageClassReads> AdminService::readShortageClass(Ad
 QCoro::Task<QList<QJsonObject>> AdminService::getBookShortageReport()
 {
     AdminService self = *this; // kept in this frame: the caller may drop its service meanwhile
+    // The catalogue, the books' classes and the classes side by side.
+    auto [books, bookClasses, classes] =
+        co_await toolkit::whenAll(self.getBooks(), self.getBookClassAssignments(), self.getClasses());
     QList<BookModel> mandatory;
-    for (const BookModel& book : co_await self.getBooks())
+    for (const BookModel& book : books)
         if (book.isWajib())
             mandatory << book;
     if (mandatory.isEmpty())
         co_return QList<QJsonObject>();
 
     QHash<QString, QSet<QString>> classesOfBook;
-    for (const BookClassAssignmentModel& assignment : co_await self.getBookClassAssignments())
+    for (const BookClassAssignmentModel& assignment : bookClasses)
         classesOfBook[assignment.bookId].insert(assignment.classId);
-    const QList<ClassModel> classes = co_await self.getClasses();
 
     // Each class's mandatory books, then the students and copies of every class read side by side,
     // so the round trips stay the same however many classes the school has.

@@ -451,14 +451,20 @@ QCoro::Task<> KurikulumService::applyApprovedLeavesToMonth(int year, int month)
     } catch (...) {
         rethrowGuarded(kSaveFailed);
     }
+    // Every covered day in one call, written in the order of the requests and their days (a later
+    // request over the same day wins, as it would one call at a time).
+    QJsonArray days;
     for (const TeacherLeaveModel& leave : leaves) {
         const QDate from = std::max(leave.startDate.date(), first);
         const QDate to = std::min(leave.endDate.date(), last);
         for (QDate day = from; day <= to; day = day.addDays(1))
-            co_await self.upsertTeacherAttendance(QDateTime(day, QTime(0, 0)),
-                                                  QStringLiteral("Cuti (auto): ") + leave.reason,
-                                                  QStringLiteral("cuti"), leave.teacherId, std::nullopt);
+            days.append(
+                QJsonObject{{QStringLiteral("teacher_id"), leave.teacherId},
+                            {QStringLiteral("date"), isoDay(day)},
+                            {QStringLiteral("status"), QStringLiteral("cuti")},
+                            {QStringLiteral("notes"), QString(QStringLiteral("Cuti (auto): ") + leave.reason)}});
     }
+    co_await self.upsertTeacherAttendanceBatch(days);
 }
 
 // ---- Leave requests -----------------------------------------------------------------------------

@@ -73,9 +73,9 @@ protected:
         QWidget* row = rowOf(studentId);
         if (!row)
             return kinds;
-        for (QLabel* label : row->findChildren<QLabel*>())
-            if (label->objectName().startsWith("month"))
-                kinds << label->objectName().mid(5, 1);
+        for (QWidget* cell : row->findChildren<QWidget*>())
+            if (cell->objectName().startsWith("month"))
+                kinds << cell->objectName().mid(5, 1);
         return kinds;
     }
 
@@ -167,7 +167,7 @@ TEST_F(LargeSppArchiveTest, DrawsTheFirstRowsAtOnceAndTheRestAsTheViewScrolls)
     navigator->pushNamed(AppRoutes::bendaharaSppArchive);
     ASSERT_TRUE(ts::waitUntil([&] { return archive() && !archive()->isLoading(); }, 8000));
     ASSERT_EQ(archive()->shownRows(), 207);
-    EXPECT_GE(archive()->builtRows(), 80);
+    EXPECT_GE(archive()->builtRows(), 40);
     EXPECT_LT(archive()->builtRows(), 207);
     // The counters cover every student, drawn or not.
     EXPECT_TRUE(archive()->findChild<QLabel*>("archiveSummary")->text().contains("Total siswa terekap: 207"));

@@ -52,6 +52,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 namespace ts = testing_support;
@@ -461,6 +462,69 @@ TEST_F(BooksTest, TheShortageLedgersHeadersReadWholeOrEndInAnEllipsis)
         }
         EXPECT_TRUE(codes.contains(QStringLiteral("BAR7"))) << codes.join(' ').toStdString();
     }
+}
+
+// A class's rows under its ledger's headers: one per student and the total row, each subject's
+// cell a red cross where the student lacks it and a green check where not, and a name too long
+// for its column shown whole in the tooltip under the pointer.
+TEST_F(BooksTest, TheShortageLedgerDrawsEachStudentsMarksAndTheWholeNameUnderThePointer)
+{
+    const QString sevenA = classId("7A");
+    const QString longName = QStringLiteral("Aaaa Muhammad Abdurrahman Al-Fatih Nugraha Saputra");
+    sql("UPDATE students SET full_name = $1 WHERE id = (SELECT id FROM students WHERE class_id = $2 "
+        "ORDER BY full_name LIMIT 1)",
+        {longName, sevenA});
+    signIn(kAdmin);
+    auto* screen = qobject_cast<BookShortageReportScreen*>(open(AppRoutes::adminBookShortageReport, [this] {
+        auto* s = qobject_cast<BookShortageReportScreen*>(page());
+        return s && !s->isLoading() && !shown("classLedger").isEmpty();
+    }));
+    ASSERT_NE(screen, nullptr);
+    QJsonObject klass;
+    for (const QJsonObject& k : screen->report())
+        if (k.value("classId").toString() == sevenA)
+            klass = k;
+    QWidget* ledger = nullptr;
+    for (QWidget* l : shown("classLedger"))
+        if (l->property("classId").toString() == sevenA)
+            ledger = l;
+    ASSERT_NE(ledger, nullptr);
+    const QJsonArray students = klass.value("students").toArray();
+    const QJsonArray subjects = klass.value("subjects").toArray();
+    ASSERT_FALSE(students.isEmpty());
+    auto* rows = ledger->findChild<QWidget*>(QStringLiteral("ledgerRows"));
+    ASSERT_NE(rows, nullptr);
+    EXPECT_EQ(rows->height(), 28 * (students.size() + 1));
+    EXPECT_EQ(rows->width(), 30 + 130 + 90 + 34 * subjects.size() + 34);
+
+    // The pixels of each mark cell: mostly red where the subject is missing, green where not.
+    const QImage image = rows->grab().toImage();
+    int crosses = 0;
+    for (int r = 0; r < students.size(); ++r) {
+        const QJsonArray missing = students.at(r).toObject().value("missingSubjects").toArray();
+        for (int i = 0; i < subjects.size(); ++i) {
+            const bool lacks = missing.contains(subjects.at(i).toObject().value("subject"));
+            int red = 0;
+            int green = 0;
+            for (int y = 28 * r + 4; y < 28 * r + 24; ++y)
+                for (int x = 250 + 34 * i + 4; x < 250 + 34 * i + 30; ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    red += c.red() > 150 && c.green() < 90 ? 1 : 0;
+                    green += c.green() > 100 && c.red() < 90 ? 1 : 0;
+                }
+            EXPECT_GT(lacks ? red : green, 20) << "row " << r << ", subject " << i;
+            EXPECT_EQ(lacks ? green : red, 0) << "row " << r << ", subject " << i;
+            crosses += lacks ? 1 : 0;
+        }
+    }
+    EXPECT_GT(crosses, 0) << "the demo class lacks some books";
+
+    // The long name, first in the class, is cut on screen and whole under the pointer.
+    ASSERT_EQ(students.first().toObject().value("name").toString(), longName);
+    ts::scrollIntoView(rows);
+    QTest::mouseMove(rows, QPoint(30 + 65, 14));
+    EXPECT_TRUE(ts::waitUntil([&] { return QToolTip::isVisible() && QToolTip::text() == longName; }))
+        << QToolTip::text().toStdString();
 }
 
 // Before a book is chosen, "Filter Mapel" and "Pilih Buku" stay together at the top.

@@ -46,14 +46,22 @@ QList<ResizableTable::Column> registerColumns()
 }
 
 // A 13-point cell of at most two lines, the second cut with "…"; its row is as tall as its lines.
+// Its font and colour are its own rather than a sheet's: a register of hundreds of students
+// would otherwise have each cell's sheet parsed and matched apart.
 QLabel* registerCell(const QString& text, const std::optional<QColor>& color = {}, int weight = 500,
                      const QString& name = {})
 {
     auto* label = new ElidedLabel(text, 2);
     label->setObjectName(name);
-    label->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: %1;%2")
-                             .arg(weight)
-                             .arg(color ? QStringLiteral(" color: %1;").arg(color->name()) : QString()));
+    QFont font = label->font();
+    font.setPixelSize(13);
+    font.setWeight(QFont::Weight(weight));
+    label->setFont(font);
+    if (color) {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, *color);
+        label->setPalette(palette);
+    }
     return label;
 }
 

@@ -36,8 +36,8 @@
 namespace {
 
 // Rows drawn at once, and again whenever the view comes within `kNearEnd` pixels of its end.
-constexpr int kRowBatch = 80;
-constexpr int kNearEnd = 800;
+constexpr int kRowBatch = 40;
+constexpr int kNearEnd = 600;
 
 } // namespace
 

@@ -20,16 +20,22 @@
 #include "toolkit/widgets/card.h"
 #include "toolkit/widgets/drop_down.h"
 #include "toolkit/widgets/icon_button.h"
+#include "toolkit/widgets/icons.h"
 
 #include <QDateTime>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QJsonArray>
 #include <QLabel>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
 #include <QSet>
+#include <QToolTip>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -64,41 +70,134 @@ QWidget* summaryChip(const QString& name, const QString& label, int value, const
     return box;
 }
 
-// A ledger cell of a fixed width with a thin right border, at least a row high: a text cell keeps
-// to one line and ends in "…" (whole in its tooltip); a header cell takes up to two lines, its row
-// growing to hold them.
-ElidedLabel* ledgerCell(const QString& text, int width, const QString& css, Qt::Alignment align = Qt::AlignCenter,
-                        int lines = 1)
+// The two header rows' tints.
+const QColor kHeadTint(0xEA, 0xDD, 0xFF);
+const QColor kSubheadTint(0xF7, 0xF2, 0xFA);
+
+// A header cell of a column `width` wide (its thin right border included), at least a row high,
+// bold and centred on up to two lines, its row growing to hold them, on `tint`. Its font is its
+// own and its tint is drawn by the header beneath it rather than by a sheet of its own: the ledgers
+// of a school hold hundreds of these.
+ElidedLabel* ledgerHeaderCell(const QString& text, int width, const QColor& tint, qreal pointSize = 10, int padding = 3)
 {
-    auto* cell = new ElidedLabel(text, lines);
-    cell->setFixedWidth(width);
+    auto* cell = new ElidedLabel(text, 2);
+    cell->setFixedWidth(width - 1); // the border is the header's line beside it
     cell->setMinimumHeight(kRowHeight);
-    cell->setAlignment(align | Qt::AlignVCenter);
-    cell->setStyleSheet(
-        QStringLiteral("QLabel { border-right: 1px solid #E0E0E0; padding: 0 3px; font-size: 10pt; %1 }").arg(css));
+    cell->setAlignment(Qt::AlignCenter);
+    cell->setContentsMargins(padding, 0, padding, 0);
+    cell->setProperty("tint", tint);
+    QFont font = cell->font();
+    font.setPointSizeF(pointSize);
+    font.setBold(true);
+    cell->setFont(font);
     return cell;
 }
 
-// A header cell: bold, centred, up to two lines.
-ElidedLabel* ledgerHeaderCell(const QString& text, int width, const QString& css)
-{
-    return ledgerCell(text, width, css, Qt::AlignCenter, 2);
-}
+// The two header rows: each cell's tint under it and the thin grey line between and after them.
+class LedgerHeader : public QWidget {
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), QColor(0xE0, 0xE0, 0xE0));
+        for (const QWidget* cell : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            p.fillRect(cell->geometry(), cell->property("tint").value<QColor>());
+    }
+};
 
-QWidget* markCell(bool missing, const QString& background)
-{
-    auto* cell = new QWidget;
-    cell->setObjectName(missing ? QStringLiteral("crossMark") : QStringLiteral("checkMark"));
-    cell->setFixedSize(34, kRowHeight);
-    cell->setAttribute(Qt::WA_StyledBackground);
-    cell->setStyleSheet(QStringLiteral("background: %1; border-right: 1px solid #E0E0E0;").arg(background));
-    auto* layout = new QHBoxLayout(cell);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new IconView(missing ? toolkit::Icon("cancel") : toolkit::Icon("check_circle"), 16,
-                                   missing ? kShortRed : kShortGreen),
-                      0, Qt::AlignCenter);
-    return cell;
-}
+// The student rows and the total row of one class's ledger, painted as one widget: a ledger of a
+// class of forty is some four hundred cells, and a widget of each made the report take seconds to
+// open. Each cell keeps to its column's width with a thin right border; a text cell ends in "…"
+// when it is too long and shows whole in its tooltip.
+class LedgerRows : public QWidget {
+public:
+    struct Cell {
+        QString text;
+        QColor color;     // the text's colour; none for the theme's text colour
+        int weight = 400; // the text's weight
+        int mark = 0;     // 1: a green check (not missing), -1: a red cross (missing)
+        Qt::Alignment align = Qt::AlignCenter;
+    };
+    struct Row {
+        QColor background;
+        QList<Cell> cells;
+    };
+
+    LedgerRows(QList<int> widths, QList<Row> rows) : m_widths(std::move(widths)), m_rows(std::move(rows))
+    {
+        setObjectName(QStringLiteral("ledgerRows"));
+        int width = 0;
+        for (int w : m_widths)
+            width += w;
+        setFixedSize(width, kRowHeight * int(m_rows.size()));
+        QFont text = font();
+        text.setPointSizeF(10);
+        setFont(text);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QPainter p(this);
+        const QRect dirty = event->rect();
+        const int first = std::max(0, dirty.top() / kRowHeight);
+        const int last = std::min(int(m_rows.size()) - 1, dirty.bottom() / kRowHeight);
+        const QColor textColor = palette().color(QPalette::WindowText);
+        for (int r = first; r <= last; ++r) {
+            const Row& row = m_rows.at(r);
+            const int top = r * kRowHeight;
+            p.fillRect(QRect(0, top, width(), kRowHeight), row.background);
+            int left = 0;
+            for (int c = 0; c < row.cells.size() && c < m_widths.size(); ++c) {
+                const Cell& cell = row.cells.at(c);
+                const QRect box(left, top, m_widths.at(c), kRowHeight);
+                if (cell.mark != 0) {
+                    const QRectF icon(box.center().x() - 7.5, box.center().y() - 7.5, 16, 16);
+                    toolkit::paintIcon(&p, icon,
+                                       cell.mark < 0 ? toolkit::Icon("cancel") : toolkit::Icon("check_circle"),
+                                       cell.mark < 0 ? kShortRed : kShortGreen);
+                } else if (!cell.text.isEmpty()) {
+                    QFont f = font();
+                    f.setWeight(QFont::Weight(cell.weight));
+                    p.setFont(f);
+                    p.setPen(cell.color.isValid() ? cell.color : textColor);
+                    const QRect inner = box.adjusted(3, 0, -3, 0);
+                    p.drawText(inner, int(cell.align | Qt::AlignVCenter),
+                               QFontMetrics(f).elidedText(cell.text, Qt::ElideRight, inner.width()));
+                }
+                p.fillRect(QRect(box.right(), top, 1, kRowHeight), QColor(0xE0, 0xE0, 0xE0));
+                left += m_widths.at(c);
+            }
+        }
+    }
+
+    bool event(QEvent* event) override
+    {
+        if (event->type() != QEvent::ToolTip)
+            return QWidget::event(event);
+        const QPoint at = static_cast<QHelpEvent*>(event)->pos();
+        const int r = at.y() / kRowHeight;
+        int left = 0;
+        for (int c = 0; r >= 0 && r < m_rows.size() && c < m_widths.size(); left += m_widths.at(c), ++c) {
+            if (at.x() < left || at.x() >= left + m_widths.at(c) || c >= m_rows.at(r).cells.size())
+                continue;
+            const Cell& cell = m_rows.at(r).cells.at(c);
+            QFont f = font();
+            f.setWeight(QFont::Weight(cell.weight));
+            if (QFontMetrics(f).horizontalAdvance(cell.text) > m_widths.at(c) - 6) {
+                QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), cell.text, this);
+                return true;
+            }
+        }
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+
+private:
+    QList<int> m_widths;
+    QList<Row> m_rows;
+};
 
 // One class: the head bar and the ledger, which scrolls sideways when wider than the screen.
 QWidget* classLedger(const QJsonObject& klass)
@@ -133,26 +232,27 @@ QWidget* classLedger(const QJsonObject& klass)
     toolkit::setSecondaryText(meta);
     column->addWidget(meta);
 
-    auto* grid = new QWidget;
+    // The header rows: the grid's own colour shows as the thin line between and after the cells.
+    auto* grid = new LedgerHeader;
+    grid->setObjectName(QStringLiteral("ledgerHeader"));
     auto* cells = new QGridLayout(grid);
-    cells->setContentsMargins(0, 0, 0, 0);
-    cells->setSpacing(0);
-    const QString head1 = QStringLiteral("background: #EADDFF; font-weight: bold;");
-    const QString head2 = QStringLiteral("background: #F7F2FA;");
+    cells->setContentsMargins(0, 0, 1, 0);
+    cells->setHorizontalSpacing(1);
+    cells->setVerticalSpacing(0);
     const int n = int(subjects.size());
-    cells->addWidget(ledgerHeaderCell(QStringLiteral("No"), 30, head1), 0, 0);
-    cells->addWidget(ledgerHeaderCell(QStringLiteral("Nama Siswa"), 130, head1), 0, 1);
-    cells->addWidget(ledgerHeaderCell(QStringLiteral("NISN"), 90, head1), 0, 2);
+    cells->addWidget(ledgerHeaderCell(QStringLiteral("No"), 30, kHeadTint), 0, 0);
+    cells->addWidget(ledgerHeaderCell(QStringLiteral("Nama Siswa"), 130, kHeadTint), 0, 1);
+    cells->addWidget(ledgerHeaderCell(QStringLiteral("NISN"), 90, kHeadTint), 0, 2);
     if (n > 0) {
-        auto* over =
-            ledgerHeaderCell(QStringLiteral("Buku Paket Kurang"), 34 * n, head1 + QStringLiteral("color: #C62828;"));
+        auto* over = ledgerHeaderCell(QStringLiteral("Buku Paket Kurang"), 34 * n, kHeadTint);
         over->setObjectName(QStringLiteral("shortageHeading"));
+        over->setStyleSheet(QStringLiteral("color: #C62828;"));
         cells->addWidget(over, 0, 3, 1, n);
     }
-    cells->addWidget(ledgerHeaderCell(QStringLiteral("Jml"), 34, head1), 0, 3 + n);
-    cells->addWidget(ledgerCell(QString(), 30, head2), 1, 0);
-    cells->addWidget(ledgerCell(QString(), 130, head2), 1, 1);
-    cells->addWidget(ledgerCell(QString(), 90, head2), 1, 2);
+    cells->addWidget(ledgerHeaderCell(QStringLiteral("Jml"), 34, kHeadTint), 0, 3 + n);
+    cells->addWidget(ledgerHeaderCell(QString(), 30, kSubheadTint), 1, 0);
+    cells->addWidget(ledgerHeaderCell(QString(), 130, kSubheadTint), 1, 1);
+    cells->addWidget(ledgerHeaderCell(QString(), 90, kSubheadTint), 1, 2);
     QStringList subjectTexts;
     for (int i = 0; i < n; ++i) {
         const QJsonObject subject = subjects.at(i).toObject();
@@ -160,67 +260,72 @@ QWidget* classLedger(const QJsonObject& klass)
         // The narrow column keeps only a pixel of padding; a code longer than a line goes on
         // over the second one.
         ElidedLabel* abbreviation =
-            ledgerHeaderCell(subject.value(QStringLiteral("abbreviation")).toString(), 34,
-                             head2 + QStringLiteral("font-size: 9pt; font-weight: bold; padding: 0 1px;"));
+            ledgerHeaderCell(subject.value(QStringLiteral("abbreviation")).toString(), 34, kSubheadTint, 9, 1);
         abbreviation->setBreakWithinWords(true);
         abbreviation->setObjectName(QStringLiteral("subjectHeading"));
         cells->addWidget(abbreviation, 1, 3 + i);
     }
-    cells->addWidget(ledgerCell(QString(), 34, head2), 1, 3 + n);
+    cells->addWidget(ledgerHeaderCell(QString(), 34, kSubheadTint), 1, 3 + n);
+    QList<int> widths{30, 130, 90};
+    for (int i = 0; i < n; ++i)
+        widths << 34;
+    widths << 34;
+    QList<LedgerRows::Row> rows;
     QList<int> perSubject(n, 0);
     int missingSum = 0;
     for (int r = 0; r < students.size(); ++r) {
         const QJsonObject s = students.at(r).toObject();
-        const QString background = r % 2 == 0 ? QStringLiteral("#FFFFFF") : QStringLiteral("#F5F5F5");
-        const QString bg = QStringLiteral("background: %1;").arg(background);
-        cells->addWidget(ledgerCell(QString::number(r + 1), 30, bg), r + 2, 0);
-        auto* studentName = ledgerCell(s.value(QStringLiteral("name")).toString(), 130,
-                                       bg + QStringLiteral("font-weight: 600;"), Qt::AlignLeft);
-        studentName->setObjectName(QStringLiteral("studentName"));
-        cells->addWidget(studentName, r + 2, 1);
+        LedgerRows::Row row{r % 2 == 0 ? QColor(0xFF, 0xFF, 0xFF) : QColor(0xF5, 0xF5, 0xF5), {}};
+        row.cells << LedgerRows::Cell{QString::number(r + 1)};
+        row.cells << LedgerRows::Cell{s.value(QStringLiteral("name")).toString(), QColor(), 600, 0, Qt::AlignLeft};
         const QJsonValue nisn = s.value(QStringLiteral("nisn"));
-        cells->addWidget(
-            ledgerCell(nisn.isString() && !nisn.toString().isEmpty() ? nisn.toString() : QStringLiteral("-"), 90, bg,
-                       Qt::AlignLeft),
-            r + 2, 2);
+        row.cells << LedgerRows::Cell{nisn.isString() && !nisn.toString().isEmpty() ? nisn.toString()
+                                                                                    : QStringLiteral("-"),
+                                      QColor(), 400, 0, Qt::AlignLeft};
         QSet<QString> missing;
         for (const QJsonValue& m : s.value(QStringLiteral("missingSubjects")).toArray())
             missing.insert(m.toString());
         for (int i = 0; i < n; ++i) {
             const bool lacks = missing.contains(subjectTexts.at(i));
             perSubject[i] += lacks ? 1 : 0;
-            cells->addWidget(markCell(lacks, background), r + 2, 3 + i);
+            row.cells << LedgerRows::Cell{QString(), QColor(), 400, lacks ? -1 : 1};
         }
         const int count = s.value(QStringLiteral("missingCount")).toInt();
         missingSum += count;
-        cells->addWidget(ledgerCell(QString::number(count), 34,
-                                    bg
-                                        + (count > 0 ? QStringLiteral("color: #C62828; font-weight: bold;")
-                                                     : QStringLiteral("color: #2E7D32;"))),
-                         r + 2, 3 + n);
+        row.cells << LedgerRows::Cell{QString::number(count), count > 0 ? kShortRed : kShortGreen,
+                                      count > 0 ? 700 : 400};
+        rows << row;
     }
-    const int totalRow = int(students.size()) + 2;
-    cells->addWidget(ledgerCell(QString(), 30, head1), totalRow, 0);
-    cells->addWidget(ledgerCell(QStringLiteral("TOTAL"), 130, head1 + QStringLiteral("color: #6A1B9A;"), Qt::AlignLeft),
-                     totalRow, 1);
-    cells->addWidget(ledgerCell(QString::number(students.size()) + QStringLiteral(" siswa"), 90, head1, Qt::AlignLeft),
-                     totalRow, 2);
+    LedgerRows::Row total{kHeadTint, {}};
+    total.cells << LedgerRows::Cell{};
+    total.cells << LedgerRows::Cell{QStringLiteral("TOTAL"), QColor(0x6A, 0x1B, 0x9A), 700, 0, Qt::AlignLeft};
+    total.cells << LedgerRows::Cell{QString::number(students.size()) + QStringLiteral(" siswa"), QColor(), 700, 0,
+                                    Qt::AlignLeft};
     for (int i = 0; i < n; ++i)
-        cells->addWidget(ledgerCell(QString::number(perSubject.at(i)), 34, head1 + QStringLiteral("color: #C62828;")),
-                         totalRow, 3 + i);
-    auto* sum = ledgerCell(QString::number(missingSum), 34, head1 + QStringLiteral("color: #C62828;"));
-    sum->setObjectName(QStringLiteral("missingTotal"));
-    cells->addWidget(sum, totalRow, 3 + n);
+        total.cells << LedgerRows::Cell{QString::number(perSubject.at(i)), kShortRed, 700};
+    total.cells << LedgerRows::Cell{QString::number(missingSum), kShortRed, 700};
+    rows << total;
+
+    auto* table = new QWidget;
+    auto* stack = new QVBoxLayout(table);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+    stack->setSizeConstraint(QLayout::SetFixedSize);
+    stack->addWidget(grid);
+    stack->addWidget(new LedgerRows(widths, rows));
     auto* sideways = new QScrollArea;
     sideways->setObjectName(QStringLiteral("ledgerScroller"));
     sideways->setFrameShape(QFrame::NoFrame);
-    sideways->setWidget(grid);
     sideways->setWidgetResizable(false);
     sideways->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // As tall as the rows at their widths (header texts may take two lines), plus the scroll bar.
+    // As tall as the header rows at their widths (header texts may take two lines) and the rows
+    // below them, plus the scroll bar.
     const int gridWidth = grid->sizeHint().width();
-    grid->resize(gridWidth, grid->hasHeightForWidth() ? grid->heightForWidth(gridWidth) : grid->sizeHint().height());
-    sideways->setFixedHeight(grid->height() + 14);
+    grid->setFixedSize(gridWidth,
+                       grid->hasHeightForWidth() ? grid->heightForWidth(gridWidth) : grid->sizeHint().height());
+    table->adjustSize();
+    sideways->setWidget(table);
+    sideways->setFixedHeight(table->height() + 14);
     column->addWidget(sideways);
     return card;
 }

@@ -106,15 +106,68 @@ private:
     bool m_hasRecord;
 };
 
-QLabel* gridCellLabel(const QString& text, int width, bool bold = false, const QColor& color = QColor())
+// A text cell of the grid with the cells' thin border, drawn by the label itself with a font, colour
+// and background of its own: a month's grid holds hundreds of these, and a sheet of each cell's
+// own made the screen slow to open.
+class GridTextCell : public QLabel {
+public:
+    GridTextCell(const QString& text, toolkit::TextStyle style, bool bold, const QColor& color,
+                 const QColor& background = QColor())
+        : QLabel(text)
+        , m_background(background)
+    {
+        QFont f = font();
+        f.setPixelSize(style == toolkit::TextStyle::LabelSmall ? 11 : 12);
+        f.setWeight(bold ? QFont::Bold : style == toolkit::TextStyle::LabelSmall ? QFont::Medium : QFont::Normal);
+        setFont(f);
+        if (color.isValid()) {
+            QPalette p = palette();
+            p.setColor(QPalette::WindowText, color);
+            setPalette(p);
+        }
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        if (m_background.isValid()) {
+            QPainter p(this);
+            p.fillRect(rect(), m_background);
+        }
+        QLabel::paintEvent(event);
+        QPainter p(this);
+        p.setPen(QPen(kGridCellBorder, 0.5));
+        p.drawRect(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25));
+    }
+
+private:
+    QColor m_background;
+};
+
+// The teacher's cell: the name above the role, on white (lilac while the row is chosen).
+class GridNameCell : public QWidget {
+public:
+    explicit GridNameCell(const QColor& background) : m_background(background) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), m_background);
+        p.setPen(QPen(kGridCellBorder, 0.5));
+        p.drawRect(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25));
+    }
+
+private:
+    QColor m_background;
+};
+
+QLabel* gridCellLabel(const QString& text, int width, bool bold = false, const QColor& color = QColor(),
+                      const QColor& background = QColor())
 {
-    QLabel* label = color.isValid() ? styledLabel(text, toolkit::TextStyle::BodySmall, QString(), color)
-                                    : styledLabel(text, toolkit::TextStyle::BodySmall);
+    auto* label = new GridTextCell(text, toolkit::TextStyle::BodySmall, bold, color, background);
     label->setFixedSize(width, 40);
     label->setAlignment(Qt::AlignCenter);
-    label->setStyleSheet(label->styleSheet() + kGridCellBorderSheet);
-    if (bold)
-        label->setStyleSheet(label->styleSheet() + QStringLiteral("font-weight: bold;"));
     return label;
 }
 
@@ -711,10 +764,8 @@ QWidget* KurikulumTeacherAttendanceReportScreen::_buildTable(const QList<teacher
     grid->setSpacing(0);
     int col = 0;
     auto header = [&](const QString& text, int width) {
-        QLabel* h = gridCellLabel(text, width, true);
+        QLabel* h = gridCellLabel(text, width, true, QColor(), scheme.surfaceContainerHighest);
         h->setObjectName(QStringLiteral("headerCell"));
-        h->setStyleSheet(h->styleSheet()
-                         + QStringLiteral("background: %1;").arg(scheme.surfaceContainerHighest.name()));
         grid->addWidget(h, 0, col++);
     };
     header(QStringLiteral("No"), 36);
@@ -743,14 +794,10 @@ QWidget* KurikulumTeacherAttendanceReportScreen::_buildTable(const QList<teacher
         } else {
             grid->addWidget(gridCellLabel(QString::number(r), 36), r, col++);
         }
-        auto* name = new QWidget;
+        auto* name = new GridNameCell(selected ? QColor(0xED, 0xE7, 0xF6) : QColor(Qt::white));
         name->setObjectName(QStringLiteral("nameCell"));
         name->setProperty("teacherId", row.teacherId);
         name->setFixedSize(150, 40);
-        name->setAttribute(Qt::WA_StyledBackground);
-        name->setStyleSheet(
-            QStringLiteral("#nameCell { %1 background: %2; }")
-                .arg(kGridCellBorderSheet, selected ? QStringLiteral("#EDE7F6") : QStringLiteral("white")));
         auto* nameColumn = new QVBoxLayout(name);
         nameColumn->setContentsMargins(4, 2, 4, 2);
         nameColumn->setSpacing(0);
@@ -778,10 +825,11 @@ QWidget* KurikulumTeacherAttendanceReportScreen::_buildTable(const QList<teacher
             count->setObjectName(QStringLiteral("count_") + s.letter);
             grid->addWidget(count, r, col++);
         }
-        QLabel* notes = styledLabel(teacher_grid::keteranganLines(row, days).join(QLatin1Char('\n')),
-                                    toolkit::TextStyle::LabelSmall, QStringLiteral("keteranganCell"), QColor(0xF9A825));
+        auto* notes = new GridTextCell(teacher_grid::keteranganLines(row, days).join(QLatin1Char('\n')),
+                                       toolkit::TextStyle::LabelSmall, false, QColor(0xF9A825));
+        notes->setObjectName(QStringLiteral("keteranganCell"));
         notes->setFixedWidth(200);
-        notes->setStyleSheet(notes->styleSheet() + kGridCellBorderSheet + QStringLiteral("padding: 2px;"));
+        notes->setMargin(2);
         notes->setMinimumHeight(40);
         notes->setWordWrap(true);
         grid->addWidget(notes, r, col++);

@@ -9,6 +9,7 @@
 #include "services/realtime_service.h"
 #include "widgets/app_drawer.h"
 #include "widgets/loading_widget.h"
+#include "widgets/mark_box.h"
 #include "widgets/styled_label.h"
 #include "widgets/zoomable_scroll_view.h"
 
@@ -37,18 +38,13 @@ namespace {
 enum Page { Loading, NoRooms, NoStudents, Grid };
 
 // One juz cell: a green check on light green for a juz memorised whole, else a light red cross.
-QLabel* juzCell(bool complete)
+QWidget* juzCell(bool complete)
 {
-    auto* cell = new QLabel;
+    auto* cell =
+        complete ? new MarkBox({material::kGreen50, QColor(), 4, toolkit::Icon("check"), 16, material::kGreen700}, 26)
+                 : new MarkBox({QColor(), material::kRed100, 4, toolkit::Icon("close"), 16, material::kRed300}, 26);
     cell->setObjectName(QStringLiteral("juzCell"));
     cell->setProperty("complete", complete);
-    cell->setFixedSize(26, 26);
-    cell->setAlignment(Qt::AlignCenter);
-    cell->setPixmap(toolkit::iconPixmap(complete ? toolkit::Icon("check") : toolkit::Icon("close"),
-                                        complete ? material::kGreen700 : material::kRed300, 16));
-    cell->setStyleSheet(
-        complete ? QStringLiteral("background: %1; border-radius: 4px;").arg(material::kGreen50.name())
-                 : QStringLiteral("border: 1px solid %1; border-radius: 4px;").arg(material::kRed100.name()));
     return cell;
 }
 
@@ -302,7 +298,7 @@ QWidget* MusrifTahfidzRecapScreen::buildGrid()
                                               QStringLiteral("studentClass"), material::kGrey600));
         grid->addWidget(name, row, 1);
         for (int juz = 1; juz <= 30; ++juz) {
-            QLabel* cell = juzCell(isJuzComplete(s.id, juz));
+            QWidget* cell = juzCell(isJuzComplete(s.id, juz));
             cell->setProperty("studentId", s.id);
             cell->setProperty("juz", juz);
             grid->addWidget(cell, row, 1 + juz);

@@ -95,9 +95,9 @@ QCoro::Task<> WaliKelasSppArchiveScreen::_load()
         if (found.klass) {
             m_classId = found.klass->id;
             m_className = found.klass->name;
-            const QList<StudentModel> all = co_await fees.getStudentsWithClass();
-            const QList<SppPaymentModel> payments = co_await fees.getPayments(m_book.year());
-            const QList<SppScholarshipModel> scholarships = co_await fees.getScholarships(true);
+            // The three reads side by side.
+            auto [all, payments, scholarships] = co_await toolkit::whenAll(
+                fees.getStudentsWithClass(), fees.getPayments(m_book.year()), fees.getScholarships(true));
             if (!self)
                 co_return;
             m_book.setPayments(payments);

@@ -3,6 +3,7 @@
 #include "helpers/fee_calendar.h"
 #include "screens/bendahara/fee_sheet_common.h"
 #include "widgets/elided_label.h"
+#include "widgets/mark_box.h"
 #include "widgets/styled_label.h"
 
 #include "toolkit/material_colors.h"
@@ -113,22 +114,15 @@ QList<ResizableTable::Column> feeArchiveColumns(double number, double name, doub
     return columns;
 }
 
-QLabel* feeArchiveMonthCell(bool paid, bool due)
+QWidget* feeArchiveMonthCell(bool paid, bool due)
 {
-    auto* box = new QLabel;
-    box->setObjectName(paid  ? QStringLiteral("monthPaid")
-                       : due ? QStringLiteral("monthArrear")
-                             : QStringLiteral("monthNotDue"));
-    box->setFixedSize(16, 16);
-    box->setAlignment(Qt::AlignCenter);
     const QColor color = paid ? material::kGreen700 : due ? material::kRed700 : QColor(Qt::gray);
     QColor tint = color;
     tint.setAlpha(paid || due ? 30 : 0);
-    box->setStyleSheet(QStringLiteral("background: %1; border: 1px solid %2; border-radius: 4px;")
-                           .arg(tint.name(QColor::HexArgb), color.name()));
-    box->setPixmap(toolkit::iconPixmap(paid  ? toolkit::Icon("check")
-                                       : due ? toolkit::Icon("close")
-                                             : toolkit::Icon("remove"),
-                                       color, 12));
+    const toolkit::Icon icon = paid ? toolkit::Icon("check") : due ? toolkit::Icon("close") : toolkit::Icon("remove");
+    auto* box = new MarkBox({tint, color, 4, icon, 12, color}, 16);
+    box->setObjectName(paid  ? QStringLiteral("monthPaid")
+                       : due ? QStringLiteral("monthArrear")
+                             : QStringLiteral("monthNotDue"));
     return box;
 }

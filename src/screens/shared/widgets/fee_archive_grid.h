@@ -14,7 +14,6 @@
 #include <QSet>
 #include <QString>
 
-class QLabel;
 class QWidget;
 
 class FeeArchiveBook {
@@ -51,4 +50,4 @@ private:
 // each month.
 QList<ResizableTable::Column> feeArchiveColumns(double number, double name, double klass, double arrears, double month);
 // The month box: a tick when paid, a cross when due and unpaid, a dash otherwise.
-QLabel* feeArchiveMonthCell(bool paid, bool due);
+QWidget* feeArchiveMonthCell(bool paid, bool due);

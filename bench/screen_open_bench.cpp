@@ -1,0 +1,286 @@
+// How long the demo school's slowest screens take to open in the application's own window: for
+// each screen, its demo account signed in, the screen pushed by its route name, the time until the
+// screen's first frame is painted (and whether that frame showed its loading indicator) and until
+// its data is in view and painted (no progress indicator left on it and its first data widget
+// shown), then the screen closed again. Each also reports the user interface thread's processor
+// time for the opening, the longest stretch its event loop stood still (the loading indicator
+// frozen), and the requests and rows the opening read. The textbook shortage screen also reports the process's
+// resident set and heap before it opens, while it is open and after it is closed.
+//
+// Run it through bench/screen_open.sh, which starts a localbase with the demo school in a process
+// of its own (so only the application's time and memory are measured) and passes its endpoint in
+// WIRAMANI_SUPABASE_URL / WIRAMANI_SUPABASE_ANON_KEY and the demo password in
+// WIRAMANI_DEMO_PASSWORD. SCREEN_SHOTS names a folder where each screen is saved once loaded, at
+// 1366 × 768 and at 400 × 800, to look at.
+#include "app_process.h"
+#include "await_task.h"
+#include "client_traffic.h"
+#include "config/backend_settings.h"
+#include "config/routes.h"
+#include "providers/auth_provider.h"
+#include "purnama_app.h"
+#include "services/realtime_service.h"
+#include "supabase/supabase_client.h"
+#include "toolkit/navigator.h"
+#include "toolkit/widgets/progress_indicator.h"
+
+#include <QApplication>
+#include <QCoroTask>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QPointer>
+#include <QTimer>
+#include <benchmark/benchmark.h>
+#include <ctime>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace {
+
+using namespace bench_app;
+using bench_db::await;
+
+// The processor time this thread has used, in milliseconds.
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1000 + double(now.tv_nsec) / 1e6;
+}
+
+// The longest stretch the event loop did not turn while the object lived: a timer due every 5 ms
+// that fires late tells how long the user interface was frozen (its spinner standing still).
+class FreezeWatch {
+public:
+    FreezeWatch()
+    {
+        m_clock.start();
+        m_timer.setInterval(5);
+        m_timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const qint64 now = m_clock.elapsed();
+            m_longest = std::max(m_longest, now - m_last);
+            m_last = now;
+        });
+        m_timer.start();
+    }
+    qint64 longest() const { return std::max(m_longest, m_clock.elapsed() - m_last); }
+
+private:
+    QElapsedTimer m_clock;
+    QTimer m_timer;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+};
+
+bool showsProgress(QWidget* page)
+{
+    for (toolkit::ProgressIndicator* indicator : page->findChildren<toolkit::ProgressIndicator*>())
+        if (indicator->isVisible())
+            return true;
+    return false;
+}
+
+bool showsChild(QWidget* page, const QString& name)
+{
+    for (QWidget* child : page->findChildren<QWidget*>(name))
+        if (child->isVisible())
+            return true;
+    return false;
+}
+
+// The moment a widget (or one inside it) is first painted.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(QElapsedTimer& clock) : m_clock(clock) { qApp->installEventFilter(this); }
+    ~PaintWatch() override { qApp->removeEventFilter(this); }
+    void watch(QWidget* page)
+    {
+        m_page = page;
+        m_firstPaint = -1;
+        m_withProgress = false;
+    }
+    qint64 firstPaint() const { return m_firstPaint; }
+    // Whether that first frame showed a progress indicator.
+    bool firstFrameShowedProgress() const { return m_withProgress; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && m_page && m_firstPaint < 0 && watched->isWidgetType()
+            && (watched == m_page || m_page->isAncestorOf(static_cast<QWidget*>(watched)))) {
+            m_firstPaint = m_clock.elapsed();
+            m_withProgress = showsProgress(m_page);
+        }
+        return false;
+    }
+
+private:
+    QElapsedTimer& m_clock;
+    QPointer<QWidget> m_page;
+    qint64 m_firstPaint = -1;
+    bool m_withProgress = false;
+};
+
+struct Demo {
+    QString password = qEnvironmentVariable("WIRAMANI_DEMO_PASSWORD");
+    AuthProvider auth;
+    std::unique_ptr<PurnamaApp> app;
+
+    Demo()
+    {
+        if (!BackendSettings::load().isComplete() || password.isEmpty())
+            throw std::runtime_error("run through bench/screen_open.sh (it starts localbase with the demo school)");
+        app = startApplication(auth, RealtimeService::instance());
+        app->setGeometry(0, 0, 1366, 768);
+        waitUntil([&] { return !auth.isRestoring() && app->navigator()->currentPage(); });
+    }
+
+    toolkit::Navigator* navigator() const { return app->navigator(); }
+
+    // Signs `account` in with `role` active; the login screen stays beneath the screens opened.
+    void signIn(const QString& account, const QString& role)
+    {
+        const QString email = account + QStringLiteral("@demo.wiramani.id");
+        if (!auth.user() || auth.user()->email != email) {
+            if (auth.user())
+                await(auth.logout());
+            if (!await(auth.login(email, password)))
+                throw std::runtime_error("cannot sign in " + email.toStdString());
+        }
+        auth.setActiveRole(role);
+    }
+};
+
+Demo* demo = nullptr;
+
+struct ScreenCase {
+    const char* name;
+    const char* account;
+    const char* role;
+    QString route;
+    const char* dataWidget; // objectName of a widget that shows once the data is in view
+    bool memory;
+};
+
+void openScreen(benchmark::State& state, const ScreenCase& screen)
+{
+    demo->signIn(QString::fromLatin1(screen.account), QString::fromLatin1(screen.role));
+    toolkit::Navigator* navigator = demo->navigator();
+    const QString base = navigator->currentRouteName();
+    QElapsedTimer clock;
+    PaintWatch paints(clock);
+    double firstFrame = 0;
+    double inView = 0;
+    int withProgress = 0;
+    const double rssBefore = residentMb();
+    const double heapBefore = heapMb();
+    double rssOpen = 0;
+    double heapOpen = 0;
+    double firstOpen = -1; // the first opening's data in view, before any cache of the screen's is warm
+    int shot = 0;
+    double uiCpu = 0;
+    double freeze = 0;
+    int requests = 0;
+    double rows = 0;
+    for (auto _ : state) {
+        bench_db::Traffic traffic(supabase::SupabaseClient::instance());
+        FreezeWatch freezes;
+        const double cpuStart = threadCpuMs();
+        clock.start();
+        navigator->pushNamed(screen.route);
+        QWidget* page = navigator->currentPage();
+        paints.watch(page);
+        if (!waitUntil([&] { return paints.firstPaint() >= 0; }))
+            throw std::runtime_error(std::string(screen.name) + " never painted");
+        const QString dataName = QString::fromLatin1(screen.dataWidget);
+        if (!waitUntil([&] { return !showsProgress(page) && showsChild(page, dataName); }))
+            throw std::runtime_error(std::string(screen.name) + " never showed " + screen.dataWidget);
+        demo->app->repaint(); // the frame with the data
+        state.SetIterationTime(double(clock.elapsed()) / 1000.0);
+        uiCpu += threadCpuMs() - cpuStart;
+        freeze = std::max(freeze, double(freezes.longest()));
+        requests = traffic.requests;
+        rows = double(traffic.rows);
+        firstFrame += double(paints.firstPaint());
+        inView += double(clock.elapsed());
+        withProgress += paints.firstFrameShowedProgress() ? 1 : 0;
+        if (firstOpen < 0)
+            firstOpen = double(clock.elapsed());
+        state.PauseTiming();
+        rssOpen = std::max(rssOpen, residentMb());
+        heapOpen = std::max(heapOpen, heapMb());
+        if (const QString shots = qEnvironmentVariable("SCREEN_SHOTS"); !shots.isEmpty() && ++shot == 1) {
+            // The screen as it stands, at the desktop size and at a phone's.
+            demo->app->setMinimumSize(0, 0); // the window keeps a desktop's least size otherwise
+            for (const QSize size : {QSize(1366, 768), QSize(400, 800)}) {
+                demo->app->resize(size);
+                waitUntil([&] { return page->width() == size.width(); });
+                demo->app->grab().save(
+                    QStringLiteral("%1/%2_%3.png").arg(shots, QLatin1String(screen.name)).arg(size.width()));
+            }
+            demo->app->resize(1366, 768);
+            waitUntil([&] { return page->width() == 1366; });
+        }
+        const QPointer<QWidget> left(page);
+        navigator->popUntil(toolkit::Navigator::withName(base));
+        waitUntil([&] { return left.isNull() || !left->isVisible(); });
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+    const double n = double(state.iterations());
+    state.counters["first_frame_ms"] = firstFrame / n;
+    state.counters["data_in_view_ms"] = inView / n;
+    state.counters["first_open_ms"] = firstOpen;
+    state.counters["ui_thread_cpu_ms"] = uiCpu / n;
+    state.counters["longest_freeze_ms"] = freeze;
+    state.counters["requests"] = requests;
+    state.counters["rows"] = rows;
+    state.counters["loading_drawn"] = double(withProgress) / n;
+    if (screen.memory) {
+        state.counters["rss_before_mb"] = rssBefore;
+        state.counters["rss_open_mb"] = rssOpen;
+        state.counters["heap_open_growth_mb"] = heapOpen - heapBefore;
+        state.counters["rss_after_mb"] = residentMb();
+        std::fprintf(stderr,
+                     "%s: rss %.1f MB before, %.1f MB open, %.1f MB after; heap %+.1f MB open, %+.1f MB after\n",
+                     screen.name, rssBefore, rssOpen, residentMb(), heapOpen - heapBefore, heapMb() - heapBefore);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    BenchApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    static const ScreenCase kScreens[] = {
+        {"BookShortage", "kurikulum", "kurikulum", AppRoutes::kurikulumBookShortageReport, "classLedger", true},
+        {"KurangMampu", "bendahara", "bendahara", AppRoutes::bendaharaKurangMampu, "studentName", false},
+        {"SppArchive", "bendahara", "bendahara", AppRoutes::bendaharaSppArchive, "studentName", false},
+        {"WaliKelasSppArchive", "walikelas", "wali_kelas", AppRoutes::waliKelasSppArchive, "studentName", false},
+        {"TeacherAttendanceReport", "kurikulum", "kurikulum", AppRoutes::kurikulumTeacherAttendanceReport, "nameCell",
+         false},
+        {"Panduan", "kurikulum", "kurikulum", AppRoutes::panduan, "summaryBox", false},
+        {"TahfidzRecap", "musrif", "musrif", AppRoutes::musrifTahfidzRecap, "studentCell", false},
+    };
+    int status = 0;
+    try {
+        Demo school;
+        demo = &school;
+        for (const ScreenCase& screen : kScreens)
+            benchmark::RegisterBenchmark(screen.name, [&screen](benchmark::State& s) { openScreen(s, screen); })
+                ->Iterations(5)
+                ->Unit(benchmark::kMillisecond)
+                ->UseManualTime();
+        benchmark::RunSpecifiedBenchmarks();
+        demo = nullptr;
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "screen_open_bench: %s\n", failure.what());
+        status = 1;
+    }
+    benchmark::Shutdown();
+    return status;
+}
