@@ -34,6 +34,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -393,20 +394,23 @@ TEST_F(CollectiveCardScreenTest, ALongListKeepsItsPlaceOnATickAndPrintsFromItsEn
     ASSERT_NE(ticked, nullptr);
     ASSERT_NO_FATAL_FAILURE(ts::scrollIntoView(ticked));
     const int before = list->verticalScrollBar()->value();
-    // The list is drawn anew on every tick: the new drawing is the one to look at.
-    const auto redrawn = [&](QScrollArea* old) {
+    // The list is drawn anew on every tick: the new drawing is the one to look at (the old one is
+    // watched from before the click, which may delete it).
+    const auto redrawn = [&](const QPointer<QWidget>& old) {
         return qobject_cast<QScrollArea*>(ts::waitRedrawn(screen, QStringLiteral("recordList"), old));
     };
+    QPointer<QWidget> shown = list;
     click(ticked->findChild<QAbstractButton*>("recordTick"));
-    list = redrawn(list);
+    list = redrawn(shown);
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(screen->findChild<QLabel*>("selectionCount")->text(), QStringLiteral("1 dari 42 dipilih"));
     EXPECT_TRUE(ts::waitUntil([&] { return list->verticalScrollBar()->value() == before; }))
         << "from " << at << ": " << before << " became " << list->verticalScrollBar()->value();
     ticked = card(screen, "Siswa 20");
     EXPECT_TRUE(ticked->findChild<QAbstractButton*>("recordTick")->isChecked());
+    shown = list;
     click(card(screen, "Siswa 21")->findChild<QAbstractButton*>("recordTick"));
-    list = redrawn(list);
+    list = redrawn(shown);
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(screen->findChild<QLabel*>("selectionCount")->text(), QStringLiteral("2 dari 42 dipilih"));
     EXPECT_TRUE(ts::waitUntil([&] { return list->verticalScrollBar()->value() == before; }));

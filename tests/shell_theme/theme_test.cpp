@@ -266,6 +266,35 @@ TEST_F(ThemeTest, ComponentsReceiveTheThemeValues)
     EXPECT_EQ(divider->height(), 1) << "a divider takes 1 pixel of space";
 }
 
+// A card's margins, elevation or colour given in code stay when the theme's sheet polishes it
+// (again): the sheet's values are the defaults of the cards that set none.
+TEST_F(ThemeTest, ACardKeepsWhatTheCodeSetOverTheThemesDefaults)
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* own = new Card;
+    own->setMarginHorizontal(0);
+    own->setMarginVertical(2);
+    own->setElevation(0);
+    own->setSurfaceColor(QColor(0xF3, 0xE5, 0xF5));
+    auto* plain = new Card;
+    layout->addWidget(own);
+    layout->addWidget(plain);
+    window.resize(400, 300);
+    window.show();
+    for (int round = 0; round < 2; ++round) {
+        for (QWidget* w : window.findChildren<QWidget*>()) {
+            w->style()->unpolish(w);
+            w->style()->polish(w);
+        }
+        EXPECT_EQ(own->contentsMargins(), QMargins(0, 2, 0, 2));
+        EXPECT_EQ(own->property("elevation").toReal(), 0.0);
+        EXPECT_EQ(own->property("surfaceColor").value<QColor>(), QColor(0xF3, 0xE5, 0xF5));
+        EXPECT_EQ(plain->contentsMargins(), QMargins(16, 6, 16, 6)) << "the theme's";
+        EXPECT_EQ(plain->property("elevation").toReal(), 2.0);
+    }
+}
+
 TEST_F(ThemeTest, DialogAndSheetFramesComeFromTheTheme)
 {
     QWidget window;

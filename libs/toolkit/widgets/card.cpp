@@ -24,6 +24,7 @@ void Card::setClickable(bool clickable)
 
 void Card::setSurfaceColor(const QColor& color)
 {
+    m_own |= OwnSurface;
     m_surfaceColor = color;
     update();
 }
@@ -36,37 +37,101 @@ void Card::setTintColor(const QColor& color)
 
 void Card::setCornerRadius(int radius)
 {
+    m_own |= OwnRadius;
     m_cornerRadius = radius;
     updateShape();
 }
 void Card::setBorderColor(const QColor& color)
 {
+    m_own |= OwnBorderColor;
     m_borderColor = color;
     updateShape();
 }
 void Card::setBorderWidth(qreal width)
 {
+    m_own |= OwnBorderWidth;
     m_borderWidth = width;
     updateShape();
 }
 void Card::setElevation(qreal elevation)
 {
+    m_own |= OwnElevation;
     m_elevation = elevation;
     updateShape();
 }
 void Card::setShadowColor(const QColor& color)
 {
+    m_own |= OwnShadow;
     m_shadowColor = color;
     updateShape();
 }
 void Card::setMarginHorizontal(int margin)
 {
+    m_own |= OwnMarginH;
     m_marginH = margin;
     updateShape();
 }
 void Card::setMarginVertical(int margin)
 {
+    m_own |= OwnMarginV;
     m_marginV = margin;
+    updateShape();
+}
+
+void Card::setThemeSurfaceColor(const QColor& value)
+{
+    if (m_own & OwnSurface)
+        return;
+    m_surfaceColor = value;
+    update();
+}
+void Card::setThemeCornerRadius(int value)
+{
+    if (m_own & OwnRadius)
+        return;
+    m_cornerRadius = value;
+    updateShape();
+}
+void Card::setThemeBorderColor(const QColor& value)
+{
+    if (m_own & OwnBorderColor)
+        return;
+    m_borderColor = value;
+    updateShape();
+}
+void Card::setThemeBorderWidth(qreal value)
+{
+    if (m_own & OwnBorderWidth)
+        return;
+    m_borderWidth = value;
+    updateShape();
+}
+void Card::setThemeElevation(qreal value)
+{
+    if (m_own & OwnElevation)
+        return;
+    m_elevation = value;
+    updateShape();
+}
+void Card::setThemeShadowColor(const QColor& value)
+{
+    if (m_own & OwnShadow)
+        return;
+    m_shadowColor = value;
+    updateShape();
+}
+void Card::setThemeMarginHorizontal(int value)
+{
+    if (m_own & OwnMarginH)
+        return;
+    m_marginH = value;
+    updateShape();
+}
+void Card::setThemeMarginVertical(int value)
+{
+    if (m_own & OwnMarginV)
+        return;
+    m_marginV = value;
     updateShape();
 }
 

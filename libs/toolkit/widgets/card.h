@@ -11,14 +11,16 @@ class ShapeEffect;
 
 class Card : public QWidget {
     Q_OBJECT
-    Q_PROPERTY(QColor surfaceColor MEMBER m_surfaceColor WRITE setSurfaceColor)
-    Q_PROPERTY(int cornerRadius MEMBER m_cornerRadius WRITE setCornerRadius)
-    Q_PROPERTY(QColor borderColor MEMBER m_borderColor WRITE setBorderColor)
-    Q_PROPERTY(qreal borderWidth MEMBER m_borderWidth WRITE setBorderWidth)
-    Q_PROPERTY(qreal elevation MEMBER m_elevation WRITE setElevation)
-    Q_PROPERTY(QColor shadowColor MEMBER m_shadowColor WRITE setShadowColor)
-    Q_PROPERTY(int marginHorizontal MEMBER m_marginH WRITE setMarginHorizontal)
-    Q_PROPERTY(int marginVertical MEMBER m_marginV WRITE setMarginVertical)
+    // The properties are the theme's: a style sheet's qproperty-… sets them when the card is polished,
+    // and a value the code gave through its setter (before or after) stays.
+    Q_PROPERTY(QColor surfaceColor MEMBER m_surfaceColor WRITE setThemeSurfaceColor)
+    Q_PROPERTY(int cornerRadius MEMBER m_cornerRadius WRITE setThemeCornerRadius)
+    Q_PROPERTY(QColor borderColor MEMBER m_borderColor WRITE setThemeBorderColor)
+    Q_PROPERTY(qreal borderWidth MEMBER m_borderWidth WRITE setThemeBorderWidth)
+    Q_PROPERTY(qreal elevation MEMBER m_elevation WRITE setThemeElevation)
+    Q_PROPERTY(QColor shadowColor MEMBER m_shadowColor WRITE setThemeShadowColor)
+    Q_PROPERTY(int marginHorizontal MEMBER m_marginH WRITE setThemeMarginHorizontal)
+    Q_PROPERTY(int marginVertical MEMBER m_marginV WRITE setThemeMarginVertical)
     Q_PROPERTY(bool clickable READ isClickable WRITE setClickable)
 public:
     explicit Card(QWidget* parent = nullptr);
@@ -53,6 +55,25 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    enum Own : unsigned {
+        OwnSurface = 1,
+        OwnRadius = 2,
+        OwnBorderColor = 4,
+        OwnBorderWidth = 8,
+        OwnElevation = 16,
+        OwnShadow = 32,
+        OwnMarginH = 64,
+        OwnMarginV = 128
+    };
+    void setThemeSurfaceColor(const QColor& value);
+    void setThemeCornerRadius(int value);
+    void setThemeBorderColor(const QColor& value);
+    void setThemeBorderWidth(qreal value);
+    void setThemeElevation(qreal value);
+    void setThemeShadowColor(const QColor& value);
+    void setThemeMarginHorizontal(int value);
+    void setThemeMarginVertical(int value);
+
     void updateShape();
 
     ShapeEffect* m_shape;
@@ -65,6 +86,7 @@ private:
     QColor m_shadowColor = QColor(0, 0, 0, 0x14);
     int m_marginH = 16;
     int m_marginV = 6;
+    unsigned m_own = 0; // the properties the code set, which the theme leaves alone
     bool m_clickable = false;
     bool m_pressed = false;
     bool m_hovered = false;
