@@ -12,6 +12,7 @@
 
 #include "app_support/app_sign_in.h"
 #include "app_support/screen_fixture.h"
+#include "app_support/user_input.h"
 #include "toolkit/async.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/navigator.h"
@@ -445,8 +446,7 @@ protected:
         auto* field = on<toolkit::DropDown>(screen, "studentField");
         const int index = field->findData(studentId);
         ASSERT_GE(index, 0);
-        field->comboBox()->setCurrentIndex(index);
-        emit field->comboBox()->activated(index);
+        ASSERT_NO_FATAL_FAILURE(ts::chooseEntryAt(field, index));
         ASSERT_TRUE(ts::waitUntil([screen] { return !screen->isLoading(); }));
     }
     QStringList shown(MemorizationScreen* screen, const char* card, const char* titleName)

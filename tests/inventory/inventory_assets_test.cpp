@@ -18,6 +18,7 @@
 #include "widgets/card_list.h"
 
 #include "app_support/layout_checks.h"
+#include "app_support/user_input.h"
 #include "support/async.h"
 #include "support/screenshots.h"
 #include "toolkit/async.h"
@@ -330,19 +331,22 @@ TEST_F(AssetsTest, DialogsRefuseWhatTheCountsCannotHoldAndStoreTheRest)
         {false, "3", "Laporan kerusakan berhasil disimpan", "7,7,0,0"},
     };
     for (const auto& r : reports) {
-        find<toolkit::Switch>("autoCountSwitch")->setChecked(r.autoCount);
+        ASSERT_NO_FATAL_FAILURE(ts::toggleTo(find<toolkit::Switch>("autoCountSwitch"), r.autoCount));
         toolkit::fireAndForget(screen->_reportDamage(record, QStringLiteral("rusak_ringan")));
         ASSERT_NE(ts::waitForDialog(&window), nullptr);
         EXPECT_EQ(inDialog<QLabel>("dialogTitle")->text(), "Lapor Rusak");
         EXPECT_EQ(inDialog<QLabel>("amountHintRow")->text(),
                   "Maks: " + QString::number(record.qtyBaik) + " unit tersedia");
-        inDialog<toolkit::TextField>("amountField")->setText(QString::fromLatin1(r.typed));
+        ASSERT_NO_FATAL_FAILURE(
+            ts::typeInto(inDialog<toolkit::TextField>("amountField"), QString::fromLatin1(r.typed)));
         answer("confirmButton");
         EXPECT_TRUE(noticeShows(QString::fromLatin1(r.notice))) << r.typed << " " << notice().toStdString();
         const bool stored = QString::fromLatin1(r.notice).startsWith("Laporan");
         EXPECT_EQ(dialog() == nullptr, stored) << r.typed;
-        if (!stored)
-            answer("cancelButton", 200);
+        if (!stored) {
+            answer("cancelButton", 0);
+            ASSERT_TRUE(dialogClosed());
+        }
         ASSERT_TRUE(ts::waitUntil([&] { return counts(asset) == r.after; }))
             << r.typed << " " << counts(asset).toStdString();
         ASSERT_TRUE(ts::waitUntil([&] { return assetsLoaded(); }));
@@ -372,19 +376,22 @@ TEST_F(AssetsTest, DialogsRefuseWhatTheCountsCannotHoldAndStoreTheRest)
     for (const auto& a : adjusts) {
         toolkit::fireAndForget(screen->_resetAsset(record));
         ASSERT_NE(ts::waitForDialog(&window), nullptr);
-        inDialog<toolkit::Switch>("dialogAutoCount")->setChecked(a.autoCount);
+        ASSERT_NO_FATAL_FAILURE(ts::toggleTo(inDialog<toolkit::Switch>("dialogAutoCount"), a.autoCount));
         const char* names[] = {"baikField", "rusakRinganField", "rusakBeratField", "hilangField"};
         for (int i = 0; i < 4; ++i)
             if (a.fields[i][0])
-                inDialog<toolkit::TextField>(names[i])->setText(QString::fromLatin1(a.fields[i]));
+                ASSERT_NO_FATAL_FAILURE(
+                    ts::typeInto(inDialog<toolkit::TextField>(names[i]), QString::fromLatin1(a.fields[i])));
         if (a.autoCount)
             EXPECT_FALSE(inDialog<toolkit::TextField>("baikField")->isEnabled());
         if (a.autoCount && QString::fromLatin1(a.fields[3]) == "9")
             EXPECT_EQ(inDialog<QLabel>("baikPreviewRow")->text(), "Baik: -3");
         answer("confirmButton");
         EXPECT_TRUE(noticeShows(QString::fromLatin1(a.notice))) << a.notice << " " << notice().toStdString();
-        if (dialog())
-            answer("cancelButton", 200);
+        if (dialog()) {
+            answer("cancelButton", 0);
+            ASSERT_TRUE(dialogClosed());
+        }
         ASSERT_TRUE(ts::waitUntil([&] { return counts(asset) == a.after; })) << a.notice << counts(asset).toStdString();
         ASSERT_TRUE(ts::waitUntil([&] { return assetsLoaded(); }));
         for (const ClassAssetModel& m : providers.read<AssetProvider>().assets())
@@ -425,11 +432,12 @@ TEST_F(AssetsTest, AddAndDeleteFromTheScreenAndTheLastClassChoiceWins)
         toolkit::fireAndForget(screen->_createAsset());
         ASSERT_NE(ts::waitForDialog(&window), nullptr);
         auto* pick = inDialog<toolkit::DropDown>("assetPicker");
-        pick->setCurrentIndex(pick->comboBox()->findText(QString::fromUtf8(a.pick)));
+        ASSERT_NO_FATAL_FAILURE(ts::chooseEntry(pick, QString::fromUtf8(a.pick)));
         EXPECT_EQ(inDialog<QWidget>("nameField")->isVisibleTo(dialog()), QString::fromUtf8(a.pick).startsWith("—"));
         if (a.name[0])
-            inDialog<toolkit::TextField>("nameField")->setText(QString::fromUtf8(a.name));
-        inDialog<toolkit::TextField>("quantityField")->setText(QString::fromLatin1(a.quantity));
+            ASSERT_NO_FATAL_FAILURE(ts::typeInto(inDialog<toolkit::TextField>("nameField"), QString::fromUtf8(a.name)));
+        ASSERT_NO_FATAL_FAILURE(
+            ts::typeInto(inDialog<toolkit::TextField>("quantityField"), QString::fromLatin1(a.quantity)));
         answer("confirmButton");
         if (a.notice[0])
             EXPECT_TRUE(noticeShows(QString::fromUtf8(a.notice))) << a.notice;
@@ -488,14 +496,16 @@ TEST_F(AssetsTest, TheOfficeFormValidatesRenamesAndKeepsNamesItIsNotAskedToChang
         EXPECT_EQ(inDialog<QLabel>("dialogTitle")->text(), "Tambah Aset Kantor");
         if (n.pick[0]) {
             auto* pick = inDialog<toolkit::DropDown>("assetPicker");
-            pick->setCurrentIndex(pick->comboBox()->findText(QString::fromUtf8(n.pick)));
+            ASSERT_NO_FATAL_FAILURE(ts::chooseEntry(pick, QString::fromUtf8(n.pick)));
         } else {
-            inDialog<toolkit::TextField>("nameField")->setText(QString::fromUtf8(n.name));
+            ASSERT_NO_FATAL_FAILURE(ts::typeInto(inDialog<toolkit::TextField>("nameField"), QString::fromUtf8(n.name)));
         }
-        inDialog<toolkit::TextField>("kategoriField")->setText(QString::fromUtf8(n.kategori));
+        ASSERT_NO_FATAL_FAILURE(
+            ts::typeInto(inDialog<toolkit::TextField>("kategoriField"), QString::fromUtf8(n.kategori)));
         const char* names[] = {"baikField", "rusakRinganField", "rusakBeratField", "hilangField"};
         for (int i = 0; i < 4; ++i)
-            inDialog<toolkit::TextField>(names[i])->setText(QString::fromLatin1(n.counts[i]));
+            ASSERT_NO_FATAL_FAILURE(
+                ts::typeInto(inDialog<toolkit::TextField>(names[i]), QString::fromLatin1(n.counts[i])));
         answer("confirmButton");
         EXPECT_TRUE(noticeShows(QString::fromUtf8(n.notice))) << n.notice << " " << notice().toStdString();
         if (n.stored[0]) {
@@ -523,7 +533,7 @@ TEST_F(AssetsTest, TheOfficeFormValidatesRenamesAndKeepsNamesItIsNotAskedToChang
         EXPECT_FALSE(inDialog<QWidget>("nameField")->isVisibleTo(dialog()));
         if (pick[0]) {
             auto* picker = inDialog<toolkit::DropDown>("assetPicker");
-            picker->setCurrentIndex(picker->comboBox()->findText(QString::fromUtf8(pick)));
+            ASSERT_NO_FATAL_FAILURE(ts::chooseEntry(picker, QString::fromUtf8(pick)));
         }
         answer("confirmButton");
         EXPECT_TRUE(noticeShows("Aset berhasil diperbarui"));
