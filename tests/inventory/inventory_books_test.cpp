@@ -501,7 +501,7 @@ TEST_F(BooksTest, TheCatalogueSavesClassesToTheNewBookDeletesAllAndImports)
 
     // A new book named like an older one: its two classes are its own.
     const QString older = sql("SELECT id FROM books WHERE abbreviation = 'FIK7'");
-    toolkit::fireAndForget(screen->_showForm());
+    click(find("addBookButton"), 0);
     ASSERT_NE(ts::waitForDialog(&window), nullptr);
     ASSERT_NO_FATAL_FAILURE(ts::typeInto(inDialog<toolkit::TextField>("nameField"), "Fikih Kelas VII"));
     ASSERT_NO_FATAL_FAILURE(ts::typeInto(inDialog<toolkit::TextField>("subjectField"), "  "));
@@ -522,7 +522,7 @@ TEST_F(BooksTest, TheCatalogueSavesClassesToTheNewBookDeletesAllAndImports)
               sql("SELECT count(*) FROM classes WHERE grade = 7"));
 
     // "Semua" chooses every class and reads "Batal"; a blank name writes nothing.
-    toolkit::fireAndForget(screen->_showForm());
+    click(find("addBookButton"), 0);
     ASSERT_NE(ts::waitForDialog(&window), nullptr);
     click(inDialog<QWidget>("allClassesButton"));
     EXPECT_EQ(inDialog<QPushButton>("allClassesButton")->text(), "Batal");
@@ -539,17 +539,17 @@ TEST_F(BooksTest, TheCatalogueSavesClassesToTheNewBookDeletesAllAndImports)
                                    {"Buku B"},
                                    {"Tolak 2"},
                                    {"Buku C", "", "BC"}})});
-    ts::waitFor(screen->_import());
+    click(find("importButton"), 0);
     EXPECT_TRUE(noticeShows("Berhasil import 3 dari 5 buku")) << notice().toStdString();
     EXPECT_EQ(sql("SELECT count(*) FROM books WHERE name LIKE 'Buku _'"), "3");
     picker.enqueueCancel();
-    ts::waitFor(screen->_import());
+    click(find("importButton"), 0);
     EXPECT_TRUE(noticeShows("Tidak ada data buku"));
-    EXPECT_FALSE(screen->isImporting());
+    EXPECT_TRUE(ts::waitUntil([&] { return !screen->isImporting(); }));
 
     // The template, read back.
-    ts::waitFor(screen->_downloadTemplate());
-    ASSERT_TRUE(notice().startsWith("Template tersimpan: ")) << notice().toStdString();
+    click(find("templateButton"), 0);
+    ASSERT_TRUE(ts::waitUntil([&] { return notice().startsWith("Template tersimpan: "); })) << notice().toStdString();
     QFile file(notice().mid(QStringLiteral("Template tersimpan: ").size()));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const xlsx::WorkbookReader template_(file.readAll());
@@ -559,7 +559,7 @@ TEST_F(BooksTest, TheCatalogueSavesClassesToTheNewBookDeletesAllAndImports)
     sql("CREATE FUNCTION test_keep() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN"
         " IF OLD.name = 'Buku B' THEN RAISE EXCEPTION 'buku dikunci'; END IF; RETURN OLD; END $$;"
         "CREATE TRIGGER test_keep BEFORE DELETE ON books FOR EACH ROW EXECUTE FUNCTION test_keep()");
-    toolkit::fireAndForget(screen->_deleteAll());
+    click(find("deleteAllButton"), 0);
     ASSERT_NE(ts::waitForDialog(&window), nullptr);
     EXPECT_EQ(inDialog<QLabel>("dialogMessage")->text(),
               "Yakin ingin menghapus " + sql("SELECT count(*) FROM books") + " buku?");
@@ -568,12 +568,12 @@ TEST_F(BooksTest, TheCatalogueSavesClassesToTheNewBookDeletesAllAndImports)
     EXPECT_TRUE(notice().contains("buku dikunci")) << notice().toStdString();
     ASSERT_TRUE(ts::waitUntil([&] { return shown("bookCard").size() == sql("SELECT count(*) FROM books").toInt(); }));
     sql("DROP TRIGGER test_keep ON books");
-    toolkit::fireAndForget(screen->_deleteAll());
+    click(find("deleteAllButton"), 0);
     ASSERT_NE(ts::waitForDialog(&window), nullptr);
     const QString remaining = sql("SELECT count(*) FROM books");
     answer("confirmButton", 0);
     EXPECT_TRUE(noticeShows(remaining + " buku berhasil dihapus")) << notice().toStdString();
-    ts::waitFor(screen->_deleteAll());
+    click(find("deleteAllButton"), 0);
     EXPECT_TRUE(noticeShows("Tidak ada buku untuk dihapus"));
 }
 
