@@ -18,6 +18,7 @@
 #include "widgets/card_list.h"
 
 #include "app_support/layout_checks.h"
+#include "app_support/screen_reads.h"
 #include "app_support/user_input.h"
 #include "support/async.h"
 #include "support/screenshots.h"
@@ -42,6 +43,21 @@ using namespace inventory_testing;
 namespace {
 
 QJsonObject json(const QByteArray& text) { return QJsonDocument::fromJson(text).object(); }
+
+// The shown card of the asset `id` inside `page`, once it is drawn (the cards are drawn anew after
+// every write); none when it does not show.
+QWidget* assetCardOf(QWidget* page, const QString& id)
+{
+    QWidget* found = nullptr;
+    ts::waitUntil([&] {
+        found = nullptr;
+        for (QWidget* card : ts::shownChildren(page, QStringLiteral("assetCard")))
+            if (card->property("assetId").toString() == id)
+                found = card;
+        return found != nullptr;
+    });
+    return found;
+}
 
 template <typename T> QString outcome(QCoro::Task<T> task)
 {
@@ -316,6 +332,9 @@ TEST_F(AssetsTest, DialogsRefuseWhatTheCountsCannotHoldAndStoreTheRest)
         QStringLiteral(R"({"id":"%1","class_id":"%2","asset_name":"Kursi Uji","qty_baik":10,"qty_rusak_ringan":1})")
             .arg(asset, screen->selectedClass()->id)
             .toUtf8()));
+    // The asset written beside the screen shows after the title bar's refresh.
+    click(find("refreshButton"), 0);
+    ASSERT_NE(assetCardOf(screen, asset), nullptr);
 
     // Report: the hint names the good count; with "Auto-hitung" a larger number stays in the dialog.
     const struct {
@@ -332,7 +351,10 @@ TEST_F(AssetsTest, DialogsRefuseWhatTheCountsCannotHoldAndStoreTheRest)
     };
     for (const auto& r : reports) {
         ASSERT_NO_FATAL_FAILURE(ts::toggleTo(find<toolkit::Switch>("autoCountSwitch"), r.autoCount));
-        toolkit::fireAndForget(screen->_reportDamage(record, QStringLiteral("rusak_ringan")));
+        // A tap on the card's "RR" count reports light damage.
+        QWidget* card = assetCardOf(screen, record.id);
+        ASSERT_NE(card, nullptr);
+        click(card->findChild<QWidget*>(QStringLiteral("chip_qty_rusak_ringan")), 0);
         ASSERT_NE(ts::waitForDialog(&window), nullptr);
         EXPECT_EQ(inDialog<QLabel>("dialogTitle")->text(), "Lapor Rusak");
         EXPECT_EQ(inDialog<QLabel>("amountHintRow")->text(),
@@ -374,7 +396,10 @@ TEST_F(AssetsTest, DialogsRefuseWhatTheCountsCannotHoldAndStoreTheRest)
         {false, {"7", "1", "1", "1"}, "Data aset berhasil disesuaikan", "7,1,1,1"},
     };
     for (const auto& a : adjusts) {
-        toolkit::fireAndForget(screen->_resetAsset(record));
+        QWidget* card = assetCardOf(screen, record.id);
+        ASSERT_NE(card, nullptr);
+        ts::chooseInPopup(screen, card->findChild<QWidget*>(QStringLiteral("assetMenuButton")),
+                          QStringLiteral("Sesuaikan"));
         ASSERT_NE(ts::waitForDialog(&window), nullptr);
         ASSERT_NO_FATAL_FAILURE(ts::toggleTo(inDialog<toolkit::Switch>("dialogAutoCount"), a.autoCount));
         const char* names[] = {"baikField", "rusakRinganField", "rusakBeratField", "hilangField"};
@@ -429,7 +454,7 @@ TEST_F(AssetsTest, AddAndDeleteFromTheScreenAndTheLastClassChoiceWins)
         {"— Lainnya (ketik manual) —", "   ", "3", "", ""},
     };
     for (const auto& a : adds) {
-        toolkit::fireAndForget(screen->_createAsset());
+        click(find("addAssetButton"), 0);
         ASSERT_NE(ts::waitForDialog(&window), nullptr);
         auto* pick = inDialog<toolkit::DropDown>("assetPicker");
         ASSERT_NO_FATAL_FAILURE(ts::chooseEntry(pick, QString::fromUtf8(a.pick)));
@@ -456,7 +481,9 @@ TEST_F(AssetsTest, AddAndDeleteFromTheScreenAndTheLastClassChoiceWins)
     for (const ClassAssetModel& a : state.assets())
         if (a.id == fan)
             record = a;
-    toolkit::fireAndForget(screen->_deleteAsset(record));
+    ASSERT_NE(assetCardOf(screen, record.id), nullptr);
+    ts::chooseInPopup(screen, assetCardOf(screen, record.id)->findChild<QWidget*>(QStringLiteral("assetMenuButton")),
+                      QStringLiteral("Hapus"));
     ASSERT_NE(ts::waitForDialog(&window), nullptr);
     EXPECT_EQ(inDialog<QLabel>("dialogMessage")->text(), "Yakin ingin menghapus \"Kipas Angin\"?");
     ts::saveGrab(dialog(), QStringLiteral("asset_delete_confirm"));
