@@ -49,7 +49,10 @@ protected:
         auto* screen = qobject_cast<BkBimbinganKlasikalScreen*>(navigator->currentPage());
         if (!screen || !ts::waitUntil([&] { return !screen->isLoading(); }, 15000))
             return nullptr;
-        ts::waitFor(screen->_onSelectClass(classId(className)));
+        auto* classes = screen->findChild<toolkit::DropDown*>(QStringLiteral("classPicker"));
+        ts::chooseEntryAt(classes, classes->findData(classId(className)));
+        if (::testing::Test::HasFatalFailure() || !ts::waitUntil([&] { return !screen->isLoading(); }, 15000))
+            return nullptr;
         return screen;
     }
     template <typename T = QWidget> QList<T*> all(const QString& name) const
