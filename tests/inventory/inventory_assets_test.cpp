@@ -518,7 +518,7 @@ TEST_F(AssetsTest, TheOfficeFormValidatesRenamesAndKeepsNamesItIsNotAskedToChang
         {"", "  ", "", {"1", "0", "0", "0"}, "Nama aset tidak boleh kosong", ""},
     };
     for (const auto& n : news) {
-        toolkit::fireAndForget(screen->_showForm());
+        click(find("addAssetButton"), 0);
         ASSERT_NE(ts::waitForDialog(&window), nullptr);
         EXPECT_EQ(inDialog<QLabel>("dialogTitle")->text(), "Tambah Aset Kantor");
         if (n.pick[0]) {
@@ -554,7 +554,14 @@ TEST_F(AssetsTest, TheOfficeFormValidatesRenamesAndKeepsNamesItIsNotAskedToChang
             return OfficeAssetModel{};
         }();
         ASSERT_FALSE(scanner.id.isEmpty());
-        toolkit::fireAndForget(screen->_showForm(scanner));
+        QWidget* scannerCard = nullptr;
+        ASSERT_TRUE(ts::waitUntil([&] {
+            for (QWidget* card : ts::shownChildren(screen, QStringLiteral("officeAssetCard")))
+                if (card->property("assetId").toString() == scanner.id)
+                    scannerCard = card;
+            return scannerCard != nullptr;
+        }));
+        click(scannerCard->findChild<QWidget*>(QStringLiteral("editAssetButton")), 0);
         ASSERT_NE(ts::waitForDialog(&window), nullptr);
         EXPECT_EQ(inDialog<QLabel>("dialogTitle")->text(), "Ubah Aset Kantor");
         EXPECT_FALSE(inDialog<QWidget>("nameField")->isVisibleTo(dialog()));
@@ -590,7 +597,7 @@ TEST_F(AssetsTest, TheOfficeFormKeepsEveryFieldWholeAndScrollsWhenTallerThanTheW
     for (const QSize size : {QSize(1366, 768), QSize(400, 800)}) {
         SCOPED_TRACE(size.width());
         window.resize(size);
-        toolkit::fireAndForget(screen->_showForm());
+        click(find("addAssetButton"), 0);
         QDialog* form = ts::waitForDialog(&window);
         ASSERT_NE(form, nullptr);
         auto* notes = inDialog<QWidget>("notesField");
