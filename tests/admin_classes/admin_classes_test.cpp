@@ -23,6 +23,7 @@
 #include "app_support/screen_fixture.h"
 #include "app_support/screen_reads.h"
 #include "app_support/staff_session.h"
+#include "app_support/user_input.h"
 #include "localbase/testing/localbase_test.h"
 #include "platform/connectivity.h"
 #include "platform/credential_store.h"
@@ -130,12 +131,17 @@ protected:
         ASSERT_NE(dialog(), nullptr);
         click(inDialog<QPushButton>(QString::fromLatin1(button)), settleMs);
     }
+    // Presses the title bar's refresh button and waits until the list it reads again has arrived.
+    void refresh()
+    {
+        const int before = ts::loadsBegun(page());
+        click(find(QStringLiteral("refreshButton")), 0);
+        ASSERT_TRUE(ts::waitForLoadAfter(page(), before));
+    }
     static void choose(toolkit::DropDown* field, const QString& text)
     {
         ASSERT_NE(field, nullptr);
-        const int index = field->comboBox()->findText(text);
-        ASSERT_GE(index, 0) << text.toStdString();
-        field->setCurrentIndex(index);
+        ASSERT_NO_FATAL_FAILURE(ts::chooseEntry(field, text));
     }
     static QStringList entries(toolkit::DropDown* field)
     {
@@ -226,8 +232,10 @@ TEST_F(AdminClassesTest, ClassesAreListedCreatedEditedAndDeletedAfterConfirmatio
     EXPECT_EQ(entries(grade),
               QStringList({"— Tidak ada —", "Kelas 7", "Kelas 8", "Kelas 9", "Kelas 10", "Kelas 11", "Kelas 12"}));
     EXPECT_EQ(grade->currentIndex(), 0);
-    inDialog<toolkit::TextField>(QStringLiteral("nameField"))->setText(QStringLiteral("VII A"));
-    inDialog<toolkit::TextField>(QStringLiteral("codeField"))->setText(QStringLiteral("7A"));
+    ASSERT_NO_FATAL_FAILURE(
+        ts::typeInto(inDialog<toolkit::TextField>(QStringLiteral("nameField")), QStringLiteral("VII A")));
+    ASSERT_NO_FATAL_FAILURE(
+        ts::typeInto(inDialog<toolkit::TextField>(QStringLiteral("codeField")), QStringLiteral("7A")));
     choose(grade, QStringLiteral("Kelas 7"));
     shot(QStringLiteral("admin_classes_form"));
     answer("confirmButton");
@@ -245,7 +253,8 @@ TEST_F(AdminClassesTest, ClassesAreListedCreatedEditedAndDeletedAfterConfirmatio
     EXPECT_EQ(inDialog<QLabel>(QStringLiteral("dialogTitle"))->text(), "Edit Kelas");
     EXPECT_EQ(inDialog<toolkit::TextField>(QStringLiteral("nameField"))->text(), "XII IPA");
     EXPECT_EQ(inDialog<toolkit::DropDown>(QStringLiteral("gradeField"))->currentText(), "Kelas 12");
-    inDialog<toolkit::TextField>(QStringLiteral("nameField"))->setText(QStringLiteral("XII IPS"));
+    ASSERT_NO_FATAL_FAILURE(
+        ts::typeInto(inDialog<toolkit::TextField>(QStringLiteral("nameField")), QStringLiteral("XII IPS")));
     choose(inDialog<toolkit::DropDown>(QStringLiteral("gradeField")), QStringLiteral("— Tidak ada —"));
     answer("confirmButton");
     ASSERT_TRUE(ts::waitUntil([&] { return notice() == "Kelas berhasil diperbarui"; }));
@@ -259,7 +268,8 @@ TEST_F(AdminClassesTest, ClassesAreListedCreatedEditedAndDeletedAfterConfirmatio
     chooseInMenu(cardTitled(QStringLiteral("classCard"), QStringLiteral("classTitle"), QStringLiteral("Alumni (AL)")),
                  QStringLiteral("Edit"));
     EXPECT_EQ(inDialog<toolkit::DropDown>(QStringLiteral("gradeField"))->currentIndex(), -1);
-    inDialog<toolkit::TextField>(QStringLiteral("codeField"))->setText(QStringLiteral("ALM"));
+    ASSERT_NO_FATAL_FAILURE(
+        ts::typeInto(inDialog<toolkit::TextField>(QStringLiteral("codeField")), QStringLiteral("ALM")));
     answer("confirmButton");
     ASSERT_TRUE(ts::waitUntil([&] { return notice() == "Kelas berhasil diperbarui"; }));
     EXPECT_EQ(
@@ -323,7 +333,7 @@ TEST_F(AdminClassesTest, AHomeroomTeacherLeadsOneClassOnlyThePickerMarksAndRefus
     shot(QStringLiteral("admin_classes_homeroom_picker"));
 
     // A teacher who already leads another class is refused and nothing is written.
-    picker->setCurrentIndex(2);
+    ASSERT_NO_FATAL_FAILURE(ts::chooseEntryAt(picker, 2));
     answer("confirmButton");
     EXPECT_EQ(notice(), "Guru ini sudah menjadi wali kelas lain");
     EXPECT_EQ(exec(QStringLiteral("SELECT coalesce(wali_kelas_id::text, 'null') FROM public.classes WHERE id = %1")
@@ -393,8 +403,8 @@ TEST_F(AdminClassesTest, TheClassListFollowsAnotherClientsChangesAndShowsAClasse
     EXPECT_EQ(labelTexts(sheet, QStringLiteral("studentName")), QStringList({"Ali Akbar", "Zahra Putri"}));
     EXPECT_EQ(labelTexts(sheet, QStringLiteral("studentNumber")), QStringList({"NISN: 102", "NISN: 0012345678"}));
     shot(QStringLiteral("admin_classes_students"));
-    answer("closeSheetButton", 300);
-    EXPECT_EQ(dialog(), nullptr);
+    answer("closeSheetButton", 0);
+    EXPECT_TRUE(dialogClosed());
 }
 
 TEST_F(AdminClassesTest, ARefusedClassLoadIsANoticeOverTheListAsItWas)
@@ -462,10 +472,15 @@ TEST_F(AdminClassesTest, RoomsAreListedCreatedEditedAndDeletedAndANegativeCapaci
         EXPECT_EQ(inDialog<QLabel>(QStringLiteral("dialogTitle"))->text(), "Tambah Kamar");
         EXPECT_EQ(inDialog<toolkit::TextField>(QStringLiteral("capacityField"))->text(), "0");
         EXPECT_EQ(inDialog<toolkit::DropDown>(QStringLiteral("genderField"))->currentIndex(), -1);
-        inDialog<toolkit::TextField>(QStringLiteral("nameField"))->setText(QString::fromUtf8(c.name));
-        inDialog<toolkit::TextField>(QStringLiteral("codeField"))->setText(QString::fromUtf8(c.code));
-        inDialog<toolkit::DropDown>(QStringLiteral("genderField"))->setCurrentIndex(c.gender);
-        inDialog<toolkit::TextField>(QStringLiteral("capacityField"))->setText(QString::fromUtf8(c.capacity));
+        ASSERT_NO_FATAL_FAILURE(
+            ts::typeInto(inDialog<toolkit::TextField>(QStringLiteral("nameField")), QString::fromUtf8(c.name)));
+        ASSERT_NO_FATAL_FAILURE(
+            ts::typeInto(inDialog<toolkit::TextField>(QStringLiteral("codeField")), QString::fromUtf8(c.code)));
+        if (c.gender >= 0) // -1: none chosen
+            ASSERT_NO_FATAL_FAILURE(
+                ts::chooseEntryAt(inDialog<toolkit::DropDown>(QStringLiteral("genderField")), c.gender));
+        ASSERT_NO_FATAL_FAILURE(
+            ts::typeInto(inDialog<toolkit::TextField>(QStringLiteral("capacityField")), QString::fromUtf8(c.capacity)));
         answer("confirmButton");
         const QString trimmed = QString::fromUtf8(c.name).trimmed();
         EXPECT_EQ(exec(QStringLiteral("SELECT name || '|' || coalesce(code, 'null') || '|' || coalesce(gender, 'null') "
@@ -479,15 +494,18 @@ TEST_F(AdminClassesTest, RoomsAreListedCreatedEditedAndDeletedAndANegativeCapaci
 
     // A name of blanks saves nothing and says nothing.
     click(find(QStringLiteral("addRoomButton")));
-    inDialog<toolkit::TextField>(QStringLiteral("nameField"))->setText(QStringLiteral("   "));
+    ASSERT_NO_FATAL_FAILURE(
+        ts::typeInto(inDialog<toolkit::TextField>(QStringLiteral("nameField")), QStringLiteral("   ")));
     answer("confirmButton");
     EXPECT_EQ(exec("SELECT count(*) FROM public.rooms"), "7");
     EXPECT_EQ(notice(), "");
 
     // A capacity below 0 is refused by the database, on adding as on editing.
     click(find(QStringLiteral("addRoomButton")));
-    inDialog<toolkit::TextField>(QStringLiteral("nameField"))->setText(QStringLiteral("Minus"));
-    inDialog<toolkit::TextField>(QStringLiteral("capacityField"))->setText(QStringLiteral("-3"));
+    ASSERT_NO_FATAL_FAILURE(
+        ts::typeInto(inDialog<toolkit::TextField>(QStringLiteral("nameField")), QStringLiteral("Minus")));
+    ASSERT_NO_FATAL_FAILURE(
+        ts::typeInto(inDialog<toolkit::TextField>(QStringLiteral("capacityField")), QStringLiteral("-3")));
     answer("confirmButton");
     EXPECT_TRUE(noticeShows("Gagal: Exception: Gagal menambah data: Kapasitas kamar tidak boleh kurang dari 0"))
         << notice().toStdString();
@@ -499,8 +517,10 @@ TEST_F(AdminClassesTest, RoomsAreListedCreatedEditedAndDeletedAndANegativeCapaci
     click(card->findChild<QWidget*>(QStringLiteral("editRoomButton")));
     EXPECT_EQ(inDialog<QLabel>(QStringLiteral("dialogTitle"))->text(), "Edit Kamar");
     EXPECT_EQ(inDialog<toolkit::DropDown>(QStringLiteral("genderField"))->currentIndex(), -1);
-    inDialog<toolkit::TextField>(QStringLiteral("nameField"))->setText(QStringLiteral("Mushola Putra"));
-    inDialog<toolkit::TextField>(QStringLiteral("capacityField"))->setText(QStringLiteral("-1"));
+    ASSERT_NO_FATAL_FAILURE(
+        ts::typeInto(inDialog<toolkit::TextField>(QStringLiteral("nameField")), QStringLiteral("Mushola Putra")));
+    ASSERT_NO_FATAL_FAILURE(
+        ts::typeInto(inDialog<toolkit::TextField>(QStringLiteral("capacityField")), QStringLiteral("-1")));
     shot(QStringLiteral("admin_rooms_form"));
     answer("confirmButton");
     EXPECT_TRUE(noticeShows("Gagal: Exception: Gagal mengubah data: Kapasitas kamar tidak boleh kurang dari 0"))
@@ -508,8 +528,10 @@ TEST_F(AdminClassesTest, RoomsAreListedCreatedEditedAndDeletedAndANegativeCapaci
     EXPECT_EQ(exec(QStringLiteral("SELECT name FROM public.rooms WHERE id = %1").arg(sqlText(odd))), "Mushola");
     card = cardTitled(QStringLiteral("roomCard"), QStringLiteral("roomTitle"), QStringLiteral("Mushola"));
     click(card->findChild<QWidget*>(QStringLiteral("editRoomButton")));
-    inDialog<toolkit::TextField>(QStringLiteral("nameField"))->setText(QStringLiteral("Mushola Putra"));
-    inDialog<toolkit::TextField>(QStringLiteral("capacityField"))->setText(QStringLiteral("30"));
+    ASSERT_NO_FATAL_FAILURE(
+        ts::typeInto(inDialog<toolkit::TextField>(QStringLiteral("nameField")), QStringLiteral("Mushola Putra")));
+    ASSERT_NO_FATAL_FAILURE(
+        ts::typeInto(inDialog<toolkit::TextField>(QStringLiteral("capacityField")), QStringLiteral("30")));
     answer("confirmButton");
     ASSERT_TRUE(ts::waitUntil([&] {
         return cardTitled(QStringLiteral("roomCard"), QStringLiteral("roomTitle"), QStringLiteral("Mushola Putra"));
@@ -533,7 +555,7 @@ TEST_F(AdminClassesTest, RoomsAreListedCreatedEditedAndDeletedAndANegativeCapaci
 
     // The refresh button reads the rooms again.
     insertRoom(QStringLiteral("Baru"), QString(), QString(), 4);
-    click(find(QStringLiteral("refreshButton")), 600);
+    ASSERT_NO_FATAL_FAILURE(refresh());
     EXPECT_TRUE(cardTitled(QStringLiteral("roomCard"), QStringLiteral("roomTitle"), QStringLiteral("Baru")));
 }
 
@@ -558,7 +580,7 @@ TEST_F(AdminClassesTest, SubjectTeacherAssignmentsAreAddedDeletedAndFollowAnothe
     insertClass(QStringLiteral("VII A"), QStringLiteral("7A"), QStringLiteral("7"));
     insertSubject(QStringLiteral("Fikih"));
     const QString quran = insertSubject(QStringLiteral("Quran Hadis"));
-    click(find(QStringLiteral("refreshButton")), 800);
+    ASSERT_NO_FATAL_FAILURE(refresh());
 
     click(find(QStringLiteral("addAssignmentButton")));
     ASSERT_NE(dialog(), nullptr);
@@ -633,7 +655,7 @@ TEST_F(AdminClassesTest, BoardingSupervisorAssignmentsAreAddedAndDeleted)
     ts::createStaff(localbase(), QStringLiteral("umar@sekolah.test"), QStringLiteral("Umar"), QStringLiteral("musrif"));
     insertRoom(QStringLiteral("Abu Bakar"), QString(), QStringLiteral("L"), 10);
     const QString usman = insertRoom(QStringLiteral("Usman"), QString(), QStringLiteral("L"), 10);
-    click(find(QStringLiteral("refreshButton")), 800);
+    ASSERT_NO_FATAL_FAILURE(refresh());
 
     click(find(QStringLiteral("addAssignmentButton")));
     ASSERT_NE(dialog(), nullptr);

@@ -18,6 +18,7 @@
 
 #include "app_support/app_sign_in.h"
 #include "app_support/screen_reads.h"
+#include "app_support/user_input.h"
 #include "platform/clipboard.h"
 #include "platform/services.h"
 #include "supabase/supabase_client.h"
@@ -139,13 +140,15 @@ protected:
         ASSERT_NE(ts::waitForDialog(screenWindow()), nullptr);
         const auto set = [&](const char* field, const char* value) {
             if (value)
-                inDialog<toolkit::TextField>(QString::fromLatin1(field))->setText(QString::fromUtf8(value));
+                ASSERT_NO_FATAL_FAILURE(
+                    ts::typeInto(inDialog<toolkit::TextField>(QString::fromLatin1(field)), QString::fromUtf8(value)));
         };
         set("appNameField", appName);
         set("usernameField", username);
         set("passwordField", password);
         if (description)
-            inDialog<toolkit::TextArea>(QStringLiteral("descriptionField"))->setText(QString::fromUtf8(description));
+            ASSERT_NO_FATAL_FAILURE(ts::typeInto(inDialog<toolkit::TextArea>(QStringLiteral("descriptionField")),
+                                                 QString::fromUtf8(description)));
     }
     void save() { click(inDialog(QStringLiteral("confirmButton"))); }
     void choose(const QString& name, const QString& entry)

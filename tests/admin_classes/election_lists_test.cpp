@@ -183,7 +183,7 @@ protected:
     void addExtra(const QString& name, bool byEnter)
     {
         toolkit::TextField* entry = field("extraNameField");
-        entry->setText(name);
+        ASSERT_NO_FATAL_FAILURE(ts::typeInto(entry, name));
         if (byEnter)
             QTest::keyClick(entry->lineEdit(), Qt::Key_Return);
         else
@@ -283,14 +283,14 @@ TEST_F(ElectionListsTest, TheStaffListHoldsTheChosenUsersTheExtraNamesAndBlankRo
         QStringList shown;
     } searches[] = {{"GURU.R", {"Ratna Sari", "Rudi Hartono"}}, {"  aminah ", {"Siti Aminah"}}, {"zzz", {}}};
     for (const auto& s : searches) {
-        field("staffSearch")->setText(QString::fromLatin1(s.query));
+        ASSERT_NO_FATAL_FAILURE(ts::typeInto(field("staffSearch"), QString::fromLatin1(s.query)));
         QStringList shown;
         for (const QString& l : lines("staffCard"))
             shown << l.section(QLatin1Char('|'), 0, 0);
         EXPECT_EQ(shown, s.shown) << s.query;
         EXPECT_EQ(part("noStaffMatch")->isVisible(), s.shown.isEmpty()) << s.query;
     }
-    field("staffSearch")->setText(QStringLiteral("guru.r"));
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(field("staffSearch"), QStringLiteral("guru.r")));
     click(part("staffChoiceRow")->findChild<QWidget*>(QStringLiteral("clearButton")));
     EXPECT_EQ(count("staffChoiceRow"), "0 dipilih");
     EXPECT_EQ(lines("staffCard"),
@@ -316,9 +316,9 @@ TEST_F(ElectionListsTest, TheStaffListHoldsTheChosenUsersTheExtraNamesAndBlankRo
     ts::saveGrab(screenWindow(), QStringLiteral("pemilu_staff_extra"));
 
     // An empty title prints the default one; an empty subtitle prints no line.
-    field("titleField")->setText(QStringLiteral("  "));
-    field("staffSubtitleField")->setText(QStringLiteral(" "));
-    field("blankRowsField")->setText(QStringLiteral("3"));
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(field("titleField"), QStringLiteral("  ")));
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(field("staffSubtitleField"), QStringLiteral(" ")));
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(field("blankRowsField"), QStringLiteral("3")));
     const QByteArray pdf = printAndSave("printStaffButton", QStringLiteral("pemilu_pendidik_tendik.pdf"),
                                         QStringLiteral("pemilu_staff_pdf"));
     ASSERT_FALSE(pdf.isEmpty());
@@ -335,7 +335,7 @@ TEST_F(ElectionListsTest, TheStaffListHoldsTheChosenUsersTheExtraNamesAndBlankRo
     click(part("staffChoiceRow")->findChild<QWidget*>(QStringLiteral("clearButton")));
     while (QWidget* remove = part("removeExtraNameButton"))
         click(remove);
-    field("blankRowsField")->setText(QStringLiteral("0"));
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(field("blankRowsField"), QStringLiteral("0")));
     click(part("printStaffButton"));
     EXPECT_TRUE(noticeShows(QStringLiteral("Pilih minimal 1 nama atau isi jumlah baris kosong")));
     EXPECT_EQ(dialog(), nullptr);
@@ -353,7 +353,7 @@ TEST_F(ElectionListsTest, AClassListPrintsTheClassFirstAndTheExtraNamesAfterIt)
     ASSERT_NO_FATAL_FAILURE(openScreen());
     // An extra name added on the staff tab is on the class list's too.
     addExtra(QStringLiteral("andi"), true);
-    part<toolkit::TabBar>("pemiluTabs")->setCurrentIndex(1);
+    ASSERT_NO_FATAL_FAILURE(ts::chooseTabAt(part<toolkit::TabBar>("pemiluTabs"), 1));
     ts::runPosted();
     EXPECT_TRUE(part("studentTab")->isAncestorOf(part("titleCard")));
     EXPECT_TRUE(part("studentTab")->isAncestorOf(part("extraNamesCard")));
@@ -392,8 +392,8 @@ TEST_F(ElectionListsTest, AClassListPrintsTheClassFirstAndTheExtraNamesAfterIt)
 
     addExtra(QStringLiteral("Zed"), false);
     addExtra(QStringLiteral("Budi Santoso"), false);
-    field("waliKelasField")->setText(QStringLiteral(" Bu Rina "));
-    field("titleField")->setText(QStringLiteral("Pemilihan Ketua OSIS"));
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(field("waliKelasField"), QStringLiteral(" Bu Rina ")));
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(field("titleField"), QStringLiteral("Pemilihan Ketua OSIS")));
     QByteArray pdf = printAndSave("printStudentsButton", QStringLiteral("pemilu_siswa_XII_IPA_1.pdf"),
                                   QStringLiteral("pemilu_class_pdf"));
     ASSERT_FALSE(pdf.isEmpty());
@@ -410,13 +410,13 @@ TEST_F(ElectionListsTest, AClassListPrintsTheClassFirstAndTheExtraNamesAfterIt)
     ASSERT_NO_FATAL_FAILURE(chooseClass(QStringLiteral("Kelas Kosong")));
     while (QWidget* remove = part("removeExtraNameButton"))
         click(remove);
-    field("waliKelasField")->setText(QString());
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(field("waliKelasField"), QString()));
     pdf = printAndSave("printStudentsButton", QStringLiteral("pemilu_siswa_Kelas_Kosong.pdf"),
                        QStringLiteral("pemilu_blank_pdf"));
     ASSERT_FALSE(pdf.isEmpty());
     EXPECT_EQ(rows(pdf), numbered({}, 5));
     EXPECT_FALSE(ts::readBack(pdf).text.contains(QStringLiteral("WALI KELAS")));
-    field("blankRowsField")->setText(QString());
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(field("blankRowsField"), QString()));
     click(part("printStudentsButton"));
     EXPECT_TRUE(noticeShows(QStringLiteral("Pilih minimal 1 siswa atau isi jumlah baris kosong")));
     EXPECT_EQ(dialog(), nullptr);
@@ -442,7 +442,7 @@ TEST_F(ElectionListsTest, RefusedReadsAndARefusedSaveAreNotices)
 
     // A class's students refused.
     ASSERT_NO_FATAL_FAILURE(reopenScreen());
-    part<toolkit::TabBar>("pemiluTabs")->setCurrentIndex(1);
+    ASSERT_NO_FATAL_FAILURE(ts::chooseTabAt(part<toolkit::TabBar>("pemiluTabs"), 1));
     sql("REVOKE SELECT ON public.students FROM authenticated");
     ASSERT_NO_FATAL_FAILURE(chooseClass(QStringLiteral("7A")));
     EXPECT_TRUE(ts::waitUntil([&] { return notice().startsWith(QStringLiteral("Gagal memuat siswa: ")); }, 10000))

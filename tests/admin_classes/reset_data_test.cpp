@@ -13,6 +13,7 @@
 
 #include "app_support/app_sign_in.h"
 #include "app_support/screen_reads.h"
+#include "app_support/user_input.h"
 #include "toolkit/navigator.h"
 #include "toolkit/widgets/check_box.h"
 
@@ -166,8 +167,9 @@ TEST_F(ResetDataTest, TheAdministratorChoosesInOrderConfirmsAndSeesWhatWasRemove
     ASSERT_NE(memorizations, "0");
     ASSERT_NE(count("bendahara_transactions"), "0");
     auto* list = screen()->findChild<QScrollArea*>(QStringLiteral("resetList"));
-    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
-    ts::runPosted();
+    ASSERT_NO_FATAL_FAILURE(ts::turnWheelUntil(list->viewport(), -20, [&] {
+        return list->verticalScrollBar()->value() == list->verticalScrollBar()->maximum();
+    }));
     ts::saveGrab(screenWindow(), QStringLiteral("reset_data_selected"));
     ASSERT_NO_FATAL_FAILURE(askToReset());
     EXPECT_EQ(dialogTexts("confirmItemLabel"), QStringList({"Presensi Guru", "Transaksi Keuangan", "Hafalan"}));

@@ -228,7 +228,7 @@ protected:
         for (QWidget* close : screenWindow()->findChildren<QWidget*>(QStringLiteral("toastClose")))
             if (close->isVisible())
                 click(close, 0);
-        ts::settle(100);
+        ASSERT_TRUE(ts::waitUntil([&] { return shown(QStringLiteral("toastClose")).isEmpty(); }));
     }
     // The visible widgets named `name`, top to bottom.
     QList<QWidget*> shown(const QString& name) const
@@ -279,7 +279,7 @@ protected:
     }
     void setRowText(int row, const char* name, const QString& value)
     {
-        static_cast<toolkit::TextField*>(inRow(row, name))->setText(value);
+        ASSERT_NO_FATAL_FAILURE(ts::typeInto(inRow(row, name), value));
     }
     // Taps the date field, chooses `day` in the picker (or cancels it) and waits for it to close.
     void pickDate(const char* name, std::optional<QDate> day)
@@ -291,7 +291,8 @@ protected:
         EXPECT_EQ(picker->minimumDate(), QDate(2000, 1, 1));
         EXPECT_EQ(picker->maximumDate(), QDate(2100, 1, 1));
         if (day) {
-            ASSERT_TRUE(picker->selectDate(*day));
+            ASSERT_NO_FATAL_FAILURE(ts::clickDay(picker, *day));
+            ASSERT_EQ(picker->selectedDate(), *day);
             ts::saveGrab(screenWindow(), QStringLiteral("sk_tpm_date_picker"));
             click(picker->findChild<QWidget*>(QStringLiteral("pickerOkButton")));
         } else {
@@ -386,13 +387,14 @@ TEST_F(AdminSkTpmTest, LastYearsDecreeIsCopiedCheckedSavedAndPrintedWithTheMinis
     const QString periode = cy + "/" + QString::number(thisYear() + 1);
     const QList<SkTpmMember> team = members();
     const auto valid = [&] {
-        field("nomorField")->setText(nomor);
-        field("tahunField")->setText(cy);
-        field("periodeField")->setText(periode);
-        field("namaKepalaField")->setText(QStringLiteral("H. Abdul Karim Nasution, M.Pd.I"));
-        field("namaMadrasahField")->setText(SkTpmDoc::kDefaultNamaMadrasah);
-        field("namaSingkatField")->setText(SkTpmDoc::kDefaultNamaSingkat);
-        field("namaPendekField")->setText(SkTpmDoc::kDefaultNamaPendek);
+        ASSERT_NO_FATAL_FAILURE(ts::typeInto(field("nomorField"), nomor));
+        ASSERT_NO_FATAL_FAILURE(ts::typeInto(field("tahunField"), cy));
+        ASSERT_NO_FATAL_FAILURE(ts::typeInto(field("periodeField"), periode));
+        ASSERT_NO_FATAL_FAILURE(
+            ts::typeInto(field("namaKepalaField"), QStringLiteral("H. Abdul Karim Nasution, M.Pd.I")));
+        ASSERT_NO_FATAL_FAILURE(ts::typeInto(field("namaMadrasahField"), SkTpmDoc::kDefaultNamaMadrasah));
+        ASSERT_NO_FATAL_FAILURE(ts::typeInto(field("namaSingkatField"), SkTpmDoc::kDefaultNamaSingkat));
+        ASSERT_NO_FATAL_FAILURE(ts::typeInto(field("namaPendekField"), SkTpmDoc::kDefaultNamaPendek));
         for (int i = 0; i < int(team.size()); ++i)
             setRowText(i, "jabatanField", team.at(i).jabatan);
     };
@@ -404,11 +406,15 @@ TEST_F(AdminSkTpmTest, LastYearsDecreeIsCopiedCheckedSavedAndPrintedWithTheMinis
         const char* button;
         QString notice;
     } checks[] = {
-        {"blank number", [&] { field("nomorField")->setText(QStringLiteral("   ")); }, "saveButton", basics},
-        {"blank abbreviation", [&] { field("namaPendekField")->setText(QString()); }, "saveButton", names},
-        {"year 0", [&] { field("tahunField")->setText(QStringLiteral("0")); }, "printButton", basics},
+        {"blank number", [&] { ASSERT_NO_FATAL_FAILURE(ts::typeInto(field("nomorField"), QStringLiteral("   "))); },
+         "saveButton", basics},
+        {"blank abbreviation", [&] { ASSERT_NO_FATAL_FAILURE(ts::typeInto(field("namaPendekField"), QString())); },
+         "saveButton", names},
+        {"year 0", [&] { ASSERT_NO_FATAL_FAILURE(ts::typeInto(field("tahunField"), QStringLiteral("0"))); },
+         "printButton", basics},
         {"no date of issue on saving", [] {}, "saveButton", QStringLiteral("Isi tanggal ditetapkan")},
-        {"empty period", [&] { field("periodeField")->setText(QString()); }, "printButton", basics},
+        {"empty period", [&] { ASSERT_NO_FATAL_FAILURE(ts::typeInto(field("periodeField"), QString())); },
+         "printButton", basics},
         {"every role empty, names typed",
          [&] {
              for (int i = 0; i < int(team.size()); ++i)
@@ -417,12 +423,15 @@ TEST_F(AdminSkTpmTest, LastYearsDecreeIsCopiedCheckedSavedAndPrintedWithTheMinis
          "printButton", QStringLiteral("Isi minimal 1 baris anggota tim")},
         {"empty year before a blank short name",
          [&] {
-             field("tahunField")->setText(QString());
-             field("namaSingkatField")->setText(QString());
+             ASSERT_NO_FATAL_FAILURE(ts::typeInto(field("tahunField"), QString()));
+             ASSERT_NO_FATAL_FAILURE(ts::typeInto(field("namaSingkatField"), QString()));
          },
          "saveButton", basics},
-        {"blank school name", [&] { field("namaMadrasahField")->setText(QStringLiteral(" ")); }, "printButton", names},
-        {"no headmaster", [&] { field("namaKepalaField")->setText(QString()); }, "saveButton", basics},
+        {"blank school name",
+         [&] { ASSERT_NO_FATAL_FAILURE(ts::typeInto(field("namaMadrasahField"), QStringLiteral(" "))); }, "printButton",
+         names},
+        {"no headmaster", [&] { ASSERT_NO_FATAL_FAILURE(ts::typeInto(field("namaKepalaField"), QString())); },
+         "saveButton", basics},
     };
     for (const auto& c : checks) {
         valid();
@@ -449,8 +458,8 @@ TEST_F(AdminSkTpmTest, LastYearsDecreeIsCopiedCheckedSavedAndPrintedWithTheMinis
     ASSERT_NO_FATAL_FAILURE(pickDate("tanggalMusyawarah", QDate(thisYear() - 1, 12, 20)));
     const QString before = QString::number(thisYear() - 1);
     EXPECT_EQ(dateText("tanggalMusyawarah"), "20 Desember " + before);
-    field("tempatField")->setText(QStringLiteral("  "));
-    field("nipKepalaField")->setText(QString());
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(field("tempatField"), QStringLiteral("  ")));
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(field("nipKepalaField"), QString()));
     click(screen()->findChild<QWidget*>(QStringLiteral("saveButton")));
     ASSERT_TRUE(noticeShows(QStringLiteral("Arsip SK tersimpan"))) << notice().toStdString();
     EXPECT_FALSE(screen()->isFormShown());
@@ -538,8 +547,10 @@ TEST_F(AdminSkTpmTest, AnEditMovesRemovesAndAddsMembersAndDeletingTheLastDecreeL
     // Row 2 dragged by its handle below row 4: the rows between move up, the numbers follow.
     auto* scroll = screen()->findChild<QScrollArea*>(QStringLiteral("skTpmFormScroll"));
     ReorderableList* list = screen()->findChild<ReorderableList*>(QStringLiteral("memberList"));
-    scroll->verticalScrollBar()->setValue(list->mapTo(scroll->widget(), list->rowAt(1)->pos()).y() - 100);
-    ts::settle(50);
+    // Scrolled down until row 2 is near the top of the view.
+    const auto rowTop = [&] { return list->mapTo(scroll->viewport(), list->rowAt(1)->pos()).y(); };
+    ASSERT_NO_FATAL_FAILURE(ts::turnWheelUntil(scroll->viewport(), -1, [&] { return rowTop() <= 150; }));
+    ASSERT_GE(rowTop(), 0) << "row 2 is in view";
     QWidget* handle = inRow(1, "memberHandle");
     const QPoint target = list->rowAt(3)->geometry().center() + QPoint(0, 1);
     ASSERT_LT(list->mapTo(scroll->viewport(), target).y(), scroll->viewport()->height() - 60)
@@ -569,8 +580,8 @@ TEST_F(AdminSkTpmTest, AnEditMovesRemovesAndAddsMembersAndDeletingTheLastDecreeL
     click(screen()->findChild<QWidget*>(QStringLiteral("addMemberButton")));
     setRowText(12, "namaNipField", QStringLiteral("Tanpa Jabatan"));
     EXPECT_EQ(numbers().last(), "13");
-    field("tempatField")->setText(QString());
-    field("nipKepalaField")->setText(QString());
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(field("tempatField"), QString()));
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(field("nipKepalaField"), QString()));
     ts::saveGrab(screenWindow(), QStringLiteral("sk_tpm_edit"));
     click(screen()->findChild<QWidget*>(QStringLiteral("saveButton")));
     ASSERT_TRUE(noticeShows(QStringLiteral("Arsip SK diperbarui"))) << notice().toStdString();
@@ -588,7 +599,7 @@ TEST_F(AdminSkTpmTest, AnEditMovesRemovesAndAddsMembersAndDeletingTheLastDecreeL
     // The back arrow leaves the form without saving.
     ASSERT_TRUE(ts::waitUntil([&] { return docCards().size() == 1; }, 8000));
     menuOf(docCards().first(), QStringLiteral("Edit"));
-    field("nomorField")->setText(QStringLiteral("999"));
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(field("nomorField"), QStringLiteral("999")));
     click(screen()->appBar()->backButton());
     EXPECT_FALSE(screen()->isFormShown());
     EXPECT_EQ(navigator()->currentRouteName(), AppRoutes::adminSkTpm);
@@ -613,21 +624,22 @@ TEST_F(AdminSkTpmTest, AnEditMovesRemovesAndAddsMembersAndDeletingTheLastDecreeL
     // Every row removed, then "Tambah baris": one empty row numbered 1.
     while (!screen()->memberRows().isEmpty())
         click(inRow(0, "removeMemberButton"), 0);
-    ts::settle(100);
+    ASSERT_TRUE(ts::waitUntil([&] { return shown(QStringLiteral("memberRow")).isEmpty(); }));
     EXPECT_TRUE(shown(QStringLiteral("memberRow")).isEmpty());
     click(screen()->findChild<QWidget*>(QStringLiteral("addMemberButton")));
     EXPECT_EQ(members(), QList<SkTpmMember>({SkTpmMember()}));
     EXPECT_EQ(numbers(), QStringList({"1"}));
     EXPECT_EQ(shown(QStringLiteral("memberRow")).size(), 1);
     auto* form = screen()->findChild<QScrollArea*>(QStringLiteral("skTpmFormScroll"));
-    form->verticalScrollBar()->setValue(form->verticalScrollBar()->maximum());
-    ts::settle(50);
+    ASSERT_NO_FATAL_FAILURE(ts::turnWheelUntil(form->viewport(), -20, [&] {
+        return form->verticalScrollBar()->value() == form->verticalScrollBar()->maximum();
+    }));
     ts::saveGrab(screenWindow(), QStringLiteral("sk_tpm_one_row"));
 
     // A refused write keeps the form and what it holds.
-    field("nomorField")->setText(QStringLiteral("001"));
-    field("periodeField")->setText(QStringLiteral("2030/2031"));
-    field("namaKepalaField")->setText(QStringLiteral("Kepala"));
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(field("nomorField"), QStringLiteral("001")));
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(field("periodeField"), QStringLiteral("2030/2031")));
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(field("namaKepalaField"), QStringLiteral("Kepala")));
     setRowText(0, "jabatanField", QStringLiteral("Ketua"));
     ASSERT_NO_FATAL_FAILURE(pickDate("tanggalDitetapkan", QDate(2030, 7, 1)));
     sql("REVOKE INSERT ON public.sk_tpm_docs FROM authenticated");

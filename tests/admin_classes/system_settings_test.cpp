@@ -128,8 +128,8 @@ protected:
     void fillLink(const QString& title, const QString& url, const QString& type)
     {
         ASSERT_NE(ts::waitForDialog(screenWindow()), nullptr);
-        inDialog<toolkit::TextField>(QStringLiteral("titleField"))->setText(title);
-        inDialog<toolkit::TextField>(QStringLiteral("urlField"))->setText(url);
+        ASSERT_NO_FATAL_FAILURE(ts::typeInto(inDialog<toolkit::TextField>(QStringLiteral("titleField")), title));
+        ASSERT_NO_FATAL_FAILURE(ts::typeInto(inDialog<toolkit::TextField>(QStringLiteral("urlField")), url));
         auto* types = inDialog<toolkit::DropDown>(QStringLiteral("accessTypeField"));
         ASSERT_NO_FATAL_FAILURE(ts::chooseEntryAt(types, types->findData(type)));
         ts::runPosted();
@@ -157,7 +157,8 @@ TEST_F(ManageLinksTest, TheAdministratorKeepsTheDirectoryFromTheDrawer)
     // A new module, its name trimmed.
     click(screen()->findChild<QWidget*>(QStringLiteral("addModuleButton")));
     ASSERT_NE(ts::waitForDialog(screenWindow()), nullptr);
-    inDialog<toolkit::TextField>(QStringLiteral("nameField"))->setText(QStringLiteral("  Zakat  "));
+    ASSERT_NO_FATAL_FAILURE(
+        ts::typeInto(inDialog<toolkit::TextField>(QStringLiteral("nameField")), QStringLiteral("  Zakat  ")));
     confirmDialog();
     ASSERT_TRUE(noticeShows(QStringLiteral("Modul link berhasil dibuat")));
     ASSERT_TRUE(ts::waitUntil([&] { return moduleNames().value(0) == QStringLiteral("Zakat"); }, 8000));
@@ -201,7 +202,8 @@ TEST_F(ManageLinksTest, TheAdministratorKeepsTheDirectoryFromTheDrawer)
     sql("REVOKE INSERT ON public.link_modules FROM authenticated");
     click(screen()->findChild<QWidget*>(QStringLiteral("addModuleButton")));
     ASSERT_NE(ts::waitForDialog(screenWindow()), nullptr);
-    inDialog<toolkit::TextField>(QStringLiteral("nameField"))->setText(QStringLiteral("Infaq"));
+    ASSERT_NO_FATAL_FAILURE(
+        ts::typeInto(inDialog<toolkit::TextField>(QStringLiteral("nameField")), QStringLiteral("Infaq")));
     confirmDialog();
     EXPECT_TRUE(ts::waitUntil([&] { return notice().startsWith(QStringLiteral("Gagal membuat modul: ")); }, 8000))
         << notice().toStdString();
@@ -301,14 +303,14 @@ TEST_F(InstitutionSettingsTest, TheAdministratorKeepsTheLetterheads)
                 << name << " ends inside its outline";
         }
     }
-    field("nameField")->setText(QStringLiteral("   "));
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(field("nameField"), QStringLiteral("   ")));
     click(dialog()->findChild<QWidget*>(QStringLiteral("confirmButton")));
     EXPECT_TRUE(noticeShows(QStringLiteral("Nama harus diisi")));
-    field("nameField")->setText(QStringLiteral(" Alpha School "));
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(field("nameField"), QStringLiteral(" Alpha School ")));
     click(dialog()->findChild<QWidget*>(QStringLiteral("confirmButton")));
     EXPECT_TRUE(noticeShows(QStringLiteral("Alamat harus diisi")));
     ASSERT_NE(dialog(), nullptr);
-    field<toolkit::TextArea>("addressField")->setText(QStringLiteral("Jl. Baru 1"));
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(field<toolkit::TextArea>("addressField"), QStringLiteral("Jl. Baru 1")));
     ts::runPosted();
     ts::saveGrab(screenWindow(), QStringLiteral("institution_form"));
     click(dialog()->findChild<QWidget*>(QStringLiteral("confirmButton")));
@@ -341,7 +343,7 @@ TEST_F(InstitutionSettingsTest, TheAdministratorKeepsTheLetterheads)
     EXPECT_EQ(arabicArea->textEdit()->blockCount(), 2);
     EXPECT_EQ(arabicArea->textEdit()->verticalScrollBar()->maximum(), 0) << "a line of the two is cut off";
     ts::saveGrab(screenWindow(), QStringLiteral("institution_form_edit"));
-    field("yayasanField")->setText(QString());
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(field("yayasanField"), QString()));
     click(dialog()->findChild<QWidget*>(QStringLiteral("confirmButton")));
     ASSERT_TRUE(ts::waitUntil([&] { return dialog() == nullptr; }, 8000));
     EXPECT_EQ(sql("SELECT yayasan_name FROM institution_profiles WHERE id = '" + id + "'"), "");
@@ -351,7 +353,7 @@ TEST_F(InstitutionSettingsTest, TheAdministratorKeepsTheLetterheads)
     // A refused save is a notice; the form stays with its input.
     sql("REVOKE UPDATE ON public.institution_profiles FROM authenticated");
     ASSERT_NO_FATAL_FAILURE(choose(cardOf(mts), QStringLiteral("Edit")));
-    field("shortNameField")->setText(QStringLiteral("MTs LW"));
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(field("shortNameField"), QStringLiteral("MTs LW")));
     click(dialog()->findChild<QWidget*>(QStringLiteral("confirmButton")));
     EXPECT_TRUE(ts::waitUntil([&] { return notice().startsWith(QStringLiteral("Gagal: ")); }, 8000))
         << notice().toStdString();
@@ -545,15 +547,15 @@ TEST_F(AdminVersionTest, TheAdministratorRegistersReleases)
     // A code that is not a whole number keeps the form open; " 12 " is taken as 12.
     click(screen()->findChild<QWidget*>(QStringLiteral("addVersionButton")));
     ASSERT_NE(ts::waitForDialog(screenWindow()), nullptr);
-    field("nameField")->setText(QStringLiteral(" 24.08.03 "));
-    field("codeField")->setText(QStringLiteral("12a"));
-    field("apkField")->setText(QStringLiteral("https://x.id/files/app.apk"));
-    field("exeField")->setText(QStringLiteral("https://x.id/files/app.exe"));
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(field("nameField"), QStringLiteral(" 24.08.03 ")));
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(field("codeField"), QStringLiteral("12a")));
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(field("apkField"), QStringLiteral("https://x.id/files/app.apk")));
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(field("exeField"), QStringLiteral("https://x.id/files/app.exe")));
     save();
     ASSERT_TRUE(ts::waitUntil([&] { return field("codeField")->errorText() == "Harus angka"; }));
     ASSERT_NE(dialog(), nullptr);
     EXPECT_EQ(field("codeField")->errorText(), "Harus angka");
-    field("codeField")->setText(QStringLiteral(" 12 "));
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(field("codeField"), QStringLiteral(" 12 ")));
     ts::saveGrab(screenWindow(), QStringLiteral("admin_version_form"));
     save();
     ASSERT_TRUE(noticeShows(QStringLiteral("Versi ditambahkan")));
@@ -571,7 +573,7 @@ TEST_F(AdminVersionTest, TheAdministratorRegistersReleases)
     click(cardOf(QStringLiteral("24.08.03"))->findChild<QWidget*>(QStringLiteral("editVersionButton")));
     ASSERT_NE(ts::waitForDialog(screenWindow()), nullptr);
     EXPECT_EQ(field("codeField")->text(), "12");
-    field("exeField")->setText(QString());
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(field("exeField"), QString()));
     save();
     ASSERT_TRUE(noticeShows(QStringLiteral("Versi diperbarui")));
     EXPECT_EQ(sql("SELECT coalesce(exe_url, 'null') || '|' || released_at::text FROM app_versions "

@@ -26,6 +26,7 @@
 #include "app_support/screen_reads.h"
 #include "app_support/sign_in.h"
 #include "app_support/staff_session.h"
+#include "app_support/user_input.h"
 #include "localbase/testing/localbase_test.h"
 #include "platform/clock.h"
 #include "platform/connectivity.h"
@@ -299,12 +300,12 @@ TEST_F(StudentScreensTest, SearchMatchesTrimmedLowerCasedTextInNameNumbersAndBir
         {"garut", {""}},
     };
     for (const Case& c : cases) {
-        search->setText(QString::fromLatin1(c.query));
+        ASSERT_NO_FATAL_FAILURE(testing_support::typeInto(search, QString::fromLatin1(c.query)));
         EXPECT_TRUE(testing_support::waitUntil([&] { return cardNames() == c.names; }))
             << c.query << " → " << cardNames().join('|').toStdString();
         EXPECT_EQ(label(page(), "studentHeader"), "VII A (3 siswa)") << "the header counts the class";
     }
-    search->setText(QStringLiteral("Zaki"));
+    ASSERT_NO_FATAL_FAILURE(testing_support::typeInto(search, QStringLiteral("Zaki")));
     ASSERT_TRUE(testing_support::waitUntil([&] { return studentState() == "notFound"; }));
     EXPECT_EQ(label(find("notFound"), "messageText"), "Tidak ditemukan untuk \"Zaki\"");
     EXPECT_TRUE(find("clearSearchButton")->isVisible());
@@ -322,7 +323,7 @@ TEST_F(StudentScreensTest, AddingChecksTheFieldsAndTheNisnAndSavesTrimmedValues)
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(label(form, "dialogTitle"), "Tambah Siswa");
     // Blank and space-only values are refused, each under its own field.
-    form->nisField()->setText(QStringLiteral("   "));
+    ASSERT_NO_FATAL_FAILURE(testing_support::typeInto(form->nisField(), QStringLiteral("   ")));
     form->nameField()->setText(QStringLiteral(" \t "));
     clickChild(form, "saveButton");
     EXPECT_EQ(form->nisnField()->errorText(), "NISN wajib diisi");
@@ -332,9 +333,9 @@ TEST_F(StudentScreensTest, AddingChecksTheFieldsAndTheNisnAndSavesTrimmedValues)
     shot(form, QStringLiteral("student_form_errors"));
 
     // A NISN that another student holds once both are trimmed is refused; nothing is written.
-    form->nisnField()->setText(QStringLiteral(" 0011 "));
-    form->nisField()->setText(QStringLiteral("2002"));
-    form->nameField()->setText(QStringLiteral("Dewi Sartika"));
+    ASSERT_NO_FATAL_FAILURE(testing_support::typeInto(form->nisnField(), QStringLiteral(" 0011 ")));
+    ASSERT_NO_FATAL_FAILURE(testing_support::typeInto(form->nisField(), QStringLiteral("2002")));
+    ASSERT_NO_FATAL_FAILURE(testing_support::typeInto(form->nameField(), QStringLiteral("Dewi Sartika")));
     clickChild(form, "saveButton");
     ASSERT_TRUE(dialogClosed());
     EXPECT_TRUE(noticeIs(QStringLiteral("NISN \"0011\" sudah digunakan siswa lain"))) << notice().toStdString();
@@ -344,7 +345,7 @@ TEST_F(StudentScreensTest, AddingChecksTheFieldsAndTheNisnAndSavesTrimmedValues)
     click(qobject_cast<toolkit::Scaffold*>(page())->floatingActionButton());
     form = qobject_cast<StudentForm*>(dialog());
     ASSERT_NE(form, nullptr);
-    form->nisnField()->setText(QStringLiteral("0055"));
+    ASSERT_NO_FATAL_FAILURE(testing_support::typeInto(form->nisnField(), QStringLiteral("0055")));
     clickChild(form, "cancelButton");
     ASSERT_TRUE(dialogClosed());
     testing_support::settle(300); // time for a write that cancelling must not make
@@ -353,11 +354,11 @@ TEST_F(StudentScreensTest, AddingChecksTheFieldsAndTheNisnAndSavesTrimmedValues)
     click(qobject_cast<toolkit::Scaffold*>(page())->floatingActionButton());
     form = qobject_cast<StudentForm*>(dialog());
     ASSERT_NE(form, nullptr);
-    form->nisnField()->setText(QStringLiteral("  0055 "));
-    form->nisField()->setText(QStringLiteral(" 2002"));
-    form->nameField()->setText(QStringLiteral("  Dewi Sartika  "));
-    form->birthField()->setText(QStringLiteral("Solo, 2006-04-21"));
-    form->genderField()->setCurrentIndex(1);
+    ASSERT_NO_FATAL_FAILURE(testing_support::typeInto(form->nisnField(), QStringLiteral("  0055 ")));
+    ASSERT_NO_FATAL_FAILURE(testing_support::typeInto(form->nisField(), QStringLiteral(" 2002")));
+    ASSERT_NO_FATAL_FAILURE(testing_support::typeInto(form->nameField(), QStringLiteral("  Dewi Sartika  ")));
+    ASSERT_NO_FATAL_FAILURE(testing_support::typeInto(form->birthField(), QStringLiteral("Solo, 2006-04-21")));
+    ASSERT_NO_FATAL_FAILURE(testing_support::chooseEntryAt(form->genderField(), 1));
     shot(form, QStringLiteral("student_form"));
     clickChild(form, "saveButton");
     ASSERT_TRUE(dialogClosed());
@@ -383,12 +384,12 @@ TEST_F(StudentScreensTest, EditingKeepsItsOwnNisnWritesTitleCaseAndANullGender)
     EXPECT_EQ(form->nisnField()->text(), "");
     EXPECT_EQ(form->genderField()->currentIndex(), -1);
     // Without a NISN it cannot be saved; a name of blanks neither.
-    form->nameField()->setText(QStringLiteral("   "));
+    ASSERT_NO_FATAL_FAILURE(testing_support::typeInto(form->nameField(), QStringLiteral("   ")));
     clickChild(form, "saveButton");
     EXPECT_EQ(form->nisnField()->errorText(), "NISN wajib diisi");
     EXPECT_EQ(form->nameField()->errorText(), "Nama wajib diisi");
-    form->nameField()->setText(QStringLiteral(" Budi Santoso "));
-    form->nisnField()->setText(QStringLiteral("0022 "));
+    ASSERT_NO_FATAL_FAILURE(testing_support::typeInto(form->nameField(), QStringLiteral(" Budi Santoso ")));
+    ASSERT_NO_FATAL_FAILURE(testing_support::typeInto(form->nisnField(), QStringLiteral("0022 ")));
     clickChild(form, "saveButton");
     ASSERT_TRUE(dialogClosed());
     EXPECT_TRUE(noticeIs(QStringLiteral("Siswa berhasil diperbarui"))) << notice().toStdString();
@@ -546,8 +547,10 @@ TEST_F(StudentScreensTest, ALargeClassShowsAWindowOfCardsAndTheSearchKeepsTheCar
     ASSERT_NE(last, nullptr);
     EXPECT_EQ(label(last, "studentNumber"), QString::number(kMany));
     EXPECT_LT(live("studentCard").size(), 80);
-    list->scrollArea()->verticalScrollBar()->setValue(0);
-    testing_support::settle();
+    QScrollBar* bar = list->scrollArea()->verticalScrollBar();
+    ASSERT_NO_FATAL_FAILURE(
+        testing_support::turnWheelUntil(list->scrollArea()->viewport(), 20, [&] { return bar->value() == 0; }));
+    ASSERT_TRUE(testing_support::waitUntil([&] { return label(cards().value(0), "studentNumber") == "1"; }));
 
     // Each keystroke filters: the cards of students that stay are the same cards, renumbered.
     QPointer<QWidget> fifth = list->cardFor(4);
@@ -560,18 +563,17 @@ TEST_F(StudentScreensTest, ALargeClassShowsAWindowOfCardsAndTheSearchKeepsTheCar
     };
     const Step steps[] = {{"siswa 00", 9, "5"}, {"siswa 005", 1, "1"}, {" 5005 ", 1, "1"}};
     for (const Step& step : steps) {
-        search->setText(QString::fromLatin1(step.text));
-        testing_support::settle();
-        EXPECT_EQ(list->shownCount(), step.shown) << step.text;
+        ASSERT_NO_FATAL_FAILURE(testing_support::typeInto(search, QString::fromLatin1(step.text)));
+        EXPECT_TRUE(testing_support::waitUntil([&] { return list->shownCount() == step.shown; })) << step.text;
         EXPECT_EQ(list->cardFor(4), fifth.data()) << step.text << ": the card was not remade";
         EXPECT_EQ(label(fifth, "studentNumber"), step.fifthNumber) << step.text;
     }
     EXPECT_EQ(cardNames(), QStringList({"Siswa 005"}));
-    search->setText(QStringLiteral("siswa 9"));
+    ASSERT_NO_FATAL_FAILURE(testing_support::typeInto(search, QStringLiteral("siswa 9")));
     ASSERT_TRUE(testing_support::waitUntil([&] { return studentState() == "notFound"; }));
     EXPECT_TRUE(fifth.isNull()) << "a card the search hides is dropped";
     EXPECT_EQ(label(find("notFound"), "messageText"), "Tidak ditemukan untuk \"siswa 9\"");
-    search->setText(QString());
+    ASSERT_NO_FATAL_FAILURE(testing_support::typeInto(search, QString()));
     ASSERT_TRUE(testing_support::waitUntil([&] { return studentState() == "studentList"; }));
     EXPECT_EQ(list->shownCount(), kMany);
     EXPECT_LT(live("studentCard").size(), 80);
@@ -601,7 +603,7 @@ protected:
     void chooseTarget(const QString& text)
     {
         auto* target = find<toolkit::DropDown>("targetClassField");
-        target->setCurrentIndex(target->comboBox()->findText(text));
+        ASSERT_NO_FATAL_FAILURE(testing_support::chooseEntry(target, text));
         ASSERT_EQ(target->currentText(), text);
     }
     void confirmTransfer()
@@ -616,8 +618,7 @@ protected:
     }
     void showHistory()
     {
-        find<toolkit::TabBar>("transferTabs")->setCurrentIndex(1);
-        testing_support::settle(100);
+        ASSERT_NO_FATAL_FAILURE(testing_support::chooseTabAt(find<toolkit::TabBar>("transferTabs"), 1));
     }
     QList<QWidget*> historyTiles() const { return live("historyTile"); }
 };
@@ -643,15 +644,16 @@ TEST_F(StudentTransferTest, FromAStudentsRowThatStudentIsSelectedAndMovesWithAHi
 
     // The search looks at the NISN, or the NIS when there is none; the selection stays.
     auto* search = find<toolkit::TextField>("studentSearch");
-    search->setText(QStringLiteral("100"));
+    ASSERT_NO_FATAL_FAILURE(testing_support::typeInto(search, QStringLiteral("100")));
     EXPECT_TRUE(testing_support::waitUntil([&] { return rows().size() == 1 && row(kBudi); }));
-    search->setText(QStringLiteral("003"));
+    ASSERT_NO_FATAL_FAILURE(testing_support::typeInto(search, QStringLiteral("003")));
     EXPECT_TRUE(testing_support::waitUntil([&] { return rows().size() == 1 && row(kNameless); }));
-    search->setText(QString());
+    ASSERT_NO_FATAL_FAILURE(testing_support::typeInto(search, QString()));
     ASSERT_TRUE(testing_support::waitUntil([&] { return rows().size() == 3; }));
 
     chooseTarget(QStringLiteral("VII B (7B)"));
-    find<toolkit::TextField>("reasonField")->setText(QStringLiteral("  Permintaan orang tua "));
+    ASSERT_NO_FATAL_FAILURE(
+        testing_support::typeInto(find<toolkit::TextField>("reasonField"), QStringLiteral("  Permintaan orang tua ")));
     EXPECT_EQ(find<toolkit::Button>("transferButton")->text(), "Pindahkan 1 Siswa");
     shot(&window, QStringLiteral("transfer_screen"));
     confirmTransfer();
@@ -684,7 +686,7 @@ TEST_F(StudentTransferTest, SeveralStudentsMoveTogetherAndTheUndoRestoresOrIsRef
     // Citra moved into the class she is in stays there, and the move is recorded with her class on
     // both sides.
     const int loads = transfer()->studentLoads()->loadsBegun();
-    row(kCitra)->findChild<toolkit::CheckBox*>()->click();
+    click(row(kCitra)->findChild<toolkit::CheckBox*>());
     chooseTarget(QStringLiteral("VII B (7B)"));
     confirmTransfer();
     EXPECT_TRUE(noticeIs(QStringLiteral("1 siswa berhasil dipindahkan"))) << notice().toStdString();
@@ -699,7 +701,7 @@ TEST_F(StudentTransferTest, SeveralStudentsMoveTogetherAndTheUndoRestoresOrIsRef
     }));
 
     // Citra removed by another administrator meanwhile: one notice, the selection and target stay.
-    row(kCitra)->findChild<toolkit::CheckBox*>()->click();
+    click(row(kCitra)->findChild<toolkit::CheckBox*>());
     chooseTarget(QStringLiteral("VIII A (8A)"));
     sql(QStringLiteral("DELETE FROM public.students WHERE id = '%1'").arg(kCitra));
     confirmTransfer();
@@ -716,9 +718,10 @@ TEST_F(StudentTransferTest, SeveralStudentsMoveTogetherAndTheUndoRestoresOrIsRef
     EXPECT_TRUE(transfer()->selection().isEmpty());
     EXPECT_FALSE(find("selectionBar")->isVisible());
     // A selected student hidden by the search still counts.
-    row(kBudi)->findChild<toolkit::CheckBox*>()->click();
-    row(kAni)->findChild<toolkit::CheckBox*>()->click();
-    find<toolkit::TextField>("studentSearch")->setText(QStringLiteral("Budi"));
+    click(row(kBudi)->findChild<toolkit::CheckBox*>());
+    click(row(kAni)->findChild<toolkit::CheckBox*>());
+    ASSERT_NO_FATAL_FAILURE(
+        testing_support::typeInto(find<toolkit::TextField>("studentSearch"), QStringLiteral("Budi")));
     ASSERT_TRUE(testing_support::waitUntil([&] { return rows().size() == 1; }));
     chooseTarget(QStringLiteral("VIII A (8A)"));
     EXPECT_EQ(find<toolkit::Button>("transferButton")->text(), "Pindahkan 2 Siswa");
@@ -800,15 +803,17 @@ TEST_F(StudentTransferTest, HistoryShowsTheSchoolsTimesPagesByFiftyAndFilters)
 
     // Scrolling to the end brings the progress entry into view, which asks for the rest.
     auto* list = find<QAbstractScrollArea>("historyList");
-    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+    ASSERT_NO_FATAL_FAILURE(testing_support::turnWheelUntil(list->viewport(), -20, [&] {
+        return list->verticalScrollBar()->value() == list->verticalScrollBar()->maximum();
+    }));
     ASSERT_TRUE(testing_support::waitUntil([&] { return transfer()->history().size() == 51; }, 8000));
     EXPECT_FALSE(transfer()->hasMoreHistory());
     EXPECT_TRUE(testing_support::waitUntil([&] { return live("moreHistory").isEmpty(); }));
 
     auto* search = find<toolkit::TextField>("historySearch");
-    search->setText(QStringLiteral("viii"));
+    ASSERT_NO_FATAL_FAILURE(testing_support::typeInto(search, QStringLiteral("viii")));
     EXPECT_TRUE(testing_support::waitUntil([&] { return history->shownCount() == 51; }));
-    search->setText(QStringLiteral("Tidak ada"));
+    ASSERT_NO_FATAL_FAILURE(testing_support::typeInto(search, QStringLiteral("Tidak ada")));
     EXPECT_TRUE(testing_support::waitUntil([&] {
         return historyTiles().isEmpty() && find<CardList>("historyStates")->state() == CardList::State::NoMatch
                && find("noHistory")->isVisible();
@@ -920,7 +925,8 @@ TEST_F(StudentScreensTest, TheCardsOfAStudentOrOfTheWholeClassArePrintedUnderThe
               QStringList({"studentTransferButton", "studentEditButton", "studentCardButton", "studentDeleteButton"}));
 
     // The class: the search narrows the list, not the print; five years from the calendar year.
-    find<toolkit::TextField>("studentSearch")->setText(QStringLiteral("budi"));
+    ASSERT_NO_FATAL_FAILURE(
+        testing_support::typeInto(find<toolkit::TextField>("studentSearch"), QStringLiteral("budi")));
     click(find("printCardsButton"));
     ASSERT_TRUE(testing_support::waitUntil([&] { return inDialog<QWidget>("yearField") != nullptr; }));
     auto* years = inDialog<toolkit::DropDown>("yearField");
@@ -930,7 +936,7 @@ TEST_F(StudentScreensTest, TheCardsOfAStudentOrOfTheWholeClassArePrintedUnderThe
     EXPECT_EQ(options, QStringList({"2023/2024", "2024/2025", "2025/2026", "2026/2027", "2027/2028"}));
     EXPECT_EQ(years->currentText(), "2024/2025");
     EXPECT_EQ(label(dialog(), "dialogMessage"), "Pilih Tahun Ajaran untuk kartu:");
-    years->setCurrentIndex(2);
+    ASSERT_NO_FATAL_FAILURE(testing_support::chooseEntry(years, QStringLiteral("2025/2026")));
     click(inDialog<QAbstractButton>("confirmButton"));
     ASSERT_TRUE(testing_support::waitUntil([&] { return inDialog<QWidget>("downloadButton") != nullptr; }, 20000));
     EXPECT_EQ(label(dialog(), "dialogMessage"), "3 kartu siap dicetak. Pilih tindakan:");

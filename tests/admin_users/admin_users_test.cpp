@@ -24,6 +24,7 @@
 #include "app_support/screen_fixture.h"
 #include "app_support/screen_reads.h"
 #include "app_support/staff_session.h"
+#include "app_support/user_input.h"
 #include "localbase/testing/localbase_test.h"
 #include "platform/connectivity.h"
 #include "platform/credential_store.h"
@@ -253,16 +254,13 @@ TEST_F(AdminScreensTest, UsersAreListedByNameWithTheirRolesAndTheRoleFilterNarro
     auto* filter = screen->findChild<toolkit::DropDown*>(QStringLiteral("roleFilter"));
     ASSERT_EQ(filter->count(), 14);
     EXPECT_EQ(filter->comboBox()->itemText(0), "Semua Role");
-    const int waliKelas = filter->findData(QStringLiteral("wali_kelas"));
-    filter->comboBox()->setCurrentIndex(waliKelas);
-    emit filter->comboBox()->activated(waliKelas);
+    ASSERT_NO_FATAL_FAILURE(testing_support::chooseEntryAt(filter, filter->findData(QStringLiteral("wali_kelas"))));
     ASSERT_TRUE(testing_support::waitUntil([&] { return shownNames(screen).size() == 2; }));
     EXPECT_EQ(shownNames(screen), QStringList({"Budi Santoso", "dewi Lestari"})) << "a further role counts";
-    const int bendahara = filter->findData(QStringLiteral("bendahara"));
-    emit filter->comboBox()->activated(bendahara);
+    ASSERT_NO_FATAL_FAILURE(testing_support::chooseEntryAt(filter, filter->findData(QStringLiteral("bendahara"))));
     ASSERT_TRUE(testing_support::waitUntil([&] { return shownNames(screen).isEmpty(); }));
     EXPECT_TRUE(labelTexts(screen).contains("Belum ada user"));
-    emit filter->comboBox()->activated(0);
+    ASSERT_NO_FATAL_FAILURE(testing_support::chooseEntry(filter, QStringLiteral("Semua Role")));
     ASSERT_TRUE(testing_support::waitUntil([&] { return shownNames(screen).size() == 4; }));
 }
 
@@ -279,9 +277,9 @@ TEST_F(AdminScreensTest, CreatedAccountSignsInWithTheChosenRolesAndBadInputSends
         EXPECT_EQ(dialog()->findChild<QLabel*>(QStringLiteral("dialogTitle"))->text(), "Tambah User");
     };
     const auto fill = [&](const QString& email, const QString& password, const QString& name) {
-        inDialog<toolkit::TextField>("emailField")->setText(email);
-        inDialog<toolkit::TextField>("passwordField")->setText(password);
-        inDialog<toolkit::TextField>("nameField")->setText(name);
+        ASSERT_NO_FATAL_FAILURE(testing_support::typeInto(inDialog<toolkit::TextField>("emailField"), email));
+        ASSERT_NO_FATAL_FAILURE(testing_support::typeInto(inDialog<toolkit::TextField>("passwordField"), password));
+        ASSERT_NO_FATAL_FAILURE(testing_support::typeInto(inDialog<toolkit::TextField>("nameField"), name));
     };
 
     // Refused in the dialog, which stays open and says why; nothing reaches the backend.
@@ -355,8 +353,10 @@ TEST_F(AdminScreensTest, EditSavesTrimmedNameRolesAndEmailAndProtectsTheLastAdmi
     chooseFromMenu(screen, QStringLiteral("Budi Santoso"), 1);
     EXPECT_EQ(inDialog<toolkit::TextField>("emailField")->text(), "budi@sekolah.test");
     EXPECT_TRUE(inDialog<toolkit::Chip>("roleChip_wali_kelas")->isChecked());
-    inDialog<toolkit::TextField>("nameField")->setText(QStringLiteral("  Budi S. Santoso  "));
-    inDialog<toolkit::TextField>("emailField")->setText(QStringLiteral(" budi.s@sekolah.test "));
+    ASSERT_NO_FATAL_FAILURE(
+        testing_support::typeInto(inDialog<toolkit::TextField>("nameField"), QStringLiteral("  Budi S. Santoso  ")));
+    ASSERT_NO_FATAL_FAILURE(
+        testing_support::typeInto(inDialog<toolkit::TextField>("emailField"), QStringLiteral(" budi.s@sekolah.test ")));
     click(inDialog<QWidget>("roleChip_kurikulum"));
     shot(window.get(), QStringLiteral("users_edit_dialog"));
     save();
@@ -369,7 +369,7 @@ TEST_F(AdminScreensTest, EditSavesTrimmedNameRolesAndEmailAndProtectsTheLastAdmi
 
     // An emptied name is refused in the dialog.
     chooseFromMenu(screen, QStringLiteral("Budi S. Santoso"), 1);
-    inDialog<toolkit::TextField>("nameField")->setText(QStringLiteral("  "));
+    ASSERT_NO_FATAL_FAILURE(testing_support::typeInto(inDialog<toolkit::TextField>("nameField"), QStringLiteral("  ")));
     save();
     ASSERT_NE(dialog(), nullptr);
     EXPECT_EQ(inDialog<toolkit::TextField>("nameField")->errorText(), "Nama tidak boleh kosong");
@@ -379,7 +379,8 @@ TEST_F(AdminScreensTest, EditSavesTrimmedNameRolesAndEmailAndProtectsTheLastAdmi
     chooseFromMenu(screen, QStringLiteral("Rahmat Hidayat"), 1);
     click(inDialog<QWidget>("roleChip_bk"));
     click(inDialog<QWidget>("roleChip_admin"));
-    inDialog<toolkit::TextField>("nameField")->setText(QStringLiteral("Rahmat Baru"));
+    ASSERT_NO_FATAL_FAILURE(
+        testing_support::typeInto(inDialog<toolkit::TextField>("nameField"), QStringLiteral("Rahmat Baru")));
     save();
     ASSERT_TRUE(noticeShows(QStringLiteral("Tidak dapat menghapus peran admin dari admin terakhir")));
     EXPECT_EQ(rolesInDb(kAdminEmail), "admin:");
@@ -411,13 +412,14 @@ TEST_F(AdminScreensTest, PasswordChangeTakesEffectAndAnAccountThatIsGoneShowsThe
         {QString(73, u'x'), QStringLiteral("Password terlalu panjang (maksimal 72 byte)")},
     };
     for (const auto& [bad, why] : refused) {
-        inDialog<toolkit::TextField>("passwordField")->setText(bad);
+        ASSERT_NO_FATAL_FAILURE(testing_support::typeInto(inDialog<toolkit::TextField>("passwordField"), bad));
         save();
         ASSERT_NE(dialog(), nullptr);
         EXPECT_EQ(inDialog<toolkit::TextField>("passwordField")->errorText(), why);
     }
     EXPECT_TRUE(signsIn(QStringLiteral("budi@sekolah.test"), kPassword)) << "nothing was sent";
-    inDialog<toolkit::TextField>("passwordField")->setText(QStringLiteral("sandi-baru"));
+    ASSERT_NO_FATAL_FAILURE(
+        testing_support::typeInto(inDialog<toolkit::TextField>("passwordField"), QStringLiteral("sandi-baru")));
     save();
     ASSERT_TRUE(noticeShows(QStringLiteral("Password berhasil diubah")));
     EXPECT_TRUE(signsIn(QStringLiteral("budi@sekolah.test"), QStringLiteral("sandi-baru")));
@@ -426,7 +428,8 @@ TEST_F(AdminScreensTest, PasswordChangeTakesEffectAndAnAccountThatIsGoneShowsThe
     // The sign-in account disappears behind the screen's back: the change fails visibly.
     localbase().db().exec("DELETE FROM auth.users WHERE id = " + sqlText(budi));
     chooseFromMenu(screen, QStringLiteral("Budi Santoso"), 0);
-    inDialog<toolkit::TextField>("passwordField")->setText(QStringLiteral("sandi-lain"));
+    ASSERT_NO_FATAL_FAILURE(
+        testing_support::typeInto(inDialog<toolkit::TextField>("passwordField"), QStringLiteral("sandi-lain")));
     save();
     ASSERT_TRUE(testing_support::waitUntil([&] { return notice().startsWith("Gagal: Exception: Gagal memproses: "); }))
         << notice().toStdString();
@@ -632,14 +635,13 @@ TEST_F(VerificationReportTest, LoadsOnDemandCountsRowsAndShowsEachRowsState)
     shot(window.get(), QStringLiteral("verification_report"));
 
     // Choosing a class loads at once.
-    filter->comboBox()->setCurrentIndex(1);
-    emit filter->comboBox()->activated(1);
+    ASSERT_NO_FATAL_FAILURE(testing_support::chooseEntry(filter, QStringLiteral("Kelas 7A (7A)")));
     // The cards and the figures are shown by the same rebuild; each becomes visible on its own turn.
     ASSERT_TRUE(testing_support::waitUntil(
         [&] { return cards(screen).size() == 2 && figure(screen, "statTotal") == "Total: 2"; }, 10000));
     EXPECT_EQ(figure(screen, "statNotVerified"), "Belum Verif: 1");
     EXPECT_EQ(figure(screen, "statErrors"), "Ada Masalah: 1");
-    emit filter->comboBox()->activated(2);
+    ASSERT_NO_FATAL_FAILURE(testing_support::chooseEntryAt(filter, 2));
     ASSERT_TRUE(testing_support::waitUntil(
         [&] { return cards(screen).size() == 1 && figure(screen, "statErrors") == "Ada Masalah: 0"; }, 10000));
     EXPECT_EQ(screen->findChild<QWidget*>(QStringLiteral("statErrors"))->property("color").value<QColor>(),
@@ -671,8 +673,7 @@ TEST_F(VerificationReportTest, ARefusedLoadIsANoticeOverTheRowsShownBeforeAndDoe
     ASSERT_TRUE(testing_support::waitUntil(
         [&] { return cards(screen).size() == 4 && figure(screen, "statTotal") == "Total: 4"; }, 10000));
     localbase().db().exec(refuse);
-    filter->comboBox()->setCurrentIndex(1);
-    emit filter->comboBox()->activated(1);
+    ASSERT_NO_FATAL_FAILURE(testing_support::chooseEntryAt(filter, 1));
     ASSERT_TRUE(testing_support::waitUntil([&] { return !screen->isLoading(); }, 10000));
     testing_support::settle(300); // no third load comes after the chosen class's
     EXPECT_TRUE(notice().startsWith("Gagal muat: ")) << notice().toStdString();
@@ -687,10 +688,9 @@ TEST_F(VerificationReportTest, AClassChosenWhileALoadRunsIsTheOneShown)
     // signed-in client's calls reach the database in order, so the older answer arrives first here;
     // dropping an answer that arrives late is the load cycle's, tested on its own.)
     auto [screen, filter] = openReport();
-    screen->findChild<QPushButton*>(QStringLiteral("loadButton"))->click();
+    testing_support::click(screen->findChild<QPushButton*>(QStringLiteral("loadButton")));
     ASSERT_TRUE(screen->isLoading());
-    filter->comboBox()->setCurrentIndex(2);
-    emit filter->comboBox()->activated(2);
+    ASSERT_NO_FATAL_FAILURE(testing_support::chooseEntryAt(filter, 2));
     ASSERT_TRUE(testing_support::waitUntil([&] { return !screen->isLoading(); }, 10000));
     testing_support::settle(300); // no load starts by itself on opening
     EXPECT_EQ(screen->loads()->loadsBegun(), 2);
@@ -775,7 +775,7 @@ TEST_F(AdminDashboardTest, CountsFollowTheSchoolAndTheDemographicsSplitItByLevel
         EXPECT_EQ(tile->property("available").toBool(), registered);
         EXPECT_EQ(tile->isEnabled(), registered);
         if (!registered) {
-            testing_support::click(tile, 50, false);
+            testing_support::click(tile, 0, false); // a disabled control takes no click: nothing comes after it
             EXPECT_EQ(navigator->currentRouteName(), "/admin/dashboard");
         }
     }
@@ -993,8 +993,8 @@ protected:
     {
         QWidget* content = find<QWidget>("loginContent");
         ASSERT_TRUE(testing_support::waitUntil([content] { return content->graphicsEffect() == nullptr; }, 3000));
-        find<toolkit::TextField>("emailField")->setText(email);
-        find<toolkit::TextField>("passwordField")->setText(password);
+        ASSERT_NO_FATAL_FAILURE(testing_support::typeInto(find<toolkit::TextField>("emailField"), email));
+        ASSERT_NO_FATAL_FAILURE(testing_support::typeInto(find<toolkit::TextField>("passwordField"), password));
         QTest::mouseClick(find<toolkit::Button>("loginButton"), Qt::LeftButton);
         ASSERT_TRUE(testing_support::waitUntil([&] { return auth->user().has_value() && !auth->isLoading(); }, 10000));
         ASSERT_TRUE(testing_support::waitUntil(

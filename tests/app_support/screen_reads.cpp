@@ -45,6 +45,23 @@ bool waitForFirstLoad(const QWidget* page, int timeoutMs)
         timeoutMs);
 }
 
+int loadsBegun(const QWidget* page)
+{
+    const auto* loads = page ? page->findChild<LoadCycle*>() : nullptr;
+    return loads ? loads->loadsBegun() : 0;
+}
+
+bool waitForLoadAfter(const QWidget* page, int begunBefore, int timeoutMs)
+{
+    const QPointer<const QWidget> guard(page);
+    return waitUntil(
+        [&] {
+            const auto* loads = guard ? guard->findChild<LoadCycle*>() : nullptr;
+            return loads && loads->loadsBegun() > begunBefore && !loads->isLoading();
+        },
+        timeoutMs);
+}
+
 QStringList chooseInPopup(QWidget* root, QWidget* button, const QString& entry)
 {
     QStringList texts;

@@ -19,6 +19,12 @@ bool loadingShown(const QWidget* page);
 // (for a page without one, until no loading indicator shows). False after `timeoutMs`.
 bool waitForFirstLoad(const QWidget* page, int timeoutMs = 15000);
 
+// How many loads the load cycle of `page` has begun; 0 for a page without one.
+int loadsBegun(const QWidget* page);
+// Waits until the load cycle of `page` has begun more loads than `begunBefore` and none runs: the
+// reload that a click or a change asked for has ended. False after `timeoutMs`.
+bool waitForLoadAfter(const QWidget* page, int begunBefore, int timeoutMs = 15000);
+
 // Clicks `button`, waits for the popup menu it opens inside `root` and chooses its entry `entry`;
 // the menu's entries in order (empty when no menu opened).
 QStringList chooseInPopup(QWidget* root, QWidget* button, const QString& entry);

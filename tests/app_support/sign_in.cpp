@@ -1,6 +1,7 @@
 #include "app_support/sign_in.h"
 
 #include "app_support/staff_session.h"
+#include "app_support/user_input.h"
 #include "config/routes.h"
 #include "providers/class_provider.h"
 #include "providers/student_provider.h"
@@ -53,8 +54,10 @@ bool submitLoginForm(QWidget* page, const QString& email, const QString& passwor
     auto* button = page->findChild<toolkit::Button*>(QStringLiteral("loginButton"));
     if (!emailField || !passwordField || !button)
         return false;
-    emailField->setText(email);
-    passwordField->setText(password);
+    typeInto(emailField, email);
+    typeInto(passwordField, password);
+    if (::testing::Test::HasFatalFailure())
+        return false;
     QTest::mouseClick(button, Qt::LeftButton);
     return true;
 }

@@ -2,18 +2,27 @@
 
 #include "support/async.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QCalendarWidget>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QRadioButton>
 #include <QScrollArea>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTabBar>
 #include <QTest>
 #include <QTextEdit>
+#include <QToolButton>
 #include <QWheelEvent>
+#include <QtTest/qtestspontaneevent.h>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -48,6 +57,38 @@ void waitUsable(QWidget* widget, bool needEnabled = true)
         ASSERT_TRUE(widget->isEnabled()) << widget->objectName().toStdString() << " is disabled";
     }
     ASSERT_NO_FATAL_FAILURE(scrollIntoView(widget));
+}
+
+// Types `text` into `target` key by key: a line break is the Enter key, a printable ASCII
+// character its own key. QTest knows keys for ASCII only; any other character (a dash, an Arabic
+// letter) arrives as a key event with that text, as from a keyboard layout that has it.
+void typeKeys(QWidget* target, const QString& text)
+{
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\n'))
+            QTest::keyClick(target, Qt::Key_Return);
+        else if (c.unicode() >= 0x20 && c.unicode() < 0x7f)
+            QTest::keyClick(target, c.toLatin1());
+        else
+            QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
+// Where a person presses `button`: on a standard check box or radio button its indicator and
+// label (a wide one takes no press beside them), elsewhere its centre.
+QPoint pressPoint(QAbstractButton* button)
+{
+    const bool radio = qobject_cast<QRadioButton*>(button) != nullptr;
+    if (!radio && !qobject_cast<QCheckBox*>(button))
+        return button->rect().center();
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = button->text();
+    option.icon = button->icon();
+    option.iconSize = button->iconSize();
+    return button->style()
+        ->subElementRect(radio ? QStyle::SE_RadioButtonClickRect : QStyle::SE_CheckBoxClickRect, &option, button)
+        .center();
 }
 
 void choose(QComboBox* box, const std::function<int(QComboBox*)>& entryIndex)
@@ -122,6 +163,95 @@ void chooseEntryAt(QWidget* chooser, int index)
     choose(box, [index](QComboBox*) { return index; });
 }
 
+void chooseTabAt(QWidget* tabs, int index)
+{
+    auto* bar = qobject_cast<QTabBar*>(tabs);
+    if (!bar && tabs)
+        bar = tabs->findChild<QTabBar*>();
+    ASSERT_NE(bar, nullptr) << "no tabs to choose from";
+    ASSERT_NO_FATAL_FAILURE(waitUsable(bar));
+    ASSERT_GE(index, 0) << "no such tab in " << bar->objectName().toStdString();
+    ASSERT_LT(index, bar->count()) << "no such tab in " << bar->objectName().toStdString();
+    ASSERT_TRUE(bar->isTabEnabled(index)) << "the tab is disabled";
+    const QPointer<QTabBar> guard(bar);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+    ASSERT_TRUE(waitUntil([&] { return !guard || guard->currentIndex() == index; }, 5000))
+        << "the tab did not become current";
+}
+
+void chooseTab(QWidget* tabs, const QString& label)
+{
+    auto* bar = qobject_cast<QTabBar*>(tabs);
+    if (!bar && tabs)
+        bar = tabs->findChild<QTabBar*>();
+    ASSERT_NE(bar, nullptr) << "no tabs to choose from";
+    int index = -1;
+    for (int i = 0; i < bar->count(); ++i) {
+        if (bar->tabText(i).remove(QLatin1Char('&')) == label)
+            index = i;
+    }
+    ASSERT_GE(index, 0) << "no tab reads " << label.toStdString();
+    chooseTabAt(bar, index);
+}
+
+void clickDay(QWidget* calendar, const QDate& date)
+{
+    auto* widget = qobject_cast<QCalendarWidget*>(calendar);
+    if (!widget && calendar)
+        widget = calendar->findChild<QCalendarWidget*>();
+    ASSERT_NE(widget, nullptr) << "no calendar to choose a day in";
+    ASSERT_NO_FATAL_FAILURE(waitUsable(widget));
+    const QString wanted = date.toString(Qt::ISODate);
+    const int target = date.year() * 12 + date.month() - 1;
+    for (int turn = 0; turn < 1200; ++turn) {
+        const int shown = widget->yearShown() * 12 + widget->monthShown() - 1;
+        if (shown == target)
+            break;
+        auto* button = widget->findChild<QToolButton*>(
+            QLatin1String(shown > target ? "qt_calendar_prevmonth" : "qt_calendar_nextmonth"));
+        ASSERT_NE(button, nullptr) << "the calendar has no month buttons";
+        ASSERT_TRUE(button->isVisible() && button->isEnabled())
+            << "the calendar does not turn to " << wanted.toStdString();
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    }
+    ASSERT_EQ(widget->yearShown() * 12 + widget->monthShown() - 1, target) << "not turned to " << wanted.toStdString();
+    auto* view = widget->findChild<QAbstractItemView*>(QStringLiteral("qt_calendar_calendarview"));
+    ASSERT_NE(view, nullptr) << "the calendar has no day grid";
+    // The grid holds the days of the month between its two 1s (the days around them belong to the
+    // months before and after); the header row holds day names, a week-number column numbers.
+    const QAbstractItemModel* model = view->model();
+    const int firstColumn = widget->verticalHeaderFormat() == QCalendarWidget::ISOWeekNumbers ? 1 : 0;
+    QModelIndex cell;
+    int ones = 0;
+    for (int row = 0; row < model->rowCount() && !cell.isValid() && ones < 2; ++row) {
+        for (int column = firstColumn; column < model->columnCount() && !cell.isValid(); ++column) {
+            bool number = false;
+            const int day = model->index(row, column).data(Qt::DisplayRole).toString().toInt(&number);
+            if (!number)
+                continue;
+            if (day == 1 && ++ones == 2)
+                break;
+            if (ones == 1 && day == date.day())
+                cell = model->index(row, column);
+        }
+    }
+    ASSERT_TRUE(cell.isValid()) << wanted.toStdString() << " is not on the calendar's page";
+    const QPoint at = view->visualRect(cell).center();
+    QTest::mouseMove(view->viewport(), at);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+}
+
+void toggleTo(QAbstractButton* button, bool on)
+{
+    ASSERT_NO_FATAL_FAILURE(waitUsable(button));
+    if (button->isChecked() == on)
+        return;
+    const QPointer<QAbstractButton> guard(button);
+    QTest::mouseClick(button, Qt::LeftButton, {}, pressPoint(button));
+    ASSERT_TRUE(waitUntil([&] { return !guard || guard->isChecked() == on; }, 5000))
+        << button->objectName().toStdString() << " did not turn " << (on ? "on" : "off");
+}
+
 void typeInto(QWidget* field, const QString& text, bool replace)
 {
     ASSERT_NE(field, nullptr);
@@ -137,7 +267,7 @@ void typeInto(QWidget* field, const QString& text, bool replace)
         QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(editor, Qt::Key_Delete);
     }
-    QTest::keyClicks(editor, text);
+    typeKeys(editor, text);
 }
 
 void typeIntoFocus(const QWidget* window, const QString& text)
@@ -145,7 +275,7 @@ void typeIntoFocus(const QWidget* window, const QString& text)
     ASSERT_NE(window, nullptr);
     QWidget* focused = window->window()->focusWidget();
     ASSERT_NE(focused, nullptr) << "nothing has keyboard focus";
-    QTest::keyClicks(focused, text);
+    typeKeys(focused, text);
 }
 
 void turnWheel(QWidget* widget, int notches, QPoint at)
@@ -159,20 +289,28 @@ void turnWheel(QWidget* widget, int notches, QPoint at)
     QWidget* under = window->childAt(inWindow);
     if (!under)
         under = window;
+    const QPointF local = under->mapFrom(window, inWindow);
     const QPointF global = window->mapToGlobal(QPointF(inWindow));
-    // As from the mouse: the deepest widget under the point first, then each parent in turn while
-    // the event is left unaccepted, as QApplication hands on a wheel event from the window system.
-    // (An event sent by code is never spontaneous, sendEvent clears the mark, and QApplication
-    // stops it at its receiver; so the handing on is done here.)
-    for (QPointer<QWidget> target = under; target; target = target->parentWidget()) {
-        QWheelEvent wheel(target->mapFrom(window, QPointF(inWindow)), global, QPoint(), QPoint(0, 120 * notches),
-                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-        wheel.setAccepted(true);
-        const bool handled = QApplication::sendEvent(target, &wheel);
-        if (!target || (handled && wheel.isAccepted()) || target->isWindow())
-            break;
-    }
+    QWheelEvent wheel(local, global, QPoint(), QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    // As from the mouse: QApplication hands a spontaneous wheel event on to the parents of a
+    // widget that ignores it (an event sent by code stops at its receiver). sendEvent() would mark
+    // the event as sent by code again, so it goes to notify() as QTest's mouse events do.
+    QSpontaneKeyEvent::setSpontaneous(&wheel);
+    qApp->notify(under, &wheel);
     QCoreApplication::processEvents();
+}
+
+void turnWheelUntil(QWidget* widget, int notches, const std::function<bool()>& until)
+{
+    ASSERT_NE(widget, nullptr);
+    const QPointer<QWidget> guard(widget);
+    for (int turn = 0; turn < 200 && !until(); ++turn) {
+        ASSERT_FALSE(guard.isNull()) << "the widget went away while it was scrolled";
+        ASSERT_NO_FATAL_FAILURE(turnWheel(widget, notches));
+        runPosted(); // what the scroll queued (cards made for the rows that came into view)
+    }
+    ASSERT_TRUE(until()) << "turning the wheel did not bring the state";
 }
 
 void pressKey(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers)

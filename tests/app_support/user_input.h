@@ -8,11 +8,13 @@
 // The helpers fail the running test (GoogleTest assertions) when a control is missing, hidden,
 // disabled or has no such entry; call them through ASSERT_NO_FATAL_FAILURE where the rest of the
 // case needs the gesture to have happened.
+#include <QDate>
 #include <QPoint>
 #include <QString>
 #include <Qt>
 #include <functional>
 
+class QAbstractButton;
 class QComboBox;
 class QMenu;
 class QWidget;
@@ -33,6 +35,24 @@ void chooseEntry(QWidget* chooser, const QString& text);
 // The same for the entry at `index` of the popup's list.
 void chooseEntryAt(QWidget* chooser, int index);
 
+// Clicks the tab that reads `label` (without '&') in `tabs` (a tab bar or a widget holding one), on
+// the tab's own rectangle, and waits until it is the current tab. Fails the test when there is no
+// such tab or it does not become current.
+void chooseTab(QWidget* tabs, const QString& label);
+// The same for the tab at `index`.
+void chooseTabAt(QWidget* tabs, int index);
+
+// Clicks `button` (a switch, a check box, a radio button) when it is not already `on`, as a person
+// who looks at it first, and waits until it shows `on`. Fails the test when it is missing, hidden,
+// disabled or does not come to that state.
+void toggleTo(QAbstractButton* button, bool on);
+
+// Turns `calendar`'s pages (a calendar or a widget holding one, a date picker) with its month
+// buttons until the month of `date` shows, and clicks that day's cell. A day outside the
+// calendar's range takes no click, as on screen: the caller checks what is selected after it.
+// Fails the test when there is no calendar, its page cannot be turned there or the day is not on it.
+void clickDay(QWidget* calendar, const QDate& date);
+
 // Clicks into `field` (a line edit, a text edit or a widget holding one), selects what it holds
 // when `replace` is set, and types `text` key by key.
 void typeInto(QWidget* field, const QString& text, bool replace = true);
@@ -46,6 +66,10 @@ void typeIntoFocus(const QWidget* window, const QString& text);
 // `widget`'s coordinates (its centre when not given): the QWheelEvent goes through QApplication
 // to the deepest widget under that point, which passes it on to its parents when it ignores it.
 void turnWheel(QWidget* widget, int notches, QPoint at = QPoint(-1, -1));
+// Turns the wheel over `widget`'s centre by `notches` at a time until `until` holds, as a person
+// scrolls until what they look for is in view (the top of a list, its end). Fails the test when it
+// does not hold after a bounded number of turns.
+void turnWheelUntil(QWidget* widget, int notches, const std::function<bool()>& until);
 
 // Presses and releases `key` with `modifiers` on `widget` (the focus widget of the active window
 // when none), through QTest, so shortcuts see it as they see a keyboard.

@@ -484,15 +484,16 @@ TEST_F(SheetTest, ATapRepaintsItsOwnRowAndTheListKeepsItsPlaceOverASaveAndAReloa
     EXPECT_EQ(shownStatus(ids[1]), "sakit");
 
     // The room under the last row stays free for the floating buttons.
-    list->cardFor(list->recordAt(29));
-    bar->setValue(bar->maximum());
+    ASSERT_NO_FATAL_FAILURE(
+        ts::turnWheelUntil(list->scrollArea()->viewport(), -20, [&] { return bar->value() == bar->maximum(); }));
     StudentAttendanceTile* last = nullptr;
     ASSERT_TRUE(ts::waitUntil([&] { return (last = tile(ids[29])) && last->isVisible(); }));
     ASSERT_NE(last, nullptr);
     EXPECT_EQ(list->scrollArea()->viewport()->height() - (last->geometry().bottom() + 1), 160);
 
     // The place in the list survives a save and a reload.
-    bar->setValue(bar->maximum() / 2);
+    ASSERT_NO_FATAL_FAILURE(
+        ts::turnWheelUntil(list->scrollArea()->viewport(), 1, [&] { return bar->value() <= bar->maximum() / 2; }));
     const int place = bar->value();
     save();
     EXPECT_EQ(notice(), "Presensi 1 siswa tersimpan") << "only the tapped row is the teacher's";
@@ -716,8 +717,8 @@ TEST_F(SheetTest, ResetAsksFirstThenDeletesTheDaysRowsAndTheLeaveComesBack)
 
     auto* reset = find<toolkit::FloatingActionButton>(QStringLiteral("resetButton"));
     EXPECT_EQ(reset->toolTip(), "Reset Presensi");
-    click(reset, 300);
-    QDialog* dialog = toolkit::topDialog(&window);
+    click(reset, 0);
+    QDialog* dialog = ts::waitForDialog(&window);
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(labelText(dialog, QStringLiteral("dialogTitle")), "Reset Presensi");
     EXPECT_EQ(labelText(dialog, QStringLiteral("dialogMessage")),
@@ -725,11 +726,13 @@ TEST_F(SheetTest, ResetAsksFirstThenDeletesTheDaysRowsAndTheLeaveComesBack)
               "terkunci otomatis. Lanjutkan?");
     EXPECT_EQ(dialog->findChild<QPushButton*>(QStringLiteral("confirmButton"))->text(), "Reset");
     shot(&window, QStringLiteral("homeroom_reset_dialog"));
-    click(dialog->findChild<QPushButton*>(QStringLiteral("cancelButton")), 300);
+    click(dialog->findChild<QPushButton*>(QStringLiteral("cancelButton")), 0);
+    ASSERT_TRUE(ts::waitForNoDialog(&window));
     EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM attendance WHERE date = '%1'").arg(kDeviceToday)), "3");
 
-    click(reset, 300);
-    click(toolkit::topDialog(&window)->findChild<QPushButton*>(QStringLiteral("confirmButton")), 100);
+    click(reset, 0);
+    ASSERT_NE(ts::waitForDialog(&window), nullptr);
+    click(toolkit::topDialog(&window)->findChild<QPushButton*>(QStringLiteral("confirmButton")), 0);
     ASSERT_TRUE(ts::waitUntil([&] { return notice() == "Presensi telah direset"; }, 8000));
     ASSERT_TRUE(ts::waitUntil([&] { return idle(); }));
     EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM attendance WHERE date = '%1'").arg(kDeviceToday)), "0");
@@ -748,8 +751,8 @@ TEST_F(SheetTest, TheDatePickerOffersNothingAfterTomorrowNorBefore2020AndLoadsTh
     signIn(kHomeroom);
     AttendanceScreen* sheet = open(AppRoutes::waliKelasAttendance, 2);
     ASSERT_NE(sheet, nullptr);
-    click(find(QStringLiteral("dateSelector")), 300);
-    auto* picker = qobject_cast<toolkit::DatePickerDialog*>(toolkit::topDialog(&window));
+    click(find(QStringLiteral("dateSelector")), 0);
+    auto* picker = qobject_cast<toolkit::DatePickerDialog*>(ts::waitForDialog(&window));
     ASSERT_NE(picker, nullptr);
     EXPECT_EQ(picker->calendar()->minimumDate(), QDate(2020, 1, 1));
     EXPECT_EQ(picker->calendar()->maximumDate(), kDeviceDate.addDays(1));
@@ -757,8 +760,9 @@ TEST_F(SheetTest, TheDatePickerOffersNothingAfterTomorrowNorBefore2020AndLoadsTh
     picker->calendar()->setSelectedDate(kDeviceDate.addDays(5));
     EXPECT_EQ(picker->calendar()->selectedDate(), kDeviceDate.addDays(1)) << "held inside the range";
     shot(&window, QStringLiteral("homeroom_date_picker"));
-    picker->calendar()->setSelectedDate(yesterday);
-    click(picker->findChild<QWidget*>(QStringLiteral("pickerOkButton")), 100);
+    ASSERT_NO_FATAL_FAILURE(ts::clickDay(picker, yesterday));
+    ASSERT_EQ(picker->selectedDate(), yesterday);
+    click(picker->findChild<QWidget*>(QStringLiteral("pickerOkButton")), 0);
     ASSERT_TRUE(ts::waitUntil([&] { return idle() && shownStatus(ids[1]) == "sakit"; }, 8000));
     EXPECT_EQ(state().selectedDate().date(), yesterday);
     EXPECT_FALSE(find(QStringLiteral("todayLabel"))->isVisible());
@@ -766,8 +770,10 @@ TEST_F(SheetTest, TheDatePickerOffersNothingAfterTomorrowNorBefore2020AndLoadsTh
               QLocale(QLocale::Indonesian, QLocale::Indonesia).toString(yesterday, "dddd, d MMMM yyyy"));
 
     // Cancelling picks nothing.
-    click(find(QStringLiteral("dateSelector")), 300);
-    click(toolkit::topDialog(&window)->findChild<QWidget*>(QStringLiteral("pickerCancelButton")), 200);
+    click(find(QStringLiteral("dateSelector")), 0);
+    ASSERT_NE(ts::waitForDialog(&window), nullptr);
+    click(toolkit::topDialog(&window)->findChild<QWidget*>(QStringLiteral("pickerCancelButton")), 0);
+    ASSERT_TRUE(ts::waitForNoDialog(&window));
     EXPECT_EQ(state().selectedDate().date(), yesterday);
 }
 
@@ -899,10 +905,11 @@ protected:
         QWidget* content = nav->currentPage()->findChild<QWidget*>(QStringLiteral("loginContent"));
         ASSERT_NE(content, nullptr);
         ASSERT_TRUE(ts::waitUntil([content] { return content->graphicsEffect() == nullptr; }, 3000));
-        nav->currentPage()->findChild<toolkit::TextField*>(QStringLiteral("emailField"))->setText(email);
-        nav->currentPage()
-            ->findChild<toolkit::TextField*>(QStringLiteral("passwordField"))
-            ->setText(QString::fromLatin1(ts::kDemoPassword));
+        ASSERT_NO_FATAL_FAILURE(
+            ts::typeInto(nav->currentPage()->findChild<toolkit::TextField*>(QStringLiteral("emailField")), email));
+        ASSERT_NO_FATAL_FAILURE(
+            ts::typeInto(nav->currentPage()->findChild<toolkit::TextField*>(QStringLiteral("passwordField")),
+                         QString::fromLatin1(ts::kDemoPassword)));
         QTest::mouseClick(nav->currentPage()->findChild<QWidget*>(QStringLiteral("loginButton")), Qt::LeftButton);
         ASSERT_TRUE(ts::waitUntil([&] { return nav->currentRouteName() == AppRoutes::roleSelection; }, 10000))
             << nav->currentRouteName().toStdString();

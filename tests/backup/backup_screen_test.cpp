@@ -30,6 +30,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
@@ -251,8 +252,8 @@ TEST_F(BackupScreenTest, ARequestRunningOverTenMinutesIsStuckAndReleased)
     EXPECT_EQ(statuses(), QStringList({"Berhasil", "Sedang Backup…"}));
     EXPECT_FALSE(named("stuckCard")->isVisible()) << "exactly 600 seconds is not stuck";
     clock->advance(std::chrono::seconds(1));
-    ts::waitFor(screen()->_load());
-    EXPECT_TRUE(named("stuckCard")->isVisible()) << "601 seconds is";
+    ASSERT_NO_FATAL_FAILURE(ts::pressKey(screen()->findChild<QScrollArea*>(), Qt::Key_F5)); // read again
+    EXPECT_TRUE(ts::waitUntil([&] { return named("stuckCard")->isVisible(); })) << "601 seconds is";
     ts::saveGrab(&window, QStringLiteral("backup_screen_stuck"));
 
     click(named("recoverButton"), 0);
@@ -265,8 +266,8 @@ TEST_F(BackupScreenTest, ARequestRunningOverTenMinutesIsStuckAndReleased)
     localbase().db().exec("INSERT INTO backup_log (status, type, requested_at, started_at)"
                           " VALUES ('running', 'manual', now() - interval '1 minute', now() - interval '50 seconds')");
     clock->set(QDateTime::currentDateTime().addSecs(3600));
-    ts::waitFor(screen()->_load());
-    ASSERT_TRUE(named("stuckCard")->isVisible());
+    ASSERT_NO_FATAL_FAILURE(ts::pressKey(screen()->findChild<QScrollArea*>(), Qt::Key_F5));
+    ASSERT_TRUE(ts::waitUntil([&] { return named("stuckCard")->isVisible(); }));
     click(named("recoverButton"), 0);
     EXPECT_TRUE(noticeShows(QStringLiteral("Tidak ada backup yang macet")));
 
@@ -400,7 +401,7 @@ TEST_F(BackupScreenTest, AFailedFirstReadIsToldAndOffersAnotherTry)
     EXPECT_EQ(named("historyError"), nullptr);
 
     localbase().db().exec("DELETE FROM backup_log");
-    ts::waitFor(screen()->_load());
+    ASSERT_NO_FATAL_FAILURE(ts::pressKey(screen()->findChild<QScrollArea*>(), Qt::Key_F5));
     ASSERT_TRUE(ts::waitUntil([&] { return named("emptyHistory") != nullptr; }));
     EXPECT_EQ(static_cast<QLabel*>(named("emptyText"))->text(), QStringLiteral("Belum ada riwayat backup"));
 }

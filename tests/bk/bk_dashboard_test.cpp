@@ -12,8 +12,10 @@
 #include "app_support/screen_reads.h"
 #include "toolkit/navigator.h"
 #include "toolkit/widgets/app_bar.h"
+#include "toolkit/widgets/drop_down.h"
 
 #include "app_support/layout_checks.h"
+#include "app_support/user_input.h"
 #include "support/async.h"
 #include "support/screenshots.h"
 
@@ -232,7 +234,10 @@ TEST_F(BkHomeTest, TheCounsellorGoesFromTheHomeToAMeetingAndSavesItsAttendance)
     auto* meetings = qobject_cast<BkBimbinganKlasikalScreen*>(currentPage());
     ASSERT_NE(meetings, nullptr);
     ASSERT_TRUE(ts::waitUntil([&] { return !meetings->isLoading(); }, 15000));
-    ts::waitFor(meetings->_onSelectClass(sql("SELECT id FROM classes WHERE name = '8B'")));
+    auto* classes = meetings->findChild<toolkit::DropDown*>(QStringLiteral("classPicker"));
+    ASSERT_NO_FATAL_FAILURE(
+        ts::chooseEntryAt(classes, classes->findData(sql("SELECT id FROM classes WHERE name = '8B'"))));
+    ASSERT_TRUE(ts::waitUntil([&] { return !meetings->isLoading(); }, 15000));
     const QList<QWidget*> cards = currentPage()->findChildren<QWidget*>(QStringLiteral("materiCard"));
     ASSERT_EQ(cards.size(), 4);
     // The latest meeting has no attendance yet: everyone is saved present.

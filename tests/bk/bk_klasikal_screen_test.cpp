@@ -10,6 +10,7 @@
 #include "app_support/pdf_read_back.h"
 #include "app_support/screen_fixture.h"
 #include "app_support/screen_reads.h"
+#include "app_support/user_input.h"
 
 #include "platform/printer.h"
 #include "platform/services.h"
@@ -48,7 +49,10 @@ protected:
         auto* screen = qobject_cast<BkBimbinganKlasikalScreen*>(navigator->currentPage());
         if (!screen || !ts::waitUntil([&] { return !screen->isLoading(); }, 15000))
             return nullptr;
-        ts::waitFor(screen->_onSelectClass(classId(className)));
+        auto* classes = screen->findChild<toolkit::DropDown*>(QStringLiteral("classPicker"));
+        ts::chooseEntryAt(classes, classes->findData(classId(className)));
+        if (::testing::Test::HasFatalFailure() || !ts::waitUntil([&] { return !screen->isLoading(); }, 15000))
+            return nullptr;
         return screen;
     }
     template <typename T = QWidget> QList<T*> all(const QString& name) const
@@ -85,10 +89,10 @@ TEST_F(BkKlasikalScreenTest, MeetingsOfAClassAreAddedThroughTheDialogAndDeletedA
     auto* dialog = qobject_cast<KlasikalMateriDialog*>(ts::waitForDialog(&window));
     ASSERT_NE(dialog, nullptr);
     auto* topic = dialog->findChild<toolkit::TextField*>(QStringLiteral("topicField"));
-    topic->setText(QStringLiteral("   "));
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(topic, QStringLiteral("   ")));
     click(dialog->confirmButton());
     EXPECT_EQ(topic->errorText(), "Wajib diisi");
-    topic->setText(QStringLiteral("  Etika bermedia sosial "));
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(topic, QStringLiteral("  Etika bermedia sosial ")));
     click(dialog->confirmButton());
     EXPECT_TRUE(noticeShows(QStringLiteral("Isi jam mulai dan jam selesai.")));
     EXPECT_EQ(ts::openDialog(&window), dialog);

@@ -14,6 +14,7 @@
 
 #include "app_support/pdf_read_back.h"
 #include "app_support/screen_fixture.h"
+#include "app_support/screen_reads.h"
 #include "app_support/staff_session.h"
 #include "bk/bk_session.h"
 
@@ -220,6 +221,11 @@ protected:
             out << s.id;
         return out;
     }
+    // Types `query` into the picker's search field.
+    static void search(StudentPickerDialog& d, const QString& query)
+    {
+        ASSERT_NO_FATAL_FAILURE(ts::typeInto(d.findChild<SearchField*>(QStringLiteral("pickerSearch")), query));
+    }
     static QStringList shownRows(StudentPickerDialog& d)
     {
         QStringList rows;
@@ -232,7 +238,7 @@ protected:
     {
         for (QWidget* row : d.findChildren<QWidget*>(QStringLiteral("pickerRow")))
             if (row->property("studentId") == id)
-                row->findChild<toolkit::CheckBox*>()->click();
+                ts::click(row->findChild<toolkit::CheckBox*>());
     }
 };
 
@@ -259,20 +265,20 @@ TEST_F(StudentPickerTest, SearchSelectAllSingleChoiceAndTheResultInListOrder)
                                      {"N1", {}},
                                      {" ayu", {"3"}},
                                      {"", {"1", "2", "3", "4"}}}) {
-        picker.findChild<SearchField*>(QStringLiteral("pickerSearch"))->setText(c.query);
+        ASSERT_NO_FATAL_FAILURE(search(picker, c.query));
         EXPECT_EQ(shownRows(picker), c.shown) << c.query.toStdString();
         EXPECT_EQ(picker.findChild<QLabel*>(QStringLiteral("noMatchText"))->isHidden(), !c.shown.isEmpty());
         EXPECT_EQ(all->isEnabled(), !c.shown.isEmpty());
     }
 
     // Ticking under one search and another keeps both, in the list's order.
-    picker.setQuery(QStringLiteral("citra"));
+    ASSERT_NO_FATAL_FAILURE(search(picker, QStringLiteral("citra")));
     tick(picker, "3");
-    picker.setQuery(QStringLiteral("ahmad"));
+    ASSERT_NO_FATAL_FAILURE(search(picker, QStringLiteral("ahmad")));
     tick(picker, "1");
     EXPECT_EQ(ids(picker.chosen()), QStringList({"1", "3"}));
     // Select-all works on the students shown; those hidden keep their state.
-    picker.setQuery(QStringLiteral("budi"));
+    ASSERT_NO_FATAL_FAILURE(search(picker, QStringLiteral("budi")));
     EXPECT_EQ(all->text(), "Pilih Semua");
     click(all);
     EXPECT_EQ(all->text(), "Batal Pilih Semua");
@@ -280,11 +286,12 @@ TEST_F(StudentPickerTest, SearchSelectAllSingleChoiceAndTheResultInListOrder)
     click(all);
     EXPECT_EQ(ids(picker.chosen()), QStringList({"1", "3"}));
     EXPECT_EQ(count->text(), "3 dipilih");
-    picker.setQuery(QString());
+    ASSERT_NO_FATAL_FAILURE(search(picker, QString()));
     ts::saveGrab(&picker, QStringLiteral("student_picker"));
 
     // Single choice: no select-all, a second tick replaces the first, unticking leaves none.
     StudentPickerDialog single(list(), {QStringLiteral("2")}, true, &window);
+    single.show();
     EXPECT_EQ(single.findChild<QWidget*>(QStringLiteral("selectAllButton")), nullptr);
     tick(single, "4");
     EXPECT_EQ(ids(single.chosen()), QStringList({"4"}));
@@ -297,14 +304,14 @@ TEST_F(StudentPickerTest, SearchSelectAllSingleChoiceAndTheResultInListOrder)
     toolkit::fireAndForget(run());
     ASSERT_TRUE(ts::waitUntil([&] { return dialog() != nullptr; }));
     EXPECT_FALSE(inDialog(QStringLiteral("selectAllButton"))->isEnabled());
-    click(inDialog(QStringLiteral("confirmButton")), 200);
+    click(inDialog(QStringLiteral("confirmButton")), 0);
     ASSERT_TRUE(ts::waitUntil([&] { return result.has_value(); }));
     ASSERT_TRUE(result->has_value());
     EXPECT_TRUE((*result)->isEmpty());
     result.reset();
     toolkit::fireAndForget(run());
     ASSERT_TRUE(ts::waitUntil([&] { return dialog() != nullptr; }));
-    click(inDialog(QStringLiteral("cancelButton")), 200);
+    click(inDialog(QStringLiteral("cancelButton")), 0);
     ASSERT_TRUE(ts::waitUntil([&] { return result.has_value(); }));
     EXPECT_FALSE(result->has_value());
 }
@@ -338,7 +345,10 @@ protected:
             || !ts::waitUntil([&] { return screen->loads()->loadsBegun() > 0 && !screen->loads()->isLoading(); },
                               15000))
             return nullptr;
-        screen->selectClass(classId(className));
+        auto* classes = screen->findChild<toolkit::DropDown*>(QStringLiteral("classPicker"));
+        ts::chooseEntryAt(classes, classes->findData(classId(className)));
+        if (::testing::Test::HasFatalFailure())
+            return nullptr;
         ts::waitUntil([&] { return !screen->loads()->isLoading(); });
         return screen;
     }
@@ -353,6 +363,14 @@ protected:
         ts::saveGrab(form(), picture);
     }
     static void choose(toolkit::DropDown* box, const QString& key) { ts::chooseEntryAt(box, box->findData(key)); }
+    // The menu button of the shown card titled `title`; none when no such card shows.
+    static QWidget* cardMenu(BkLayananScreen* screen, const QString& title)
+    {
+        for (QWidget* card : ts::shownChildren(screen, QStringLiteral("layananCard")))
+            if (card->findChild<QLabel*>(QStringLiteral("layananTitle"))->text() == title)
+                return card->findChild<QWidget*>(QStringLiteral("layananMenu"));
+        return nullptr;
+    }
 };
 
 TEST_F(LayananFormTest, KindAndFormChangesAdjustClassesAndStudentsAndTheStageFollowsTheTexts)
@@ -517,10 +535,12 @@ TEST_F(LayananFormTest, AServiceIsCreatedThroughItsStagesEditedAndAFailedSaveKee
     EXPECT_EQ(times[1]->text(), "Waktu belum diatur");
 
     // A title of blanks is refused; so is a service without students.
-    field<toolkit::TextField>(QStringLiteral("titleField"))->setText(QStringLiteral("   "));
+    ASSERT_NO_FATAL_FAILURE(
+        ts::typeInto(field<toolkit::TextField>(QStringLiteral("titleField")), QStringLiteral("   ")));
     click(field(QStringLiteral("saveButton")));
     EXPECT_EQ(field<toolkit::TextField>(QStringLiteral("titleField"))->errorText(), "Wajib diisi");
-    field<toolkit::TextField>(QStringLiteral("titleField"))->setText(QStringLiteral("Sering terlambat"));
+    ASSERT_NO_FATAL_FAILURE(
+        ts::typeInto(field<toolkit::TextField>(QStringLiteral("titleField")), QStringLiteral("Sering terlambat")));
     click(field(QStringLiteral("saveButton")));
     EXPECT_TRUE(noticeShows(QStringLiteral("Pilih minimal satu siswa.")));
     EXPECT_EQ(scalar("SELECT count(*) FROM bk_layanan"), "0");
@@ -534,25 +554,33 @@ TEST_F(LayananFormTest, AServiceIsCreatedThroughItsStagesEditedAndAFailedSaveKee
     EXPECT_EQ(picker->shown().size(),
               scalar("SELECT count(*) FROM students WHERE class_id = '" + classId("7A") + "'").toInt());
     const StudentModel chosen = picker->shown().at(1);
-    picker->toggle(picker->shown().at(0).id, true);
-    picker->toggle(chosen.id, true);
+    // Single choice: the second tick replaces the first.
+    for (const QString& id : {picker->shown().at(0).id, chosen.id})
+        for (QWidget* row : picker->findChildren<QWidget*>(QStringLiteral("pickerRow")))
+            if (row->property("studentId") == id)
+                click(row->findChild<toolkit::CheckBox*>(), 0);
+    ASSERT_EQ(picker->chosen().size(), 1);
     ts::saveGrab(picker, QStringLiteral("layanan_student_picker"));
-    click(picker->findChild<QWidget*>(QStringLiteral("confirmButton")), 300);
-    ASSERT_EQ(form(), dialog);
+    click(picker->findChild<QWidget*>(QStringLiteral("confirmButton")), 0);
+    ASSERT_TRUE(ts::waitUntil([&] { return form() == dialog; }));
     EXPECT_EQ(field<QPushButton>(QStringLiteral("studentsButton"))->text(), chosen.fullName);
 
-    field<toolkit::TextField>(QStringLiteral("caseField"))->setText(QStringLiteral("Disiplin"));
+    ASSERT_NO_FATAL_FAILURE(
+        ts::typeInto(field<toolkit::TextField>(QStringLiteral("caseField")), QStringLiteral("Disiplin")));
     choose(field<toolkit::DropDown>(QStringLiteral("warningField")), "sp1");
-    field<toolkit::TextArea>(QStringLiteral("orientasiField"))->setText(QStringLiteral("Membangun kepercayaan"));
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(field<toolkit::TextArea>(QStringLiteral("orientasiField")),
+                                         QStringLiteral("Membangun kepercayaan")));
     grabAt(QStringLiteral("waktuTile1"), QStringLiteral("layanan_form_stage1"));
-    field<toolkit::TextArea>(QStringLiteral("intiField"))->setText(QStringLiteral("Menggali penyebab"));
+    ASSERT_NO_FATAL_FAILURE(
+        ts::typeInto(field<toolkit::TextArea>(QStringLiteral("intiField")), QStringLiteral("Menggali penyebab")));
     click(field(QStringLiteral("roleChip_wali_kelas")));
     auto* person = field<toolkit::DropDown>(QStringLiteral("personField_wali_kelas"));
     ASSERT_TRUE(ts::waitUntil([&] { return person->count() > 0; }, 10000)) << "the party users arrive";
     const QString homeroom = person->comboBox()->itemData(0).toString();
     ts::chooseEntryAt(person, 0);
     grabAt(QStringLiteral("waktuTile2"), QStringLiteral("layanan_form_stage2"));
-    field<toolkit::TextArea>(QStringLiteral("evaluasiField"))->setText(QStringLiteral("Terlambat berkurang"));
+    ASSERT_NO_FATAL_FAILURE(
+        ts::typeInto(field<toolkit::TextArea>(QStringLiteral("evaluasiField")), QStringLiteral("Terlambat berkurang")));
     QStringList segments;
     for (QWidget* s : dialog->findChildren<QWidget*>(QStringLiteral("stageSegment")))
         segments << s->property("state").toString();
@@ -571,7 +599,7 @@ TEST_F(LayananFormTest, AServiceIsCreatedThroughItsStagesEditedAndAFailedSaveKee
     EXPECT_FALSE(dialog->isSaving());
     sql("GRANT EXECUTE ON FUNCTION public.save_bk_layanan(uuid, jsonb, uuid[]) TO authenticated");
     const int loads = screen->loads()->loadsBegun();
-    click(field(QStringLiteral("saveButton")), 300);
+    click(field(QStringLiteral("saveButton")), 0);
     ASSERT_TRUE(ts::waitUntil([&] { return form() == nullptr; }, 10000));
     ASSERT_TRUE(ts::waitUntil([&] { return screen->loads()->loadsBegun() > loads && !screen->loads()->isLoading(); }));
     EXPECT_EQ(scalar("SELECT concat_ws('|', judul, jenis_layanan, bentuk, jenis_kasus, jenis_peringatan, tahap, "
@@ -585,20 +613,16 @@ TEST_F(LayananFormTest, AServiceIsCreatedThroughItsStagesEditedAndAFailedSaveKee
     QWidget* card = screen->findChild<QWidget*>(QStringLiteral("layananCard"));
     ASSERT_NE(card, nullptr);
     EXPECT_EQ(card->property("menuItems").toStringList(), QStringList({"Edit", "Hapus", "Cetak PDF Arsip"}));
-    const QString id = scalar("SELECT id FROM bk_layanan");
-    BkLayananModel record;
-    for (const BkLayananModel& m : screen->_filtered())
-        if (m.id == id)
-            record = m;
-    toolkit::fireAndForget(screen->_openForm(record));
+    ts::chooseInPopup(screen, cardMenu(screen, QStringLiteral("Sering terlambat")), QStringLiteral("Edit"));
     ASSERT_TRUE(ts::waitUntil([&] { return form() != nullptr; }));
     EXPECT_EQ(field<QLabel>(QStringLiteral("formTitle"))->text(), "Edit Layanan BK");
     EXPECT_EQ(field<toolkit::TextField>(QStringLiteral("titleField"))->text(), "Sering terlambat");
     EXPECT_EQ(field<QPushButton>(QStringLiteral("studentsButton"))->text(), chosen.fullName);
-    field<toolkit::TextArea>(QStringLiteral("evaluasiField"))->setText(QString());
-    field<toolkit::TextArea>(QStringLiteral("intiField"))->setText(QString());
-    field<toolkit::TextField>(QStringLiteral("titleField"))->setText(QStringLiteral("Sering terlambat (lanjutan)"));
-    click(field(QStringLiteral("saveButton")), 300);
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(field<toolkit::TextArea>(QStringLiteral("evaluasiField")), QString()));
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(field<toolkit::TextArea>(QStringLiteral("intiField")), QString()));
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(field<toolkit::TextField>(QStringLiteral("titleField")),
+                                         QStringLiteral("Sering terlambat (lanjutan)")));
+    click(field(QStringLiteral("saveButton")), 0);
     ASSERT_TRUE(ts::waitUntil([&] { return form() == nullptr; }, 10000));
     EXPECT_EQ(scalar("SELECT concat_ws('|', judul, tahap, waktu_tahap2 IS NULL, bk_id = (SELECT id FROM users WHERE "
                      "email = 'bk@demo.wiramani.id')) FROM bk_layanan"),
@@ -609,7 +633,7 @@ TEST_F(LayananFormTest, AServiceIsCreatedThroughItsStagesEditedAndAFailedSaveKee
     }));
 
     // "Hapus" deletes at once.
-    toolkit::fireAndForget(screen->_delete(id));
+    ts::chooseInPopup(screen, cardMenu(screen, QStringLiteral("Sering terlambat (lanjutan)")), QStringLiteral("Hapus"));
     ASSERT_TRUE(ts::waitUntil([&] { return scalar("SELECT count(*) FROM bk_layanan") == "0"; }));
 }
 
@@ -689,16 +713,16 @@ TEST_F(LayananArchiveTest, TheSeededFinishedServicePrintsItsArchiveSheetFromTheC
     ts::saveGrab(&window, QStringLiteral("layanan_list_7a"));
 
     // Cancelled: no notice and the list comes back.
-    toolkit::fireAndForget(screen->_cetakArsip(*finished));
+    ts::chooseInPopup(screen, cardMenu(screen, finished->judul), QStringLiteral("Cetak PDF Arsip"));
     ASSERT_TRUE(ts::waitUntil([&] { return dialog() && inDialog(QStringLiteral("action_share")); }, 20000));
     EXPECT_FALSE(screen->cards()->isVisible());
-    dialog()->reject();
+    ts::pressKey(dialog(), Qt::Key_Escape);
     ASSERT_TRUE(ts::waitUntil([&] { return screen->cards()->isVisible(); }));
     EXPECT_TRUE(sharer->shared().isEmpty());
 
-    toolkit::fireAndForget(screen->_cetakArsip(*finished));
+    ts::chooseInPopup(screen, cardMenu(screen, finished->judul), QStringLiteral("Cetak PDF Arsip"));
     ASSERT_TRUE(ts::waitUntil([&] { return dialog() && inDialog(QStringLiteral("action_share")); }, 20000));
-    click(inDialog(QStringLiteral("action_share")), 300);
+    click(inDialog(QStringLiteral("action_share")), 0);
     ASSERT_TRUE(ts::waitUntil([&] { return !sharer->shared().isEmpty(); }, 10000));
     EXPECT_EQ(sharer->shared().last().fileName, "arsip_layanan_bk_" + finished->id + ".pdf");
     const QByteArray bytes = sharer->shared().last().bytes;

@@ -48,9 +48,23 @@ protected:
             EXPECT_TRUE(ts::waitUntil([&] { return !screen->state().isLoading(); }, 15000));
         return screen;
     }
+    // Chooses the class in the screen's picker and waits until its programmes are read.
     void choose(BkProgramScreen* screen, const QString& className)
     {
-        ts::waitFor(screen->_onSelectClass(classId(className)));
+        auto* classes = screen->findChild<toolkit::DropDown*>(QStringLiteral("classPicker"));
+        const QString id = classId(className);
+        ASSERT_NO_FATAL_FAILURE(ts::chooseEntryAt(classes, classes->findData(id)));
+        ASSERT_TRUE(ts::waitUntil([&] {
+            return !screen->state().isLoading() && screen->state().selectedClassId().value_or(QString()) == id;
+        }));
+    }
+    // The shown category card `kategori` inside `root`.
+    static QWidget* kategoriCard(QWidget* root, const QString& kategori)
+    {
+        for (QWidget* card : ts::shownChildren(root, QStringLiteral("kategoriCard")))
+            if (card->property("kategori") == kategori)
+                return card;
+        return nullptr;
     }
     static QStringList names(QWidget* root, const QString& objectName, const char* property)
     {
@@ -73,15 +87,17 @@ TEST_F(BkProgramScreenTest, ProgrammesAreCreatedOpenedFilledAndDeletedAndTheMapC
     EXPECT_FALSE(screen->findChild<QWidget*>(QStringLiteral("addButton"))->isVisible());
 
     // 8B has no programme: the three cards, and "Perencanaan Studi" creates one.
-    choose(screen, "8B");
+    ASSERT_NO_FATAL_FAILURE(choose(screen, "8B"));
     EXPECT_EQ(names(screen, "kategoriCard", "kategori"), QStringList({"peminatan", "studi", "karier"}));
-    ts::waitFor(screen->_createProgram(QStringLiteral("studi")));
-    EXPECT_EQ(names(screen, "programCard", "kategori"), QStringList({"studi"}));
+    click(kategoriCard(screen, QStringLiteral("studi")), 0);
+    ASSERT_TRUE(ts::waitUntil([&] { return names(screen, "programCard", "kategori") == QStringList({"studi"}); }));
     EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("programCount"))->text(), "0 siswa");
     auto* add = screen->findChild<toolkit::FloatingActionButton*>(QStringLiteral("addButton"));
     EXPECT_EQ(add->toolTip(), "Tambah Program");
-    // A second of the category is the database's refusal.
-    ts::waitFor(screen->_createProgram(QStringLiteral("studi")));
+    // A second of the category, chosen in the button's category list, is the database's refusal.
+    click(add, 0);
+    ASSERT_TRUE(ts::waitUntil([&] { return dialog() && kategoriCard(dialog(), QStringLiteral("studi")); }));
+    click(kategoriCard(dialog(), QStringLiteral("studi")), 0);
     EXPECT_TRUE(ts::waitUntil([&] { return notice().startsWith("Gagal: Exception: Gagal menyimpan data: "); }))
         << notice().toStdString();
     EXPECT_EQ(scalar("SELECT count(*) FROM bk_program WHERE class_id = '" + classId("8B") + "'"), "1");
@@ -92,7 +108,7 @@ TEST_F(BkProgramScreenTest, ProgrammesAreCreatedOpenedFilledAndDeletedAndTheMapC
     EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("openedTitle"))->text(), "Perencanaan Studi — 8B (VIII-B)");
     EXPECT_NE(screen->findChild<QLabel*>(QStringLiteral("noEntryText")), nullptr);
     EXPECT_EQ(add->toolTip(), "Tambah Siswa");
-    toolkit::fireAndForget(screen->_openForm());
+    click(add, 0);
     ASSERT_TRUE(ts::waitUntil([&] { return qobject_cast<BkProgramSiswaDialog*>(dialog()) != nullptr; }));
     auto* plan = qobject_cast<BkProgramSiswaDialog*>(dialog());
     EXPECT_NE(plan->findChild<QWidget*>(QStringLiteral("jenjangField")), nullptr);
@@ -110,10 +126,11 @@ TEST_F(BkProgramScreenTest, ProgrammesAreCreatedOpenedFilledAndDeletedAndTheMapC
     EXPECT_EQ(plan->findChild<toolkit::DropDown*>(QStringLiteral("kabupatenField"))->comboBox()->itemText(0),
               "Kota Banda Aceh");
     pick("kabupatenField", "Kota Banda Aceh");
-    plan->findChild<toolkit::TextField*>(QStringLiteral("sekolahField"))->setText(QStringLiteral("MAN 1 Banda Aceh"));
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(plan->findChild<toolkit::TextField*>(QStringLiteral("sekolahField")),
+                                         QStringLiteral("MAN 1 Banda Aceh")));
     ts::runPosted();
     ts::saveGrab(plan, QStringLiteral("program_plan_school"));
-    click(plan->findChild<QWidget*>(QStringLiteral("saveButton")), 300);
+    click(plan->findChild<QWidget*>(QStringLiteral("saveButton")), 0);
     ASSERT_TRUE(ts::waitUntil([&] { return dialog() == nullptr; }, 10000));
     ASSERT_TRUE(ts::waitUntil([&] { return screen->findChild<QWidget*>(QStringLiteral("entryCard")) != nullptr; }))
         << "the programme is reselected with its new entry";
@@ -128,10 +145,11 @@ TEST_F(BkProgramScreenTest, ProgrammesAreCreatedOpenedFilledAndDeletedAndTheMapC
     // The entry's delete, cancelled then confirmed.
     click(screen->findChild<QWidget*>(QStringLiteral("deleteEntryButton")));
     ASSERT_NE(dialog(), nullptr);
-    click(inDialog(QStringLiteral("cancelButton")), 200);
+    click(inDialog(QStringLiteral("cancelButton")), 0);
+    ASSERT_TRUE(dialogClosed());
     EXPECT_NE(screen->findChild<QWidget*>(QStringLiteral("entryCard")), nullptr);
     click(screen->findChild<QWidget*>(QStringLiteral("deleteEntryButton")));
-    click(inDialog(QStringLiteral("confirmButton")), 300);
+    click(inDialog(QStringLiteral("confirmButton")), 0);
     ASSERT_TRUE(ts::waitUntil([&] { return screen->findChild<QWidget*>(QStringLiteral("entryCard")) == nullptr; }));
     EXPECT_EQ(scalar("SELECT count(*) FROM bk_program_siswa WHERE student_id = '" + first + "'"), "0");
 
@@ -142,33 +160,35 @@ TEST_F(BkProgramScreenTest, ProgrammesAreCreatedOpenedFilledAndDeletedAndTheMapC
     for (QLabel* l : dialog()->findChildren<QLabel*>())
         asked = asked || l->text() == "Hapus program \"Perencanaan Studi\" beserta siswanya?";
     EXPECT_TRUE(asked);
-    click(inDialog(QStringLiteral("confirmButton")), 300);
+    click(inDialog(QStringLiteral("confirmButton")), 0);
     ASSERT_TRUE(ts::waitUntil([&] {
         return !screen->state().opened().has_value() && screen->findChild<QWidget*>(QStringLiteral("kategoriCard"));
     }));
     EXPECT_EQ(screen->appBar()->title(), "Pemetaan & Program");
 
     // A grade 11 class's study plan is the university form; the seeded 12A programme previews.
-    choose(screen, "12A");
+    ASSERT_NO_FATAL_FAILURE(choose(screen, "12A"));
     ts::saveGrab(&window, QStringLiteral("program_list"));
     for (QWidget* card : screen->findChildren<QWidget*>(QStringLiteral("programCard")))
         if (card->property("kategori") == "studi")
             click(card);
     ASSERT_TRUE(screen->state().opened().has_value());
     EXPECT_TRUE(screen->findChild<QLabel*>(QStringLiteral("entryPreview"))->text().startsWith("Prodi: "));
-    toolkit::fireAndForget(screen->_openForm(screen->state().opened()->siswa.first()));
+    ASSERT_FALSE(ts::waitShown(screen, QStringLiteral("entryCard")).isEmpty());
+    click(ts::shownChildren(screen, QStringLiteral("entryCard")).first(), 0);
     ASSERT_TRUE(ts::waitUntil([&] { return qobject_cast<BkProgramSiswaDialog*>(dialog()) != nullptr; }));
     plan = qobject_cast<BkProgramSiswaDialog*>(dialog());
     EXPECT_NE(plan->findChild<QWidget*>(QStringLiteral("prodiField")), nullptr);
     EXPECT_NE(plan->findChild<QWidget*>(QStringLiteral("studentLine")), nullptr);
     ts::runPosted();
     ts::saveGrab(plan, QStringLiteral("program_plan_university"));
-    click(plan->findChild<QWidget*>(QStringLiteral("cancelButton")), 200);
+    click(plan->findChild<QWidget*>(QStringLiteral("cancelButton")), 0);
+    ASSERT_TRUE(dialogClosed());
 
     // The export covers every class's programmes, whatever is chosen.
-    toolkit::fireAndForget(screen->_export());
+    click(screen->findChild<QWidget*>(QStringLiteral("exportAction")), 0);
     ASSERT_TRUE(ts::waitUntil([&] { return dialog() && inDialog(QStringLiteral("action_share")); }, 20000));
-    click(inDialog(QStringLiteral("action_share")), 300);
+    click(inDialog(QStringLiteral("action_share")), 0);
     ASSERT_TRUE(ts::waitUntil([&] { return !sharer->shared().isEmpty(); }, 10000));
     EXPECT_EQ(sharer->shared().last().fileName, "pemetaan_program_bk.pdf");
     const QByteArray bytes = sharer->shared().last().bytes;
@@ -187,8 +207,9 @@ TEST_F(BkProgramScreenTest, AClassChosenWhileAnotherLoadsShowsOnlyItsOwnStudents
     BkProgramScreen* screen = open();
     ASSERT_NE(screen, nullptr);
     // 12A is chosen and, before its reads return, 9A.
-    toolkit::fireAndForget(screen->_onSelectClass(classId("12A")));
-    ts::waitFor(screen->_onSelectClass(classId("9A")));
+    auto* classes = screen->findChild<toolkit::DropDown*>(QStringLiteral("classPicker"));
+    ASSERT_NO_FATAL_FAILURE(ts::chooseEntryAt(classes, classes->findData(classId("12A"))));
+    ASSERT_NO_FATAL_FAILURE(choose(screen, "9A"));
     ts::settle(300); // 12A's late answer does not replace 9A's
     const QString nineA = classId("9A");
     EXPECT_EQ(screen->state().selectedClassId().value_or(""), nineA);

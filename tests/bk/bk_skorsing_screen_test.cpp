@@ -179,10 +179,12 @@ protected:
             }
         return wrong;
     }
+    // Presses a dialog's button and waits until the dialog has closed.
     void answer(const char* button)
     {
         ASSERT_NE(dialog(), nullptr);
-        click(inDialog(QString::fromLatin1(button)), 300);
+        click(inDialog(QString::fromLatin1(button)), 0);
+        ASSERT_TRUE(dialogClosed());
     }
 };
 
@@ -296,8 +298,8 @@ TEST_F(SkorsingScreensTest, TheCounsellorRecordsAReturnAndDeletesAfterCancelledD
         }
         if (c.firstDay == -3)
             ts::saveGrab(pick, QStringLiteral("skorsing_return_picker"));
-        click(pick->findChild<QWidget*>(QStringLiteral("pickerCancelButton")), 200);
-        EXPECT_EQ(dialog(), nullptr);
+        click(pick->findChild<QWidget*>(QStringLiteral("pickerCancelButton")), 0);
+        EXPECT_TRUE(dialogClosed());
         EXPECT_EQ(rowOf(id), before);
     }
 
@@ -306,8 +308,9 @@ TEST_F(SkorsingScreensTest, TheCounsellorRecordsAReturnAndDeletesAfterCancelledD
     int loads = screen->loads()->loadsBegun();
     click(cardOf(screen, back)->findChild<QWidget*>(QStringLiteral("returnButton")));
     toolkit::DatePickerDialog* pick = picker();
-    ASSERT_TRUE(pick->selectDate(today.addDays(-1)));
-    click(pick->findChild<QWidget*>(QStringLiteral("pickerOkButton")), 300);
+    ASSERT_NO_FATAL_FAILURE(ts::clickDay(pick, today.addDays(-1)));
+    ASSERT_EQ(pick->selectedDate(), today.addDays(-1));
+    click(pick->findChild<QWidget*>(QStringLiteral("pickerOkButton")), 0);
     EXPECT_TRUE(noticeShows(QStringLiteral("Skorsing selesai, siswa kembali")));
     reloaded(screen, loads);
     EXPECT_EQ(rowOf(back).section('|', 0, 1), "selesai|" + today.addDays(-1).toString(Qt::ISODate));
@@ -322,8 +325,9 @@ TEST_F(SkorsingScreensTest, TheCounsellorRecordsAReturnAndDeletesAfterCancelledD
     loads = screen->loads()->loadsBegun();
     click(cardOf(screen, early)->findChild<QWidget*>(QStringLiteral("returnButton")));
     pick = picker();
-    ASSERT_TRUE(pick->selectDate(today.addDays(11)));
-    click(pick->findChild<QWidget*>(QStringLiteral("pickerOkButton")), 300);
+    ASSERT_NO_FATAL_FAILURE(ts::clickDay(pick, today.addDays(11)));
+    ASSERT_EQ(pick->selectedDate(), today.addDays(11));
+    click(pick->findChild<QWidget*>(QStringLiteral("pickerOkButton")), 0);
     EXPECT_TRUE(noticeShows(QStringLiteral("Skorsing selesai, siswa kembali")));
     reloaded(screen, loads);
     EXPECT_EQ(rowOf(early).section('|', 0, 1), "selesai|" + today.addDays(11).toString(Qt::ISODate));
@@ -464,7 +468,8 @@ TEST_F(SkorsingScreensTest, TheProposalFormKeepsTheLastDayFromTheFirstAndStartsT
     signIn(kListCounsellor);
     auto* list = open<SkorsingListScreen>(AppRoutes::bkSkorsing);
     ASSERT_NE(list, nullptr);
-    click(list->proposalButton(), 300);
+    click(list->proposalButton(), 0);
+    ASSERT_TRUE(ts::waitUntil([&] { return qobject_cast<BkSkorsingFormScreen*>(navigator->currentPage()); }));
     auto* form = qobject_cast<BkSkorsingFormScreen*>(navigator->currentPage());
     ASSERT_NE(form, nullptr);
     ASSERT_TRUE(ts::waitUntil([&] { return !form->state().classes().isEmpty(); }, 10000));
@@ -486,13 +491,18 @@ TEST_F(SkorsingScreensTest, TheProposalFormKeepsTheLastDayFromTheFirstAndStartsT
     for (const Pick& p : QList<Pick>{
              {"startField", 10, 10, 10}, {"endField", 5, 10, 10}, {"endField", 12, 10, 12}, {"startField", 1, 1, 12}}) {
         SCOPED_TRACE(std::string(p.field) + " " + std::to_string(p.day));
-        click(field(p.field)->lineEdit(), 200);
+        click(field(p.field)->lineEdit(), 0);
         toolkit::DatePickerDialog* pick = picker();
         ASSERT_NE(pick, nullptr);
         EXPECT_EQ(pick->minimumDate(), QDate::currentDate().addDays(-365));
         EXPECT_EQ(pick->maximumDate(), QDate::currentDate().addDays(365));
-        ASSERT_TRUE(pick->selectDate(QDate::currentDate().addDays(p.day)));
-        click(pick->findChild<QWidget*>(QStringLiteral("pickerOkButton")), 200);
+        ASSERT_NO_FATAL_FAILURE(ts::clickDay(pick, QDate::currentDate().addDays(p.day)));
+        ASSERT_EQ(pick->selectedDate(), QDate::currentDate().addDays(p.day));
+        click(pick->findChild<QWidget*>(QStringLiteral("pickerOkButton")), 0);
+        ASSERT_TRUE(dialogClosed());
+        EXPECT_TRUE(ts::waitUntil([&] {
+            return field("startField")->text() == shownDay(p.start) && field("endField")->text() == shownDay(p.end);
+        }));
         EXPECT_EQ(field("startField")->text(), shownDay(p.start));
         EXPECT_EQ(field("endField")->text(), shownDay(p.end));
     }
@@ -500,9 +510,10 @@ TEST_F(SkorsingScreensTest, TheProposalFormKeepsTheLastDayFromTheFirstAndStartsT
     // Nothing chosen: both drop-downs say so and nothing is written.
     auto* save = form->findChild<QPushButton*>(QStringLiteral("saveButton"));
     EXPECT_EQ(save->text(), "Simpan Skorsing");
-    click(save, 200);
+    click(save, 0);
     auto* classes = form->findChild<toolkit::DropDown*>(QStringLiteral("classField"));
     auto* students = form->findChild<toolkit::DropDown*>(QStringLiteral("studentField"));
+    EXPECT_TRUE(ts::waitUntil([&] { return classes->errorText() == "Wajib dipilih"; }));
     EXPECT_EQ(classes->errorText(), "Wajib dipilih");
     EXPECT_EQ(students->errorText(), "Wajib dipilih");
     EXPECT_EQ(scalar("SELECT count(*) FROM bk_skorsing"), "0");
@@ -535,12 +546,13 @@ TEST_F(SkorsingScreensTest, TheProposalFormKeepsTheLastDayFromTheFirstAndStartsT
                                    "c.name = '7B' ORDER BY lower(s.full_name) LIMIT 1");
     EXPECT_TRUE(students->comboBox()->itemText(0).startsWith(first7B + " — "));
     ASSERT_TRUE(choose(students, first7B));
-    form->findChild<toolkit::TextArea*>(QStringLiteral("reasonField"))->setText(QStringLiteral("  Merokok  "));
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(form->findChild<toolkit::TextArea*>(QStringLiteral("reasonField")),
+                                         QStringLiteral("  Merokok  ")));
     ts::runPosted();
     ts::saveGrab(&window, QStringLiteral("skorsing_form"));
 
     const int loads = list->loads()->loadsBegun();
-    click(save, 100);
+    click(save, 0);
     EXPECT_TRUE(noticeShows(QStringLiteral("Pengajuan skorsing dikirim. Menunggu persetujuan Kesiswaan.")));
     EXPECT_TRUE(ts::waitUntil([&] { return navigator->currentPage() == list; }));
     reloaded(list, loads);
@@ -614,7 +626,8 @@ TEST_F(SkorsingWalkTest, TheCounsellorProposesStudentAffairsApprovesAndTheClassS
     SkorsingListScreen* list = listFromDrawer(QStringLiteral("Skorsing Santri"), AppRoutes::bkSkorsing);
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(cardOf(list, name), nullptr);
-    click(list->proposalButton(), 400);
+    click(list->proposalButton(), 0);
+    ASSERT_TRUE(ts::waitUntil([&] { return page<BkSkorsingFormScreen>() != nullptr; }));
     auto* form = page<BkSkorsingFormScreen>();
     ASSERT_NE(form, nullptr);
     ASSERT_TRUE(ts::waitUntil([&] { return !form->state().classes().isEmpty(); }, 10000));
@@ -627,7 +640,7 @@ TEST_F(SkorsingWalkTest, TheCounsellorProposesStudentAffairsApprovesAndTheClassS
     ASSERT_NO_FATAL_FAILURE(ts::chooseEntryAt(students, students->findData(student)));
     ASSERT_NO_FATAL_FAILURE(ts::typeInto(form->findChild<toolkit::TextArea*>(QStringLiteral("reasonField")),
                                          QStringLiteral("Merokok di asrama")));
-    click(form->findChild<QWidget*>(QStringLiteral("saveButton")), 100);
+    click(form->findChild<QWidget*>(QStringLiteral("saveButton")), 0);
     EXPECT_TRUE(noticeShows(QStringLiteral("Pengajuan skorsing dikirim. Menunggu persetujuan Kesiswaan.")));
     ASSERT_TRUE(ts::waitUntil([&] { return cardOf(list, name) != nullptr; }, 10000));
     EXPECT_EQ(cardOf(list, name)->property("status"), "diajukan");
@@ -639,16 +652,16 @@ TEST_F(SkorsingWalkTest, TheCounsellorProposesStudentAffairsApprovesAndTheClassS
     ASSERT_NE(approvals, nullptr);
     QWidget* card = cardOf(approvals, name);
     ASSERT_NE(card, nullptr);
-    click(card->findChild<QWidget*>(QStringLiteral("approveButton")), 300);
-    ASSERT_NE(dialog(), nullptr);
-    click(inDialog(QStringLiteral("confirmButton")), 300);
+    click(card->findChild<QWidget*>(QStringLiteral("approveButton")), 0);
+    ASSERT_NE(dialogControl(QStringLiteral("confirmButton")), nullptr);
+    click(inDialog(QStringLiteral("confirmButton")), 0);
     EXPECT_TRUE(noticeShows(QStringLiteral("Skorsing disetujui. Absensi otomatis \"Izin\".")));
     EXPECT_EQ(scalar("SELECT status FROM bk_skorsing WHERE student_id = '" + student + "'"), "aktif");
 
     signOut();
     // The homeroom teacher also teaches a subject: the chooser comes first.
     signInTo(QStringLiteral("walikelas@demo.wiramani.id"), AppRoutes::roleSelection);
-    click(currentPage()->findChild<QWidget*>(QStringLiteral("role_wali_kelas")), 300);
+    click(currentPage()->findChild<QWidget*>(QStringLiteral("role_wali_kelas")), 0);
     ASSERT_TRUE(ts::waitUntil([&] { return navigator()->currentRouteName() == AppRoutes::waliKelasDashboard; }, 10000));
     navigator()->pushNamed(AppRoutes::waliKelasAttendance);
     auto* sheet = page<AttendanceScreen>();

@@ -116,7 +116,7 @@ TEST_F(MusrifMemorizationTest, TheFiveLoadsLandTogetherAndTheDoaTabStepsAndWrite
 
     // The new item has no progress: four taps, each written at once.
     const QString item = sql("SELECT id FROM doa_items WHERE name = 'Doa masuk masjid'");
-    screen->findChild<QTabBar*>(QStringLiteral("memorizationTabs"))->setCurrentIndex(2);
+    ASSERT_NO_FATAL_FAILURE(ts::chooseTabAt(screen->findChild<QTabBar*>(QStringLiteral("memorizationTabs")), 2));
     ASSERT_TRUE(ts::waitUntil([&] { return !screen->isLoading() && statusChip(screen, item); }));
     EXPECT_EQ(statusChip(screen, item)->text(), "Belum");
     const struct {
@@ -258,15 +258,14 @@ TEST_F(MusrifMemorizationSignInTest, TheDemoSupervisorOpensHafalanFromTheDashboa
     auto* screen = qobject_cast<MusrifMemorizationScreen*>(currentPage());
     ASSERT_NE(screen, nullptr);
     ASSERT_TRUE(ts::waitUntil([&] { return !screen->isLoading() && !screen->students().isEmpty(); }, 10000));
-    screen->findChild<QTabBar*>(QStringLiteral("memorizationTabs"))->setCurrentIndex(1);
+    ASSERT_NO_FATAL_FAILURE(ts::chooseTabAt(screen->findChild<QTabBar*>(QStringLiteral("memorizationTabs")), 1));
     ASSERT_TRUE(ts::waitUntil([&] {
         auto* students = screen->findChild<toolkit::DropDown*>(QStringLiteral("studentField"));
         return students && students->isVisible() && students->count() > 0;
     }));
     auto* field = screen->findChild<toolkit::DropDown*>(QStringLiteral("studentField"));
     ASSERT_GT(field->count(), 0);
-    field->comboBox()->setCurrentIndex(0);
-    emit field->comboBox()->activated(0);
+    ASSERT_NO_FATAL_FAILURE(ts::chooseEntryAt(field, 0));
     ASSERT_TRUE(ts::waitUntil([&] { return screen->selectedStudent() && !screen->isLoading(); }));
     const QString student = screen->selectedStudent()->id;
     ts::saveGrab(app.get(), QStringLiteral("musrif_memorization_hafalan"));
@@ -489,12 +488,14 @@ TEST_F(MusrifMemorizationTest, TheSupervisorRecordsTheDaysReadingsLevelsAndMarks
     // A blank surah is refused; ayat 20 to 10 is taken as typed.
     click(dialog->findChild<QWidget*>(QStringLiteral("saveButton")));
     EXPECT_EQ(dialog->findChild<toolkit::TextField*>(QStringLiteral("surahField"))->errorText(), "Wajib");
-    dialog->findChild<toolkit::TextField*>(QStringLiteral("surahField"))->setText("  Hud ");
-    dialog->findChild<toolkit::TextField*>(QStringLiteral("fromAyatField"))->setText("20");
-    dialog->findChild<toolkit::TextField*>(QStringLiteral("toAyatField"))->setText("x");
+    ASSERT_NO_FATAL_FAILURE(
+        ts::typeInto(dialog->findChild<toolkit::TextField*>(QStringLiteral("surahField")), "  Hud "));
+    ASSERT_NO_FATAL_FAILURE(
+        ts::typeInto(dialog->findChild<toolkit::TextField*>(QStringLiteral("fromAyatField")), "20"));
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(dialog->findChild<toolkit::TextField*>(QStringLiteral("toAyatField")), "x"));
     click(dialog->findChild<QWidget*>(QStringLiteral("saveButton")));
     EXPECT_EQ(dialog->findChild<toolkit::TextField*>(QStringLiteral("toAyatField"))->errorText(), "Angka");
-    dialog->findChild<toolkit::TextField*>(QStringLiteral("toAyatField"))->setText("10");
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(dialog->findChild<toolkit::TextField*>(QStringLiteral("toAyatField")), "10"));
     ts::saveGrab(&window, QStringLiteral("quran_room_reading_dialog"));
     click(dialog->findChild<QWidget*>(QStringLiteral("saveButton")));
     ASSERT_TRUE(ts::waitUntil([&] { return screen->readings().contains(student.id); }));
@@ -514,7 +515,7 @@ TEST_F(MusrifMemorizationTest, TheSupervisorRecordsTheDaysReadingsLevelsAndMarks
     ASSERT_NE(dialog, nullptr);
     auto* level = dialog->findChild<toolkit::DropDown*>(QStringLiteral("levelField"));
     EXPECT_EQ(level->currentText(), "Juz 12");
-    level->setCurrentIndex(level->findData(QStringLiteral("juz_amma")));
+    ASSERT_NO_FATAL_FAILURE(ts::chooseEntryAt(level, level->findData(QStringLiteral("juz_amma"))));
     click(dialog->findChild<QWidget*>(QStringLiteral("confirmButton")));
     EXPECT_TRUE(ts::waitUntil([&] { return notice().startsWith("Gagal mengubah level ngaji: "); }))
         << notice().toStdString();
@@ -526,7 +527,7 @@ TEST_F(MusrifMemorizationTest, TheSupervisorRecordsTheDaysReadingsLevelsAndMarks
 
     // A tap on juz 1 marks it, and today's list names him once.
     sql(QStringLiteral("DELETE FROM tahfidz WHERE student_id = '%1'").arg(student.id));
-    screen->findChild<QTabBar*>(QStringLiteral("quranRoomTabs"))->setCurrentIndex(1);
+    ASSERT_NO_FATAL_FAILURE(ts::chooseTabAt(screen->findChild<QTabBar*>(QStringLiteral("quranRoomTabs")), 1));
     ASSERT_TRUE(ts::waitUntil([&] { return !screen->isLoading(); }));
     const auto cell = [&](int juz) -> QWidget* {
         for (QWidget* c : screen->findChildren<QWidget*>(QStringLiteral("tahfidzCell")))
@@ -576,11 +577,11 @@ TEST_F(MusrifMemorizationTest, TheFoundationWatchesEveryRoomAndNeitherScreenNorD
     EXPECT_EQ(screen->findChild<QWidget*>(QStringLiteral("readingButton")), nullptr);
     EXPECT_EQ(screen->findChild<QWidget*>(QStringLiteral("levelButton")), nullptr);
     const QString marks = sql("SELECT count(*) FROM tahfidz");
-    screen->findChild<QTabBar*>(QStringLiteral("quranRoomTabs"))->setCurrentIndex(1);
+    ASSERT_NO_FATAL_FAILURE(ts::chooseTabAt(screen->findChild<QTabBar*>(QStringLiteral("quranRoomTabs")), 1));
     ASSERT_FALSE(ts::waitShown(screen, QStringLiteral("tahfidzCell")).isEmpty());
     click(screen->findChildren<QWidget*>(QStringLiteral("tahfidzCell")).first());
     ts::saveGrab(&window, QStringLiteral("quran_room_monitoring_tahfidz"));
-    screen->findChild<QTabBar*>(QStringLiteral("quranRoomTabs"))->setCurrentIndex(0);
+    ASSERT_NO_FATAL_FAILURE(ts::chooseTabAt(screen->findChild<QTabBar*>(QStringLiteral("quranRoomTabs")), 0));
     ASSERT_FALSE(ts::waitShown(screen, QStringLiteral("statusMark")).isEmpty());
     click(screen->findChildren<QWidget*>(QStringLiteral("statusMark")).first());
     ts::settle(200); // the tap opens nothing and writes nothing

@@ -10,6 +10,7 @@
 
 #include "app_support/screen_fixture.h"
 #include "app_support/screen_reads.h"
+#include "app_support/user_input.h"
 #include "localbase/testing/localbase_test.h"
 #include "platform/clock.h"
 #include "platform/services.h"
@@ -78,7 +79,7 @@ TEST_F(PermissionListTest, HisStudentsPermissionsAndSuspensionsAreSearchedSorted
     // The search is case-blind on the name; nothing found says what was looked for.
     const QString name = screen->permissions().first().studentName.value_or(QString());
     const QString part = name.mid(1, 3).toUpper();
-    screen->findChild<SearchField*>(QStringLiteral("searchField"))->setText(part);
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(screen->findChild<SearchField*>(QStringLiteral("searchField")), part));
     ASSERT_TRUE(ts::waitUntil([&] {
         const QStringList titles = shownTitles(screen->cards());
         return !titles.isEmpty() && std::all_of(titles.begin(), titles.end(), [&](const QString& t) {
@@ -88,17 +89,18 @@ TEST_F(PermissionListTest, HisStudentsPermissionsAndSuspensionsAreSearchedSorted
     ASSERT_GT(screen->cards()->shownCount(), 0);
     for (const QString& title : shownTitles(screen->cards()))
         EXPECT_TRUE(title.toLower().contains(part.toLower())) << title.toStdString();
-    screen->findChild<SearchField*>(QStringLiteral("searchField"))->setText(QStringLiteral("zzzz"));
+    ASSERT_NO_FATAL_FAILURE(
+        ts::typeInto(screen->findChild<SearchField*>(QStringLiteral("searchField")), QStringLiteral("zzzz")));
     ASSERT_TRUE(ts::waitUntil([&] { return screen->cards()->shownCount() == 0; }));
     EXPECT_EQ(screen->cards()->shownCount(), 0);
     EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("emptyText"))->text(), "Tidak ada data untuk \"zzzz\"");
-    screen->findChild<SearchField*>(QStringLiteral("searchField"))->setText(QString());
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(screen->findChild<SearchField*>(QStringLiteral("searchField")), QString()));
     ASSERT_TRUE(ts::waitUntil([&] { return screen->cards()->shownCount() > 0; }));
 
     // Z to A.
     auto* sort = screen->findChild<toolkit::IconButton*>(QStringLiteral("sortButton"));
-    click(sort, 100);
-    EXPECT_EQ(sort->toolTip(), "Urut Z-A");
+    click(sort, 0);
+    EXPECT_TRUE(ts::waitUntil([&] { return sort->toolTip() == "Urut Z-A"; }));
     const QStringList titles = shownTitles(screen->cards());
     ASSERT_FALSE(titles.isEmpty());
     EXPECT_GE(titles.first().toLower(), titles.last().toLower());
@@ -156,8 +158,8 @@ TEST_F(PermissionListTest, ASuspendedBoysReturnIsRecordedFromHisCardOnTheChosenD
     const QString before = sql(attendanceRows);
 
     // The picker opens on today, from the suspension's first day to 30 days on.
-    click(back, 300);
-    auto* picker = qobject_cast<toolkit::DatePickerDialog*>(toolkit::topDialog(&window));
+    click(back, 0);
+    auto* picker = qobject_cast<toolkit::DatePickerDialog*>(ts::waitForDialog(&window));
     ASSERT_NE(picker, nullptr);
     EXPECT_EQ(picker->calendar()->selectedDate(), today);
     EXPECT_EQ(picker->calendar()->maximumDate(), today.addDays(30));
@@ -166,7 +168,7 @@ TEST_F(PermissionListTest, ASuspendedBoysReturnIsRecordedFromHisCardOnTheChosenD
                        "AND student_id IN (SELECT unnest('{%2}'::uuid[]))")
             .arg(picker->calendar()->minimumDate().toString(Qt::ISODate), screen->studentIds().join(QLatin1Char(','))));
     ASSERT_FALSE(id.isEmpty()) << "the first day offered is the suspension's own";
-    click(picker->findChild<QWidget*>(QStringLiteral("pickerOkButton")), 100);
+    click(picker->findChild<QWidget*>(QStringLiteral("pickerOkButton")), 0);
 
     EXPECT_TRUE(noticeShows(QStringLiteral("Skorsing selesai, siswa kembali")));
     EXPECT_TRUE(ts::waitUntil([&] { return screen->skorsing().size() == suspended - 1; }, 10000));

@@ -103,7 +103,7 @@ TEST_F(PrayerScreenTest, TheSupervisorsSheetLocksTheSuspendedBoyAndSavesAnotherP
     EXPECT_EQ(locked->state().status, "skor");
     EXPECT_EQ(locked->state().lockReason, "BO");
     clickNeedsEnabled = false;
-    click(locked->buttons().first(), 200);
+    click(locked->buttons().first(), 0); // a locked button answers nothing, at once
     clickNeedsEnabled = true;
     EXPECT_EQ(sheet().getStatusForStudent(suspended), "skor");
     ts::saveGrab(&window, QStringLiteral("musrif_prayer_sheet_locks"));
@@ -194,14 +194,16 @@ TEST_F(PrayerScreenTest, TheDatePickerOffersTomorrowButNotTheDayAfterAndLoadsThe
     ASSERT_FALSE(marked.isEmpty());
     ts::waitFor(sheet().setStatus(marked, QStringLiteral("sakit")));
     ASSERT_EQ(sheet().getStatusForStudent(marked), "sakit");
-    click(screen->findChild<QWidget*>(QStringLiteral("dateSelector")), 300);
-    auto* picker = qobject_cast<toolkit::DatePickerDialog*>(toolkit::topDialog(&window));
+    click(screen->findChild<QWidget*>(QStringLiteral("dateSelector")), 0);
+    auto* picker = qobject_cast<toolkit::DatePickerDialog*>(ts::waitForDialog(&window));
     ASSERT_NE(picker, nullptr);
     EXPECT_EQ(picker->calendar()->selectedDate(), today);
     EXPECT_EQ(picker->calendar()->maximumDate(), today.addDays(1));
-    picker->calendar()->setSelectedDate(today.addDays(2));
-    EXPECT_EQ(picker->calendar()->selectedDate(), today.addDays(1)) << "the day after tomorrow is not offered";
-    click(picker->findChild<QWidget*>(QStringLiteral("pickerOkButton")), 100);
+    ASSERT_NO_FATAL_FAILURE(ts::clickDay(picker, today.addDays(2)));
+    EXPECT_EQ(picker->calendar()->selectedDate(), today) << "the day after tomorrow is not offered";
+    ASSERT_NO_FATAL_FAILURE(ts::clickDay(picker, today.addDays(1)));
+    ASSERT_EQ(picker->calendar()->selectedDate(), today.addDays(1));
+    click(picker->findChild<QWidget*>(QStringLiteral("pickerOkButton")), 0);
     ASSERT_TRUE(ts::waitUntil([&] { return !sheet().isLoading() && sheet().date().date() == today.addDays(1); }, 8000));
     EXPECT_FALSE(sheet().hasSavedRecords()) << "tomorrow's Subuh holds nothing yet";
     EXPECT_EQ(sheet().getStatusForStudent(marked), "");
@@ -226,7 +228,8 @@ TEST_F(PrayerScreenTest, AnotherSupervisorsSaveReloadsTheSheetAndKeepsItsUnsaved
     ASSERT_GE(free.size(), 2);
     Tile* marked = tileOf(screen, free[0]);
     ASSERT_NE(marked, nullptr);
-    click(marked->buttons().at(1), 100);
+    click(marked->buttons().at(1), 0);
+    ASSERT_TRUE(ts::waitUntil([&] { return !sheet().unsavedMarks().value(free[0]).isEmpty(); }));
     const QString mark = sheet().unsavedMarks().value(free[0]);
     ASSERT_FALSE(mark.isEmpty());
 

@@ -107,8 +107,10 @@ TEST_F(RoomsScreenTest, HisRoomsOpenTheirStudentsWhoAreAddedWithTheConflictCheck
     ts::typeInto(dialog->findChild<toolkit::TextField*>(QStringLiteral("searchField")), first.fullName);
     ts::runPosted(); // the list drawn before goes
     EXPECT_LT(dialog->findChildren<toolkit::CheckBox*>(QStringLiteral("candidateBox")).size(), inClass);
-    click(dialog->findChild<QPushButton*>(QStringLiteral("selectAllButton")), 50);
-    EXPECT_EQ(dialog->findChild<QPushButton*>(QStringLiteral("selectAllButton"))->text(), "Batal Pilih Semua");
+    click(dialog->findChild<QPushButton*>(QStringLiteral("selectAllButton")), 0);
+    EXPECT_TRUE(ts::waitUntil([&] {
+        return dialog->findChild<QPushButton*>(QStringLiteral("selectAllButton"))->text() == "Batal Pilih Semua";
+    }));
     EXPECT_TRUE(dialog->findChild<QLabel*>(QStringLiteral("chosenCount"))->text().endsWith(" dipilih"));
     // Wide enough for a name and its number; a longer one is cut, the list never scrolls sideways.
     EXPECT_GE(dialog->width(), std::min(480, window.width() - 80));

@@ -175,7 +175,9 @@ protected:
                     closed = button;
             if (!closed)
                 return;
-            click(closed, 100);
+            const QPointer<QWidget> opened(closed);
+            click(closed, 0);
+            ASSERT_TRUE(ts::waitUntil([&] { return !opened || opened->toolTip() != "Buka"; }));
         }
     }
     QLineEdit* dialogField(const QString& name) { return inDialog<toolkit::TextField>(name)->lineEdit(); }
@@ -424,13 +426,10 @@ TEST_F(BosScreensTest, LinesOfABudgetNoLongerOpenAreDropped)
     line(small, "Satu-satunya", 1, "Buah", 1);
     auto* screen = open<KepalaMadrasahBosScreen>("km@t.id", AppRoutes::kepalaMadrasahBos);
     ASSERT_NE(screen, nullptr);
-    BosAnggaranModel first;
-    BosAnggaranModel second;
-    for (const BosAnggaranModel& a : screen->anggaranList())
-        (a.id == big ? first : second) = a;
-    screen->_selectAnggaran(first);
-    screen->_backToList();
-    screen->_selectAnggaran(second);
+    // The large budget opened, left at once for the list, and the small one opened.
+    click(card(screen, "budgetCard", "MTs - Tahap 1 (2025)"), 0);
+    click(screen->findChild<QWidget*>("backToListAction"), 0);
+    click(card(screen, "budgetCard", "MA - Tahap 1 (2025)"), 0);
     ASSERT_TRUE(ts::waitUntil([&] { return !screen->isLoading() && !screen->rencana().isEmpty(); }, 8000));
     ts::settle(300); // the first budget's late answer does not replace the second's
     ASSERT_EQ(screen->rencana().size(), 1);
@@ -473,7 +472,8 @@ TEST_F(BosScreensTest, CategoryRowsAreEnteredAndReplacedAsOneWrite)
         {"Buku Cetak", "1,5", "40000"}, {"  ", "3", "1000"}, {"Pensil", "2.5", "2000"}, {"Tinta", "-1", "1000"}};
     for (int i = 0; i < 4; ++i) {
         if (i > 0)
-            click(inDialog<QAbstractButton>("addRowButton"), 50);
+            click(inDialog<QAbstractButton>("addRowButton"), 0);
+        ASSERT_TRUE(ts::waitUntil([&] { return rows->row(i) != nullptr; }));
         BosItemRowWidget* row = rows->row(i);
         retype(row->findChild<toolkit::TextField*>("rowName")->lineEdit(), QString::fromLatin1(typed[i].name));
         retype(row->findChild<toolkit::TextField*>("rowJumlah")->lineEdit(), QString::fromLatin1(typed[i].jumlah));
@@ -590,8 +590,8 @@ TEST_F(BosScreensTest, TemplateEntriesComeOncePerClassAndEachKeepsItsCategory)
         keys << e.item.namaItem + e.key().mid(e.item.id.size());
     EXPECT_EQ(keys, (QStringList{"Spidol_7", "Buku Paket_7"}));
     EXPECT_FALSE(inDialog<QAbstractButton>("confirmButton")->isEnabled());
-    click(inDialog<QAbstractButton>("selectAllButton"), 100);
-    EXPECT_EQ(inDialog<QAbstractButton>("confirmButton")->text(), "Tambahkan (2)");
+    click(inDialog<QAbstractButton>("selectAllButton"), 0);
+    EXPECT_TRUE(ts::waitUntil([&] { return inDialog<QAbstractButton>("confirmButton")->text() == "Tambahkan (2)"; }));
     QList<toolkit::TextField*> quantities;
     for (auto* field : choice->findChildren<toolkit::TextField*>("entryJumlah"))
         if (field->isVisible())
@@ -861,6 +861,13 @@ protected:
     }
     QWidget* row(QWidget* screen, const QString& name) { return card(screen, "itemRow", name); }
     // The window with the open popup menu painted where it stands.
+    bool menuShown() const
+    {
+        for (auto* menu : window.findChildren<toolkit::PopupMenu*>())
+            if (menu->isVisible())
+                return true;
+        return false;
+    }
     void grabWithMenu(const QString& shot)
     {
         QPixmap picture = window.grab();
@@ -898,7 +905,8 @@ TEST_F(BosTemplateBrowserTest, ChipsFilterByLevelAndWholeClassTextAndEachNarrows
     EXPECT_EQ(texts(screen, "unitChipText"), QStringList{"Rim"});
     ASSERT_NE(chip("resetFilterChip"), nullptr);
     ts::saveGrab(&window, "bos_template_browser_chips");
-    click(chip("filterChipKelas"), 200);
+    click(chip("filterChipKelas"), 0);
+    ASSERT_TRUE(ts::waitUntil([&] { return menuShown(); }));
     grabWithMenu("bos_template_browser_menu");
     // Class 10 is had by no MTs item, nor by one of class "Semua" or none at MTs: the level goes.
     chooseInChip("filterChipKelas", "10");
@@ -917,11 +925,12 @@ TEST_F(BosTemplateBrowserTest, ChipsFilterByLevelAndWholeClassTextAndEachNarrows
     EXPECT_EQ(texts(screen, "emptyTitle"), QStringList{"Tidak ada item ditemukan"});
     EXPECT_EQ(texts(screen, "emptyHint"), QStringList{"Coba ubah filter pencarian"});
     EXPECT_FALSE(screen->findChild<QAbstractButton*>("selectAllButton")->isVisible());
-    click(search->clearButton(), 50);
+    click(search->clearButton(), 0);
+    EXPECT_TRUE(ts::waitUntil([&] { return search->text().isEmpty() && names(screen).size() == 3; }));
     EXPECT_EQ(search->text(), "");
     EXPECT_EQ(names(screen).size(), 3);
-    click(chip("resetFilterChip"), 50);
-    EXPECT_EQ(names(screen).size(), 5);
+    click(chip("resetFilterChip"), 0);
+    EXPECT_TRUE(ts::waitUntil([&] { return names(screen).size() == 5; }));
     EXPECT_EQ(screen->classChoices(), (QStringList{"10", "7", "7,8,9", "Semua"}));
     EXPECT_EQ(chip("resetFilterChip"), nullptr);
 
@@ -930,7 +939,8 @@ TEST_F(BosTemplateBrowserTest, ChipsFilterByLevelAndWholeClassTextAndEachNarrows
     ts::runPosted();
     chooseInChip("filterChipJenjang", "MTs");
     ts::saveGrab(&window, "bos_template_browser_chips_wide");
-    click(chip("filterChipKelas"), 200);
+    click(chip("filterChipKelas"), 0);
+    ASSERT_TRUE(ts::waitUntil([&] { return menuShown(); }));
     grabWithMenu("bos_template_browser_menu_wide");
 }
 
@@ -942,23 +952,28 @@ TEST_F(BosTemplateBrowserTest, EveryTickedItemIsListedAndAddedOnceEvenWhenHidden
     auto* add = screen->findChild<QAbstractButton*>("addToPlanAction");
     EXPECT_FALSE(add->isVisible());
     // Two of five ticked: "Pilih Semua" ticks all five, then "Batal Pilih" unticks all five.
-    click(row(screen, "Buku")->findChild<QAbstractButton*>("itemCheck"), 50);
-    click(row(screen, "Kertas"), 50);
+    click(row(screen, "Buku")->findChild<QAbstractButton*>("itemCheck"), 0);
+    ASSERT_TRUE(ts::waitUntil([&] { return screen->ticked().size() == 1; }));
+    click(row(screen, "Kertas"), 0);
+    ASSERT_TRUE(ts::waitUntil([&] { return screen->ticked().size() == 2; }));
     EXPECT_EQ(selectAll->text(), "Pilih Semua (5)");
-    click(selectAll, 50);
-    EXPECT_EQ(screen->ticked().size(), 5);
+    click(selectAll, 0);
+    EXPECT_TRUE(ts::waitUntil([&] { return screen->ticked().size() == 5; }));
     EXPECT_EQ(selectAll->text(), "Batal Pilih");
-    click(selectAll, 50);
-    EXPECT_TRUE(screen->ticked().isEmpty());
+    click(selectAll, 0);
+    EXPECT_TRUE(ts::waitUntil([&] { return screen->ticked().isEmpty(); }));
 
-    click(row(screen, "Buku"), 50);
-    click(row(screen, "Kertas"), 50);
+    click(row(screen, "Buku"), 0);
+    ASSERT_TRUE(ts::waitUntil([&] { return screen->ticked().size() == 1; }));
+    click(row(screen, "Kertas"), 0);
+    ASSERT_TRUE(ts::waitUntil([&] { return screen->ticked().size() == 2; }));
     EXPECT_TRUE(row(screen, "Kertas")->findChild<QLabel*>("itemName")->font().strikeOut());
     EXPECT_FALSE(row(screen, "Spidol")->findChild<QLabel*>("itemName")->font().strikeOut());
     // A search hides Buku: the bar counts both ticks, the pill only the one shown.
     auto* search = screen->findChild<SearchField*>("searchField");
-    search->setText("kert");
-    click(screen->findChild<QAbstractButton*>("searchButton"), 50);
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(search, "kert"));
+    click(screen->findChild<QAbstractButton*>("searchButton"), 0);
+    EXPECT_TRUE(ts::waitUntil([&] { return texts(screen, "foundCount") == QStringList{"1 item ditemukan"}; }));
     EXPECT_EQ(add->text(), "Tambah (2)");
     EXPECT_EQ(texts(screen, "tickedPillText"), QStringList{"1 dipilih"});
     EXPECT_EQ(texts(screen, "foundCount"), QStringList{"1 item ditemukan"});
@@ -992,7 +1007,8 @@ TEST_F(BosTemplateBrowserTest, EveryTickedItemIsListedAndAddedOnceEvenWhenHidden
         "Buku|1|Buah|12500.75|true;Kertas|1|Rim|0|true");
 
     // A refused insert (the budget is gone meanwhile) says so and keeps the ticks.
-    click(row(screen, "Kertas"), 50);
+    click(row(screen, "Kertas"), 0);
+    ASSERT_TRUE(ts::waitUntil([&] { return screen->ticked().size() == 1; }));
     exec(QStringLiteral("DELETE FROM bos_anggaran WHERE id = '%1'").arg(m_budget));
     window.resize(1000, 800);
     ts::runPosted();

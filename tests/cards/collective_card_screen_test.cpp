@@ -142,8 +142,7 @@ TEST_F(CollectiveCardScreenTest, TheLevelsRecordsAreAddedTickedAndPrintedUnderTh
     ASSERT_NE(year, nullptr);
     EXPECT_EQ(year->comboBox()->count(), 7);
     EXPECT_EQ(year->comboBox()->itemText(0), "2022/2023");
-    year->comboBox()->setCurrentIndex(year->comboBox()->findText("2026/2027"));
-    emit year->activated(year->currentIndex());
+    ASSERT_NO_FATAL_FAILURE(ts::chooseEntry(year, "2026/2027"));
     EXPECT_EQ(screen->academicYear(), "2026/2027");
 
     // The class sheet opens at 70 % of the window and its handle drags it between 40 % and 90 %.
@@ -171,7 +170,7 @@ TEST_F(CollectiveCardScreenTest, TheLevelsRecordsAreAddedTickedAndPrintedUnderTh
     EXPECT_EQ(inDialog<QAbstractButton>("toggleAllButton")->text(), "Pilih Semua (2)");
     QTest::keyClicks(inDialog<toolkit::TextField>("searchField")->lineEdit(), "zzz");
     EXPECT_EQ(inDialog<QLabel>("emptyText")->text(), "Tidak ditemukan");
-    inDialog<toolkit::TextField>("searchField")->setText(QString());
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(inDialog<toolkit::TextField>("searchField"), QString()));
     click(inDialog<QAbstractButton>("toggleAllButton"));
     ts::saveGrab(dialog(), "cards_pick_students");
     EXPECT_EQ(inDialog<QAbstractButton>("confirmButton")->text(), "Tambah (2)");
@@ -254,8 +253,8 @@ TEST_F(CollectiveCardScreenTest, PhotosAreReplacedAndRemovedWithoutARowNamingAMi
         auto* change = inDialog<QAbstractButton>("photoButton");
         return change && change->text() == "Ganti Foto";
     }));
-    inDialog<toolkit::TextField>("nisField")->setText("70/02");
-    inDialog<toolkit::TextField>("nisnField")->setText("0072");
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(inDialog<toolkit::TextField>("nisField"), "70/02"));
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(inDialog<toolkit::TextField>("nisnField"), "0072"));
     ts::saveGrab(dialog(), "cards_record_form");
     click(inDialog<QAbstractButton>("confirmButton"));
     EXPECT_TRUE(noticeShows("Kartu diperbarui"));
@@ -320,14 +319,14 @@ TEST_F(CollectiveCardScreenTest, PhotosAreReplacedAndRemovedWithoutARowNamingAMi
     // The "+" needs a class of the level and files the card under the screen's year.
     click(screen->findChild<QAbstractButton*>("addCardButton"));
     ASSERT_TRUE(ts::waitForDialog(&window));
-    inDialog<toolkit::TextField>("nisField")->setText("7100");
-    inDialog<toolkit::TextField>("nisnField")->setText("0710");
-    inDialog<toolkit::TextField>("nameField")->setText("Dina Baru");
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(inDialog<toolkit::TextField>("nisField"), "7100"));
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(inDialog<toolkit::TextField>("nisnField"), "0710"));
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(inDialog<toolkit::TextField>("nameField"), "Dina Baru"));
     click(inDialog<QAbstractButton>("confirmButton"));
     EXPECT_EQ(inDialog<toolkit::DropDown>("classField")->errorText(), "Kelas wajib dipilih");
     auto* klass = inDialog<toolkit::DropDown>("classField");
     EXPECT_EQ(klass->comboBox()->count(), 2); // VII A and VIII A
-    klass->setCurrentIndex(0);
+    ASSERT_NO_FATAL_FAILURE(ts::chooseEntryAt(klass, 0));
     click(inDialog<QAbstractButton>("confirmButton"));
     EXPECT_TRUE(noticeShows("Kartu ditambahkan"));
     ASSERT_TRUE(idle(screen));

@@ -175,7 +175,7 @@ TEST_F(ManualCardScreenTest, OneClassIsAddedToEditedAndPrintedCardByCardOrWhole)
     EXPECT_EQ(inDialog<QWidget>("toggleAllButton"), nullptr);
     EXPECT_EQ(dialog()->findChildren<QWidget*>("studentTick").size(), 2);
     for (QAbstractButton* tick : dialog()->findChildren<QAbstractButton*>("studentTick"))
-        tick->setChecked(true);
+        ASSERT_NO_FATAL_FAILURE(ts::toggleTo(tick, true));
     EXPECT_EQ(inDialog<QAbstractButton>("confirmButton")->text(), "Pilih (2)");
     click(inDialog<QAbstractButton>("confirmButton"));
     EXPECT_TRUE(noticeShows("2 siswa ditambahkan"));
@@ -191,7 +191,7 @@ TEST_F(ManualCardScreenTest, OneClassIsAddedToEditedAndPrintedCardByCardOrWhole)
             ->findChild<QAbstractButton*>("editRecordButton"));
     ASSERT_TRUE(ts::waitForDialog(&window));
     EXPECT_EQ(inDialog<toolkit::DropDown>("yearField")->currentIndex(), -1);
-    inDialog<toolkit::TextField>("nameField")->setText("Ahmad Z");
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(inDialog<toolkit::TextField>("nameField"), "Ahmad Z"));
     click(inDialog<QAbstractButton>("confirmButton"));
     EXPECT_TRUE(noticeShows("Kartu diperbarui"));
     EXPECT_EQ(scalar("SELECT academic_year FROM student_cards WHERE full_name = 'Ahmad Z'"), "2019/2020");
@@ -215,7 +215,8 @@ TEST_F(ManualCardScreenTest, OneClassIsAddedToEditedAndPrintedCardByCardOrWhole)
     for (const QSize size : {QSize(1366, 768), QSize(400, 800)}) {
         window.resize(size);
         EXPECT_TRUE(ts::waitUntil([&] {
-            list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+            if (list->verticalScrollBar()->value() < list->verticalScrollBar()->maximum())
+                ts::turnWheel(list->viewport(), -20);
             return screen->width() == size.width()
                    && !QRect(print->mapTo(screen, QPoint()), print->size()).intersects(fab->geometry());
         })) << size.width();

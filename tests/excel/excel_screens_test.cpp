@@ -19,6 +19,7 @@
 #include "app_support/screen_fixture.h"
 #include "app_support/screen_reads.h"
 #include "app_support/sign_in.h"
+#include "app_support/user_input.h"
 #include "platform/connectivity.h"
 #include "platform/settings_store.h"
 #include "support/async.h"
@@ -128,8 +129,7 @@ protected:
         auto* choice = find<toolkit::DropDown>(dropDown);
         const int index = choice->comboBox()->findText(text);
         ASSERT_GE(index, 0) << text.toStdString();
-        choice->comboBox()->setCurrentIndex(index);
-        emit choice->activated(index);
+        ASSERT_NO_FATAL_FAILURE(testing_support::chooseEntryAt(choice, index));
     }
 
     platform::ScopedOverride<platform::MemorySettingsStore> settings;

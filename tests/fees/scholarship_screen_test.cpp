@@ -124,9 +124,9 @@ TEST_F(ScholarshipScreenTest, ChecksEachDiscountAgainstTheFeeAndKeepsTheNewestAc
     EXPECT_EQ(list->shownCount(), 7);
     QTest::keyClicks(screen()->findChild<toolkit::TextField*>("searchField")->lineEdit(), "7a");
     EXPECT_EQ(list->shownCount(), 3);
-    screen()->findChild<toolkit::TextField*>("searchField")->setText("100");
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(screen()->findChild<toolkit::TextField*>("searchField"), "100"));
     EXPECT_EQ(list->shownCount(), 7); // NIS 1001 … 1007
-    screen()->findChild<toolkit::TextField*>("searchField")->setText("");
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(screen()->findChild<toolkit::TextField*>("searchField"), ""));
     ts::chooseEntryAt(filter, 2);
     EXPECT_EQ(list->shownCount(), 2);
     ts::chooseEntryAt(filter, 0);

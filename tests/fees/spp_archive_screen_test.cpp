@@ -175,7 +175,8 @@ TEST_F(LargeSppArchiveTest, DrawsTheFirstRowsAtOnceAndTheRestAsTheViewScrolls)
     auto* bar = archive()->findChild<ZoomableScrollView*>()->verticalScrollBar();
     for (int i = 0; i < 10 && archive()->builtRows() < 207; ++i) {
         const int built = archive()->builtRows();
-        bar->setValue(bar->maximum());
+        ASSERT_NO_FATAL_FAILURE(ts::turnWheelUntil(archive()->findChild<ZoomableScrollView*>(), -20,
+                                                   [&] { return bar->value() == bar->maximum(); }));
         ts::waitUntil([&] { return archive()->builtRows() > built; }, 5000);
     }
     EXPECT_EQ(archive()->builtRows(), 207);

@@ -20,6 +20,7 @@
 #include "app_support/app_sign_in.h"
 #include "app_support/screen_fixture.h"
 #include "app_support/screen_reads.h"
+#include "app_support/user_input.h"
 #include "platform/clock.h"
 #include "platform/services.h"
 #include "supabase/realtime_channel.h"
@@ -370,10 +371,8 @@ TEST_F(MonitorTest, AnotherAssignmentLessonAndDateAreChosenAndASundayHasNoLesson
                        " (id <> '%1' OR (SELECT true FROM pg_sleep(0.8)))")
             .arg(slowEntry));
     auto* box = monitor->findChild<toolkit::DropDown*>(QStringLiteral("assignmentDropDown"));
-    box->comboBox()->setCurrentIndex(other);
-    emit box->comboBox()->activated(other);
-    box->comboBox()->setCurrentIndex(0);
-    emit box->comboBox()->activated(0);
+    ASSERT_NO_FATAL_FAILURE(ts::chooseEntryAt(box, other));
+    ASSERT_NO_FATAL_FAILURE(ts::chooseEntryAt(box, 0));
     ts::settle(2500); // the overtaken slow read answers meanwhile, and must change nothing
     ASSERT_TRUE(ts::waitUntil([&] { return !monitor->isLoading(); }, 8000));
     EXPECT_EQ(monitor->chosenAssignment(), 0);
@@ -386,14 +385,15 @@ TEST_F(MonitorTest, AnotherAssignmentLessonAndDateAreChosenAndASundayHasNoLesson
     sql(QStringLiteral("DROP POLICY slow_entry ON schedules"));
 
     // The picker offers 2020 up to today; the Sunday before has no lesson.
-    click(monitor->findChild<QWidget*>(QStringLiteral("dateSelector")), 300);
-    auto* picker = qobject_cast<toolkit::DatePickerDialog*>(toolkit::topDialog(&window));
+    click(monitor->findChild<QWidget*>(QStringLiteral("dateSelector")), 0);
+    auto* picker = qobject_cast<toolkit::DatePickerDialog*>(ts::waitForDialog(&window));
     ASSERT_NE(picker, nullptr);
     EXPECT_EQ(picker->calendar()->minimumDate(), QDate(2020, 1, 1));
     EXPECT_EQ(picker->calendar()->maximumDate(), day);
     const QDate sunday = day.addDays(-day.dayOfWeek());
-    ASSERT_TRUE(picker->selectDate(sunday));
-    click(picker->findChild<QWidget*>(QStringLiteral("pickerOkButton")), 100);
+    ASSERT_NO_FATAL_FAILURE(ts::clickDay(picker, sunday));
+    ASSERT_EQ(picker->selectedDate(), sunday);
+    click(picker->findChild<QWidget*>(QStringLiteral("pickerOkButton")), 0);
     ASSERT_TRUE(ts::waitUntil([&] { return !monitor->chosenLesson() && !monitor->isLoading(); }, 8000));
     EXPECT_EQ(monitor->selectedDate().date(), sunday);
     EXPECT_EQ(labelText(monitor, "periodHeading"), "Jam Pelajaran");
@@ -404,17 +404,21 @@ TEST_F(MonitorTest, AnotherAssignmentLessonAndDateAreChosenAndASundayHasNoLesson
     shot(&window, QStringLiteral("sunday"));
 
     // Back to the school day: picking the same day twice loads once.
-    click(monitor->findChild<QWidget*>(QStringLiteral("dateSelector")), 300);
-    picker = qobject_cast<toolkit::DatePickerDialog*>(toolkit::topDialog(&window));
-    ASSERT_TRUE(picker->selectDate(day));
-    click(picker->findChild<QWidget*>(QStringLiteral("pickerOkButton")), 100);
+    click(monitor->findChild<QWidget*>(QStringLiteral("dateSelector")), 0);
+    picker = qobject_cast<toolkit::DatePickerDialog*>(ts::waitForDialog(&window));
+    ASSERT_NE(picker, nullptr);
+    ASSERT_NO_FATAL_FAILURE(ts::clickDay(picker, day));
+    ASSERT_EQ(picker->selectedDate(), day);
+    click(picker->findChild<QWidget*>(QStringLiteral("pickerOkButton")), 0);
     ASSERT_TRUE(ts::waitUntil(
         [&] { return !monitor->isLoading() && monitor->rows().size() == students.size() && monitor->chosenLesson(); },
         8000));
     EXPECT_EQ(monitor->selectedDate(), QDateTime(day, QTime(0, 0)));
-    click(monitor->findChild<QWidget*>(QStringLiteral("dateSelector")), 300);
-    picker = qobject_cast<toolkit::DatePickerDialog*>(toolkit::topDialog(&window));
-    ASSERT_TRUE(picker->selectDate(day));
+    click(monitor->findChild<QWidget*>(QStringLiteral("dateSelector")), 0);
+    picker = qobject_cast<toolkit::DatePickerDialog*>(ts::waitForDialog(&window));
+    ASSERT_NE(picker, nullptr);
+    ASSERT_NO_FATAL_FAILURE(ts::clickDay(picker, day));
+    ASSERT_EQ(picker->selectedDate(), day);
     int loads = 0;
     QObject::connect(monitor->findChild<QStackedWidget*>(QStringLiteral("monitorPages")),
                      &QStackedWidget::currentChanged, [&](int index) { loads += index == 0; });

@@ -238,8 +238,8 @@ TEST_F(GradeBookTest, EntersAndSavesOnlyTheChangedScores)
     click(apply); // an empty value keeps the dialog open
     EXPECT_EQ(toolkit::topDialog(&window), dialog);
     QTest::keyClicks(dialog->findChild<toolkit::TextField*>("fillAllValue")->lineEdit(), "80");
-    click(apply, 300);
-    EXPECT_EQ(toolkit::topDialog(&window), nullptr);
+    click(apply, 0);
+    EXPECT_TRUE(ts::waitForNoDialog(&window));
     EXPECT_EQ(notice(), QStringLiteral("Nilai 80 diterapkan ke %1 siswa").arg(count));
     EXPECT_EQ(scoreField(0)->text(), "80");
     click(find("saveAction"));
@@ -501,7 +501,7 @@ TEST_F(GradeBookTest, ARefusedWriteIsReported)
     ts::settle(700); // the finger held down: a long press
     QTest::mouseRelease(chip, Qt::LeftButton, {}, chip->rect().center());
     ASSERT_NE(ts::waitForDialog(&window), nullptr);
-    click(toolkit::topDialog(&window)->findChild<QPushButton*>("confirmButton"), 300);
+    click(toolkit::topDialog(&window)->findChild<QPushButton*>("confirmButton"), 0);
     ASSERT_TRUE(ts::waitUntil([&] { return !screen->isDeleting(); }));
     EXPECT_EQ(notice(), "Gagal menghapus: nilai H2 tidak dapat dihapus");
     EXPECT_EQ(screen->harianLabels(), QStringList({"H1", "H2"}));
@@ -546,7 +546,7 @@ TEST_F(GradeBookTest, RecapAndItsWorkbook)
     EXPECT_GE(table->cellRect(-1, harian).height(), 2 * QFontMetrics(bold).height());
     ts::saveGrab(table->table(), QStringLiteral("guru_mapel_grades_summary_table"));
 
-    click(find("exportAction"), 300);
+    click(find("exportAction"), 0);
     ASSERT_TRUE(ts::waitUntil([&] { return !opener->openedFiles().isEmpty(); }, 10000));
     const QString path = opener->openedFiles().first();
     EXPECT_EQ(notice(), QStringLiteral("File Excel tersimpan: ") + path);

@@ -60,7 +60,8 @@ protected:
         EXPECT_NE(screen, nullptr);
         return screen;
     }
-    void refresh() { click(page()->findChild<QWidget*>(QStringLiteral("refreshAction")), 800); }
+    // Presses the title bar's refresh; the caller waits for what the reload brings.
+    void refresh() { click(page()->findChild<QWidget*>(QStringLiteral("refreshAction")), 0); }
     bool emptyShown() const
     {
         QWidget* empty = page()->findChild<QWidget*>(QStringLiteral("assignmentsEmpty"));
@@ -141,7 +142,7 @@ TEST_F(HomeScreenTest, ARefusedReadIsNamedWithARetryWhileTheOtherReadShows)
         allowReads(table);
         auto* retry = page()->findChild<QWidget*>(QStringLiteral("retryButton"));
         ASSERT_NE(retry, nullptr);
-        click(retry, 100);
+        click(retry, 0);
         ASSERT_TRUE(ts::waitUntil(
             [&] { return page()->findChild<QWidget*>(QStringLiteral("loadErrorCard")) == nullptr; }, 10000));
         EXPECT_TRUE(screen->loadErrors().isEmpty());

@@ -63,7 +63,8 @@ protected:
         auto* empty = page()->findChild<QLabel*>(QStringLiteral("weekEmpty"));
         return empty && empty->isVisible() && empty->text() == QStringLiteral("Belum ada jadwal untuk Anda.");
     }
-    void refresh() { click(page()->findChild<QWidget*>(QStringLiteral("refreshAction")), 800); }
+    // Presses the title bar's refresh; the caller waits for what the reload brings.
+    void refresh() { click(page()->findChild<QWidget*>(QStringLiteral("refreshAction")), 0); }
 };
 
 TEST_F(WeekScreenTest, LessonsStandInTheirDayAndStartRowWithTheRowColoursActivitiesAndDutyDays)

@@ -17,6 +17,7 @@
 #include "app_support/screen_fixture.h"
 #include "app_support/screen_reads.h"
 #include "app_support/staff_session.h"
+#include "app_support/user_input.h"
 #include "localbase/testing/localbase_test.h"
 #include "platform/clock.h"
 #include "platform/services.h"
@@ -211,7 +212,8 @@ TEST_F(JournalScreenTest, NotesAreListedNewestFirstAndFilteredByCategory)
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.tap);
-        click(chip(step.tap), 100);
+        click(chip(step.tap), 0);
+        EXPECT_TRUE(ts::waitUntil([&] { return chip(step.checked)->isChecked() && notes(screen) == step.shown; }));
         EXPECT_TRUE(chip(step.checked)->isChecked());
         EXPECT_EQ(notes(screen), step.shown);
     }
@@ -273,12 +275,12 @@ TEST_F(JournalScreenTest, ANewNoteIsCheckedInTheDialogAndStoredTrimmed)
 
     // Incomplete input stays in the dialog and never reaches the backend.
     const QString before = sql(QStringLiteral("SELECT count(*) FROM public.student_journals"));
-    note->setPlainText(QStringLiteral("Aktif bertanya"));
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(note, QStringLiteral("Aktif bertanya")));
     click(inDialog<QPushButton>(QStringLiteral("confirmButton")));
     EXPECT_EQ(notice(), "Pilih siswa dan isi catatan");
     ASSERT_NE(dialog(), nullptr) << "no student";
-    student->setCurrentIndex(1);
-    note->setPlainText(QStringLiteral("   \n "));
+    ASSERT_NO_FATAL_FAILURE(ts::chooseEntryAt(student, 1));
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(note, QStringLiteral("   \n ")));
     click(inDialog<QPushButton>(QStringLiteral("confirmButton")));
     ASSERT_NE(dialog(), nullptr) << "a blank note";
 
@@ -289,16 +291,19 @@ TEST_F(JournalScreenTest, ANewNoteIsCheckedInTheDialogAndStoredTrimmed)
     ASSERT_NE(picker, nullptr);
     EXPECT_EQ(picker->minimumDate(), QDate(2020, 1, 1));
     EXPECT_EQ(picker->maximumDate(), today);
-    EXPECT_FALSE(picker->selectDate(today.addDays(1)));
-    ASSERT_TRUE(picker->selectDate(today.addDays(-3)));
+    // A tap on tomorrow is refused; three days ago is taken.
+    ASSERT_NO_FATAL_FAILURE(ts::clickDay(picker, today.addDays(1)));
+    EXPECT_EQ(picker->selectedDate(), today);
+    ASSERT_NO_FATAL_FAILURE(ts::clickDay(picker, today.addDays(-3)));
+    ASSERT_EQ(picker->selectedDate(), today.addDays(-3));
     click(picker->findChild<QPushButton*>(QStringLiteral("pickerOkButton")));
     const QDate picked = today.addDays(-3);
     EXPECT_EQ(date->text(), QStringLiteral("%1/%2/%3").arg(picked.day()).arg(picked.month()).arg(picked.year()));
 
-    category->setCurrentIndex(1);
-    title->setText(QStringLiteral("   "));
-    note->setPlainText(QStringLiteral("  Aktif bertanya di kelas  "));
-    click(inDialog<QPushButton>(QStringLiteral("confirmButton")), 100);
+    ASSERT_NO_FATAL_FAILURE(ts::chooseEntryAt(category, 1));
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(title, QStringLiteral("   ")));
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(note, QStringLiteral("  Aktif bertanya di kelas  ")));
+    click(inDialog<QPushButton>(QStringLiteral("confirmButton")), 0);
     ASSERT_TRUE(ts::waitUntil([&] { return notice() == "Jurnal berhasil ditambahkan"; }, 8000))
         << notice().toStdString();
     EXPECT_EQ(dialog(), nullptr);
@@ -313,10 +318,12 @@ TEST_F(JournalScreenTest, ANewNoteIsCheckedInTheDialogAndStoredTrimmed)
 
     // "Batal" writes nothing.
     click(screen->floatingActionButton());
-    inDialog<toolkit::DropDown>(QStringLiteral("studentField"))->setCurrentIndex(0);
-    inDialog<QPlainTextEdit>(QStringLiteral("noteField"))->setPlainText(QStringLiteral("Tidak jadi"));
-    click(inDialog<QPushButton>(QStringLiteral("cancelButton")), 500);
-    EXPECT_EQ(dialog(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(ts::chooseEntryAt(inDialog<toolkit::DropDown>(QStringLiteral("studentField")), 0));
+    ASSERT_NO_FATAL_FAILURE(
+        ts::typeInto(inDialog<QPlainTextEdit>(QStringLiteral("noteField")), QStringLiteral("Tidak jadi")));
+    click(inDialog<QPushButton>(QStringLiteral("cancelButton")), 0);
+    EXPECT_TRUE(dialogClosed());
+    ts::settle(300); // time for a write that cancelling must not make
     EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM public.student_journals WHERE note = 'Tidak jadi'")), "0");
 }
 
@@ -342,7 +349,7 @@ TEST_F(JournalScreenTest, AnOwnNoteIsDeletedAfterTheQuestionAndAnotherTeachersNo
 
     click(cardWithNote(screen, "Belum hafal")->findChild<QWidget*>(QStringLiteral("deleteJournalButton")));
     EXPECT_EQ(inDialog<QPushButton>(QStringLiteral("confirmButton"))->text(), "Hapus");
-    click(inDialog<QPushButton>(QStringLiteral("confirmButton")), 100);
+    click(inDialog<QPushButton>(QStringLiteral("confirmButton")), 0);
     ASSERT_TRUE(ts::waitUntil(
         [&] { return cardWithNote(screen, "Lain") != nullptr && cardWithNote(screen, "Belum hafal") == nullptr; },
         8000));
@@ -362,7 +369,7 @@ TEST_F(JournalScreenTest, AnOwnNoteIsDeletedAfterTheQuestionAndAnotherTeachersNo
     auto refused = screen->_deleteJournal(record);
     ASSERT_TRUE(ts::waitUntil([&] { return dialog() != nullptr; }));
     EXPECT_EQ(inDialog<QLabel>(QStringLiteral("dialogMessage"))->text(), "Yakin ingin mengapus jurnal \"Milik wali\"?");
-    click(inDialog<QPushButton>(QStringLiteral("confirmButton")), 100);
+    click(inDialog<QPushButton>(QStringLiteral("confirmButton")), 0);
     ts::waitFor(std::move(refused));
     EXPECT_TRUE(notice().startsWith("Gagal hapus: ")) << notice().toStdString();
     EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM public.student_journals WHERE id = '%1'").arg(foreign)), "1");

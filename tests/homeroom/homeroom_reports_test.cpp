@@ -22,6 +22,7 @@
 #include "app_support/pdf_read_back.h"
 #include "app_support/screen_fixture.h"
 #include "app_support/screen_reads.h"
+#include "app_support/user_input.h"
 #include "localbase/testing/localbase_test.h"
 #include "platform/clipboard.h"
 #include "platform/folders.h"
@@ -163,11 +164,12 @@ TEST_F(MonthlyWaScreenTest, TheMonthsMessageGoesToTheClipboard)
     ts::saveGrab(screen, QStringLiteral("monthly_wa"));
     // Hiding every slot leaves every student "Aman".
     for (const MonthlyWaSlot& slot : monthlyWaSlots())
-        screen->findChild<QAbstractButton*>(QStringLiteral("slot_") + QString::fromLatin1(slot.key))->setChecked(false);
+        ASSERT_NO_FATAL_FAILURE(ts::toggleTo(
+            screen->findChild<QAbstractButton*>(QStringLiteral("slot_") + QString::fromLatin1(slot.key)), false));
     EXPECT_TRUE(screen->findChild<QLabel*>(QStringLiteral("summary"))
                     ->text()
                     .endsWith(QStringLiteral(" siswa • 0 tercatat absensi")));
-    screen->findChild<QAbstractButton*>(QStringLiteral("slot_alpha"))->setChecked(true);
+    ASSERT_NO_FATAL_FAILURE(ts::toggleTo(screen->findChild<QAbstractButton*>(QStringLiteral("slot_alpha")), true));
     click(screen->findChild<QWidget*>(QStringLiteral("copyButton")));
     EXPECT_TRUE(noticeShows(QStringLiteral("Teks laporan tersalin! Tempel di WhatsApp.")));
     EXPECT_EQ(clipboard->text(), screen->_text());
@@ -241,12 +243,10 @@ TEST_F(ClassReportsTest, TheProgressReportPrintsOneStudentOrTheClass)
     };
     const int start = screen->startYear();
     EXPECT_EQ(yearTexts().first(), QStringLiteral("%1/%2").arg(start - 2).arg(start - 1));
-    years->comboBox()->setCurrentIndex(4);
-    emit years->activated(4);
+    ASSERT_NO_FATAL_FAILURE(ts::chooseEntryAt(years, 4));
     EXPECT_EQ(screen->startYear(), start + 2);
     EXPECT_EQ(yearTexts().last(), QStringLiteral("%1/%2").arg(start + 4).arg(start + 5)) << "the list moves";
-    years->comboBox()->setCurrentIndex(0);
-    emit years->activated(0);
+    ASSERT_NO_FATAL_FAILURE(ts::chooseEntryAt(years, 0));
     EXPECT_EQ(screen->startYear(), start);
     ts::saveGrab(screen, QStringLiteral("progress_report"));
 
@@ -257,8 +257,7 @@ TEST_F(ClassReportsTest, TheProgressReportPrintsOneStudentOrTheClass)
     const Case cases[] = {{1, 1}, {0, int(screen->students().size())}};
     for (const Case& c : cases) {
         auto* student = screen->findChild<toolkit::DropDown*>(QStringLiteral("studentField"));
-        student->comboBox()->setCurrentIndex(c.studentIndex);
-        emit student->activated(c.studentIndex);
+        ASSERT_NO_FATAL_FAILURE(ts::chooseEntryAt(student, c.studentIndex));
         click(screen->findChild<QWidget*>(QStringLiteral("generateButton")));
         ASSERT_TRUE(ts::waitUntil([&] { return inDialog(QStringLiteral("action_save")) != nullptr; }, 30000));
         click(inDialog(QStringLiteral("action_save")));

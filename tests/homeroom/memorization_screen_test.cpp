@@ -447,8 +447,7 @@ protected:
         auto* field = on<toolkit::DropDown>(screen, "studentField");
         const int index = field->findData(studentId);
         ASSERT_GE(index, 0);
-        field->comboBox()->setCurrentIndex(index);
-        emit field->comboBox()->activated(index);
+        ASSERT_NO_FATAL_FAILURE(ts::chooseEntryAt(field, index));
         ASSERT_TRUE(ts::waitUntil([screen] { return !screen->isLoading(); }));
     }
     QStringList shown(MemorizationScreen* screen, const char* card, const char* titleName)

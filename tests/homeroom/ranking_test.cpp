@@ -20,6 +20,7 @@
 #include "app_support/pdf_read_back.h"
 #include "app_support/screen_fixture.h"
 #include "app_support/staff_session.h"
+#include "app_support/user_input.h"
 #include "localbase/testing/localbase_test.h"
 #include "platform/clock.h"
 #include "platform/credential_store.h"
@@ -419,14 +420,14 @@ TEST_F(RankingScreenTest, WeightsScoresImportCalculationAndExports)
     auto names = screen->findChildren<toolkit::TextField*>(QStringLiteral("categoryName"));
     auto weights = screen->findChildren<toolkit::TextField*>(QStringLiteral("categoryWeight"));
     ASSERT_EQ(names.size(), 2);
-    names[0]->setText(QStringLiteral("Akademik"));
-    names[1]->setText(QStringLiteral("Sikap"));
-    weights[0]->setText(QStringLiteral("50"));
-    weights[1]->setText(QStringLiteral("40"));
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(names[0], QStringLiteral("Akademik")));
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(names[1], QStringLiteral("Sikap")));
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(weights[0], QStringLiteral("50")));
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(weights[1], QStringLiteral("40")));
     click(screen->findChild<QWidget*>(QStringLiteral("saveConfigButton")));
     EXPECT_TRUE(noticeShows(QStringLiteral("Total bobot harus 100%")));
     EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("totalWeight"))->text(), QStringLiteral("Total: 90%"));
-    weights[0]->setText(QStringLiteral("60"));
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(weights[0], QStringLiteral("60")));
     click(screen->findChild<QWidget*>(QStringLiteral("saveConfigButton")));
     EXPECT_TRUE(noticeShows(QStringLiteral("Konfigurasi tersimpan")));
     waitIdle(screen);
@@ -436,30 +437,28 @@ TEST_F(RankingScreenTest, WeightsScoresImportCalculationAndExports)
     // A save after the year field changed saves nothing and reloads.
     auto* year = screen->findChild<toolkit::TextField*>(QStringLiteral("yearField"));
     const QString thisYear = year->text();
-    year->setText(QStringLiteral("2031/2032"));
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(year, QStringLiteral("2031/2032")));
     click(screen->findChild<QWidget*>(QStringLiteral("saveConfigButton")));
     waitIdle(screen);
     EXPECT_EQ(stored(configId), QStringList({"Akademik:60:0", "Sikap:40:1"}));
     EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM ranking_configs WHERE academic_year = '2031/2032'")),
               QStringLiteral("0"));
     EXPECT_TRUE(screen->categories().isEmpty()) << "the other year has no configuration";
-    year->setText(thisYear);
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(year, thisYear));
     QTest::keyClick(year->lineEdit(), Qt::Key_Return);
     waitIdle(screen);
     ASSERT_EQ(screen->categories().size(), 2);
 
     // Scores of the first category: the field rule, then the save.
-    screen->findChild<toolkit::TabBar*>(QStringLiteral("rankingTabs"))->setCurrentIndex(1);
+    ASSERT_NO_FATAL_FAILURE(ts::chooseTabAt(screen->findChild<toolkit::TabBar*>(QStringLiteral("rankingTabs")), 1));
     auto* choice = screen->findChild<toolkit::DropDown*>(QStringLiteral("categoryChoice"));
-    choice->comboBox()->setCurrentIndex(0);
-    emit choice->activated(0);
+    ASSERT_NO_FATAL_FAILURE(ts::chooseEntryAt(choice, 0));
     waitIdle(screen);
     auto fields = screen->findChildren<toolkit::TextField*>(QStringLiteral("scoreField"));
     ASSERT_EQ(fields.size(), screen->students().size());
     QTest::keyClicks(fields[0]->lineEdit(), QStringLiteral("85.255"));
     EXPECT_EQ(fields[0]->text(), QStringLiteral("85.25"));
-    fields[1]->setText(QString());
-    QTest::keyClicks(fields[1]->lineEdit(), QStringLiteral("9a,1"));
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(fields[1], QStringLiteral("9a,1")));
     EXPECT_EQ(fields[1]->text(), QStringLiteral("91"));
     ts::saveGrab(screen, QStringLiteral("ranking_input"));
     click(screen->findChild<QWidget*>(QStringLiteral("saveScoresButton")));
@@ -524,7 +523,7 @@ TEST_F(RankingScreenTest, WeightsScoresImportCalculationAndExports)
 
     // The calculation from the stored scores: the student with 60% of 85.25 and nothing else, the
     // one with 40% of 95.
-    screen->findChild<toolkit::TabBar*>(QStringLiteral("rankingTabs"))->setCurrentIndex(2);
+    ASSERT_NO_FATAL_FAILURE(ts::chooseTabAt(screen->findChild<toolkit::TabBar*>(QStringLiteral("rankingTabs")), 2));
     click(screen->findChild<QWidget*>(QStringLiteral("calculateButton")));
     waitIdle(screen);
     ASSERT_EQ(screen->results().size(), screen->students().size());
@@ -564,13 +563,15 @@ TEST_F(RankingScreenTest, WeightsScoresImportCalculationAndExports)
     // The exports: a blank name does nothing; the workbook and the PDF with the name.
     click(screen->findChild<QWidget*>(QStringLiteral("exportExcelButton")));
     ASSERT_TRUE(ts::waitUntil([&] { return dialog() != nullptr; }));
-    inDialog<toolkit::TextField>(QStringLiteral("waliKelasName"))->setText(QStringLiteral("   "));
+    ASSERT_NO_FATAL_FAILURE(
+        ts::typeInto(inDialog<toolkit::TextField>(QStringLiteral("waliKelasName")), QStringLiteral("   ")));
     click(inDialog(QStringLiteral("confirmButton")));
     ts::settle(200); // a blank name writes no workbook
     EXPECT_TRUE(QDir(folders->documents()).entryList({"peringkat_*"}).isEmpty());
     click(screen->findChild<QWidget*>(QStringLiteral("exportExcelButton")));
     ASSERT_TRUE(ts::waitUntil([&] { return dialog() != nullptr; }));
-    inDialog<toolkit::TextField>(QStringLiteral("waliKelasName"))->setText(QStringLiteral("Siti Aminah, S.Pd."));
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(inDialog<toolkit::TextField>(QStringLiteral("waliKelasName")),
+                                         QStringLiteral("Siti Aminah, S.Pd.")));
     click(inDialog(QStringLiteral("confirmButton")));
     ASSERT_TRUE(ts::waitUntil([&] { return notice().startsWith(QStringLiteral("File Excel tersimpan: ")); }, 10000));
     const QStringList books = QDir(folders->documents()).entryList({"peringkat_7a_*.xlsx"});
@@ -583,7 +584,8 @@ TEST_F(RankingScreenTest, WeightsScoresImportCalculationAndExports)
 
     click(screen->findChild<QWidget*>(QStringLiteral("exportPdfButton")));
     ASSERT_TRUE(ts::waitUntil([&] { return dialog() != nullptr; }));
-    inDialog<toolkit::TextField>(QStringLiteral("waliKelasName"))->setText(QStringLiteral("Siti Aminah, S.Pd."));
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(inDialog<toolkit::TextField>(QStringLiteral("waliKelasName")),
+                                         QStringLiteral("Siti Aminah, S.Pd.")));
     click(inDialog(QStringLiteral("confirmButton")));
     ASSERT_TRUE(ts::waitUntil([&] { return inDialog(QStringLiteral("action_save")) != nullptr; }, 20000));
     click(inDialog(QStringLiteral("action_save")));
@@ -636,13 +638,14 @@ TEST_F(RankingSignInTest, TheHomeroomTeacherRanksTheClassFromTheDrawerAndSavesTh
             return screen && !screen->isLoading();
         },
         20000));
-    screen->findChild<toolkit::TabBar*>(QStringLiteral("rankingTabs"))->setCurrentIndex(2);
+    ASSERT_NO_FATAL_FAILURE(ts::chooseTabAt(screen->findChild<toolkit::TabBar*>(QStringLiteral("rankingTabs")), 2));
     click(screen->findChild<QWidget*>(QStringLiteral("calculateButton")));
     ASSERT_TRUE(ts::waitUntil([&] { return !screen->isLoading() && !screen->results().isEmpty(); }, 15000));
     EXPECT_GT(screen->results().at(0).totalScore, 60) << "the seed's scores count";
     click(screen->findChild<QWidget*>(QStringLiteral("exportPdfButton")));
     ASSERT_TRUE(ts::waitUntil([&] { return dialog() != nullptr; }));
-    inDialog<toolkit::TextField>(QStringLiteral("waliKelasName"))->setText(QStringLiteral("Siti Aminah, S.Pd."));
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(inDialog<toolkit::TextField>(QStringLiteral("waliKelasName")),
+                                         QStringLiteral("Siti Aminah, S.Pd.")));
     click(inDialog(QStringLiteral("confirmButton")));
     ASSERT_TRUE(ts::waitUntil([&] { return inDialog(QStringLiteral("action_save")) != nullptr; }, 20000));
     click(inDialog(QStringLiteral("action_save")));

@@ -164,7 +164,7 @@ TEST_F(RecordsScreensTest, RecordsKeepTheFormUntilItHoldsStoreAPhotoAndRemoveBot
     EXPECT_EQ(screen->cards()->state(), CardList::State::NoMatch);
     EXPECT_EQ(child<QLabel>(screen, QStringLiteral("noMatchText"))->text(),
               QStringLiteral("Tidak ada data untuk \"zzzz\""));
-    search->setText(QString());
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(search, QString()));
 
     // The form: "Simpan" with nothing filled names both missing fields at once and stays open; each
     // message goes once its field holds, the other stays.
@@ -179,7 +179,7 @@ TEST_F(RecordsScreensTest, RecordsKeepTheFormUntilItHoldsStoreAPhotoAndRemoveBot
     ASSERT_NE(dialog(), nullptr) << "nothing filled: the form stays";
     EXPECT_EQ(student->errorText(), QStringLiteral("Pilih siswa"));
     EXPECT_EQ(title->errorText(), QStringLiteral("Judul wajib diisi"));
-    ts::typeInto(title, QStringLiteral("Terlambat apel pagi"));
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(title, QStringLiteral("Terlambat apel pagi")));
     click(inDialog(QStringLiteral("confirmButton")));
     ASSERT_NE(dialog(), nullptr) << "no student: the form stays";
     EXPECT_EQ(student->errorText(), QStringLiteral("Pilih siswa"));
@@ -187,7 +187,7 @@ TEST_F(RecordsScreensTest, RecordsKeepTheFormUntilItHoldsStoreAPhotoAndRemoveBot
     EXPECT_EQ(title->text(), QStringLiteral("Terlambat apel pagi"));
     choose(student, 0);
     EXPECT_EQ(student->errorText(), QString()) << "a choice takes its message away";
-    ts::typeInto(title, QStringLiteral("   "));
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(title, QStringLiteral("   ")));
     click(inDialog(QStringLiteral("confirmButton")));
     ASSERT_NE(dialog(), nullptr) << "a blank title: the form stays";
     EXPECT_EQ(title->errorText(), QStringLiteral("Judul wajib diisi"));
@@ -218,8 +218,8 @@ TEST_F(RecordsScreensTest, RecordsKeepTheFormUntilItHoldsStoreAPhotoAndRemoveBot
     EXPECT_TRUE(left.red() > 150 && left.green() < 90) << left.name().toStdString();
     EXPECT_TRUE(right.red() > 240 && right.green() > 240 && right.blue() > 240) << right.name().toStdString();
     EXPECT_NE(shown.pixelColor(0, 0), left) << "the corner is rounded off";
-    title->setText(QStringLiteral("  Terlambat apel pagi "));
-    description->setText(QStringLiteral("   "));
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(title, QStringLiteral("  Terlambat apel pagi ")));
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(description, QStringLiteral("   ")));
     ts::saveGrab(dialog(), QStringLiteral("records_form"));
     const QString studentId = student->currentData().toString();
     click(inDialog(QStringLiteral("confirmButton")));
@@ -240,7 +240,7 @@ TEST_F(RecordsScreensTest, RecordsKeepTheFormUntilItHoldsStoreAPhotoAndRemoveBot
               QStringLiteral("1"));
 
     // The photo on its card opens in the viewer, drawn at most 1024 wide.
-    screen->findChild<toolkit::TabBar*>(QStringLiteral("recordTabs"))->setCurrentIndex(1);
+    ASSERT_NO_FATAL_FAILURE(ts::chooseTabAt(screen->findChild<toolkit::TabBar*>(QStringLiteral("recordTabs")), 1));
     ASSERT_TRUE(ts::waitUntil([&] { return screen->cards()->state() == CardList::State::Cards; }, 10000));
     QWidget* card = nullptr;
     ASSERT_TRUE(ts::waitUntil([&] {
@@ -267,8 +267,8 @@ TEST_F(RecordsScreensTest, RecordsKeepTheFormUntilItHoldsStoreAPhotoAndRemoveBot
                            "WHERE s.class_id = '%1' AND r.type = 'prestasi' ORDER BY r.id LIMIT 1")
                 .arg(klass()));
     exec(QStringLiteral("UPDATE student_records SET image_url = '%1' WHERE id = '%2'").arg(path, achievement));
-    screen->findChild<toolkit::TabBar*>(QStringLiteral("recordTabs"))->setCurrentIndex(0);
-    screen->loads()->reload();
+    ASSERT_NO_FATAL_FAILURE(ts::chooseTabAt(screen->findChild<toolkit::TabBar*>(QStringLiteral("recordTabs")), 0));
+    click(child(screen, QStringLiteral("refreshButton")));
     QWidget* withPhoto = nullptr;
     ASSERT_TRUE(ts::waitUntil([&] {
         for (QWidget* c : shownCards(screen, QStringLiteral("recordCard")))
@@ -287,8 +287,8 @@ TEST_F(RecordsScreensTest, RecordsKeepTheFormUntilItHoldsStoreAPhotoAndRemoveBot
     click(inDialog(QStringLiteral("closePhotoButton")));
     ASSERT_TRUE(ts::waitUntil([&] { return dialog() == nullptr; }));
     exec(QStringLiteral("UPDATE student_records SET image_url = NULL WHERE id = '%1'").arg(achievement));
-    screen->findChild<toolkit::TabBar*>(QStringLiteral("recordTabs"))->setCurrentIndex(1);
-    screen->loads()->reload();
+    ASSERT_NO_FATAL_FAILURE(ts::chooseTabAt(screen->findChild<toolkit::TabBar*>(QStringLiteral("recordTabs")), 1));
+    click(child(screen, QStringLiteral("refreshButton")));
     ASSERT_TRUE(ts::waitUntil([&] { return !screen->loads()->isLoading(); }, 10000));
     card = nullptr;
     ASSERT_TRUE(ts::waitUntil([&] {
@@ -325,7 +325,8 @@ TEST_F(RecordsScreensTest, RecordsRefusedInsertLeavesNoPhotoAndAFailedLoadOffers
     ASSERT_TRUE(ts::waitUntil([&] { return dialog() != nullptr; }));
     choose(inDialog<toolkit::DropDown>(QStringLiteral("studentField")), 1);
     choose(inDialog<toolkit::DropDown>(QStringLiteral("typeField")), 1);
-    inDialog<toolkit::TextField>(QStringLiteral("titleField"))->setText(QStringLiteral("Berkelahi"));
+    ASSERT_NO_FATAL_FAILURE(
+        ts::typeInto(inDialog<toolkit::TextField>(QStringLiteral("titleField")), QStringLiteral("Berkelahi")));
     picker->enqueueFiles({{QStringLiteral("/tmp/f.png"), QStringLiteral("f.png"), pngOf(300, 200)}});
     auto* take = inDialog<QPushButton>(QStringLiteral("takePhotoButton"));
     click(take);
@@ -340,7 +341,7 @@ TEST_F(RecordsScreensTest, RecordsRefusedInsertLeavesNoPhotoAndAFailedLoadOffers
 
     // A refused read shows its failure with the retry, which loads once the read is allowed.
     exec(QStringLiteral("REVOKE SELECT ON student_records FROM authenticated"));
-    screen->loads()->reload();
+    click(child(screen, QStringLiteral("refreshButton")));
     ASSERT_TRUE(ts::waitUntil([&] { return screen->cards()->state() == CardList::State::Error; }, 10000));
     EXPECT_TRUE(
         child<QLabel>(screen, QStringLiteral("errorText"))->text().startsWith(QStringLiteral("Gagal memuat: ")));
@@ -525,8 +526,9 @@ TEST_F(VerificationScreenTest, AStoppedLoadMarksTheUnreadStudentsAndAFailedOneOf
     EXPECT_TRUE(switchOf(screen, first, QStringLiteral("verifiedSwitch"))->isEnabled());
     EXPECT_EQ(cardOf(screen, first)->findChild<QLabel*>(QStringLiteral("unreadTag")), nullptr);
     for (const QString& id : {third, last}) {
-        screen->findChild<toolkit::TextField*>(QStringLiteral("searchField"))
-            ->setText(sql(QStringLiteral("SELECT full_name FROM students WHERE id = '%1'").arg(id)));
+        ASSERT_NO_FATAL_FAILURE(
+            ts::typeInto(screen->findChild<toolkit::TextField*>(QStringLiteral("searchField")),
+                         sql(QStringLiteral("SELECT full_name FROM students WHERE id = '%1'").arg(id))));
         ASSERT_TRUE(ts::waitUntil([&] { return cardOf(screen, id) != nullptr; }));
         ASSERT_NE(cardOf(screen, id), nullptr);
         EXPECT_NE(cardOf(screen, id)->findChild<QLabel*>(QStringLiteral("unreadTag")), nullptr);
@@ -539,7 +541,7 @@ TEST_F(VerificationScreenTest, AStoppedLoadMarksTheUnreadStudentsAndAFailedOneOf
               QStringLiteral("t"));
 
     exec(QStringLiteral("REVOKE SELECT ON students FROM authenticated"));
-    screen->loads()->reload();
+    click(child(screen, QStringLiteral("refreshButton")));
     ASSERT_TRUE(ts::waitUntil([&] { return screen->cards()->state() == CardList::State::Error; }, 10000));
     EXPECT_TRUE(
         child<QLabel>(screen, QStringLiteral("errorText"))->text().startsWith(QStringLiteral("Gagal memuat: ")));

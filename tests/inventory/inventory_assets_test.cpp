@@ -18,6 +18,7 @@
 #include "widgets/card_list.h"
 
 #include "app_support/layout_checks.h"
+#include "app_support/screen_reads.h"
 #include "app_support/user_input.h"
 #include "support/async.h"
 #include "support/screenshots.h"
@@ -42,6 +43,21 @@ using namespace inventory_testing;
 namespace {
 
 QJsonObject json(const QByteArray& text) { return QJsonDocument::fromJson(text).object(); }
+
+// The shown card of the asset `id` inside `page`, once it is drawn (the cards are drawn anew after
+// every write); none when it does not show.
+QWidget* assetCardOf(QWidget* page, const QString& id)
+{
+    QWidget* found = nullptr;
+    ts::waitUntil([&] {
+        found = nullptr;
+        for (QWidget* card : ts::shownChildren(page, QStringLiteral("assetCard")))
+            if (card->property("assetId").toString() == id)
+                found = card;
+        return found != nullptr;
+    });
+    return found;
+}
 
 template <typename T> QString outcome(QCoro::Task<T> task)
 {
@@ -316,6 +332,9 @@ TEST_F(AssetsTest, DialogsRefuseWhatTheCountsCannotHoldAndStoreTheRest)
         QStringLiteral(R"({"id":"%1","class_id":"%2","asset_name":"Kursi Uji","qty_baik":10,"qty_rusak_ringan":1})")
             .arg(asset, screen->selectedClass()->id)
             .toUtf8()));
+    // The asset written beside the screen shows after the title bar's refresh.
+    click(find("refreshButton"), 0);
+    ASSERT_NE(assetCardOf(screen, asset), nullptr);
 
     // Report: the hint names the good count; with "Auto-hitung" a larger number stays in the dialog.
     const struct {
@@ -331,19 +350,25 @@ TEST_F(AssetsTest, DialogsRefuseWhatTheCountsCannotHoldAndStoreTheRest)
         {false, "3", "Laporan kerusakan berhasil disimpan", "7,7,0,0"},
     };
     for (const auto& r : reports) {
-        find<toolkit::Switch>("autoCountSwitch")->setChecked(r.autoCount);
-        toolkit::fireAndForget(screen->_reportDamage(record, QStringLiteral("rusak_ringan")));
+        ASSERT_NO_FATAL_FAILURE(ts::toggleTo(find<toolkit::Switch>("autoCountSwitch"), r.autoCount));
+        // A tap on the card's "RR" count reports light damage.
+        QWidget* card = assetCardOf(screen, record.id);
+        ASSERT_NE(card, nullptr);
+        click(card->findChild<QWidget*>(QStringLiteral("chip_qty_rusak_ringan")), 0);
         ASSERT_NE(ts::waitForDialog(&window), nullptr);
         EXPECT_EQ(inDialog<QLabel>("dialogTitle")->text(), "Lapor Rusak");
         EXPECT_EQ(inDialog<QLabel>("amountHintRow")->text(),
                   "Maks: " + QString::number(record.qtyBaik) + " unit tersedia");
-        inDialog<toolkit::TextField>("amountField")->setText(QString::fromLatin1(r.typed));
+        ASSERT_NO_FATAL_FAILURE(
+            ts::typeInto(inDialog<toolkit::TextField>("amountField"), QString::fromLatin1(r.typed)));
         answer("confirmButton");
         EXPECT_TRUE(noticeShows(QString::fromLatin1(r.notice))) << r.typed << " " << notice().toStdString();
         const bool stored = QString::fromLatin1(r.notice).startsWith("Laporan");
         EXPECT_EQ(dialog() == nullptr, stored) << r.typed;
-        if (!stored)
-            answer("cancelButton", 200);
+        if (!stored) {
+            answer("cancelButton", 0);
+            ASSERT_TRUE(dialogClosed());
+        }
         ASSERT_TRUE(ts::waitUntil([&] { return counts(asset) == r.after; }))
             << r.typed << " " << counts(asset).toStdString();
         ASSERT_TRUE(ts::waitUntil([&] { return assetsLoaded(); }));
@@ -371,21 +396,27 @@ TEST_F(AssetsTest, DialogsRefuseWhatTheCountsCannotHoldAndStoreTheRest)
         {false, {"7", "1", "1", "1"}, "Data aset berhasil disesuaikan", "7,1,1,1"},
     };
     for (const auto& a : adjusts) {
-        toolkit::fireAndForget(screen->_resetAsset(record));
+        QWidget* card = assetCardOf(screen, record.id);
+        ASSERT_NE(card, nullptr);
+        ts::chooseInPopup(screen, card->findChild<QWidget*>(QStringLiteral("assetMenuButton")),
+                          QStringLiteral("Sesuaikan"));
         ASSERT_NE(ts::waitForDialog(&window), nullptr);
-        inDialog<toolkit::Switch>("dialogAutoCount")->setChecked(a.autoCount);
+        ASSERT_NO_FATAL_FAILURE(ts::toggleTo(inDialog<toolkit::Switch>("dialogAutoCount"), a.autoCount));
         const char* names[] = {"baikField", "rusakRinganField", "rusakBeratField", "hilangField"};
         for (int i = 0; i < 4; ++i)
             if (a.fields[i][0])
-                inDialog<toolkit::TextField>(names[i])->setText(QString::fromLatin1(a.fields[i]));
+                ASSERT_NO_FATAL_FAILURE(
+                    ts::typeInto(inDialog<toolkit::TextField>(names[i]), QString::fromLatin1(a.fields[i])));
         if (a.autoCount)
             EXPECT_FALSE(inDialog<toolkit::TextField>("baikField")->isEnabled());
         if (a.autoCount && QString::fromLatin1(a.fields[3]) == "9")
             EXPECT_EQ(inDialog<QLabel>("baikPreviewRow")->text(), "Baik: -3");
         answer("confirmButton");
         EXPECT_TRUE(noticeShows(QString::fromLatin1(a.notice))) << a.notice << " " << notice().toStdString();
-        if (dialog())
-            answer("cancelButton", 200);
+        if (dialog()) {
+            answer("cancelButton", 0);
+            ASSERT_TRUE(dialogClosed());
+        }
         ASSERT_TRUE(ts::waitUntil([&] { return counts(asset) == a.after; })) << a.notice << counts(asset).toStdString();
         ASSERT_TRUE(ts::waitUntil([&] { return assetsLoaded(); }));
         for (const ClassAssetModel& m : providers.read<AssetProvider>().assets())
@@ -503,14 +534,15 @@ TEST_F(AssetsTest, AddAndDeleteFromTheScreenAndTheLastClassChoiceWins)
         {"— Lainnya (ketik manual) —", "   ", "3", "", ""},
     };
     for (const auto& a : adds) {
-        toolkit::fireAndForget(screen->_createAsset());
+        click(find("addAssetButton"), 0);
         ASSERT_NE(ts::waitForDialog(&window), nullptr);
         auto* pick = inDialog<toolkit::DropDown>("assetPicker");
-        pick->setCurrentIndex(pick->comboBox()->findText(QString::fromUtf8(a.pick)));
+        ASSERT_NO_FATAL_FAILURE(ts::chooseEntry(pick, QString::fromUtf8(a.pick)));
         EXPECT_EQ(inDialog<QWidget>("nameField")->isVisibleTo(dialog()), QString::fromUtf8(a.pick).startsWith("—"));
         if (a.name[0])
-            inDialog<toolkit::TextField>("nameField")->setText(QString::fromUtf8(a.name));
-        inDialog<toolkit::TextField>("quantityField")->setText(QString::fromLatin1(a.quantity));
+            ASSERT_NO_FATAL_FAILURE(ts::typeInto(inDialog<toolkit::TextField>("nameField"), QString::fromUtf8(a.name)));
+        ASSERT_NO_FATAL_FAILURE(
+            ts::typeInto(inDialog<toolkit::TextField>("quantityField"), QString::fromLatin1(a.quantity)));
         answer("confirmButton");
         if (a.notice[0])
             EXPECT_TRUE(noticeShows(QString::fromUtf8(a.notice))) << a.notice;
@@ -529,7 +561,9 @@ TEST_F(AssetsTest, AddAndDeleteFromTheScreenAndTheLastClassChoiceWins)
     for (const ClassAssetModel& a : state.assets())
         if (a.id == fan)
             record = a;
-    toolkit::fireAndForget(screen->_deleteAsset(record));
+    ASSERT_NE(assetCardOf(screen, record.id), nullptr);
+    ts::chooseInPopup(screen, assetCardOf(screen, record.id)->findChild<QWidget*>(QStringLiteral("assetMenuButton")),
+                      QStringLiteral("Hapus"));
     ASSERT_NE(ts::waitForDialog(&window), nullptr);
     EXPECT_EQ(inDialog<QLabel>("dialogMessage")->text(), "Yakin ingin menghapus \"Kipas Angin\"?");
     ts::saveGrab(dialog(), QStringLiteral("asset_delete_confirm"));
@@ -564,19 +598,21 @@ TEST_F(AssetsTest, TheOfficeFormValidatesRenamesAndKeepsNamesItIsNotAskedToChang
         {"", "  ", "", {"1", "0", "0", "0"}, "Nama aset tidak boleh kosong", ""},
     };
     for (const auto& n : news) {
-        toolkit::fireAndForget(screen->_showForm());
+        click(find("addAssetButton"), 0);
         ASSERT_NE(ts::waitForDialog(&window), nullptr);
         EXPECT_EQ(inDialog<QLabel>("dialogTitle")->text(), "Tambah Aset Kantor");
         if (n.pick[0]) {
             auto* pick = inDialog<toolkit::DropDown>("assetPicker");
-            pick->setCurrentIndex(pick->comboBox()->findText(QString::fromUtf8(n.pick)));
+            ASSERT_NO_FATAL_FAILURE(ts::chooseEntry(pick, QString::fromUtf8(n.pick)));
         } else {
-            inDialog<toolkit::TextField>("nameField")->setText(QString::fromUtf8(n.name));
+            ASSERT_NO_FATAL_FAILURE(ts::typeInto(inDialog<toolkit::TextField>("nameField"), QString::fromUtf8(n.name)));
         }
-        inDialog<toolkit::TextField>("kategoriField")->setText(QString::fromUtf8(n.kategori));
+        ASSERT_NO_FATAL_FAILURE(
+            ts::typeInto(inDialog<toolkit::TextField>("kategoriField"), QString::fromUtf8(n.kategori)));
         const char* names[] = {"baikField", "rusakRinganField", "rusakBeratField", "hilangField"};
         for (int i = 0; i < 4; ++i)
-            inDialog<toolkit::TextField>(names[i])->setText(QString::fromLatin1(n.counts[i]));
+            ASSERT_NO_FATAL_FAILURE(
+                ts::typeInto(inDialog<toolkit::TextField>(names[i]), QString::fromLatin1(n.counts[i])));
         answer("confirmButton");
         EXPECT_TRUE(noticeShows(QString::fromUtf8(n.notice))) << n.notice << " " << notice().toStdString();
         if (n.stored[0]) {
@@ -598,13 +634,20 @@ TEST_F(AssetsTest, TheOfficeFormValidatesRenamesAndKeepsNamesItIsNotAskedToChang
             return OfficeAssetModel{};
         }();
         ASSERT_FALSE(scanner.id.isEmpty());
-        toolkit::fireAndForget(screen->_showForm(scanner));
+        QWidget* scannerCard = nullptr;
+        ASSERT_TRUE(ts::waitUntil([&] {
+            for (QWidget* card : ts::shownChildren(screen, QStringLiteral("officeAssetCard")))
+                if (card->property("assetId").toString() == scanner.id)
+                    scannerCard = card;
+            return scannerCard != nullptr;
+        }));
+        click(scannerCard->findChild<QWidget*>(QStringLiteral("editAssetButton")), 0);
         ASSERT_NE(ts::waitForDialog(&window), nullptr);
         EXPECT_EQ(inDialog<QLabel>("dialogTitle")->text(), "Ubah Aset Kantor");
         EXPECT_FALSE(inDialog<QWidget>("nameField")->isVisibleTo(dialog()));
         if (pick[0]) {
             auto* picker = inDialog<toolkit::DropDown>("assetPicker");
-            picker->setCurrentIndex(picker->comboBox()->findText(QString::fromUtf8(pick)));
+            ASSERT_NO_FATAL_FAILURE(ts::chooseEntry(picker, QString::fromUtf8(pick)));
         }
         answer("confirmButton");
         EXPECT_TRUE(noticeShows("Aset berhasil diperbarui"));
@@ -634,7 +677,7 @@ TEST_F(AssetsTest, TheOfficeFormKeepsEveryFieldWholeAndScrollsWhenTallerThanTheW
     for (const QSize size : {QSize(1366, 768), QSize(400, 800)}) {
         SCOPED_TRACE(size.width());
         window.resize(size);
-        toolkit::fireAndForget(screen->_showForm());
+        click(find("addAssetButton"), 0);
         QDialog* form = ts::waitForDialog(&window);
         ASSERT_NE(form, nullptr);
         auto* notes = inDialog<QWidget>("notesField");

@@ -565,30 +565,32 @@ TEST_F(BooksTest, TheCatalogueSavesClassesToTheNewBookDeletesAllAndImports)
 
     // A new book named like an older one: its two classes are its own.
     const QString older = sql("SELECT id FROM books WHERE abbreviation = 'FIK7'");
-    toolkit::fireAndForget(screen->_showForm());
+    click(find("addBookButton"), 0);
     ASSERT_NE(ts::waitForDialog(&window), nullptr);
-    inDialog<toolkit::TextField>("nameField")->setText("Fikih Kelas VII");
-    inDialog<toolkit::TextField>("subjectField")->setText("  ");
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(inDialog<toolkit::TextField>("nameField"), "Fikih Kelas VII"));
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(inDialog<toolkit::TextField>("subjectField"), "  "));
     click(inDialog<QWidget>("tambahanChip"));
     QList<QWidget*> chips = dialog()->findChildren<QWidget*>("classChip");
     click(chips[0]);
     click(chips[1]);
     ts::saveGrab(dialog(), QStringLiteral("manage_books_form"));
-    answer("confirmButton", 1200);
+    answer("confirmButton", 0);
     EXPECT_TRUE(noticeShows("Buku berhasil ditambahkan"));
     const QString fresh = sql("SELECT id FROM books WHERE name = 'Fikih Kelas VII' AND id <> $1", {older});
-    EXPECT_EQ(sql("SELECT count(*) FROM book_class_assignments WHERE book_id = $1", {fresh}), "2");
+    // The classes are written after the book and its notice.
+    EXPECT_TRUE(ts::waitUntil(
+        [&] { return sql("SELECT count(*) FROM book_class_assignments WHERE book_id = $1", {fresh}) == "2"; }));
     EXPECT_EQ(sql("SELECT coalesce(subject, 'null') || '/' || type FROM books WHERE id = $1", {fresh}),
               "null/tambahan");
     EXPECT_EQ(sql("SELECT count(*) FROM book_class_assignments WHERE book_id = $1", {older}),
               sql("SELECT count(*) FROM classes WHERE grade = 7"));
 
     // "Semua" chooses every class and reads "Batal"; a blank name writes nothing.
-    toolkit::fireAndForget(screen->_showForm());
+    click(find("addBookButton"), 0);
     ASSERT_NE(ts::waitForDialog(&window), nullptr);
     click(inDialog<QWidget>("allClassesButton"));
     EXPECT_EQ(inDialog<QPushButton>("allClassesButton")->text(), "Batal");
-    inDialog<toolkit::TextField>("nameField")->setText("   ");
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(inDialog<toolkit::TextField>("nameField"), "   "));
     const QString before = sql("SELECT count(*) FROM books");
     answer("confirmButton");
     EXPECT_EQ(sql("SELECT count(*) FROM books"), before);
@@ -601,17 +603,17 @@ TEST_F(BooksTest, TheCatalogueSavesClassesToTheNewBookDeletesAllAndImports)
                                    {"Buku B"},
                                    {"Tolak 2"},
                                    {"Buku C", "", "BC"}})});
-    ts::waitFor(screen->_import());
+    click(find("importButton"), 0);
     EXPECT_TRUE(noticeShows("Berhasil import 3 dari 5 buku")) << notice().toStdString();
     EXPECT_EQ(sql("SELECT count(*) FROM books WHERE name LIKE 'Buku _'"), "3");
     picker.enqueueCancel();
-    ts::waitFor(screen->_import());
+    click(find("importButton"), 0);
     EXPECT_TRUE(noticeShows("Tidak ada data buku"));
-    EXPECT_FALSE(screen->isImporting());
+    EXPECT_TRUE(ts::waitUntil([&] { return !screen->isImporting(); }));
 
     // The template, read back.
-    ts::waitFor(screen->_downloadTemplate());
-    ASSERT_TRUE(notice().startsWith("Template tersimpan: ")) << notice().toStdString();
+    click(find("templateButton"), 0);
+    ASSERT_TRUE(ts::waitUntil([&] { return notice().startsWith("Template tersimpan: "); })) << notice().toStdString();
     QFile file(notice().mid(QStringLiteral("Template tersimpan: ").size()));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const xlsx::WorkbookReader template_(file.readAll());
@@ -621,21 +623,21 @@ TEST_F(BooksTest, TheCatalogueSavesClassesToTheNewBookDeletesAllAndImports)
     sql("CREATE FUNCTION test_keep() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN"
         " IF OLD.name = 'Buku B' THEN RAISE EXCEPTION 'buku dikunci'; END IF; RETURN OLD; END $$;"
         "CREATE TRIGGER test_keep BEFORE DELETE ON books FOR EACH ROW EXECUTE FUNCTION test_keep()");
-    toolkit::fireAndForget(screen->_deleteAll());
+    click(find("deleteAllButton"), 0);
     ASSERT_NE(ts::waitForDialog(&window), nullptr);
     EXPECT_EQ(inDialog<QLabel>("dialogMessage")->text(),
               "Yakin ingin menghapus " + sql("SELECT count(*) FROM books") + " buku?");
-    answer("confirmButton", 1500);
-    EXPECT_TRUE(noticeShows("Gagal: ", 100) || notice().startsWith("Gagal: ")) << notice().toStdString();
+    answer("confirmButton", 0);
+    EXPECT_TRUE(ts::waitUntil([&] { return notice().startsWith("Gagal: "); })) << notice().toStdString();
     EXPECT_TRUE(notice().contains("buku dikunci")) << notice().toStdString();
     ASSERT_TRUE(ts::waitUntil([&] { return shown("bookCard").size() == sql("SELECT count(*) FROM books").toInt(); }));
     sql("DROP TRIGGER test_keep ON books");
-    toolkit::fireAndForget(screen->_deleteAll());
+    click(find("deleteAllButton"), 0);
     ASSERT_NE(ts::waitForDialog(&window), nullptr);
     const QString remaining = sql("SELECT count(*) FROM books");
-    answer("confirmButton", 1500);
+    answer("confirmButton", 0);
     EXPECT_TRUE(noticeShows(remaining + " buku berhasil dihapus")) << notice().toStdString();
-    ts::waitFor(screen->_deleteAll());
+    click(find("deleteAllButton"), 0);
     EXPECT_TRUE(noticeShows("Tidak ada buku untuk dihapus"));
 }
 
@@ -678,23 +680,23 @@ TEST_F(BooksTest, DistributionSavesEveryTypedRowOfTheBookChosenLast)
     // A search that hides the typed rows; the NIS finds a student the name does not.
     auto* search = find<toolkit::TextField>("studentSearch");
     const QString nis = sql("SELECT nis FROM students WHERE id = $1", {ids[3]});
-    search->setText(nis);
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(search, nis));
     EXPECT_TRUE(ts::waitUntil([&] { return screen->shownStudentIds() == QStringList{ids[3]}; }));
     EXPECT_EQ(screen->shownStudentIds(), QStringList{ids[3]});
-    search->setText("zzzz");
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(search, "zzzz"));
     EXPECT_TRUE(ts::waitUntil([&] {
         auto* none = find<QLabel>("noRowsText");
         return none && none->isVisible() && none->text() == "Tidak ada siswa dengan nama \"zzzz\"";
     }));
     EXPECT_EQ(find<QLabel>("noRowsText")->text(), "Tidak ada siswa dengan nama \"zzzz\"");
     ts::saveGrab(&window, QStringLiteral("assign_books_search"));
-    click(find("saveButton"), 1000);
+    click(find("saveButton"));
     EXPECT_TRUE(noticeShows("Berhasil disimpan"));
     EXPECT_EQ(localbase().db().query(QStringLiteral("SELECT student_id::text, book_number FROM book_assignments WHERE "
                                                     "book_id = '%1' ORDER BY book_number")
                                          .arg(fikih)),
               (QList<QStringList>{{ids[0], "F-01"}, {ids[3], "F-04"}}));
-    search->setText("");
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(search, ""));
     EXPECT_TRUE(ts::waitUntil([&] { return screen->shownStudentIds().size() > 1; }));
     ts::saveGrab(&window, QStringLiteral("assign_books"));
 
@@ -844,14 +846,15 @@ TEST_F(BooksTest, TheArchiveTicksUnticksAndEditsReturnConditionAndNotes)
     for (const auto& e : edits) {
         toolkit::fireAndForget(screen->_edit(row));
         ASSERT_NE(ts::waitForDialog(&window), nullptr);
-        inDialog<toolkit::Switch>("returnedSwitch")->setChecked(e.returned);
+        ASSERT_NO_FATAL_FAILURE(ts::toggleTo(inDialog<toolkit::Switch>("returnedSwitch"), e.returned));
         if (e.condition[0])
-            inDialog<QRadioButton>(QStringLiteral("condition_") + e.condition)->setChecked(true);
-        inDialog<toolkit::TextArea>("notesField")->setText(QString::fromLatin1(e.notes));
+            ASSERT_NO_FATAL_FAILURE(
+                ts::toggleTo(inDialog<QRadioButton>(QStringLiteral("condition_") + e.condition), true));
+        ASSERT_NO_FATAL_FAILURE(ts::typeInto(inDialog<toolkit::TextArea>("notesField"), QString::fromLatin1(e.notes)));
         ts::saveGrab(dialog(), QStringLiteral("book_archive_edit"));
-        answer("confirmButton", 1000);
+        answer("confirmButton", 0);
         EXPECT_TRUE(noticeShows("Berhasil disimpan"));
-        EXPECT_EQ(state(), e.stored);
+        EXPECT_TRUE(ts::waitUntil([&] { return state() == e.stored; })) << state().toStdString();
         for (const QJsonObject& r : screen->archive())
             if (r.value("id").toString() == id)
                 row = r;
@@ -887,14 +890,13 @@ TEST_F(BooksSignInTest, AHomeroomTeacherSavesNumbersAndFindsThemInTheArchive)
     ASSERT_NE(screen, nullptr);
     ASSERT_TRUE(ts::waitUntil([&] { return !screen->isLoading(); }, 15000));
     auto* choice = currentPage()->findChild<toolkit::DropDown*>("bookChoice");
-    choice->setCurrentIndex(choice->comboBox()->findText("Fikih Kelas VII (Fikih)"));
-    emit choice->activated(choice->currentIndex());
+    ASSERT_NO_FATAL_FAILURE(ts::chooseEntry(choice, "Fikih Kelas VII (Fikih)"));
     ASSERT_TRUE(ts::waitUntil([&] { return screen->copiesReady(); }));
     QLineEdit* field = currentPage()->findChildren<QLineEdit*>("bookNumberField").last();
     field->setFocus();
     field->selectAll();
     QTest::keyClicks(field, "FIK-900");
-    click(currentPage()->findChild<QWidget*>("saveButton"), 1000);
+    click(currentPage()->findChild<QWidget*>("saveButton"));
     EXPECT_TRUE(noticeShows("Berhasil disimpan"));
     openFromDrawer(QStringLiteral("Arsip Buku"));
     ASSERT_TRUE(ts::waitUntil([&] { return navigator()->currentRouteName() == AppRoutes::waliKelasBookArchive; }));

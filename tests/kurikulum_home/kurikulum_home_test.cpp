@@ -14,6 +14,7 @@
 #include "app_support/app_sign_in.h"
 #include "app_support/open_drawer.h"
 #include "app_support/screen_reads.h"
+#include "app_support/user_input.h"
 #include "platform/file_picker.h"
 #include "platform/folders.h"
 #include "platform/opener.h"
@@ -125,9 +126,11 @@ protected:
     {
         QDialog* dialog = waitForDialog();
         ASSERT_NE(dialog, nullptr);
-        dialog->findChild<toolkit::TextField*>(QStringLiteral("nameField"))->setText(name);
-        dialog->findChild<toolkit::TextField*>(QStringLiteral("codeField"))->setText(code);
-        click(dialog->findChild<QWidget*>(QString::fromLatin1(button)), 300);
+        ASSERT_NO_FATAL_FAILURE(
+            ts::typeInto(dialog->findChild<toolkit::TextField*>(QStringLiteral("nameField")), name));
+        ASSERT_NO_FATAL_FAILURE(
+            ts::typeInto(dialog->findChild<toolkit::TextField*>(QStringLiteral("codeField")), code));
+        click(dialog->findChild<QWidget*>(QString::fromLatin1(button)), 0);
         ASSERT_TRUE(ts::waitUntil([&] { return toolkit::topDialog(app.get()) == nullptr; }));
     }
     // A one-sheet workbook of text cells, written with the workbook writer; the picker's next
@@ -218,7 +221,7 @@ TEST_F(KurikulumHomeTest, TheCoordinatorSignsInToTheHomeWithItsCountsActionsAndD
         const bool registered = navigator()->hasRoute(actions[i].second);
         EXPECT_EQ(tiles[i]->property("available").toBool(), registered) << actions[i].first.toStdString();
         if (!registered) {
-            ts::click(tiles[i], 50, false);
+            ts::click(tiles[i], 0, false); // a disabled tile takes no click: nothing comes after it
             EXPECT_EQ(navigator()->routeNames(), QStringList({"/", AppRoutes::kurikulumDashboard}));
         }
     }
@@ -356,7 +359,8 @@ TEST_F(KurikulumHomeTest, TheCoordinatorListsAddsEditsAndDeletesSubjects)
                 texts << label->text();
         EXPECT_TRUE(texts.contains("Hapus Mapel?")) << texts.join('|').toStdString();
         EXPECT_TRUE(texts.contains(name + " akan dihapus.")) << texts.join('|').toStdString();
-        click(question->findChild<QWidget*>(QString::fromLatin1(answer)), 300);
+        click(question->findChild<QWidget*>(QString::fromLatin1(answer)), 0);
+        ASSERT_TRUE(ts::waitUntil([&] { return toolkit::topDialog(app.get()) == nullptr; }));
     };
     deleteAndAnswer(QStringLiteral("Sejarah Lokal"), "cancelButton");
     EXPECT_EQ(sql("SELECT count(*) FROM subjects WHERE name = 'Sejarah Lokal'"), "1");

@@ -17,6 +17,7 @@
 #include "app_support/screen_fixture.h"
 #include "app_support/screen_reads.h"
 #include "app_support/staff_session.h"
+#include "app_support/user_input.h"
 #include "localbase/testing/localbase_test.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/fonts.h"
@@ -213,8 +214,7 @@ protected:
         ASSERT_NE(field, nullptr);
         const int index = field->comboBox()->findText(text);
         ASSERT_GE(index, 0) << text.toStdString();
-        field->setCurrentIndex(index);
-        emit field->comboBox()->activated(index);
+        ASSERT_NO_FATAL_FAILURE(ts::chooseEntryAt(field, index));
     }
     // Replaces the text of a dialog field as the user types it.
     void type(const QString& field, const QString& text)
@@ -265,7 +265,7 @@ TEST_F(PeriodSettingsScreenTest, TheAdministratorListsFiltersAddsEditsAndDeletes
     auto* level = inDialog<toolkit::DropDown>("levelField");
     ASSERT_NE(level, nullptr);
     EXPECT_EQ(level->currentIndex(), -1);
-    level->setCurrentIndex(level->comboBox()->findText("MA"));
+    ASSERT_NO_FATAL_FAILURE(ts::chooseEntry(level, "MA"));
 
     // Times: only digits and ":" can be typed; a malformed time keeps the form open silently, an
     // impossible one or an end not after the start says why.
@@ -285,9 +285,10 @@ TEST_F(PeriodSettingsScreenTest, TheAdministratorListsFiltersAddsEditsAndDeletes
     for (const Case& c : cases) {
         type("startField", QString::fromLatin1(c.start));
         type("endField", QString::fromLatin1(c.end));
-        click(inDialog("confirmButton"), 150);
+        click(inDialog("confirmButton"), 0);
         ASSERT_NE(dialog(), nullptr) << c.start << " " << c.end;
         auto* error = inDialog<QLabel>("timeErrorText");
+        EXPECT_TRUE(ts::waitUntil([&] { return (error->isVisible() ? error->text() : QString()) == c.shown; }));
         EXPECT_EQ(error->isVisible() ? error->text() : QString(), c.shown) << c.start << " " << c.end;
     }
     ts::saveGrab(&window, QStringLiteral("period_settings_form_check"));
@@ -326,7 +327,8 @@ TEST_F(PeriodSettingsScreenTest, TheAdministratorListsFiltersAddsEditsAndDeletes
         texts << label->text();
     EXPECT_TRUE(texts.contains("Hapus Jam Pelajaran")) << texts.join('|').toStdString();
     EXPECT_TRUE(texts.contains("Hapus 07:30 - 08:10 (Pelajaran)?")) << texts.join('|').toStdString();
-    click(inDialog("cancelButton"), 200);
+    click(inDialog("cancelButton"), 0);
+    ASSERT_TRUE(dialogClosed());
     EXPECT_EQ(sql("SELECT count(*) FROM period_settings WHERE level_name = 'MTs'"), "10");
     click(shown("deletePeriodButton").first());
     confirmAndWaitForReload();

@@ -14,6 +14,7 @@
 #include "app_support/app_client.h"
 #include "app_support/app_sign_in.h"
 #include "app_support/screen_reads.h"
+#include "app_support/user_input.h"
 #include "localbase/testing/localbase_test.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/navigator.h"
@@ -115,9 +116,7 @@ protected:
         ASSERT_NE(field, nullptr);
         const int index = field->comboBox()->findText(text);
         ASSERT_GE(index, 0) << text.toStdString();
-        field->comboBox()->setCurrentIndex(index);
-        emit field->comboBox()->activated(index);
-        ts::settle(50);
+        ASSERT_NO_FATAL_FAILURE(ts::chooseEntryAt(field, index));
     }
     void chooseLevel(const QString& level)
     {
@@ -130,9 +129,7 @@ protected:
     {
         auto* tabs = find<toolkit::TabBar>(QStringLiteral("classTabs"));
         ASSERT_NE(tabs, nullptr);
-        for (int i = 0; i < tabs->count(); ++i)
-            if (tabs->tabText(i) == name)
-                tabs->setCurrentIndex(i);
+        ASSERT_NO_FATAL_FAILURE(ts::chooseTab(tabs, name));
         ASSERT_EQ(tabs->tabText(tabs->currentIndex()), name);
         ts::settle(100);
     }
@@ -521,15 +518,15 @@ TEST_F(ScheduleScreenTest, EditingTheTimesOfARowRewritesTheLevelsPeriodsOnlyForC
     const std::pair<const char*, const char*> refused[] = {{"7:30", "08:10"},  {"24:00", "24:40"}, {"07:60", "08:10"},
                                                            {"09:00", "08:10"}, {"08:10", "08:10"}, {"", "08:10"}};
     for (const auto& [from, to] : refused) {
-        start->setText(QString::fromLatin1(from));
-        end->setText(QString::fromLatin1(to));
+        ASSERT_NO_FATAL_FAILURE(ts::typeInto(start, QString::fromLatin1(from)));
+        ASSERT_NO_FATAL_FAILURE(ts::typeInto(end, QString::fromLatin1(to)));
         press(QStringLiteral("confirmButton"), 100);
         EXPECT_TRUE(dialogShown(QStringLiteral("editTimeDialog"))) << from << " - " << to;
     }
     EXPECT_EQ(rows(periods), before);
 
-    start->setText(QStringLiteral("07:35"));
-    end->setText(QStringLiteral("08:15"));
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(start, QStringLiteral("07:35")));
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(end, QStringLiteral("08:15")));
     press(QStringLiteral("confirmButton"), 100);
     EXPECT_EQ(dialog(), nullptr);
     ASSERT_TRUE(

@@ -8,6 +8,7 @@
 
 #include "app_support/screen_fixture.h"
 #include "app_support/screen_reads.h"
+#include "app_support/user_input.h"
 #include "toolkit/navigator.h"
 #include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/drop_down.h"
@@ -65,9 +66,9 @@ protected:
                 if (teacher->comboBox()->itemText(i) == teacherText)
                     index = i;
             ASSERT_GE(index, 0) << teacherText.toStdString();
-            teacher->setCurrentIndex(index);
+            ASSERT_NO_FATAL_FAILURE(ts::chooseEntryAt(teacher, index));
         }
-        inDialog<toolkit::TextArea>(QStringLiteral("notesField"))->setText(notes);
+        ASSERT_NO_FATAL_FAILURE(ts::typeInto(inDialog<toolkit::TextArea>(QStringLiteral("notesField")), notes));
         click(inDialog(QStringLiteral("confirmButton")));
     }
 };

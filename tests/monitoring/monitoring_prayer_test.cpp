@@ -7,6 +7,7 @@
 #include "widgets/report_table.h"
 
 #include "app_support/screen_fixture.h"
+#include "app_support/user_input.h"
 #include "prayer_fixture.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/navigator.h"
@@ -209,7 +210,7 @@ TEST_F(PrayerRecapScreenTest, PrayerColumnsAndTheRoomChoiceAcrossDays)
     // The nameless room, chosen without a read, stays chosen on a day it occurs.
     choice = screen->findChild<toolkit::DropDown*>(QStringLiteral("prayerRoomChoice"));
     ASSERT_NE(choice, nullptr);
-    emit choice->comboBox()->activated(choice->findData(prayer_fixture::kNamelessRoom));
+    ASSERT_NO_FATAL_FAILURE(ts::chooseEntryAt(choice, choice->findData(prayer_fixture::kNamelessRoom)));
     ASSERT_TRUE(ts::waitUntil([&] { return screen->selectedRoom().id == prayer_fixture::kNamelessRoom; }));
     EXPECT_FALSE(screen->isLoading()) << "a room is chosen without a read";
     EXPECT_TRUE(ts::waitUntil([&] { return label(screen, "prayerRoomLine") == "Tanpa Kamar — Ust/Ustdz -"; }))

@@ -23,6 +23,7 @@
 #include "app_support/screen_fixture.h"
 #include "app_support/screen_reads.h"
 #include "app_support/staff_session.h"
+#include "app_support/user_input.h"
 #include "platform/clock.h"
 #include "platform/connectivity.h"
 #include "platform/credential_store.h"
@@ -166,7 +167,7 @@ protected:
     QWidget* open(const QString& route, const QVariant& argument = {})
     {
         navigator->pushNamed(route, argument);
-        ts::settle(100);
+        EXPECT_TRUE(ts::waitForFirstLoad(page(), 8000));
         EXPECT_TRUE(ts::waitUntil([this] { return !loadingShown(); }, 8000));
         return page();
     }
@@ -210,7 +211,7 @@ protected:
                 return card;
         return nullptr;
     }
-    void clickIn(QDialog* d, const char* name, int settleMs = 300)
+    void clickIn(QDialog* d, const char* name, int settleMs = 0)
     {
         ASSERT_NE(d, nullptr);
         click(d->findChild<QWidget*>(QString::fromLatin1(name)), settleMs);
@@ -220,26 +221,28 @@ protected:
     {
         ASSERT_TRUE(ts::waitUntil([this] { return qobject_cast<toolkit::DatePickerDialog*>(dialog()) != nullptr; }));
         auto* date = qobject_cast<toolkit::DatePickerDialog*>(dialog());
-        ASSERT_TRUE(date->selectDate(value.date()));
+        ASSERT_NO_FATAL_FAILURE(ts::clickDay(date, value.date()));
+        ASSERT_EQ(date->selectedDate(), value.date());
         clickIn(date, "pickerOkButton");
         ASSERT_TRUE(ts::waitUntil([this] { return qobject_cast<toolkit::TimePickerDialog*>(dialog()) != nullptr; }));
         auto* time = qobject_cast<toolkit::TimePickerDialog*>(dialog());
-        time->setTime(value.time());
+        ASSERT_NO_FATAL_FAILURE(ts::typeInto(time->hourBox(), QString::number(value.time().hour())));
+        ASSERT_NO_FATAL_FAILURE(ts::typeInto(time->minuteBox(), QString::number(value.time().minute())));
+        ASSERT_EQ(time->selectedTime(), QTime(value.time().hour(), value.time().minute()));
         clickIn(time, "pickerOkButton");
     }
     void pickVia(const QString& boxName, const QDateTime& value)
     {
-        click(find(boxName), 300);
-        pick(value);
-        ts::settle(100);
+        click(find(boxName), 0);
+        ASSERT_NO_FATAL_FAILURE(pick(value));
+        ASSERT_TRUE(dialogClosed());
     }
     static void choose(toolkit::DropDown* field, const QString& text)
     {
         ASSERT_NE(field, nullptr);
         const int index = field->comboBox()->findText(text);
         ASSERT_GE(index, 0) << text.toStdString();
-        field->setCurrentIndex(index);
-        ts::settle(20);
+        ASSERT_NO_FATAL_FAILURE(ts::chooseEntryAt(field, index));
     }
     void shot(const QString& name)
     {
@@ -315,28 +318,29 @@ TEST_F(PermissionScreensTest, TheListSearchesPermissionsAndSuspensionsSortsAndDe
 
     // Search, in any case, over permissions and suspensions alike.
     auto* search = find<toolkit::TextField>(QStringLiteral("searchField"));
-    search->setText(QStringLiteral("ANI"));
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(search, QStringLiteral("ANI")));
     EXPECT_TRUE(ts::waitUntil([&] { return orderedTitles().size() == 3; }));
     EXPECT_EQ(orderedTitles(), QStringList({"Ani Rahma", "Rania Putri", "Rania Putri"}));
     EXPECT_EQ(titles().filter("skorsing").size(), 1);
-    search->setText(QStringLiteral("Xyz"));
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(search, QStringLiteral("Xyz")));
     EXPECT_TRUE(ts::waitUntil([&] { return empty->isVisible(); }));
     EXPECT_TRUE(empty->isVisible());
     EXPECT_EQ(empty->text(), "Tidak ada data untuk \"Xyz\"");
-    click(search->findChild<QWidget*>(QStringLiteral("clearSearchButton")), 50);
-    EXPECT_EQ(search->text(), QString());
-    EXPECT_EQ(orderedTitles().size(), 5);
+    click(search->findChild<QWidget*>(QStringLiteral("clearSearchButton")), 0);
+    EXPECT_TRUE(ts::waitUntil([&] { return search->text().isEmpty() && orderedTitles().size() == 5; }));
 
     // Z to A and back; the button is blue while it sorts backwards.
     auto* sort = find<toolkit::IconButton>(QStringLiteral("sortButton"));
     const QColor normal = sort->palette().color(QPalette::Active, QPalette::ButtonText);
-    click(sort, 50);
-    EXPECT_EQ(orderedTitles(),
-              QStringList({"Rania Putri", "Rania Putri", "Citra Lestari", "Budi Santoso", "Ani Rahma"}));
+    click(sort, 0);
+    EXPECT_TRUE(ts::waitUntil([&] {
+        return orderedTitles()
+               == QStringList({"Rania Putri", "Rania Putri", "Citra Lestari", "Budi Santoso", "Ani Rahma"});
+    }));
     EXPECT_EQ(sort->toolTip(), "Urut Z-A");
     EXPECT_EQ(sort->palette().color(QPalette::Active, QPalette::ButtonText), QColor(0x21, 0x96, 0xF3));
-    click(sort, 50);
-    EXPECT_EQ(orderedTitles().first(), "Ani Rahma");
+    click(sort, 0);
+    EXPECT_TRUE(ts::waitUntil([&] { return orderedTitles().value(0) == "Ani Rahma"; }));
     EXPECT_EQ(sort->toolTip(), "Urut A-Z");
     EXPECT_EQ(sort->palette().color(QPalette::Active, QPalette::ButtonText), normal);
 
@@ -413,17 +417,21 @@ TEST_F(PermissionScreensTest, ASuspendedStudentsReturnIsPickedBetweenTheFirstDay
     EXPECT_EQ(picker->minimumDate(), today.addDays(-3));
     EXPECT_EQ(picker->maximumDate(), today.addDays(30));
     EXPECT_EQ(picker->selectedDate(), today);
-    EXPECT_FALSE(picker->selectDate(today.addDays(31)));
-    EXPECT_FALSE(picker->selectDate(today.addDays(-4)));
-    ASSERT_TRUE(picker->selectDate(today.addDays(-1)));
-    clickIn(picker, "pickerOkButton", 600);
+    // Days outside the range take no tap.
+    for (const QDate& refused : {today.addDays(31), today.addDays(-4)}) {
+        ASSERT_NO_FATAL_FAILURE(ts::clickDay(picker, refused));
+        EXPECT_EQ(picker->selectedDate(), today) << refused.toString(Qt::ISODate).toStdString();
+    }
+    ASSERT_NO_FATAL_FAILURE(ts::clickDay(picker, today.addDays(-1)));
+    ASSERT_EQ(picker->selectedDate(), today.addDays(-1));
+    clickIn(picker, "pickerOkButton");
     EXPECT_TRUE(ts::waitUntil([&] {
         return scalar(QStringLiteral("SELECT status || ',' || tanggal_kembali || ',' || dikembalikan_oleh FROM"
                                      " bk_skorsing WHERE id = '%1'")
                           .arg(running))
                == "selesai," + today.addDays(-1).toString(Qt::ISODate) + "," + homeroom;
     }));
-    EXPECT_EQ(notice(), "Skorsing selesai, siswa kembali");
+    EXPECT_TRUE(noticeShows("Skorsing selesai, siswa kembali")) << notice().toStdString();
     EXPECT_TRUE(ts::waitUntil([&] { return shown(QStringLiteral("skorsingCard")).size() == 1; }));
 
     // Citra's return recorded meanwhile by someone else: the teacher is told so and the row stays.
@@ -457,7 +465,7 @@ TEST_F(PermissionScreensTest, TheFormChecksItsFieldsAndTheCompanionRules)
 {
     theClock().set(at(0, 8, 0, 0));
     open(AppRoutes::waliKelasPermissions);
-    click(find(QStringLiteral("createPermissionButton")), 300);
+    click(find(QStringLiteral("createPermissionButton")), 0);
     ASSERT_TRUE(ts::waitUntil([&] { return navigator->currentRouteName() == AppRoutes::waliKelasCreatePermission; }));
     auto* screen = qobject_cast<CreatePermissionScreen*>(page());
     ASSERT_NE(screen, nullptr);
@@ -503,9 +511,10 @@ TEST_F(PermissionScreensTest, TheFormChecksItsFieldsAndTheCompanionRules)
     // The two-line notes field.
     auto* notes = find<toolkit::TextArea>(QStringLiteral("descriptionField"));
     ASSERT_NE(notes, nullptr);
-    notes->setText(QStringLiteral("Potong rambut di pangkas depan sekolah, dijemput ayah sesudah jam ketiga"));
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(
+        notes, QStringLiteral("Potong rambut di pangkas depan sekolah, dijemput ayah sesudah jam ketiga")));
     shot(QStringLiteral("create_permission_followed"));
-    notes->setText(QString());
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(notes, QString()));
 
     const CompanionCase cases[] = {
         {"Orang Tua", nullptr, "", "Pilih ayah/ibu"},
@@ -517,9 +526,9 @@ TEST_F(PermissionScreensTest, TheFormChecksItsFieldsAndTheCompanionRules)
         choose(type, QString::fromUtf8(c.type));
         if (c.detail)
             choose(detail, QString::fromUtf8(c.detail));
-        name->setText(QString::fromUtf8(c.name));
-        click(save, 100);
-        EXPECT_EQ(type->errorText(), QString::fromUtf8(c.message));
+        ASSERT_NO_FATAL_FAILURE(ts::typeInto(name, QString::fromUtf8(c.name)));
+        click(save, 0);
+        EXPECT_TRUE(ts::waitUntil([&] { return type->errorText() == QString::fromUtf8(c.message); }));
         EXPECT_EQ(detail->isVisible(), QString::fromUtf8(c.type) == "Orang Tua");
         if (detail->isVisible())
             EXPECT_EQ(detail->errorText(), QString::fromUtf8(c.message));
@@ -528,15 +537,15 @@ TEST_F(PermissionScreensTest, TheFormChecksItsFieldsAndTheCompanionRules)
         EXPECT_EQ(scalar("SELECT count(*) FROM permission_requests"), "0");
     }
     // "Sendiri" empties and hides the name; another type shows it again, empty.
-    name->setText(QStringLiteral("Pak Guru"));
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(name, QStringLiteral("Pak Guru")));
     choose(type, QStringLiteral("Sendiri"));
     EXPECT_FALSE(name->isVisible());
     EXPECT_EQ(name->text(), QString());
     choose(type, QStringLiteral("Teman"));
     EXPECT_TRUE(name->isVisible());
     EXPECT_EQ(name->text(), QString());
-    name->setText(QStringLiteral(" Rizki "));
-    click(save, 100);
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(name, QStringLiteral(" Rizki ")));
+    click(save, 0);
     ASSERT_TRUE(ts::waitUntil([&] { return navigator->currentRouteName() == AppRoutes::waliKelasPermissions; }, 8000));
     // "Teman" with " Rizki ": the name is stored trimmed, the detail not at all.
     EXPECT_EQ(scalar("SELECT companion_type || ',' || coalesce(companion_detail, '-') || ',[' || companion_name || ']'"
@@ -562,9 +571,9 @@ TEST_F(PermissionScreensTest, AnExpectedReturnBeforeTheDepartureIsRefusedWithAFi
     EXPECT_EQ(screen->expectedReturnTime(), at(0, 15));
     pickVia(QStringLiteral("expectedReturnTimeBox"), at(0, 8, 30));
     EXPECT_EQ(screen->expectedReturnTime(), at(0, 8, 30));
-    click(find(QStringLiteral("saveButton")), 400);
+    click(find(QStringLiteral("saveButton")), 0);
     auto* message = find<QLabel>(QStringLiteral("expectedReturnTimeError"));
-    ASSERT_TRUE(message->isVisible());
+    ASSERT_TRUE(ts::waitUntil([&] { return message->isVisible(); }));
     EXPECT_EQ(message->text(), "Waktu kembali diharapkan tidak boleh sebelum waktu pergi");
     EXPECT_EQ(scalar("SELECT count(*) FROM permission_requests"), "0");
     EXPECT_EQ(navigator->currentRouteName(), AppRoutes::waliKelasCreatePermission);
@@ -576,16 +585,18 @@ TEST_F(PermissionScreensTest, AnExpectedReturnBeforeTheDepartureIsRefusedWithAFi
 TEST_F(PermissionScreensTest, ARecordedPermissionWritesItsDaysOnceEvenWhenTheButtonIsPressedTwice)
 {
     open(AppRoutes::waliKelasPermissions);
-    click(find(QStringLiteral("createPermissionButton")), 300);
-    ASSERT_TRUE(ts::waitUntil([&] { return !loadingShown(); }));
+    click(find(QStringLiteral("createPermissionButton")), 0);
+    ASSERT_TRUE(ts::waitUntil([&] { return qobject_cast<CreatePermissionScreen*>(page()) && !loadingShown(); }));
     auto* screen = qobject_cast<CreatePermissionScreen*>(page());
     ASSERT_NE(screen, nullptr);
     choose(find<toolkit::DropDown>(QStringLiteral("studentField")), QStringLiteral("Ani Rahma (001001)"));
     choose(find<toolkit::DropDown>(QStringLiteral("reasonField")), QStringLiteral("Sakit"));
     choose(find<toolkit::DropDown>(QStringLiteral("companionTypeField")), QStringLiteral("Orang Tua"));
     choose(find<toolkit::DropDown>(QStringLiteral("companionDetailField")), QStringLiteral("Ibu"));
-    find<toolkit::TextField>(QStringLiteral("companionNameField"))->setText(QStringLiteral("  Ibu Nur "));
-    find<toolkit::TextArea>(QStringLiteral("descriptionField"))->setText(QStringLiteral(" Demam "));
+    ASSERT_NO_FATAL_FAILURE(
+        ts::typeInto(find<toolkit::TextField>(QStringLiteral("companionNameField")), QStringLiteral("  Ibu Nur ")));
+    ASSERT_NO_FATAL_FAILURE(
+        ts::typeInto(find<toolkit::TextArea>(QStringLiteral("descriptionField")), QStringLiteral(" Demam ")));
     // Sick since yesterday morning, due back at noon today.
     pickVia(QStringLiteral("departureTimeBox"), at(-1, 8));
     pickVia(QStringLiteral("expectedReturnTimeBox"), at(0, 12));
@@ -619,8 +630,8 @@ TEST_F(PermissionScreensTest, AnOpenPermissionIsRefusedByTheCheckAndByTheDatabas
     permission(ani, "pangkas", at(0, 8), at(0, 9));
     open(AppRoutes::waliKelasCreatePermission);
     fill(QStringLiteral("Ani Rahma (001001)"));
-    click(find(QStringLiteral("saveButton")), 600);
-    EXPECT_EQ(notice(), "Siswa ini masih memiliki izin aktif yang belum kembali");
+    click(find(QStringLiteral("saveButton")), 0);
+    EXPECT_TRUE(newNoticeShows("Siswa ini masih memiliki izin aktif yang belum kembali")) << notice().toStdString();
     EXPECT_EQ(scalar("SELECT count(*) FROM permission_requests"), "1");
     EXPECT_TRUE(find(QStringLiteral("saveButton"))->isEnabled());
 
@@ -633,9 +644,8 @@ TEST_F(PermissionScreensTest, AnOpenPermissionIsRefusedByTheCheckAndByTheDatabas
         " RETURN NEW; END $$; CREATE TRIGGER race BEFORE INSERT ON permission_requests FOR EACH ROW"
         " EXECUTE FUNCTION public.race_open_permission()"));
     fill(QStringLiteral("Budi Santoso (001002)"));
-    click(find(QStringLiteral("saveButton")), 800);
-    EXPECT_TRUE(ts::waitUntil([&] { return !notice().isEmpty(); }));
-    EXPECT_EQ(notice(), "Siswa ini masih memiliki izin aktif yang belum kembali");
+    click(find(QStringLiteral("saveButton")), 0);
+    EXPECT_TRUE(newNoticeShows("Siswa ini masih memiliki izin aktif yang belum kembali")) << notice().toStdString();
     // The refused statement takes the other row back with it; nothing of Budi's is stored.
     EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM permission_requests WHERE student_id = '%1'").arg(budi)),
               "0");
@@ -645,7 +655,7 @@ TEST_F(PermissionScreensTest, AnOpenPermissionIsRefusedByTheCheckAndByTheDatabas
     // The check cannot be made: an error, not a "no".
     sql(QStringLiteral("REVOKE SELECT ON permission_requests FROM authenticated"));
     fill(QStringLiteral("Citra Lestari (001004)"));
-    click(find(QStringLiteral("saveButton")), 800);
+    click(find(QStringLiteral("saveButton")), 0);
     EXPECT_TRUE(ts::waitUntil([&] { return notice().contains("Gagal memeriksa izin aktif: "); }))
         << notice().toStdString();
     sql(QStringLiteral("GRANT SELECT ON permission_requests TO authenticated"));
@@ -699,7 +709,7 @@ TEST_F(PermissionScreensTest, KembaliIsJudgedAtThePressAgainstTheStoredExpectedR
             shot(QStringLiteral("return_permission_waiting"));
         }
         theClock().set(at(0, 10).addSecs(c.pressSecond));
-        click(find(QStringLiteral("returnButton")), 100);
+        click(find(QStringLiteral("returnButton")), 0);
         ASSERT_TRUE(
             ts::waitUntil([&] { return navigator->currentRouteName() != AppRoutes::waliKelasReturnPermission; }));
         EXPECT_EQ(notice(), "Kembali berhasil dicatat");
@@ -723,16 +733,19 @@ TEST_F(PermissionScreensTest, EditRewritesTheTripsAttendanceRefusesAnEarlierRetu
 
     // Before the departure: refused under the field, nothing stored.
     pickVia(QStringLiteral("expectedReturnTimeBox"), at(-3, 12));
-    click(find(QStringLiteral("editButton")), 400);
-    EXPECT_EQ(find<QLabel>(QStringLiteral("expectedReturnTimeError"))->text(),
-              "Waktu kembali diharapkan tidak boleh sebelum waktu pergi");
+    click(find(QStringLiteral("editButton")), 0);
+    EXPECT_TRUE(ts::waitUntil([&] {
+        return find<QLabel>(QStringLiteral("expectedReturnTimeError"))->text()
+               == "Waktu kembali diharapkan tidak boleh sebelum waktu pergi";
+    }));
     EXPECT_EQ(row(id, QStringLiteral("expected_return_time = '%1'").arg(utc(at(0, 12)))), "t");
 
     // Due back yesterday: today becomes "absen", the trip's earlier days stay "pulang_izin".
     pickVia(QStringLiteral("expectedReturnTimeBox"), at(-1, 12));
     choose(find<toolkit::DropDown>(QStringLiteral("companionTypeField")), QStringLiteral("Guru"));
-    find<toolkit::TextField>(QStringLiteral("companionNameField"))->setText(QStringLiteral(" Ust. Hendra "));
-    click(find(QStringLiteral("editButton")), 100);
+    ASSERT_NO_FATAL_FAILURE(
+        ts::typeInto(find<toolkit::TextField>(QStringLiteral("companionNameField")), QStringLiteral(" Ust. Hendra ")));
+    click(find(QStringLiteral("editButton")), 0);
     ASSERT_TRUE(ts::waitUntil([&] { return navigator->currentRouteName() != AppRoutes::waliKelasReturnPermission; }));
     EXPECT_EQ(notice(), "Izin berhasil diperbarui");
     EXPECT_EQ(row(id, QStringLiteral("expected_return_time = '%1' AND status = 'menunggu'").arg(utc(at(-1, 12)))), "t");
@@ -768,12 +781,15 @@ TEST_F(PermissionScreensTest, AReturnedPermissionIsEditedWholeAndItsVerdictFollo
     EXPECT_EQ(find<QLabel>(QStringLiteral("verdictText"))->text(),
               "Terlambat 1 jam 15 menit dari waktu yang diharapkan");
     EXPECT_TRUE(find(QStringLiteral("saveFullButton"))->styleSheet().contains("#f44336"));
-    find<toolkit::TextArea>(QStringLiteral("lateNotesField"))->setText(QStringLiteral("Macet"));
+    ASSERT_NO_FATAL_FAILURE(
+        ts::typeInto(find<toolkit::TextArea>(QStringLiteral("lateNotesField")), QStringLiteral("Macet")));
     // The verdict sits low in the form: scrolled down for the picture.
     auto* form = find<QScrollArea>(QStringLiteral("permissionForm"));
-    form->verticalScrollBar()->setValue(form->verticalScrollBar()->maximum());
+    ASSERT_NO_FATAL_FAILURE(ts::turnWheelUntil(form->viewport(), -20, [&] {
+        return form->verticalScrollBar()->value() == form->verticalScrollBar()->maximum();
+    }));
     shot(QStringLiteral("return_permission_returned_late"));
-    click(find(QStringLiteral("saveFullButton")), 100);
+    click(find(QStringLiteral("saveFullButton")), 0);
     ASSERT_TRUE(ts::waitUntil([&] { return navigator->currentRouteName() != AppRoutes::waliKelasReturnPermission; }));
     EXPECT_EQ(notice(), "Perubahan berhasil disimpan");
     EXPECT_EQ(row(id, "status || ',' || late_minutes || ',' || late_notes"), "terlambat,75,Macet");
@@ -783,7 +799,7 @@ TEST_F(PermissionScreensTest, AReturnedPermissionIsEditedWholeAndItsVerdictFollo
     pickVia(QStringLiteral("expectedReturnTimeBox"), at(-1, 11, 15));
     EXPECT_EQ(find<QLabel>(QStringLiteral("verdictText"))->text(), "Tepat waktu");
     EXPECT_TRUE(find(QStringLiteral("saveFullButton"))->styleSheet().contains("#4caf50"));
-    click(find(QStringLiteral("saveFullButton")), 100);
+    click(find(QStringLiteral("saveFullButton")), 0);
     ASSERT_TRUE(ts::waitUntil([&] { return navigator->currentRouteName() != AppRoutes::waliKelasReturnPermission; }));
     EXPECT_EQ(row(id, QStringLiteral("status || ',' || late_minutes || ',' || (expected_return_time = '%1')")
                           .arg(utc(at(-1, 11, 15)))),

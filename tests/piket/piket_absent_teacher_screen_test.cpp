@@ -5,6 +5,7 @@
 #include "screens/piket/piket_absent_teacher_screen.h"
 
 #include "app_support/staff_session.h"
+#include "app_support/user_input.h"
 #include "platform/clock.h"
 #include "platform/services.h"
 #include "toolkit/navigator.h"
@@ -82,11 +83,11 @@ TEST_F(PiketAbsentTeacherTest, TheOfficerSeesTheDaysAbsentSubjectTeachersAndSear
     // The search: trimmed, any case, on the name only; a search that matches nobody.
     auto* search = screen->findChild<SearchField*>(QStringLiteral("searchField"));
     ASSERT_NE(search, nullptr);
-    search->lineEdit()->setText(QStringLiteral("  ANI "));
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(search, QStringLiteral("  ANI ")));
     ASSERT_TRUE(ts::waitUntil([&] { return label(screen, "countLine") == "1 guru berhalangan hadir"; }));
     EXPECT_EQ(label(screen, "countLine"), "1 guru berhalangan hadir");
     EXPECT_EQ(summary(screen), QStringList({"1", "3", "2"}));
-    search->lineEdit()->setText(QStringLiteral("xyz"));
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(search, QStringLiteral("xyz")));
     ASSERT_TRUE(ts::waitUntil([&] { return label(screen, "countLine") == "Tidak ada guru yang cocok."; }));
     EXPECT_EQ(label(screen, "countLine"), "Tidak ada guru yang cocok.");
     EXPECT_EQ(label(screen, "emptyText"), "Tidak ada guru yang cocok dengan pencarian.");

@@ -94,7 +94,8 @@ TEST_F(PiketReportScreenTest, TheOfficerFillsSavesCopiesAndPrintsTheDaysReport)
         ts::typeInto(screen->findChild<QLineEdit*>(QStringLiteral("prayer_") + kClass7A), QStringLiteral("Ahmad")));
     auto* form = screen->findChild<QScrollArea*>(QStringLiteral("dashboardList"));
     ASSERT_NE(form, nullptr);
-    form->verticalScrollBar()->setValue(0);
+    ASSERT_NO_FATAL_FAILURE(
+        ts::turnWheelUntil(form->viewport(), 20, [&] { return form->verticalScrollBar()->value() == 0; }));
     ASSERT_NO_FATAL_FAILURE(ts::turnWheel(form->viewport(), 2, QPoint(10, 10)));
     EXPECT_FALSE(screen->isLoading()) << "the wheel never reloads";
     EXPECT_EQ(screen->findChild<QPlainTextEdit*>(QStringLiteral("notesField"))->toPlainText(), "Kunjungan pengawas");

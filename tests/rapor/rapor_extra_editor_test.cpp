@@ -103,10 +103,13 @@ protected:
     }
     static void type(toolkit::TextField* field, const QString& text)
     {
-        field->lineEdit()->clear();
-        QTest::keyClicks(field->lineEdit(), text);
+        ASSERT_NO_FATAL_FAILURE(ts::typeInto(field, text));
     }
-    static void choose(toolkit::DropDown* box, const QString& mark) { box->setCurrentIndex(box->findData(mark)); }
+    static void choose(toolkit::DropDown* box, const QString& mark)
+    {
+        ASSERT_NE(box, nullptr);
+        ASSERT_NO_FATAL_FAILURE(ts::chooseEntryAt(box, box->findData(mark)));
+    }
     bool closedWith(RaporExtra* extra = nullptr)
     {
         if (!ts::waitUntil([&] { return popped.isFinished(); }, 10000))
@@ -204,7 +207,8 @@ TEST_F(RaporEditorTest, EachShownSectionChecksItsRuleInOrderAndTheTitleNamesOneS
         open({QStringLiteral("nilai"), QStringLiteral("absen"), QStringLiteral("karakter"), QStringLiteral("catatan")});
     type(page->findChild<toolkit::TextField*>(QStringLiteral("izinField")), QStringLiteral("0"));
     choose(page->findChild<toolkit::DropDown*>(QStringLiteral("sikap2Box")), QStringLiteral("ب"));
-    page->findChild<toolkit::TextArea*>(QStringLiteral("catatanField"))->setText(QStringLiteral("   \n "));
+    ASSERT_NO_FATAL_FAILURE(
+        ts::typeInto(page->findChild<toolkit::TextArea*>(QStringLiteral("catatanField")), QStringLiteral("   \n ")));
     save(page);
     EXPECT_TRUE(noticeShows(QStringLiteral("Lengkapi dulu:\n• Nilai Tahsin belum diisi\n• Nilai Nahwu belum diisi\n"
                                            "• Lengkapi S/I/A ketiganya atau kosongkan semua\n"
@@ -610,8 +614,8 @@ TEST_F(RaporEditorTest, ALockedPageShowsWhyDisablesItsInputsAndStillPrintsThePre
     // Saved from the dialog, under the student's safe name; a second press meanwhile does nothing.
     RaporExtraEditor* page = open({QStringLiteral("nilai")});
     type(page->scoreField(QStringLiteral("k2")), QStringLiteral("70"));
-    click(page->findChild<QToolButton*>(QStringLiteral("previewAction")));
-    toolkit::fireAndForget(page->_preview());
+    click(page->findChild<QToolButton*>(QStringLiteral("previewAction")), 0);
+    ts::click(page->findChild<QToolButton*>(QStringLiteral("previewAction")), 0, false); // the second press
     ASSERT_TRUE(ts::waitUntil([&] { return inDialog(QStringLiteral("action_save")) != nullptr; }, 30000));
     click(inDialog(QStringLiteral("action_save")));
     const QString saved = QDir(folders->documents()).filePath("Rapor_Citra_Lestari_S1_2024-2025.pdf");

@@ -14,6 +14,7 @@
 #include "app_support/pdf_read_back.h"
 #include "app_support/screen_reads.h"
 #include "app_support/staff_session.h"
+#include "app_support/user_input.h"
 #include "platform/credential_store.h"
 #include "platform/folders.h"
 #include "platform/opener.h"
@@ -90,6 +91,28 @@ protected:
         });
         return found;
     }
+    // The name field of the editor's subject row `row`, top to bottom.
+    static QWidget* rowNameField(RaporConfigEditor* editor, int row)
+    {
+        QList<QWidget*> cards;
+        for (QWidget* c : editor->findChildren<QWidget*>(QStringLiteral("subjectRowCard")))
+            if (c->isVisible())
+                cards << c;
+        std::sort(cards.begin(), cards.end(), [editor](QWidget* a, QWidget* b) {
+            return a->mapTo(editor, QPoint()).y() < b->mapTo(editor, QPoint()).y();
+        });
+        return row < cards.size() ? cards.at(row)->findChild<QWidget*>(QStringLiteral("rowNameField")) : nullptr;
+    }
+    // Adds `count` subject rows with the editor's "Tambah" button, each row there before the next press.
+    static void addRows(RaporConfigEditor* editor, int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            const std::size_t before = editor->rows().size();
+            ts::click(editor->findChild<QWidget*>(QStringLiteral("addRowButton")));
+            ASSERT_TRUE(ts::waitUntil([&] { return editor->rows().size() > before; }));
+        }
+    }
+
     // The button `name` of the card of `className` drawn now, once it is on: the cards are drawn
     // afresh when the busy state ends, and the card drawn while busy has its outputs off.
     QPushButton* output(const QString& className, const char* name)
@@ -244,7 +267,8 @@ TEST_F(RaporScreensTest, TheCoordinatorLocksDeletesAndCannotSaveAConfigurationOv
     for (const RaporConfig& c : screen->configs())
         if (c.id == eightId)
             eight = c;
-    toolkit::fireAndForget(screen->_openEditor(eight));
+    ts::chooseInPopup(screen, card(QStringLiteral("8A"))->findChild<QWidget*>(QStringLiteral("configMenuButton")),
+                      QStringLiteral("Edit"));
     ASSERT_TRUE(ts::waitUntil([&] { return qobject_cast<RaporConfigEditor*>(currentPage()) != nullptr; }));
     auto* editor = qobject_cast<RaporConfigEditor*>(currentPage());
     ASSERT_TRUE(ts::waitUntil([&] { return !editor->isLoading(); }, 15000));
@@ -254,30 +278,30 @@ TEST_F(RaporScreensTest, TheCoordinatorLocksDeletesAndCannotSaveAConfigurationOv
             k << r.key;
         return k;
     }();
-    editor->setRowName(0, QStringLiteral("Quran Hadis"));
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(rowNameField(editor, 0), QStringLiteral("Quran Hadis")));
+    EXPECT_EQ(editor->rows().front().name, QStringLiteral("Quran Hadis"));
     EXPECT_EQ(editor->rows().front().key, keys.front());
     auto* classBox = editor->findChild<toolkit::DropDown*>(QStringLiteral("classBox"));
     QString sevenClass;
     for (const RaporConfig& c : screen->configs())
         if (c.id == sevenId)
             sevenClass = c.classId;
-    classBox->setCurrentIndex(classBox->findData(sevenClass));
+    ASSERT_NO_FATAL_FAILURE(ts::chooseEntryAt(classBox, classBox->findData(sevenClass)));
     click(editor->findChild<QPushButton*>(QStringLiteral("saveButton")));
     EXPECT_TRUE(
         noticeShows(QStringLiteral("Konfigurasi untuk kelas, semester dan tahun ini sudah ada — gunakan Edit")));
     EXPECT_EQ(qobject_cast<RaporConfigEditor*>(currentPage()), editor);
 
     // The editor's row limit: 26 at most, the template only on an empty list.
-    editor->_addTemplate();
+    click(editor->findChild<QWidget*>(QStringLiteral("templateButton")), 0);
     EXPECT_TRUE(noticeShows(QStringLiteral("Hapus mapel yang sudah ada dulu untuk memakai template (26 mapel)")));
-    while (int(editor->rows().size()) < RaporConfigEditor::kMaxRows)
-        editor->_addRow();
-    editor->_addRow();
+    ASSERT_NO_FATAL_FAILURE(addRows(editor, RaporConfigEditor::kMaxRows - int(editor->rows().size())));
+    click(editor->findChild<QWidget*>(QStringLiteral("addRowButton")), 0);
     EXPECT_TRUE(noticeShows(QStringLiteral("Maksimal 26 mapel")));
     EXPECT_EQ(int(editor->rows().size()), RaporConfigEditor::kMaxRows);
     ts::saveGrab(app.get(), QStringLiteral("rapor_config_editor"));
     // Saved under its own class: by id, the line keys kept.
-    classBox->setCurrentIndex(classBox->findData(eight.classId));
+    ASSERT_NO_FATAL_FAILURE(ts::chooseEntryAt(classBox, classBox->findData(eight.classId)));
     click(editor->findChild<QPushButton*>(QStringLiteral("saveButton")));
     ASSERT_TRUE(ts::waitUntil([&] { return qobject_cast<KurikulumRaporScreen*>(currentPage()) != nullptr; }, 15000));
     EXPECT_TRUE(noticeShows(QStringLiteral("Konfigurasi tersimpan")));
@@ -291,9 +315,8 @@ TEST_F(RaporScreensTest, TheCoordinatorLocksDeletesAndCannotSaveAConfigurationOv
     const QString parts =
         sql(QStringLiteral("SELECT count(*) FROM rapor_extras WHERE rapor_config_id = '%1'").arg(sevenId));
     EXPECT_NE(parts, QStringLiteral("0"));
-    for (const RaporConfig& c : screen->configs())
-        if (c.id == sevenId)
-            toolkit::fireAndForget(screen->_delete(c));
+    ts::chooseInPopup(screen, card(QStringLiteral("7A"))->findChild<QWidget*>(QStringLiteral("configMenuButton")),
+                      QStringLiteral("Hapus"));
     confirmDialog();
     EXPECT_TRUE(noticeShows(QStringLiteral("Konfigurasi dihapus")));
     EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM rapor_extras WHERE rapor_config_id = '%1'").arg(sevenId)),
@@ -543,19 +566,16 @@ TEST_F(RaporScreensTest, OnlineSuggestionsWaitForAPauseAndOutdatedAnswersAreDrop
     TranslationStandIn standIn;
     KurikulumRaporScreen* screen = openScreen();
     ASSERT_NE(screen, nullptr);
-    toolkit::fireAndForget(screen->_openEditor());
+    click(screen->findChild<QWidget*>(QStringLiteral("createConfigButton")), 0);
     ASSERT_TRUE(ts::waitUntil([&] { return qobject_cast<RaporConfigEditor*>(currentPage()) != nullptr; }));
     auto* editor = qobject_cast<RaporConfigEditor*>(currentPage());
     ASSERT_TRUE(ts::waitUntil([&] { return !editor->isLoading(); }, 15000));
-    editor->_addRow();
-    toolkit::fireAndForget(editor->_setOnline(true));
+    ASSERT_NO_FATAL_FAILURE(addRows(editor, 1));
+    ASSERT_NO_FATAL_FAILURE(ts::toggleTo(editor->findChild<QAbstractButton*>(QStringLiteral("onlineSwitch")), true));
     EXPECT_EQ(platform::Services::settings().getBool(QStringLiteral("rapor_arabic_online")), true);
 
     // Typing letter by letter sends one request, for the whole word.
-    for (const char* typed : {"F", "Fi", "Fiq", "Fiqi", "Fiqih"}) {
-        editor->setRowName(0, QString::fromLatin1(typed));
-        ts::runPosted();
-    }
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(rowNameField(editor, 0), QStringLiteral("Fiqih")));
     ASSERT_TRUE(ts::waitUntil([&] { return editor->suggestion(0) == QStringLiteral("Fiqih-ar"); }, 10000));
     EXPECT_EQ(standIn.asked, QStringList{QStringLiteral("Fiqih")});
     auto* online = editor->findChild<QLabel*>(QStringLiteral("rowOnline"));
@@ -564,18 +584,18 @@ TEST_F(RaporScreensTest, OnlineSuggestionsWaitForAPauseAndOutdatedAnswersAreDrop
 
     // A name changed while its request is under way: that answer is never shown.
     standIn.delayMs = 700;
-    editor->setRowName(0, QStringLiteral("Nahwu"));
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(rowNameField(editor, 0), QStringLiteral("Nahwu")));
     ASSERT_TRUE(ts::waitUntil([&] { return standIn.asked.size() == 2; }, 5000));
-    editor->setRowName(0, QStringLiteral("Sharaf"));
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(rowNameField(editor, 0), QStringLiteral("Sharaf")));
     ASSERT_TRUE(ts::waitUntil([&] { return standIn.answered.contains(QStringLiteral("Nahwu")); }, 5000));
     ts::settle(100); // the stale answer for "Nahwu" is not shown
     EXPECT_EQ(editor->suggestion(0), std::nullopt);
     ASSERT_TRUE(ts::waitUntil([&] { return editor->suggestion(0) == QStringLiteral("Sharaf-ar"); }, 10000));
 
     // Switched off while a request is under way: its answer is dropped and no line shows.
-    editor->setRowName(0, QStringLiteral("Tajwid"));
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(rowNameField(editor, 0), QStringLiteral("Tajwid")));
     ASSERT_TRUE(ts::waitUntil([&] { return standIn.asked.size() == 4; }, 5000));
-    toolkit::fireAndForget(editor->_setOnline(false));
+    ASSERT_NO_FATAL_FAILURE(ts::toggleTo(editor->findChild<QAbstractButton*>(QStringLiteral("onlineSwitch")), false));
     ASSERT_TRUE(ts::waitUntil([&] { return standIn.answered.contains(QStringLiteral("Tajwid")); }, 5000));
     ts::settle(150); // the answer that came after switching off is not shown
     EXPECT_EQ(editor->suggestion(0), std::nullopt);
@@ -590,23 +610,23 @@ TEST_F(RaporScreensTest, OnlineSuggestionsWaitForAPauseAndOutdatedAnswersAreDrop
     ts::saveGrab(app.get(), QStringLiteral("rapor_config_editor_rows"));
 
     // A new configuration needs a profile, a date and a place; blank rows are not a subject.
-    editor->_addRow();
+    ASSERT_NO_FATAL_FAILURE(addRows(editor, 1));
     click(editor->findChild<QPushButton*>(QStringLiteral("saveButton")));
     EXPECT_TRUE(
         noticeShows(QStringLiteral("Lengkapi dulu:\n• Pilih profil\n• Pilih tanggal rapor\n• Isi tempat terbit")));
-    editor->setRowName(0, QStringLiteral("  "));
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(rowNameField(editor, 0), QStringLiteral("  ")));
     click(editor->findChild<QPushButton*>(QStringLiteral("saveButton")));
     EXPECT_TRUE(noticeShows(QStringLiteral("Lengkapi dulu:\n• Pilih profil\n• Pilih tanggal rapor\n• Isi tempat "
                                            "terbit\n• Tambahkan minimal satu mapel")));
 
     // A copy only into an empty editor; it takes the source's lines under new keys, never its class.
-    toolkit::fireAndForget(editor->_copyFromClass());
+    click(editor->findChild<QWidget*>(QStringLiteral("copyButton")), 0);
     EXPECT_TRUE(noticeShows(
         QStringLiteral("Kosongkan dulu isian (mapel, aktivitas, profil, tanggal & tempat) sebelum salin konfigurasi")));
     while (!editor->rows().empty())
         click(editor->findChild<QWidget*>(QStringLiteral("deleteRowButton")));
     const QVariant classBefore = editor->findChild<toolkit::DropDown*>(QStringLiteral("classBox"))->currentData();
-    toolkit::fireAndForget(editor->_copyFromClass());
+    click(editor->findChild<QWidget*>(QStringLiteral("copyButton")), 0);
     ASSERT_NE(ts::waitForDialog(screenWindow()), nullptr);
     ASSERT_NE(dialogControl(QStringLiteral("copyCandidate")), nullptr);
     QList<QPushButton*> candidates = dialog()->findChildren<QPushButton*>(QStringLiteral("copyCandidate"));

@@ -21,6 +21,7 @@
 #include "app_support/open_drawer.h"
 #include "app_support/screen_reads.h"
 #include "app_support/staff_session.h"
+#include "app_support/user_input.h"
 #include "localbase/testing/localbase_test.h"
 #include "platform/connectivity.h"
 #include "platform/credential_store.h"
@@ -172,8 +173,8 @@ protected:
     // Types into the form and presses "Masuk"; waits until the sign-in has run.
     void signIn(const QString& email, const QString& password, bool remember = false)
     {
-        emailField()->setText(email);
-        passwordField()->setText(password);
+        ASSERT_NO_FATAL_FAILURE(testing_support::typeInto(emailField(), email));
+        ASSERT_NO_FATAL_FAILURE(testing_support::typeInto(passwordField(), password));
         // The box toggles from anywhere on its row, the label included.
         auto* box = find<toolkit::CheckBox>("rememberCheck");
         if (box->isChecked() != remember)
@@ -263,8 +264,8 @@ TEST_F(PurnamaAppTest, InvalidFieldsShowTheirMessagesAndSendNothing)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.email.toStdString() + " / " + c.password.toStdString());
         QSignalSpy notifications(auth.get(), &toolkit::ChangeNotifier::changed);
-        emailField()->setText(c.email);
-        passwordField()->setText(c.password);
+        ASSERT_NO_FATAL_FAILURE(testing_support::typeInto(emailField(), c.email));
+        ASSERT_NO_FATAL_FAILURE(testing_support::typeInto(passwordField(), c.password));
         QTest::mouseClick(find<toolkit::Button>("loginButton"), Qt::LeftButton);
         EXPECT_TRUE(testing_support::waitUntil([&] {
             return emailField()->errorText() == c.emailError && passwordField()->errorText() == c.passwordError;
@@ -400,7 +401,7 @@ TEST_F(PurnamaAppTest, SeveralRolesSignedInThroughTheFormReachTheChooser)
     settings->setString(QStringLiteral("active_role"), QStringLiteral("piket")); // a sign-in starts without one
     open();
     // Enter in the e-mail field moves on to the password; Enter there signs in.
-    emailField()->setText(QStringLiteral("guru@sekolah.test"));
+    ASSERT_NO_FATAL_FAILURE(testing_support::typeInto(emailField(), QStringLiteral("guru@sekolah.test")));
     emailField()->lineEdit()->setFocus();
     QTest::keyClick(emailField()->lineEdit(), Qt::Key_Return);
     EXPECT_TRUE(passwordField()->lineEdit()->hasFocus());

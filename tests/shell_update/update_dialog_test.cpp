@@ -437,8 +437,8 @@ TEST_F(UpdateDialogTest, OnlyOneDownloadRunsInTheApplication)
 
     // Pressed twice before anything changed on screen: one transfer.
     auto* updateNow = part<QPushButton>(first, "updateNowButton");
-    updateNow->click();
-    updateNow->click();
+    for (int press = 0; press < 2; ++press)
+        QTest::mouseClick(updateNow, Qt::LeftButton, {}, updateNow->rect().center());
     ASSERT_TRUE(waitUntil([&] { return receiving(); }));
     EXPECT_EQ(server.requestCount(kRoute), 1);
 

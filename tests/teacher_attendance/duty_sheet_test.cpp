@@ -245,7 +245,8 @@ TEST_F(DutySheetTest, UnsavedMarksKeepOneCounterBarAndSurviveTheWheelAtTheTop)
     // The wheel turned upwards at the top of the page: no reload, the mark stays unsaved.
     auto* page = screen->findChild<QScrollArea*>(QStringLiteral("dashboardList"));
     ASSERT_NE(page, nullptr);
-    page->verticalScrollBar()->setValue(0);
+    ASSERT_NO_FATAL_FAILURE(
+        ts::turnWheelUntil(page->viewport(), 20, [&] { return page->verticalScrollBar()->value() == 0; }));
     ASSERT_EQ(page->verticalScrollBar()->value(), page->verticalScrollBar()->minimum());
     const int loads = screen->loadsBegun();
     ASSERT_NO_FATAL_FAILURE(ts::turnWheel(page->viewport(), 3, QPoint(20, 20)));
@@ -295,7 +296,8 @@ TEST_F(DutySheetTest, TheFloatingButtonsLeaveTheLastRowClear)
                     page = area;
             if (!page)
                 return false;
-            page->verticalScrollBar()->setValue(page->verticalScrollBar()->maximum());
+            if (page->verticalScrollBar()->value() < page->verticalScrollBar()->maximum())
+                ts::turnWheel(page->viewport(), -20);
             return !QRect(last->mapTo(screen, QPoint()), last->size()).intersects(floating->geometry());
         }));
         ts::saveGrab(&window, QStringLiteral("piket_teacher_attendance_end_%1").arg(size.width()));

@@ -224,7 +224,8 @@ TEST_F(GridScreenTest, TheCoordinatorEditsCellsMarksTeachersCollectivelyAndPrint
     auto* status = inDialog<toolkit::DropDown>(QStringLiteral("statusField"));
     EXPECT_EQ(status->currentText(), "Hadir");
     ts::chooseEntryAt(status, status->findData(QStringLiteral("izin")));
-    inDialog<toolkit::TextArea>(QStringLiteral("notesField"))->setText(QStringLiteral("  Rapat dinas  "));
+    ASSERT_NO_FATAL_FAILURE(
+        ts::typeInto(inDialog<toolkit::TextArea>(QStringLiteral("notesField")), QStringLiteral("  Rapat dinas  ")));
     click(inDialog(QStringLiteral("confirmButton")));
     waitLoaded(screen);
     EXPECT_EQ(dayRow(ani, 1), "izin|Rapat dinas");
@@ -247,10 +248,14 @@ TEST_F(GridScreenTest, TheCoordinatorEditsCellsMarksTeachersCollectivelyAndPrint
     // Three teachers over 1 to 3 March, Budi on leave on the 2nd: 8 cells written, 1 skipped.
     click(window.findChild<QWidget*>(QStringLiteral("selectModeButton")));
     ASSERT_TRUE(screen->isSelecting());
-    for (const QString& id : {ani, budi, citra})
+    // Each tick may draw the rows anew: the next box is looked up after it.
+    for (const QString& id : {ani, budi, citra}) {
+        QCheckBox* tick = nullptr;
         for (QCheckBox* box : screen->findChildren<QCheckBox*>(QStringLiteral("rowCheck")))
-            if (box->property("teacherId").toString() == id)
-                box->setChecked(true);
+            if (box->property("teacherId").toString() == id && box->isVisible())
+                tick = box;
+        ASSERT_NO_FATAL_FAILURE(ts::toggleTo(tick, true));
+    }
     ASSERT_TRUE(ts::waitUntil([&] { return label(screen, "selectedCount") == "3 dipilih"; }));
     EXPECT_EQ(label(screen, "selectedCount"), "3 dipilih");
     ts::saveGrab(&window, QStringLiteral("kurikulum_teacher_grid_selection"));

@@ -6,6 +6,7 @@
 #include "screens/tata_usaha/tu_teacher_attendance_sheet_screen.h"
 
 #include "app_support/pdf_read_back.h"
+#include "app_support/user_input.h"
 #include "platform/folders.h"
 #include "toolkit/navigator.h"
 
@@ -90,7 +91,8 @@ TEST_F(SignInSheetScreenTest, TheOfficeTakesTheOneProfilePicksATeacherAndPrints)
     EXPECT_EQ(guest->text(), "Guru Tamu, S.Pd.\nGuru Mapel");
     click(guest);
     ASSERT_TRUE(dialogClosed());
-    screen->findChild<QLineEdit*>(QStringLiteral("bulkArrival"))->setText(QStringLiteral("06.45"));
+    ASSERT_NO_FATAL_FAILURE(
+        ts::typeInto(screen->findChild<QLineEdit*>(QStringLiteral("bulkArrival")), QStringLiteral("06.45")));
     click(screen->findChild<QWidget*>(QStringLiteral("applyTimesButton")));
     EXPECT_TRUE(noticeShows(QStringLiteral("Jam diterapkan ke hari kerja")));
     screen->setRange(QDate(2025, 3, 5), QDate(2025, 3, 3));
