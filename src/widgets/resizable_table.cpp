@@ -1,6 +1,7 @@
 #include "widgets/resizable_table.h"
 
 #include "config/theme.h"
+#include "widgets/page_swap.h"
 #include "widgets/styled_label.h"
 
 #include "platform/services.h"
@@ -189,13 +190,7 @@ QWidget* ResizableTable::addHeader(const QList<int>& dimmed)
 
 void ResizableTable::clearStrips()
 {
-    while (QLayoutItem* item = m_strips->takeAt(0)) {
-        if (item->widget()) {
-            item->widget()->hide();
-            item->widget()->deleteLater();
-        }
-        delete item;
-    }
+    clearLayoutLater(m_strips);
     m_cells.clear();
     m_dividers.clear();
 }

@@ -9,6 +9,7 @@
 #include "widgets/icon_view.h"
 #include "widgets/list_screen.h"
 #include "widgets/load_cycle.h"
+#include "widgets/page_swap.h"
 #include "widgets/record_card.h"
 #include "widgets/styled_label.h"
 
@@ -215,7 +216,7 @@ void AdminBosAnggaranScreen::renderDetail()
         column->addWidget(card);
     }
     column->addStretch(1);
-    bosReplacePage(m_detailView, page);
+    swapScrollPage(m_detailView, page);
 }
 
 void AdminBosAnggaranScreen::setBusy(bool busy)

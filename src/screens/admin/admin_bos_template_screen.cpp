@@ -11,6 +11,7 @@
 #include "widgets/icon_view.h"
 #include "widgets/load_cycle.h"
 #include "widgets/open_record_read.h"
+#include "widgets/page_swap.h"
 #include "widgets/record_card.h"
 #include "widgets/styled_label.h"
 
@@ -282,7 +283,7 @@ void AdminBosTemplateScreen::render()
         return;
     }
     auto* row = static_cast<QHBoxLayout*>(m_panes->layout());
-    bosClearLater(row);
+    clearLayoutLater(row);
     row->addWidget(leftPane());
     QWidget* right = rightPane();
     // Room for the item cards and the two buttons over them.

@@ -5,6 +5,7 @@
 #include "screens/shared/widgets/bos_budget_parts.h"
 #include "services/bos_document_service.h"
 #include "widgets/icon_view.h"
+#include "widgets/page_swap.h"
 #include "widgets/styled_label.h"
 
 #include "platform/clock.h"
@@ -184,14 +185,7 @@ BosVocabularyDialog::BosVocabularyDialog(Kind kind, QList<BosKategoriModel> kate
 
 void BosVocabularyDialog::renderList()
 {
-    while (QLayoutItem* old = m_rows->takeAt(0)) {
-        // Later: the control that asked for this drawing may be among them.
-        if (QWidget* widget = old->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete old;
-    }
+    clearLayoutLater(m_rows);
     QPointer<BosVocabularyDialog> self(this);
     const bool categories = m_kind == Kind::Kategori;
     if ((categories && m_kategori.isEmpty()) || (!categories && m_satuan.isEmpty())) {

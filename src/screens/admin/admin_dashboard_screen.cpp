@@ -10,6 +10,7 @@
 #include "providers/student_provider.h"
 #include "services/admin_service.h"
 #include "widgets/dashboard_widgets.h"
+#include "widgets/page_swap.h"
 #include "widgets/student_demographics_widget.h"
 #include "widgets/styled_label.h"
 
@@ -208,11 +209,7 @@ void AdminDashboard::render()
         buildContent();
 
     // The greeting and the three counts, drawn afresh from the states.
-    while (QLayoutItem* item = m_summaryLayout->takeAt(0)) {
-        if (QWidget* w = item->widget())
-            w->deleteLater();
-        delete item;
-    }
+    clearLayoutLater(m_summaryLayout);
     if (!m_loadErrors.isEmpty()) {
         // What failed, and a retry; the counts that arrived show below.
         m_summaryLayout->addWidget(loadErrorCard(m_loadErrors, [this] { toolkit::fireAndForget(refresh()); }));

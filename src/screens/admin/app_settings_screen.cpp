@@ -8,6 +8,7 @@
 #include "widgets/app_drawer.h"
 #include "widgets/icon_view.h"
 #include "widgets/loading_widget.h"
+#include "widgets/page_swap.h"
 #include "widgets/storage_image.h"
 #include "widgets/styled_label.h"
 
@@ -188,11 +189,7 @@ QWidget* AppSettingsScreen::logoCard(Logo& logo, const QString& title, toolkit::
 
 void AppSettingsScreen::renderLogo(Logo& logo)
 {
-    while (QLayoutItem* item = logo.box->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
-        delete item;
-    }
+    clearLayoutLater(logo.box);
     if (logoPresent(logo.value)) {
         auto* image = new StorageImage;
         image->setObjectName(QStringLiteral("logoImage"));

@@ -20,6 +20,7 @@
 #include "widgets/initial_avatar.h"
 #include "widgets/load_cycle.h"
 #include "widgets/loading_widget.h"
+#include "widgets/page_swap.h"
 #include "widgets/search_field.h"
 #include "widgets/styled_label.h"
 
@@ -132,15 +133,6 @@ QScrollArea* scrollArea(QWidget* content, const char* name)
 }
 
 // A class tile, 1.2 times wider than tall: its height follows the width the grid gives it.
-void clearLayout(QLayout* layout)
-{
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget())
-            w->deleteLater();
-        delete item;
-    }
-}
-
 enum ClassState { ClassLoading, ClassEmpty, ClassGrid };
 
 } // namespace
@@ -385,7 +377,7 @@ void ManageStudentsScreen::rebuildClasses()
         m_classStates->setCurrentIndex(ClassEmpty);
         return;
     }
-    clearLayout(m_classGrid);
+    clearLayoutLater(m_classGrid);
     for (const ClassModel& c : classes) {
         auto* tile = new toolkit::Card;
         tile->setObjectName(QStringLiteral("classTile"));

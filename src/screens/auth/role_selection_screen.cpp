@@ -12,6 +12,7 @@
 #include "toolkit/widgets/icon_button.h"
 #include "toolkit/widgets/icons.h"
 #include "toolkit/widgets/text_style.h"
+#include "widgets/page_swap.h"
 #include "widgets/styled_label.h"
 
 #include <QHBoxLayout>
@@ -91,11 +92,7 @@ RoleSelectionScreen::RoleSelectionScreen(QWidget* parent)
 void RoleSelectionScreen::render()
 {
     m_greeting->setText(QStringLiteral("Halo, ") + (m_auth.user() ? m_auth.user()->fullName : QString()));
-    while (QLayoutItem* item = m_cards->takeAt(0)) {
-        if (QWidget* w = item->widget())
-            w->deleteLater();
-        delete item;
-    }
+    clearLayoutLater(m_cards);
     // Only roles this application knows are offered: any other key leads nowhere.
     for (const QString& role : m_auth.roles()) {
         if (!Roles::isKnown(role))

@@ -10,6 +10,7 @@
 #include "services/bendahara_service.h"
 #include "widgets/app_drawer.h"
 #include "widgets/loading_widget.h"
+#include "widgets/page_swap.h"
 #include "widgets/styled_label.h"
 
 #include "platform/clock.h"
@@ -221,11 +222,7 @@ private:
 
     void rebuildItems()
     {
-        while (QLayoutItem* old = m_itemsBox->takeAt(0)) {
-            if (old->widget())
-                old->widget()->deleteLater();
-            delete old;
-        }
+        clearLayoutLater(m_itemsBox);
         m_subtotals.clear();
         for (int i = 0; i < m_items.size(); ++i) {
             auto* card = new toolkit::Card;
@@ -611,11 +608,7 @@ void BendaharaTransactionsScreen::render()
     m_left->setText(formatMoney(in - out, MoneyForm::Dotted));
 
     auto* box = static_cast<QVBoxLayout*>(m_rowsHost->layout());
-    while (QLayoutItem* old = box->takeAt(0)) {
-        if (old->widget())
-            old->widget()->deleteLater();
-        delete old;
-    }
+    clearLayoutLater(box);
     box->setContentsMargins(16, 12, 16, 88);
     box->setSpacing(8);
     const QList<double> balances = ledgerRunningBalances(m_rows);

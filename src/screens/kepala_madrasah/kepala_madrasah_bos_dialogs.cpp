@@ -6,6 +6,7 @@
 #include "helpers/snackbar_helper.h"
 #include "screens/shared/widgets/bos_budget_parts.h"
 #include "widgets/icon_view.h"
+#include "widgets/page_swap.h"
 #include "widgets/styled_label.h"
 
 #include "toolkit/material_colors.h"
@@ -713,7 +714,7 @@ void BosTemplateSelectionDialog::showTick(QWidget* card, const QString& key)
 
 void BosTemplateSelectionDialog::renderEntries()
 {
-    bosClearLater(m_rows);
+    clearLayoutLater(m_rows);
     renderCounts();
     const QList<BosExpandedItem> shown = _filteredItems();
     if (shown.isEmpty()) {

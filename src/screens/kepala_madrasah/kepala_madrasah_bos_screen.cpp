@@ -14,6 +14,7 @@
 #include "widgets/icon_view.h"
 #include "widgets/list_screen.h"
 #include "widgets/load_cycle.h"
+#include "widgets/page_swap.h"
 #include "widgets/record_card.h"
 #include "widgets/styled_label.h"
 
@@ -361,7 +362,7 @@ void KepalaMadrasahBosScreen::renderPlan()
             column->addWidget(groupCard(key, lines));
     }
     column->addStretch(1);
-    bosReplacePage(m_planView, page);
+    swapScrollPage(m_planView, page);
 }
 
 QWidget* KepalaMadrasahBosScreen::groupCard(const QString& kategoriId, const QList<BosRencanaModel>& lines)

@@ -9,6 +9,7 @@
 #include "widgets/form_dialog.h"
 #include "widgets/icon_view.h"
 #include "widgets/load_cycle.h"
+#include "widgets/page_swap.h"
 #include "widgets/record_card.h"
 #include "widgets/search_field.h"
 #include "widgets/styled_label.h"
@@ -389,12 +390,12 @@ void KepalaMadrasahBosTemplateScreen::render()
     m_selectAll->setText(all ? QStringLiteral("Batal Pilih") : QStringLiteral("Pilih Semua (%1)").arg(shown.size()));
     m_searchField->clearButton()->setVisible(!m_search.isEmpty());
     renderChips();
-    bosReplacePage(m_list, _buildTemplateList());
+    swapScrollPage(m_list, _buildTemplateList());
 }
 
 void KepalaMadrasahBosTemplateScreen::renderChips()
 {
-    bosClearLater(m_chipRow);
+    clearLayoutLater(m_chipRow);
     QPointer<KepalaMadrasahBosTemplateScreen> self(this);
     m_chipRow->addWidget(
         _buildFilterChip(QStringLiteral("Jenjang"), m_level, m_levelChoices, [self](std::optional<QString> level) {

@@ -9,6 +9,7 @@
 #include "services/app_exception.h"
 #include "widgets/app_drawer.h"
 #include "widgets/icon_view.h"
+#include "widgets/page_swap.h"
 #include "widgets/refreshable_scroll_area.h"
 #include "widgets/styled_label.h"
 
@@ -298,13 +299,7 @@ void KurikulumRaporScreen::render()
         m_states->setCurrentIndex(1);
         return;
     }
-    while (QLayoutItem* item = m_listColumn->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide(); // gone at once, deleted once the event that drew it is over
-            w->deleteLater();
-        }
-        delete item;
-    }
+    clearLayoutLater(m_listColumn); // gone at once, deleted once the event that drew it is over
     m_listColumn->addWidget(_filterBar());
     const QList<RaporConfig> shown = _filtered();
     if (shown.isEmpty()) {

@@ -8,6 +8,7 @@
 #include "widgets/form_dialog.h"
 #include "widgets/icon_view.h"
 #include "widgets/load_cycle.h"
+#include "widgets/page_swap.h"
 #include "widgets/styled_label.h"
 
 #include "toolkit/async.h"
@@ -351,13 +352,7 @@ void KurikulumPeriodSettingsScreen::render()
 
 void KurikulumPeriodSettingsScreen::renderHeader(bool isAdmin)
 {
-    while (QLayoutItem* item = m_headerLayout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    clearLayoutLater(m_headerLayout);
 
     if (!isAdmin) {
         auto* banner = new TintedBox(material::kBlue50, 0);

@@ -11,6 +11,7 @@
 #include "widgets/dashboard_widgets.h"
 #include "widgets/icon_view.h"
 #include "widgets/initial_avatar.h"
+#include "widgets/page_swap.h"
 #include "widgets/search_field.h"
 #include "widgets/styled_label.h"
 
@@ -52,15 +53,6 @@ const AbsenceLook kAbsenceLooks[] = {
     {"izin", "Izin", QColor(0x1565C0), toolkit::Icon("info_outline")},
     {"cuti", "Cuti", QColor(0x6A1B9A), toolkit::Icon("event_busy")},
 };
-
-void clearLayout(QLayout* layout)
-{
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget())
-            w->deleteLater();
-        delete item;
-    }
-}
 
 } // namespace
 
@@ -239,7 +231,7 @@ void PiketAbsentTeacherScreen::renderResults()
     if (!m_results)
         return;
     auto* column = static_cast<QVBoxLayout*>(m_results->layout());
-    clearLayout(column);
+    clearLayoutLater(column);
     const QList<AbsentTeacher> passing = filteredItems();
     if (!m_teachers.isEmpty()) {
         column->addWidget(dashboardPadded(

@@ -13,6 +13,7 @@
 #include "services/realtime_service.h"
 #include "widgets/dashboard_widgets.h"
 #include "widgets/icon_view.h"
+#include "widgets/page_swap.h"
 #include "widgets/search_field.h"
 #include "widgets/styled_label.h"
 
@@ -50,15 +51,6 @@ const struct {
 } kDutyFilterChips[] = {{"Semua", nullptr}, {"Hadir", "hadir"}, {"HT", "hadir_tidak_lengkap"},
                         {"Absen", "absen"}, {"Sakit", "sakit"}, {"Izin", "izin"},
                         {"Cuti", "cuti"}};
-
-void clearDutyLayout(QLayout* layout)
-{
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget())
-            w->deleteLater();
-        delete item;
-    }
-}
 
 QLabel* dutyCentredGrey(const QString& text, const QString& name)
 {
@@ -647,7 +639,7 @@ void PiketTeacherAttendanceScreen::renderResults()
     if (!m_results)
         return;
     auto* column = static_cast<QVBoxLayout*>(m_results->layout());
-    clearDutyLayout(column);
+    clearLayoutLater(column);
     // The counters belong above the search field: they go in the page's own summary holder.
     QWidget* page = m_results->parentWidget();
     if (m_summaryBar) {

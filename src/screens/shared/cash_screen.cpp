@@ -12,6 +12,7 @@
 #include "widgets/app_drawer.h"
 #include "widgets/dashboard_widgets.h"
 #include "widgets/loading_widget.h"
+#include "widgets/page_swap.h"
 #include "widgets/styled_label.h"
 
 #include "platform/clock.h"
@@ -430,13 +431,7 @@ void CashScreen::render()
     m_bar->setTitle(m_class ? QStringLiteral("Kas ") + m_class->name : QStringLiteral("Kas Kelas"));
     m_filterAction->setVisible(m_class.has_value());
     m_addButton->setVisible(m_class.has_value());
-    while (QLayoutItem* old = m_body->takeAt(0)) {
-        if (old->widget()) {
-            old->widget()->hide();
-            old->widget()->deleteLater();
-        }
-        delete old;
-    }
+    clearLayoutLater(m_body);
     if (m_loading) {
         m_body->addWidget(new LoadingWidget);
         return;

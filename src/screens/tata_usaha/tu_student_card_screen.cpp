@@ -10,6 +10,7 @@
 #include "services/student_card_service.h"
 #include "widgets/app_drawer.h"
 #include "widgets/loading_widget.h"
+#include "widgets/page_swap.h"
 #include "widgets/styled_label.h"
 
 #include "platform/clock.h"
@@ -543,11 +544,7 @@ void TuStudentCardScreen::render()
 
 void TuStudentCardScreen::renderStudents()
 {
-    while (QLayoutItem* item = m_studentList->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
-        delete item;
-    }
+    clearLayoutLater(m_studentList);
     if (m_class)
         m_studentList->addWidget(styledLabel(m_class->name + QStringLiteral("  •  ")
                                                  + QString::number(m_students.size()) + QStringLiteral(" siswa"),

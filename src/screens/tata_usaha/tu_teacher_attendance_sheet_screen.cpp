@@ -8,6 +8,7 @@
 #include "services/storage_service.h"
 #include "widgets/app_drawer.h"
 #include "widgets/icon_view.h"
+#include "widgets/page_swap.h"
 #include "widgets/styled_label.h"
 
 #include "platform/clock.h"
@@ -235,11 +236,7 @@ void TuTeacherAttendanceSheetScreen::render()
 {
     m_printButton->setVisible(m_profile && m_teacher);
     auto* column = static_cast<QVBoxLayout*>(m_pickers->layout());
-    while (QLayoutItem* item = column->takeAt(0)) {
-        if (QWidget* w = item->widget())
-            w->deleteLater();
-        delete item;
-    }
+    clearLayoutLater(column);
     const struct {
         const char* name;
         toolkit::Icon icon;
@@ -273,11 +270,7 @@ void TuTeacherAttendanceSheetScreen::render()
 
 void TuTeacherAttendanceSheetScreen::renderDays()
 {
-    while (QLayoutItem* item = m_days->takeAt(0)) {
-        if (QWidget* w = item->widget())
-            w->deleteLater();
-        delete item;
-    }
+    clearLayoutLater(m_days);
     for (int i = 0; i < m_rows.size(); ++i) {
         const SheetDayRow& r = m_rows.at(i);
         auto* line = new QWidget;

@@ -10,6 +10,7 @@
 #include "widgets/list_screen.h"
 #include "widgets/load_cycle.h"
 #include "widgets/open_record_read.h"
+#include "widgets/page_swap.h"
 #include "widgets/record_card.h"
 #include "widgets/screen_frame.h"
 #include "widgets/styled_label.h"
@@ -57,26 +58,6 @@ QScrollArea* bosScroll(const QString& objectName)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     return scroll;
-}
-
-void bosReplacePage(QScrollArea* scroll, QWidget* page)
-{
-    const int position = scroll->verticalScrollBar()->value();
-    if (QWidget* old = scroll->takeWidget())
-        old->deleteLater();
-    scroll->setWidget(page);
-    scroll->verticalScrollBar()->setValue(position);
-}
-
-void bosClearLater(QLayout* layout)
-{
-    while (QLayoutItem* old = layout->takeAt(0)) {
-        if (QWidget* widget = old->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete old;
-    }
 }
 
 QLabel* bosBold(const QString& text, toolkit::TextStyle style, const QString& objectName, int weight)

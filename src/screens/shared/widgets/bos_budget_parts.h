@@ -36,11 +36,6 @@ QWidget* bosRupiahRow(toolkit::TextField* field);
 
 // A vertical scroller without a frame whose content takes its width (no horizontal bar).
 QScrollArea* bosScroll(const QString& objectName = QString());
-// Puts `page` in `scroll` in place of the page before, at the same scroll position. The old page
-// goes later: the control that asked for this drawing may be on it.
-void bosReplacePage(QScrollArea* scroll, QWidget* page);
-// Empties `layout`; its widgets hide now and go later, for the same reason.
-void bosClearLater(QLayout* layout);
 // A label in `style`, made bold (or `weight`).
 QLabel* bosBold(const QString& text, toolkit::TextStyle style, const QString& objectName = QString(), int weight = 700);
 // A tap handler that starts `flow` while `screen` is still open.
