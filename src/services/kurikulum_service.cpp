@@ -1,5 +1,6 @@
 #include "services/kurikulum_service.h"
 
+#include "helpers/clock_time.h"
 #include "helpers/log_categories.h"
 #include "toolkit/async.h"
 
@@ -20,7 +21,6 @@
 #include <QDebug>
 #include <QJsonArray>
 #include <QJsonValue>
-#include <QRegularExpression>
 #include <QSet>
 #include <QTime>
 #include <algorithm>
@@ -44,22 +44,6 @@ const QList<supabase::FilterValue> kAbsenceStatuses = {
     QStringLiteral("pulang_izin"), QStringLiteral("pulang_sakit"), QStringLiteral("skor")};
 
 using wali_kelas_detail::recordsOf;
-
-// Seconds since midnight of "HH:MM" or "HH:MM:SS" with hours 00–23 and minutes and seconds
-// 00–59; none for any other text.
-std::optional<int> secondsOfDay(const QString& text)
-{
-    static const QRegularExpression pattern(QStringLiteral("^(\\d{2}):(\\d{2})(?::(\\d{2}))?$"));
-    const QRegularExpressionMatch match = pattern.match(text);
-    if (!match.hasMatch())
-        return std::nullopt;
-    const int hours = match.captured(1).toInt();
-    const int minutes = match.captured(2).toInt();
-    const int seconds = match.hasCaptured(3) ? match.captured(3).toInt() : 0;
-    if (hours > 23 || minutes > 59 || seconds > 59)
-        return std::nullopt;
-    return hours * 3600 + minutes * 60 + seconds;
-}
 
 // Throws the check's text behind `prefix` when the times are not a valid period.
 void requireValidTimes(const QString& start, const QString& end, const QString& prefix)

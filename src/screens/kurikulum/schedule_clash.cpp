@@ -1,6 +1,6 @@
 #include "screens/kurikulum/schedule_clash.h"
 
-#include <QRegularExpression>
+#include "helpers/clock_time.h"
 
 namespace schedule_clash {
 
@@ -10,20 +10,6 @@ namespace {
 QString shortStart(const QString& time) { return time.size() >= 5 ? time.left(5) : time; }
 
 } // namespace
-
-std::optional<int> secondsOfDay(const QString& time)
-{
-    static const QRegularExpression pattern(QStringLiteral("^(\\d{2}):(\\d{2})(?::(\\d{2}))?$"));
-    const QRegularExpressionMatch match = pattern.match(time);
-    if (!match.hasMatch())
-        return std::nullopt;
-    const int hours = match.captured(1).toInt();
-    const int minutes = match.captured(2).toInt();
-    const int seconds = match.hasCaptured(3) ? match.captured(3).toInt() : 0;
-    if (hours > 23 || minutes > 59 || seconds > 59)
-        return std::nullopt;
-    return hours * 3600 + minutes * 60 + seconds;
-}
 
 bool isClockTime(const QString& hhmm) { return hhmm.size() == 5 && secondsOfDay(hhmm).has_value(); }
 

@@ -16,10 +16,6 @@ struct Booking {
     QString endTime;
 };
 
-// Seconds since midnight of "HH:MM" or "HH:MM:SS" (hours 00–23, minutes and seconds 00–59); none
-// for any other text.
-std::optional<int> secondsOfDay(const QString& time);
-
 // Whether "HH:MM" is a clock time (exactly two digits, ":" and two digits, hours 00–23, minutes
 // 00–59).
 bool isClockTime(const QString& hhmm);
