@@ -163,10 +163,30 @@ TEST_F(PrayerScreenTest, TheSupervisorsSheetLocksTheSuspendedBoyAndSavesAnotherP
               filled);
 
     // A type of his own, kept on the device; a sheet with only its automatic rows saves those.
-    ts::waitFor(screen->_addCustomType(QStringLiteral("Sholawat")));
+    // "+ Tambah", a name typed into its dialog: the type is offered and chosen.
+    auto addType = [&](const QString& name) {
+        QWidget* add = nullptr;
+        ASSERT_TRUE(ts::waitUntil([&] {
+            const QList<QWidget*> shown = ts::shownChildren(screen, QStringLiteral("addTypeChip"));
+            add = shown.size() == 1 ? shown.first() : nullptr;
+            return add != nullptr;
+        }));
+        ASSERT_NO_FATAL_FAILURE(ts::scrollIntoView(add));
+        click(add, 0);
+        ASSERT_NO_FATAL_FAILURE(ts::typeInto(dialogControl<QWidget>(QStringLiteral("ibadahField")), name));
+        click(inDialog(QStringLiteral("confirmButton")), 0);
+        ASSERT_TRUE(dialogClosed());
+        ASSERT_TRUE(ts::waitUntil([&] {
+            for (QWidget* chip : ts::shownChildren(screen, QStringLiteral("typeChip")))
+                if (chip->property("type").toString() == name)
+                    return static_cast<QAbstractButton*>(chip)->isChecked();
+            return false;
+        })) << name.toStdString();
+    };
+    ASSERT_NO_FATAL_FAILURE(addType(QStringLiteral("Sholawat")));
     EXPECT_EQ(platform::Services::settings().getStringList(MusrifPrayerAttendanceScreen::customTypesKey),
               QStringList{"Sholawat"});
-    ts::waitFor(screen->_addCustomType(QStringLiteral("Tahajud")));
+    ASSERT_NO_FATAL_FAILURE(addType(QStringLiteral("Tahajud")));
     EXPECT_EQ(screen->types().size(), 10) << "a fixed type is only chosen";
     ASSERT_TRUE(ts::waitUntil([&] { return !sheet().isLoading() && sheet().prayerType() == "Tahajud"; }, 10000));
     const int automatic = sheet().filledCount();

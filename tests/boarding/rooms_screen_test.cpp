@@ -118,16 +118,36 @@ TEST_F(RoomsScreenTest, HisRoomsOpenTheirStudentsWhoAreAddedWithTheConflictCheck
     ts::saveGrab(dialog, QStringLiteral("musrif_room_add_dialog"));
     click(dialog->findChild<QPushButton*>(QStringLiteral("closeButton")));
 
-    // Three chosen; one of them is placed in another room meanwhile.
+    // Three of the class ticked in the dialog; one of them is placed in another room meanwhile.
+    click(room->findChild<QWidget*>(QStringLiteral("addStudentButton")));
+    dialog = ts::waitForDialog(&window);
+    ASSERT_NE(dialog, nullptr);
+    classes = dialog->findChild<toolkit::DropDown*>(QStringLiteral("classDropdown"));
+    ASSERT_NE(classes, nullptr);
+    ASSERT_NO_FATAL_FAILURE(ts::chooseEntryAt(classes, classes->comboBox()->findData(*first.classId)));
     QStringList chosen;
-    for (const StudentModel& s : room->candidates())
-        if (s.gender == QStringLiteral("L") && chosen.size() < 3)
-            chosen << s.id;
-    ASSERT_EQ(chosen.size(), 3);
+    while (chosen.size() < 3) {
+        // The list is drawn again after every tick.
+        toolkit::CheckBox* box = nullptr;
+        ASSERT_TRUE(ts::waitUntil([&] {
+            box = nullptr;
+            for (toolkit::CheckBox* b : dialog->findChildren<toolkit::CheckBox*>(QStringLiteral("candidateBox")))
+                if (b->isVisible() && !b->isChecked() && !chosen.contains(b->property("studentId").toString()))
+                    return (box = b) != nullptr;
+            return false;
+        }));
+        ASSERT_NO_FATAL_FAILURE(ts::scrollIntoView(box));
+        chosen << box->property("studentId").toString();
+        click(box, 0);
+        ASSERT_TRUE(ts::waitUntil([&] {
+            return dialog->findChild<QLabel*>(QStringLiteral("chosenCount"))->text()
+                   == QString::number(chosen.size()) + QStringLiteral(" dipilih");
+        }));
+    }
     localbase().db().exec(QStringLiteral("INSERT INTO student_rooms (student_id, room_id) SELECT '%1', id FROM rooms "
                                          "WHERE code = 'PA-02'")
                               .arg(chosen[1]));
-    ts::waitFor(room->_assign(chosen));
+    click(dialog->findChild<QPushButton*>(QStringLiteral("confirmButton")), 0);
     EXPECT_TRUE(noticeShows(QStringLiteral("1 siswa berada di kamar \"Kamar Umar bin Khattab\" dengan "
                                            "musrif/musrifah \"Ustadz Fauzan Lubis\"\nData tidak bisa ditambahkan.")))
         << notice().toStdString();

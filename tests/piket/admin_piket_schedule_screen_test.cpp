@@ -5,7 +5,6 @@
 #include "screens/admin/admin_piket_schedule_screen.h"
 
 #include "app_support/staff_session.h"
-#include "toolkit/async.h"
 #include "toolkit/navigator.h"
 #include "toolkit/widgets/chip.h"
 
@@ -97,9 +96,19 @@ TEST_F(AdminPiketScheduleTest, TheCoordinatorKeepsEachDaysOfficers)
     click(screen->findChild<QWidget*>(QStringLiteral("addOfficerButton")));
     EXPECT_TRUE(noticeShows(QStringLiteral("Semua user sudah ditugaskan di hari ini.")));
 
-    // Two removes at once: the second is ignored while the first runs; the role stays.
-    toolkit::fireAndForget(screen->_toggleUser(1, rina));
-    toolkit::fireAndForget(screen->_toggleUser(1, agus));
+    // Two removes at once: while the first runs, the other rows' remove icons are off and a click
+    // on one does nothing; the role stays.
+    auto removeOf = [&](const QString& userId) -> QWidget* {
+        for (QWidget* card : ts::shownChildren(screen, QStringLiteral("officerCard")))
+            if (card->property("userId").toString() == userId)
+                return card->findChild<QWidget*>(QStringLiteral("removeOfficerButton"));
+        return nullptr;
+    };
+    click(removeOf(rina), 0);
+    QWidget* second = removeOf(agus);
+    ASSERT_NE(second, nullptr);
+    EXPECT_FALSE(second->isEnabled());
+    ts::click(second, 0, false);
     ASSERT_NO_FATAL_FAILURE(loaded(screen));
     EXPECT_EQ(sql("SELECT string_agg(u.full_name, ',' ORDER BY u.full_name) FROM piket_schedule p JOIN users u"
                   " ON u.id = p.user_id WHERE p.day = 1"),
