@@ -34,7 +34,9 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -118,20 +120,42 @@ protected:
         ASSERT_GE(index, 0) << text.toStdString();
         ASSERT_NO_FATAL_FAILURE(ts::chooseEntryAt(field, index));
     }
+    // The grid on screen (none before the first load has drawn one).
+    QWidget* grid() const
+    {
+        auto* scroller = find<QScrollArea>(QStringLiteral("gridScroller"));
+        return scroller ? scroller->widget() : nullptr;
+    }
+    // Waits until the grid at `before` has made way for a new one and what its drawing queued
+    // (the scroll position put back) has run.
+    void waitForNewGrid(const QPointer<QWidget>& before)
+    {
+        ASSERT_TRUE(ts::waitUntil([&] { return !busyLoading() && !before && grid(); }));
+        ts::runPosted();
+    }
+    // A level chosen: its rows are read and the grid is drawn again with them.
     void chooseLevel(const QString& level)
     {
+        const QPointer<QWidget> before = grid();
         choose(find<toolkit::DropDown>(QStringLiteral("levelField")), level);
-        ASSERT_TRUE(ts::waitUntil([&] { return find<QWidget>(QStringLiteral("levelField")) && !busyLoading(); }));
-        ts::settle(400);
+        if (before)
+            ASSERT_NO_FATAL_FAILURE(waitForNewGrid(before));
+        else
+            ASSERT_TRUE(ts::waitUntil([&] { return find<QWidget>(QStringLiteral("levelField")) && !busyLoading(); }));
     }
     bool busyLoading() const { return screen()->isLoading(); }
+    // Another class's tab: the grid is drawn again for it.
     void chooseClass(const QString& name)
     {
         auto* tabs = find<toolkit::TabBar>(QStringLiteral("classTabs"));
         ASSERT_NE(tabs, nullptr);
+        if (tabs->tabText(tabs->currentIndex()) == name)
+            return;
+        const QPointer<QWidget> before = grid();
         ASSERT_NO_FATAL_FAILURE(ts::chooseTab(tabs, name));
         ASSERT_EQ(tabs->tabText(tabs->currentIndex()), name);
-        ts::settle(100);
+        if (before)
+            ASSERT_NO_FATAL_FAILURE(waitForNewGrid(before));
     }
 
     // The day cell at `day` (1 = Monday) of the row starting `start` of the grid on screen.
