@@ -29,6 +29,17 @@ protected:
     {
         ASSERT_TRUE(ts::waitUntil([screen] { return !screen->isLoading() && !screen->isBusy(); }, 10000));
     }
+    // Taps `staff` in the open dialog and waits until the day's chip counts the officer the write
+    // and its reload brought.
+    void addOfficer(AdminPiketScheduleScreen* screen, QWidget* staff)
+    {
+        const QString before = chip(screen, screen->selectedDay());
+        click(staff);
+        ASSERT_TRUE(ts::waitUntil([&] {
+            return !dialog() && !screen->isLoading() && !screen->isBusy()
+                   && chip(screen, screen->selectedDay()) != before;
+        }));
+    }
     static void chipsClearOfScrollBar(AdminPiketScheduleScreen* screen)
     {
         auto* area = screen->findChild<QScrollArea*>(QStringLiteral("dayChips"));
@@ -72,8 +83,7 @@ TEST_F(AdminPiketScheduleTest, TheCoordinatorKeepsEachDaysOfficers)
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(label(dialog, "dialogTitle"), "Tambah Petugas Senin");
     EXPECT_EQ(dialog->findChild<QWidget*>(QStringLiteral("staff_") + agus), nullptr);
-    click(dialog->findChild<QWidget*>(QStringLiteral("staff_") + rina));
-    ASSERT_NO_FATAL_FAILURE(loaded(screen));
+    ASSERT_NO_FATAL_FAILURE(addOfficer(screen, dialog->findChild<QWidget*>(QStringLiteral("staff_") + rina)));
     EXPECT_EQ(chip(screen, 1), "Senin (2)");
     EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM user_roles WHERE user_id = '%1' AND role = 'piket'").arg(rina)),
               "1");
@@ -86,13 +96,13 @@ TEST_F(AdminPiketScheduleTest, TheCoordinatorKeepsEachDaysOfficers)
     // the dialog.
     click(screen->findChild<QWidget*>(QStringLiteral("addOfficerButton")));
     ASSERT_NE(ts::waitForDialog(&window), nullptr);
-    click(inDialog(QStringLiteral("staff_") + dewi));
-    ASSERT_NO_FATAL_FAILURE(loaded(screen));
+    ASSERT_NO_FATAL_FAILURE(addOfficer(screen, inDialog(QStringLiteral("staff_") + dewi)));
     EXPECT_EQ(chip(screen, 1), "Senin (3)");
     click(screen->findChild<QWidget*>(QStringLiteral("addOfficerButton")));
     ASSERT_NE(ts::waitForDialog(&window), nullptr);
-    click(inDialog(QStringLiteral("staff_") + sql("SELECT id FROM users WHERE email = 'kurikulum@sekolah.test'")));
-    ASSERT_NO_FATAL_FAILURE(loaded(screen));
+    ASSERT_NO_FATAL_FAILURE(addOfficer(
+        screen,
+        inDialog(QStringLiteral("staff_") + sql("SELECT id FROM users WHERE email = 'kurikulum@sekolah.test'"))));
     click(screen->findChild<QWidget*>(QStringLiteral("addOfficerButton")));
     EXPECT_TRUE(noticeShows(QStringLiteral("Semua user sudah ditugaskan di hari ini.")));
 
