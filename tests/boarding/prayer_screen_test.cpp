@@ -46,6 +46,7 @@ protected:
     void prepare() override
     {
         ts::applyInterfaceLook();
+        clickSettleMs = 0; // every click is followed by a wait for what it brings
         const QDate today = QDateTime::currentDateTimeUtc().addSecs(7 * 3600).date();
         m_clock = std::make_unique<platform::ScopedOverride<platform::ManualClock>>(QDateTime(today, QTime(5, 30)));
         providers.registerLazy<PrayerAttendanceProvider>();
@@ -153,8 +154,8 @@ TEST_F(PrayerScreenTest, TheSupervisorsSheetLocksTheSuspendedBoyAndSavesAnotherP
             EXPECT_EQ(ringInk(chip), 0) << chip->property("type").toString().toStdString() << " shows a focus ring";
     EXPECT_TRUE(markAll->isVisible());
     click(markAll);
+    EXPECT_TRUE(ts::waitUntil([&] { return sheet().filledCount() == sheet().students().size(); }));
     const int filled = sheet().filledCount();
-    EXPECT_EQ(filled, sheet().students().size());
     click(screen->findChild<QWidget*>(QStringLiteral("saveButton")));
     EXPECT_TRUE(noticeShows(QStringLiteral("Absensi ibadah %1 siswa tersimpan").arg(filled)));
     EXPECT_EQ(sql("SELECT count(*) FROM prayer_attendance WHERE prayer_type = 'Isya' AND date = (now() AT TIME ZONE "

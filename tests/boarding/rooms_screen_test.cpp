@@ -47,6 +47,11 @@ class RoomsScreenTest : public ts::ScreenTest<> {
 protected:
     localbase::testing::TestServerOptions options() const override { return ts::demoSchoolOptions(); }
     QString sql(const QString& query) { return localbase().db().scalar(query); }
+    void SetUp() override
+    {
+        ScreenTest::SetUp();
+        clickSettleMs = 0; // every click is followed by a wait for what it brings
+    }
     template <typename Screen> Screen* current()
     {
         Screen* screen = nullptr;
@@ -117,6 +122,7 @@ TEST_F(RoomsScreenTest, HisRoomsOpenTheirStudentsWhoAreAddedWithTheConflictCheck
     EXPECT_TRUE(ts::noSidewaysScroll(dialog->findChild<QScrollArea*>(QStringLiteral("candidateList"))));
     ts::saveGrab(dialog, QStringLiteral("musrif_room_add_dialog"));
     click(dialog->findChild<QPushButton*>(QStringLiteral("closeButton")));
+    ASSERT_TRUE(dialogClosed());
 
     // Three of the class ticked in the dialog; one of them is placed in another room meanwhile.
     click(room->findChild<QWidget*>(QStringLiteral("addStudentButton")));
@@ -170,7 +176,7 @@ TEST_F(RoomsScreenTest, HisRoomsOpenTheirStudentsWhoAreAddedWithTheConflictCheck
     ASSERT_NE(ts::waitForDialog(&window), nullptr);
     click(inDialog<QPushButton>(QStringLiteral("confirmButton")));
     ASSERT_TRUE(ts::waitUntil([&] { return room->students().size() == 1; }, 10000));
-    EXPECT_TRUE(notice().endsWith(" dikeluarkan")) << notice().toStdString();
+    EXPECT_TRUE(ts::waitUntil([&] { return notice().endsWith(" dikeluarkan"); })) << notice().toStdString();
 }
 
 } // namespace
