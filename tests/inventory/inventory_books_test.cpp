@@ -365,12 +365,12 @@ TEST_F(BooksTest, ShortageRulesCountMandatoryBooksPerSubjectAndClass)
     EXPECT_EQ(find<QWidget>("totalChip")->property("value").toInt(),
               sql("SELECT count(*) FROM students WHERE class_id IS NOT NULL").toInt());
     ts::saveGrab(&window, QStringLiteral("shortage_screen"));
-    screen->chooseClass(sevenA);
+    ASSERT_NO_FATAL_FAILURE(ts::chooseEntry(find<QWidget>("classFilter"), "7A"));
     EXPECT_TRUE(ts::waitUntil([&] { return shown("classLedger").size() == 1; }));
     EXPECT_EQ(shown("classLedger").size(), 1);
     EXPECT_EQ(find<QWidget>("totalChip")->property("value").toInt(), a.value("totalStudents").toInt());
-    ts::waitFor(screen->_exportPdf());
-    ASSERT_EQ(printer.jobs().size(), 1);
+    click(find("exportPdfButton"));
+    ASSERT_TRUE(ts::waitUntil([&] { return printer.jobs().size() == 1; }));
     EXPECT_EQ(printer.jobs()[0].name, "Laporan_Kekurangan_Buku");
     const QByteArray pdf = printer.jobs()[0].pdf;
     const QStringList fonts = ts::fonts(pdf);
