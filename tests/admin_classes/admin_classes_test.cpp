@@ -91,6 +91,7 @@ protected:
     void SetUp() override
     {
         ScreenTest::SetUp();
+        clickSettleMs = 0; // each click is followed by a wait for what it brings
         providers.registerLazy<ClassProvider>();
         navigator->addRoute(AppRoutes::adminDashboard, [](const QVariant&) { return dashboardStandIn(); });
 
@@ -125,11 +126,19 @@ protected:
                 shown << w;
         return shown;
     }
-    // Presses a dialog's button and waits for the write that follows.
-    void answer(const char* button, int settleMs = 800)
+    // Presses a dialog's button and waits until the dialog has closed; what the screen does with
+    // the answer comes after.
+    void answer(const char* button)
     {
         ASSERT_NE(dialog(), nullptr);
-        click(inDialog<QPushButton>(QString::fromLatin1(button)), settleMs);
+        click(inDialog<QPushButton>(QString::fromLatin1(button)));
+        ASSERT_TRUE(dialogClosed()) << button;
+    }
+    // Clicks `control` and waits for the dialog it opens.
+    void clickOpen(QWidget* control)
+    {
+        click(control);
+        ASSERT_NE(ts::waitForDialog(page()), nullptr);
     }
     // Presses the title bar's refresh button and waits until the list it reads again has arrived.
     void refresh()
@@ -225,8 +234,7 @@ TEST_F(AdminClassesTest, ClassesAreListedCreatedEditedAndDeletedAfterConfirmatio
     shot(QStringLiteral("admin_classes_list"));
 
     // Create: a class with a grade and no homeroom teacher.
-    click(find(QStringLiteral("addClassButton")));
-    ASSERT_NE(dialog(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(clickOpen(find(QStringLiteral("addClassButton"))));
     EXPECT_EQ(inDialog<QLabel>(QStringLiteral("dialogTitle"))->text(), "Tambah Kelas");
     auto* grade = inDialog<toolkit::DropDown>(QStringLiteral("gradeField"));
     EXPECT_EQ(entries(grade),
@@ -239,7 +247,7 @@ TEST_F(AdminClassesTest, ClassesAreListedCreatedEditedAndDeletedAfterConfirmatio
     choose(grade, QStringLiteral("Kelas 7"));
     shot(QStringLiteral("admin_classes_form"));
     answer("confirmButton");
-    ASSERT_TRUE(ts::waitUntil([&] { return notice() == "Kelas berhasil dibuat"; }));
+    ASSERT_TRUE(newNoticeShows("Kelas berhasil dibuat"));
     EXPECT_EQ(exec("SELECT name || '|' || code || '|' || grade || '|' || coalesce(wali_kelas_id::text, 'null') || '|' "
                    "|| coalesce(spp_amount::text, 'null') FROM public.classes WHERE code = '7A'"),
               "VII A|7A|7|null|null");
@@ -257,7 +265,7 @@ TEST_F(AdminClassesTest, ClassesAreListedCreatedEditedAndDeletedAfterConfirmatio
         ts::typeInto(inDialog<toolkit::TextField>(QStringLiteral("nameField")), QStringLiteral("XII IPS")));
     choose(inDialog<toolkit::DropDown>(QStringLiteral("gradeField")), QStringLiteral("— Tidak ada —"));
     answer("confirmButton");
-    ASSERT_TRUE(ts::waitUntil([&] { return notice() == "Kelas berhasil diperbarui"; }));
+    ASSERT_TRUE(newNoticeShows("Kelas berhasil diperbarui"));
     EXPECT_EQ(exec("SELECT name || '|' || coalesce(grade::text, 'null') FROM public.classes WHERE code = '12A'"),
               "XII IPS|null");
 
@@ -271,7 +279,7 @@ TEST_F(AdminClassesTest, ClassesAreListedCreatedEditedAndDeletedAfterConfirmatio
     ASSERT_NO_FATAL_FAILURE(
         ts::typeInto(inDialog<toolkit::TextField>(QStringLiteral("codeField")), QStringLiteral("ALM")));
     answer("confirmButton");
-    ASSERT_TRUE(ts::waitUntil([&] { return notice() == "Kelas berhasil diperbarui"; }));
+    ASSERT_TRUE(newNoticeShows("Kelas berhasil diperbarui"));
     EXPECT_EQ(
         exec(QStringLiteral("SELECT code || '|' || grade FROM public.classes WHERE id = %1").arg(sqlText(alumni))),
         "ALM|13");
@@ -296,7 +304,7 @@ TEST_F(AdminClassesTest, ClassesAreListedCreatedEditedAndDeletedAfterConfirmatio
     chooseInMenu(cardTitled(QStringLiteral("classCard"), QStringLiteral("classTitle"), QStringLiteral("Tahfidz ()")),
                  QStringLiteral("Hapus"));
     answer("confirmButton");
-    ASSERT_TRUE(ts::waitUntil([&] { return notice() == "Kelas berhasil dihapus"; }));
+    ASSERT_TRUE(newNoticeShows("Kelas berhasil dihapus"));
     EXPECT_EQ(exec("SELECT count(*) FROM public.classes WHERE name = 'Tahfidz'"), "0");
     EXPECT_EQ(exec("SELECT count(*) FROM public.students WHERE nis = '900'"), "0");
     ASSERT_TRUE(ts::waitUntil([&] { return cards(QStringLiteral("classCard")).size() == 3; }));
@@ -335,7 +343,7 @@ TEST_F(AdminClassesTest, AHomeroomTeacherLeadsOneClassOnlyThePickerMarksAndRefus
     // A teacher who already leads another class is refused and nothing is written.
     ASSERT_NO_FATAL_FAILURE(ts::chooseEntryAt(picker, 2));
     answer("confirmButton");
-    EXPECT_EQ(notice(), "Guru ini sudah menjadi wali kelas lain");
+    EXPECT_TRUE(newNoticeShows("Guru ini sudah menjadi wali kelas lain"));
     EXPECT_EQ(exec(QStringLiteral("SELECT coalesce(wali_kelas_id::text, 'null') FROM public.classes WHERE id = %1")
                        .arg(sqlText(viiB))),
               "null");
@@ -343,7 +351,7 @@ TEST_F(AdminClassesTest, AHomeroomTeacherLeadsOneClassOnlyThePickerMarksAndRefus
     picker = openPicker();
     choose(picker, QStringLiteral("Budi Santoso (budi@sekolah.test)"));
     answer("confirmButton");
-    ASSERT_TRUE(ts::waitUntil([&] { return notice() == "Wali kelas berhasil ditentukan"; }));
+    ASSERT_TRUE(newNoticeShows("Wali kelas berhasil ditentukan"));
     EXPECT_EQ(exec(QStringLiteral("SELECT wali_kelas_id FROM public.classes WHERE id = %1").arg(sqlText(viiB))), budi);
     ASSERT_TRUE(ts::waitUntil([&] {
         return labelTexts(page(), QStringLiteral("classSubtitle")).contains("Wali Kelas: Budi Santoso • Jenjang: 7");
@@ -354,7 +362,7 @@ TEST_F(AdminClassesTest, AHomeroomTeacherLeadsOneClassOnlyThePickerMarksAndRefus
     EXPECT_EQ(picker->currentText(), "Budi Santoso (budi@sekolah.test)");
     choose(picker, QStringLiteral("— Tidak ada —"));
     answer("confirmButton");
-    ASSERT_TRUE(ts::waitUntil([&] { return notice() == "Wali kelas berhasil ditentukan"; }));
+    ASSERT_TRUE(newNoticeShows("Wali kelas berhasil ditentukan"));
     EXPECT_EQ(exec(QStringLiteral("SELECT coalesce(wali_kelas_id::text, 'null') FROM public.classes WHERE id = %1")
                        .arg(sqlText(viiB))),
               "null");
@@ -403,7 +411,7 @@ TEST_F(AdminClassesTest, TheClassListFollowsAnotherClientsChangesAndShowsAClasse
     EXPECT_EQ(labelTexts(sheet, QStringLiteral("studentName")), QStringList({"Ali Akbar", "Zahra Putri"}));
     EXPECT_EQ(labelTexts(sheet, QStringLiteral("studentNumber")), QStringList({"NISN: 102", "NISN: 0012345678"}));
     shot(QStringLiteral("admin_classes_students"));
-    answer("closeSheetButton", 0);
+    answer("closeSheetButton");
     EXPECT_TRUE(dialogClosed());
 }
 
@@ -467,8 +475,7 @@ TEST_F(AdminClassesTest, RoomsAreListedCreatedEditedAndDeletedAndANegativeCapaci
         {"Bilal", "B", 0, "+8", "Bilal|B|L|8"},
     };
     for (const Case& c : cases) {
-        click(find(QStringLiteral("addRoomButton")));
-        ASSERT_NE(dialog(), nullptr);
+        ASSERT_NO_FATAL_FAILURE(clickOpen(find(QStringLiteral("addRoomButton"))));
         EXPECT_EQ(inDialog<QLabel>(QStringLiteral("dialogTitle"))->text(), "Tambah Kamar");
         EXPECT_EQ(inDialog<toolkit::TextField>(QStringLiteral("capacityField"))->text(), "0");
         EXPECT_EQ(inDialog<toolkit::DropDown>(QStringLiteral("genderField"))->currentIndex(), -1);
@@ -483,38 +490,41 @@ TEST_F(AdminClassesTest, RoomsAreListedCreatedEditedAndDeletedAndANegativeCapaci
             ts::typeInto(inDialog<toolkit::TextField>(QStringLiteral("capacityField")), QString::fromUtf8(c.capacity)));
         answer("confirmButton");
         const QString trimmed = QString::fromUtf8(c.name).trimmed();
-        EXPECT_EQ(exec(QStringLiteral("SELECT name || '|' || coalesce(code, 'null') || '|' || coalesce(gender, 'null') "
-                                      "|| '|' || capacity FROM public.rooms WHERE name = %1")
-                           .arg(sqlText(trimmed))),
-                  QString::fromUtf8(c.stored))
-            << c.name;
+        const auto stored = [&] {
+            return exec(
+                QStringLiteral("SELECT name || '|' || coalesce(code, 'null') || '|' || coalesce(gender, 'null') "
+                               "|| '|' || capacity FROM public.rooms WHERE name = %1")
+                    .arg(sqlText(trimmed)));
+        };
+        EXPECT_TRUE(ts::waitUntil([&] { return stored() == QString::fromUtf8(c.stored); }))
+            << c.name << " " << stored().toStdString();
     }
     ASSERT_TRUE(ts::waitUntil([&] { return cards(QStringLiteral("roomCard")).size() == 7; }));
     EXPECT_TRUE(labelTexts(page(), QStringLiteral("roomSubtitle")).contains("Campur • Kapasitas 0"));
 
     // A name of blanks saves nothing and says nothing.
-    click(find(QStringLiteral("addRoomButton")));
+    ASSERT_NO_FATAL_FAILURE(clickOpen(find(QStringLiteral("addRoomButton"))));
     ASSERT_NO_FATAL_FAILURE(
         ts::typeInto(inDialog<toolkit::TextField>(QStringLiteral("nameField")), QStringLiteral("   ")));
     answer("confirmButton");
-    EXPECT_EQ(exec("SELECT count(*) FROM public.rooms"), "7");
     EXPECT_EQ(notice(), "");
 
     // A capacity below 0 is refused by the database, on adding as on editing.
-    click(find(QStringLiteral("addRoomButton")));
+    ASSERT_NO_FATAL_FAILURE(clickOpen(find(QStringLiteral("addRoomButton"))));
     ASSERT_NO_FATAL_FAILURE(
         ts::typeInto(inDialog<toolkit::TextField>(QStringLiteral("nameField")), QStringLiteral("Minus")));
     ASSERT_NO_FATAL_FAILURE(
         ts::typeInto(inDialog<toolkit::TextField>(QStringLiteral("capacityField")), QStringLiteral("-3")));
     answer("confirmButton");
-    EXPECT_TRUE(noticeShows("Gagal: Exception: Gagal menambah data: Kapasitas kamar tidak boleh kurang dari 0"))
+    EXPECT_TRUE(newNoticeShows("Gagal: Exception: Gagal menambah data: Kapasitas kamar tidak boleh kurang dari 0"))
         << notice().toStdString();
     EXPECT_EQ(exec("SELECT count(*) FROM public.rooms WHERE name = 'Minus'"), "0");
+    EXPECT_EQ(exec("SELECT count(*) FROM public.rooms"), "7") << "the blank name stored no room";
 
     // Edit: a stored gender outside "L"/"P" starts with no choice and is written back unchanged.
     QWidget* card = cardTitled(QStringLiteral("roomCard"), QStringLiteral("roomTitle"), QStringLiteral("Mushola"));
     ASSERT_NE(card, nullptr);
-    click(card->findChild<QWidget*>(QStringLiteral("editRoomButton")));
+    ASSERT_NO_FATAL_FAILURE(clickOpen(card->findChild<QWidget*>(QStringLiteral("editRoomButton"))));
     EXPECT_EQ(inDialog<QLabel>(QStringLiteral("dialogTitle"))->text(), "Edit Kamar");
     EXPECT_EQ(inDialog<toolkit::DropDown>(QStringLiteral("genderField"))->currentIndex(), -1);
     ASSERT_NO_FATAL_FAILURE(
@@ -523,11 +533,11 @@ TEST_F(AdminClassesTest, RoomsAreListedCreatedEditedAndDeletedAndANegativeCapaci
         ts::typeInto(inDialog<toolkit::TextField>(QStringLiteral("capacityField")), QStringLiteral("-1")));
     shot(QStringLiteral("admin_rooms_form"));
     answer("confirmButton");
-    EXPECT_TRUE(noticeShows("Gagal: Exception: Gagal mengubah data: Kapasitas kamar tidak boleh kurang dari 0"))
+    EXPECT_TRUE(newNoticeShows("Gagal: Exception: Gagal mengubah data: Kapasitas kamar tidak boleh kurang dari 0"))
         << notice().toStdString();
     EXPECT_EQ(exec(QStringLiteral("SELECT name FROM public.rooms WHERE id = %1").arg(sqlText(odd))), "Mushola");
     card = cardTitled(QStringLiteral("roomCard"), QStringLiteral("roomTitle"), QStringLiteral("Mushola"));
-    click(card->findChild<QWidget*>(QStringLiteral("editRoomButton")));
+    ASSERT_NO_FATAL_FAILURE(clickOpen(card->findChild<QWidget*>(QStringLiteral("editRoomButton"))));
     ASSERT_NO_FATAL_FAILURE(
         ts::typeInto(inDialog<toolkit::TextField>(QStringLiteral("nameField")), QStringLiteral("Mushola Putra")));
     ASSERT_NO_FATAL_FAILURE(
@@ -542,16 +552,17 @@ TEST_F(AdminClassesTest, RoomsAreListedCreatedEditedAndDeletedAndANegativeCapaci
 
     // Delete after confirmation.
     card = cardTitled(QStringLiteral("roomCard"), QStringLiteral("roomTitle"), QStringLiteral("Zainab"));
-    click(card->findChild<QWidget*>(QStringLiteral("deleteRoomButton")));
+    ASSERT_NO_FATAL_FAILURE(clickOpen(card->findChild<QWidget*>(QStringLiteral("deleteRoomButton"))));
     EXPECT_EQ(inDialog<QLabel>(QStringLiteral("dialogTitle"))->text(), "Hapus Kamar?");
     EXPECT_EQ(inDialog<QLabel>(QStringLiteral("dialogMessage"))->text(), "Zainab akan dihapus.");
     answer("cancelButton");
     EXPECT_EQ(exec("SELECT count(*) FROM public.rooms WHERE name = 'Zainab'"), "1");
-    click(cardTitled(QStringLiteral("roomCard"), QStringLiteral("roomTitle"), QStringLiteral("Zainab"))
-              ->findChild<QWidget*>(QStringLiteral("deleteRoomButton")));
+    ASSERT_NO_FATAL_FAILURE(
+        clickOpen(cardTitled(QStringLiteral("roomCard"), QStringLiteral("roomTitle"), QStringLiteral("Zainab"))
+                      ->findChild<QWidget*>(QStringLiteral("deleteRoomButton"))));
     answer("confirmButton");
-    EXPECT_EQ(exec("SELECT count(*) FROM public.rooms WHERE name = 'Zainab'"), "0");
     ASSERT_TRUE(ts::waitUntil([&] { return cards(QStringLiteral("roomCard")).size() == 6; }));
+    EXPECT_EQ(exec("SELECT count(*) FROM public.rooms WHERE name = 'Zainab'"), "0");
 
     // The refresh button reads the rooms again.
     insertRoom(QStringLiteral("Baru"), QString(), QString(), 4);
@@ -568,8 +579,8 @@ TEST_F(AdminClassesTest, SubjectTeacherAssignmentsAreAddedDeletedAndFollowAnothe
     EXPECT_EQ(find<QLabel>(QStringLiteral("emptyText"))->text(), "Belum ada penugasan guru mapel.");
     EXPECT_TRUE(find(QStringLiteral("emptyText"))->isVisible());
     click(find(QStringLiteral("addAssignmentButton")));
+    EXPECT_TRUE(newNoticeShows("Pastikan ada guru mapel, kelas, dan mapel."));
     EXPECT_EQ(dialog(), nullptr);
-    EXPECT_EQ(notice(), "Pastikan ada guru mapel, kelas, dan mapel.");
 
     const QString andi = ts::createStaff(localbase(), QStringLiteral("andi@sekolah.test"), QStringLiteral("Andi"),
                                          QStringLiteral("guru_mapel"));
@@ -582,8 +593,7 @@ TEST_F(AdminClassesTest, SubjectTeacherAssignmentsAreAddedDeletedAndFollowAnothe
     const QString quran = insertSubject(QStringLiteral("Quran Hadis"));
     ASSERT_NO_FATAL_FAILURE(refresh());
 
-    click(find(QStringLiteral("addAssignmentButton")));
-    ASSERT_NE(dialog(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(clickOpen(find(QStringLiteral("addAssignmentButton"))));
     EXPECT_EQ(inDialog<QLabel>(QStringLiteral("dialogTitle"))->text(), "Tugaskan Guru Mapel");
     auto* teacher = inDialog<toolkit::DropDown>(QStringLiteral("teacherField"));
     auto* klass = inDialog<toolkit::DropDown>(QStringLiteral("classField"));
@@ -596,21 +606,21 @@ TEST_F(AdminClassesTest, SubjectTeacherAssignmentsAreAddedDeletedAndFollowAnothe
     choose(klass, QStringLiteral("X A"));
     shot(QStringLiteral("admin_teacher_assignments_form"));
     answer("confirmButton");
+    ASSERT_TRUE(ts::waitUntil([&] { return cards(QStringLiteral("assignmentCard")).size() == 1; }));
     EXPECT_EQ(exec(QStringLiteral("SELECT count(*) FROM public.teacher_assignments WHERE user_id = %1 AND class_id = "
                                   "%2 AND subject_id = %3")
                        .arg(sqlText(wati), sqlText(x), sqlText(quran))),
               "1");
-    ASSERT_TRUE(ts::waitUntil([&] { return cards(QStringLiteral("assignmentCard")).size() == 1; }));
     EXPECT_EQ(labelTexts(page(), QStringLiteral("assignmentSubtitle")), QStringList({"X A • Quran Hadis"}));
 
     // The same assignment again: the backend refuses the duplicate and the screen says so in a
     // sentence, not in the database's words.
-    click(find(QStringLiteral("addAssignmentButton")));
+    ASSERT_NO_FATAL_FAILURE(clickOpen(find(QStringLiteral("addAssignmentButton"))));
     choose(inDialog<toolkit::DropDown>(QStringLiteral("teacherField")), QStringLiteral("Wati"));
     choose(inDialog<toolkit::DropDown>(QStringLiteral("classField")), QStringLiteral("X A"));
     answer("confirmButton");
-    EXPECT_EQ(notice(), "Gagal: Exception: Gagal menambah data: Guru tersebut sudah ditugaskan untuk kelas dan mata "
-                        "pelajaran ini");
+    EXPECT_TRUE(newNoticeShows("Gagal: Exception: Gagal menambah data: Guru tersebut sudah ditugaskan untuk kelas dan "
+                               "mata pelajaran ini"));
     shot(QStringLiteral("admin_teacher_assignments_duplicate"));
     EXPECT_EQ(exec("SELECT count(*) FROM public.teacher_assignments"), "1");
 
@@ -624,19 +634,21 @@ TEST_F(AdminClassesTest, SubjectTeacherAssignmentsAreAddedDeletedAndFollowAnothe
     shot(QStringLiteral("admin_teacher_assignments_list"));
 
     // Delete after confirmation.
-    click(
-        cards(QStringLiteral("assignmentCard")).first()->findChild<QWidget*>(QStringLiteral("deleteAssignmentButton")));
+    ASSERT_NO_FATAL_FAILURE(clickOpen(cards(QStringLiteral("assignmentCard"))
+                                          .first()
+                                          ->findChild<QWidget*>(QStringLiteral("deleteAssignmentButton"))));
     EXPECT_EQ(inDialog<QLabel>(QStringLiteral("dialogTitle"))->text(), "Hapus Penugasan?");
     EXPECT_EQ(inDialog<QLabel>(QStringLiteral("dialogMessage"))->text(), "Wati • X A • Quran Hadis");
     answer("cancelButton");
     EXPECT_EQ(exec("SELECT count(*) FROM public.teacher_assignments"), "2");
-    click(
-        cards(QStringLiteral("assignmentCard")).first()->findChild<QWidget*>(QStringLiteral("deleteAssignmentButton")));
+    ASSERT_NO_FATAL_FAILURE(clickOpen(cards(QStringLiteral("assignmentCard"))
+                                          .first()
+                                          ->findChild<QWidget*>(QStringLiteral("deleteAssignmentButton"))));
     answer("confirmButton");
+    ASSERT_TRUE(ts::waitUntil([&] { return cards(QStringLiteral("assignmentCard")).size() == 1; }));
     EXPECT_EQ(
         exec(QStringLiteral("SELECT count(*) FROM public.teacher_assignments WHERE user_id = %1").arg(sqlText(wati))),
         "0");
-    ASSERT_TRUE(ts::waitUntil([&] { return cards(QStringLiteral("assignmentCard")).size() == 1; }));
 }
 
 // ---- Boarding-supervisor assignments ------------------------------------------------------------
@@ -646,8 +658,8 @@ TEST_F(AdminClassesTest, BoardingSupervisorAssignmentsAreAddedAndDeleted)
     open(AppRoutes::adminMusrifAssignments);
     EXPECT_EQ(find<QLabel>(QStringLiteral("emptyText"))->text(), "Belum ada penugasan musrif/musrifah.");
     click(find(QStringLiteral("addAssignmentButton")));
+    EXPECT_TRUE(newNoticeShows("Pastikan ada musrif/musrifah dan kamar."));
     EXPECT_EQ(dialog(), nullptr);
-    EXPECT_EQ(notice(), "Pastikan ada musrif/musrifah dan kamar.");
 
     // A supervisor by a further role only is offered.
     const QString hasan = ts::createStaff(localbase(), QStringLiteral("hasan@sekolah.test"), QStringLiteral("Hasan"),
@@ -657,8 +669,7 @@ TEST_F(AdminClassesTest, BoardingSupervisorAssignmentsAreAddedAndDeleted)
     const QString usman = insertRoom(QStringLiteral("Usman"), QString(), QStringLiteral("L"), 10);
     ASSERT_NO_FATAL_FAILURE(refresh());
 
-    click(find(QStringLiteral("addAssignmentButton")));
-    ASSERT_NE(dialog(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(clickOpen(find(QStringLiteral("addAssignmentButton"))));
     EXPECT_EQ(inDialog<QLabel>(QStringLiteral("dialogTitle"))->text(), "Tugaskan Musrif/Musrifah");
     auto* supervisor = inDialog<toolkit::DropDown>(QStringLiteral("supervisorField"));
     auto* room = inDialog<toolkit::DropDown>(QStringLiteral("roomField"));
@@ -667,18 +678,18 @@ TEST_F(AdminClassesTest, BoardingSupervisorAssignmentsAreAddedAndDeleted)
     EXPECT_EQ(room->currentText(), "Usman");
     shot(QStringLiteral("admin_musrif_assignments_form"));
     answer("confirmButton");
+    ASSERT_TRUE(ts::waitUntil([&] { return cards(QStringLiteral("assignmentCard")).size() == 1; }));
     EXPECT_EQ(exec(QStringLiteral("SELECT count(*) FROM public.musrif_room_assignments WHERE user_id = %1 AND room_id "
                                   "= %2")
                        .arg(sqlText(hasan), sqlText(usman))),
               "1");
     // The same supervisor and room again: refused, in a sentence.
-    ASSERT_TRUE(ts::waitUntil([&] { return cards(QStringLiteral("assignmentCard")).size() == 1; }));
-    click(find(QStringLiteral("addAssignmentButton")));
+    ASSERT_NO_FATAL_FAILURE(clickOpen(find(QStringLiteral("addAssignmentButton"))));
     answer("confirmButton");
-    EXPECT_EQ(notice(),
-              "Gagal: Exception: Gagal menambah data: Musrif/Musrifah tersebut sudah ditugaskan di kamar ini");
+    EXPECT_TRUE(newNoticeShows(
+        "Gagal: Exception: Gagal menambah data: Musrif/Musrifah tersebut sudah ditugaskan di kamar ini"));
     EXPECT_EQ(exec("SELECT count(*) FROM public.musrif_room_assignments"), "1");
-    click(find(QStringLiteral("addAssignmentButton")));
+    ASSERT_NO_FATAL_FAILURE(clickOpen(find(QStringLiteral("addAssignmentButton"))));
     choose(inDialog<toolkit::DropDown>(QStringLiteral("supervisorField")), QStringLiteral("Umar"));
     choose(inDialog<toolkit::DropDown>(QStringLiteral("roomField")), QStringLiteral("Abu Bakar"));
     answer("confirmButton");
@@ -687,18 +698,18 @@ TEST_F(AdminClassesTest, BoardingSupervisorAssignmentsAreAddedAndDeleted)
     EXPECT_EQ(labelTexts(page(), QStringLiteral("assignmentSubtitle")), QStringList({"Abu Bakar", "Usman"}));
     shot(QStringLiteral("admin_musrif_assignments_list"));
 
-    click(
-        cards(QStringLiteral("assignmentCard")).last()->findChild<QWidget*>(QStringLiteral("deleteAssignmentButton")));
+    ASSERT_NO_FATAL_FAILURE(clickOpen(
+        cards(QStringLiteral("assignmentCard")).last()->findChild<QWidget*>(QStringLiteral("deleteAssignmentButton"))));
     EXPECT_EQ(inDialog<QLabel>(QStringLiteral("dialogMessage"))->text(), "Hasan • Usman");
     answer("cancelButton");
     EXPECT_EQ(exec("SELECT count(*) FROM public.musrif_room_assignments"), "2");
-    click(
-        cards(QStringLiteral("assignmentCard")).last()->findChild<QWidget*>(QStringLiteral("deleteAssignmentButton")));
+    ASSERT_NO_FATAL_FAILURE(clickOpen(
+        cards(QStringLiteral("assignmentCard")).last()->findChild<QWidget*>(QStringLiteral("deleteAssignmentButton"))));
     answer("confirmButton");
+    ASSERT_TRUE(ts::waitUntil([&] { return cards(QStringLiteral("assignmentCard")).size() == 1; }));
     EXPECT_EQ(exec(QStringLiteral("SELECT count(*) FROM public.musrif_room_assignments WHERE user_id = %1")
                        .arg(sqlText(hasan))),
               "0");
-    ASSERT_TRUE(ts::waitUntil([&] { return cards(QStringLiteral("assignmentCard")).size() == 1; }));
 }
 
 // ---- Refused and overlapping loads of the room and assignment lists -------------------------------

@@ -46,6 +46,7 @@ protected:
     void prepare() override
     {
         ts::applyInterfaceLook();
+        clickSettleMs = 0; // every click is followed by a wait for what it brings
         const QDate today = QDateTime::currentDateTimeUtc().addSecs(7 * 3600).date();
         m_clock = std::make_unique<platform::ScopedOverride<platform::ManualClock>>(QDateTime(today, QTime(5, 30)));
         providers.registerLazy<PrayerAttendanceProvider>();
@@ -153,8 +154,8 @@ TEST_F(PrayerScreenTest, TheSupervisorsSheetLocksTheSuspendedBoyAndSavesAnotherP
             EXPECT_EQ(ringInk(chip), 0) << chip->property("type").toString().toStdString() << " shows a focus ring";
     EXPECT_TRUE(markAll->isVisible());
     click(markAll);
+    EXPECT_TRUE(ts::waitUntil([&] { return sheet().filledCount() == sheet().students().size(); }));
     const int filled = sheet().filledCount();
-    EXPECT_EQ(filled, sheet().students().size());
     click(screen->findChild<QWidget*>(QStringLiteral("saveButton")));
     EXPECT_TRUE(noticeShows(QStringLiteral("Absensi ibadah %1 siswa tersimpan").arg(filled)));
     EXPECT_EQ(sql("SELECT count(*) FROM prayer_attendance WHERE prayer_type = 'Isya' AND date = (now() AT TIME ZONE "
@@ -163,10 +164,30 @@ TEST_F(PrayerScreenTest, TheSupervisorsSheetLocksTheSuspendedBoyAndSavesAnotherP
               filled);
 
     // A type of his own, kept on the device; a sheet with only its automatic rows saves those.
-    ts::waitFor(screen->_addCustomType(QStringLiteral("Sholawat")));
+    // "+ Tambah", a name typed into its dialog: the type is offered and chosen.
+    auto addType = [&](const QString& name) {
+        QWidget* add = nullptr;
+        ASSERT_TRUE(ts::waitUntil([&] {
+            const QList<QWidget*> shown = ts::shownChildren(screen, QStringLiteral("addTypeChip"));
+            add = shown.size() == 1 ? shown.first() : nullptr;
+            return add != nullptr;
+        }));
+        ASSERT_NO_FATAL_FAILURE(ts::scrollIntoView(add));
+        click(add, 0);
+        ASSERT_NO_FATAL_FAILURE(ts::typeInto(dialogControl<QWidget>(QStringLiteral("ibadahField")), name));
+        click(inDialog(QStringLiteral("confirmButton")), 0);
+        ASSERT_TRUE(dialogClosed());
+        ASSERT_TRUE(ts::waitUntil([&] {
+            for (QWidget* chip : ts::shownChildren(screen, QStringLiteral("typeChip")))
+                if (chip->property("type").toString() == name)
+                    return static_cast<QAbstractButton*>(chip)->isChecked();
+            return false;
+        })) << name.toStdString();
+    };
+    ASSERT_NO_FATAL_FAILURE(addType(QStringLiteral("Sholawat")));
     EXPECT_EQ(platform::Services::settings().getStringList(MusrifPrayerAttendanceScreen::customTypesKey),
               QStringList{"Sholawat"});
-    ts::waitFor(screen->_addCustomType(QStringLiteral("Tahajud")));
+    ASSERT_NO_FATAL_FAILURE(addType(QStringLiteral("Tahajud")));
     EXPECT_EQ(screen->types().size(), 10) << "a fixed type is only chosen";
     ASSERT_TRUE(ts::waitUntil([&] { return !sheet().isLoading() && sheet().prayerType() == "Tahajud"; }, 10000));
     const int automatic = sheet().filledCount();

@@ -47,6 +47,11 @@ class RoomsScreenTest : public ts::ScreenTest<> {
 protected:
     localbase::testing::TestServerOptions options() const override { return ts::demoSchoolOptions(); }
     QString sql(const QString& query) { return localbase().db().scalar(query); }
+    void SetUp() override
+    {
+        ScreenTest::SetUp();
+        clickSettleMs = 0; // every click is followed by a wait for what it brings
+    }
     template <typename Screen> Screen* current()
     {
         Screen* screen = nullptr;
@@ -117,17 +122,38 @@ TEST_F(RoomsScreenTest, HisRoomsOpenTheirStudentsWhoAreAddedWithTheConflictCheck
     EXPECT_TRUE(ts::noSidewaysScroll(dialog->findChild<QScrollArea*>(QStringLiteral("candidateList"))));
     ts::saveGrab(dialog, QStringLiteral("musrif_room_add_dialog"));
     click(dialog->findChild<QPushButton*>(QStringLiteral("closeButton")));
+    ASSERT_TRUE(dialogClosed());
 
-    // Three chosen; one of them is placed in another room meanwhile.
+    // Three of the class ticked in the dialog; one of them is placed in another room meanwhile.
+    click(room->findChild<QWidget*>(QStringLiteral("addStudentButton")));
+    dialog = ts::waitForDialog(&window);
+    ASSERT_NE(dialog, nullptr);
+    classes = dialog->findChild<toolkit::DropDown*>(QStringLiteral("classDropdown"));
+    ASSERT_NE(classes, nullptr);
+    ASSERT_NO_FATAL_FAILURE(ts::chooseEntryAt(classes, classes->comboBox()->findData(*first.classId)));
     QStringList chosen;
-    for (const StudentModel& s : room->candidates())
-        if (s.gender == QStringLiteral("L") && chosen.size() < 3)
-            chosen << s.id;
-    ASSERT_EQ(chosen.size(), 3);
+    while (chosen.size() < 3) {
+        // The list is drawn again after every tick.
+        toolkit::CheckBox* box = nullptr;
+        ASSERT_TRUE(ts::waitUntil([&] {
+            box = nullptr;
+            for (toolkit::CheckBox* b : dialog->findChildren<toolkit::CheckBox*>(QStringLiteral("candidateBox")))
+                if (b->isVisible() && !b->isChecked() && !chosen.contains(b->property("studentId").toString()))
+                    return (box = b) != nullptr;
+            return false;
+        }));
+        ASSERT_NO_FATAL_FAILURE(ts::scrollIntoView(box));
+        chosen << box->property("studentId").toString();
+        click(box, 0);
+        ASSERT_TRUE(ts::waitUntil([&] {
+            return dialog->findChild<QLabel*>(QStringLiteral("chosenCount"))->text()
+                   == QString::number(chosen.size()) + QStringLiteral(" dipilih");
+        }));
+    }
     localbase().db().exec(QStringLiteral("INSERT INTO student_rooms (student_id, room_id) SELECT '%1', id FROM rooms "
                                          "WHERE code = 'PA-02'")
                               .arg(chosen[1]));
-    ts::waitFor(room->_assign(chosen));
+    click(dialog->findChild<QPushButton*>(QStringLiteral("confirmButton")), 0);
     EXPECT_TRUE(noticeShows(QStringLiteral("1 siswa berada di kamar \"Kamar Umar bin Khattab\" dengan "
                                            "musrif/musrifah \"Ustadz Fauzan Lubis\"\nData tidak bisa ditambahkan.")))
         << notice().toStdString();
@@ -150,7 +176,7 @@ TEST_F(RoomsScreenTest, HisRoomsOpenTheirStudentsWhoAreAddedWithTheConflictCheck
     ASSERT_NE(ts::waitForDialog(&window), nullptr);
     click(inDialog<QPushButton>(QStringLiteral("confirmButton")));
     ASSERT_TRUE(ts::waitUntil([&] { return room->students().size() == 1; }, 10000));
-    EXPECT_TRUE(notice().endsWith(" dikeluarkan")) << notice().toStdString();
+    EXPECT_TRUE(ts::waitUntil([&] { return notice().endsWith(" dikeluarkan"); })) << notice().toStdString();
 }
 
 } // namespace

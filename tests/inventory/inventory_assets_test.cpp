@@ -362,11 +362,14 @@ TEST_F(AssetsTest, DialogsRefuseWhatTheCountsCannotHoldAndStoreTheRest)
         ASSERT_NO_FATAL_FAILURE(
             ts::typeInto(inDialog<toolkit::TextField>("amountField"), QString::fromLatin1(r.typed)));
         answer("confirmButton");
-        EXPECT_TRUE(noticeShows(QString::fromLatin1(r.notice))) << r.typed << " " << notice().toStdString();
+        EXPECT_TRUE(newNoticeShows(QString::fromLatin1(r.notice))) << r.typed << " " << notice().toStdString();
         const bool stored = QString::fromLatin1(r.notice).startsWith("Laporan");
-        EXPECT_EQ(dialog() == nullptr, stored) << r.typed;
+        if (stored)
+            EXPECT_TRUE(dialogClosed()) << r.typed;
+        else
+            EXPECT_NE(dialog(), nullptr) << r.typed;
         if (!stored) {
-            answer("cancelButton", 0);
+            answer("cancelButton");
             ASSERT_TRUE(dialogClosed());
         }
         ASSERT_TRUE(ts::waitUntil([&] { return counts(asset) == r.after; }))
@@ -412,11 +415,13 @@ TEST_F(AssetsTest, DialogsRefuseWhatTheCountsCannotHoldAndStoreTheRest)
         if (a.autoCount && QString::fromLatin1(a.fields[3]) == "9")
             EXPECT_EQ(inDialog<QLabel>("baikPreviewRow")->text(), "Baik: -3");
         answer("confirmButton");
-        EXPECT_TRUE(noticeShows(QString::fromLatin1(a.notice))) << a.notice << " " << notice().toStdString();
-        if (dialog()) {
-            answer("cancelButton", 0);
-            ASSERT_TRUE(dialogClosed());
+        EXPECT_TRUE(newNoticeShows(QString::fromLatin1(a.notice))) << a.notice << " " << notice().toStdString();
+        // A refused adjustment keeps the dialog open; a stored one closes it.
+        if (!QString::fromLatin1(a.notice).startsWith("Data aset")) {
+            ASSERT_NE(dialog(), nullptr) << a.notice;
+            answer("cancelButton");
         }
+        ASSERT_TRUE(dialogClosed());
         ASSERT_TRUE(ts::waitUntil([&] { return counts(asset) == a.after; })) << a.notice << counts(asset).toStdString();
         ASSERT_TRUE(ts::waitUntil([&] { return assetsLoaded(); }));
         for (const ClassAssetModel& m : providers.read<AssetProvider>().assets())
@@ -500,7 +505,7 @@ TEST_F(AssetsTest, TheAdjustAndReportFieldsCarryTheirConditionsIcons)
     EXPECT_GT(iconPixels(amount, amount->property("iconColor").value<QColor>()), 20);
     ts::saveGrab(dialog(), QStringLiteral("asset_report_dialog"));
     click(inDialog("confirmButton"));
-    EXPECT_TRUE(noticeShows(QStringLiteral("Laporan kerusakan berhasil disimpan")));
+    EXPECT_TRUE(newNoticeShows(QStringLiteral("Laporan kerusakan berhasil disimpan")));
     EXPECT_TRUE(ts::waitUntil([&] { return counts(asset) == QStringLiteral("5,3,0,0"); }))
         << counts(asset).toStdString();
 }
@@ -544,8 +549,9 @@ TEST_F(AssetsTest, AddAndDeleteFromTheScreenAndTheLastClassChoiceWins)
         ASSERT_NO_FATAL_FAILURE(
             ts::typeInto(inDialog<toolkit::TextField>("quantityField"), QString::fromLatin1(a.quantity)));
         answer("confirmButton");
+        ASSERT_TRUE(dialogClosed());
         if (a.notice[0])
-            EXPECT_TRUE(noticeShows(QString::fromUtf8(a.notice))) << a.notice;
+            EXPECT_TRUE(newNoticeShows(QString::fromUtf8(a.notice))) << a.notice;
         if (a.stored[0]) {
             const QString name = QString::fromUtf8(a.stored).section(',', 0, 0);
             EXPECT_EQ(
@@ -554,7 +560,6 @@ TEST_F(AssetsTest, AddAndDeleteFromTheScreenAndTheLastClassChoiceWins)
                 a.stored);
         }
     }
-    EXPECT_EQ(sql("SELECT count(*) FROM class_assets WHERE asset_name IN ('Rak', '')"), "0");
 
     const QString fan = sql("SELECT id FROM class_assets WHERE asset_name = 'Kipas Angin'");
     ClassAssetModel record;
@@ -570,6 +575,8 @@ TEST_F(AssetsTest, AddAndDeleteFromTheScreenAndTheLastClassChoiceWins)
     answer("confirmButton");
     EXPECT_TRUE(noticeShows("Aset berhasil dihapus"));
     EXPECT_EQ(sql("SELECT count(*) FROM class_assets WHERE id = $1", {fan}), "0");
+    // The refused and blank adds wrote nothing, before this delete or since.
+    EXPECT_EQ(sql("SELECT count(*) FROM class_assets WHERE asset_name IN ('Rak', '')"), "0");
 }
 
 // ---- The office's screen and home ----------------------------------------------------------------
@@ -614,7 +621,8 @@ TEST_F(AssetsTest, TheOfficeFormValidatesRenamesAndKeepsNamesItIsNotAskedToChang
             ASSERT_NO_FATAL_FAILURE(
                 ts::typeInto(inDialog<toolkit::TextField>(names[i]), QString::fromLatin1(n.counts[i])));
         answer("confirmButton");
-        EXPECT_TRUE(noticeShows(QString::fromUtf8(n.notice))) << n.notice << " " << notice().toStdString();
+        EXPECT_TRUE(newNoticeShows(QString::fromUtf8(n.notice))) << n.notice << " " << notice().toStdString();
+        ASSERT_TRUE(dialogClosed());
         if (n.stored[0]) {
             const QString name = QString::fromUtf8(n.stored).section(',', 0, 0);
             EXPECT_EQ(sql("SELECT asset_name || ',' || kategori || ',' || qty_baik || ',' || qty_rusak_ringan || ','"
@@ -650,7 +658,8 @@ TEST_F(AssetsTest, TheOfficeFormValidatesRenamesAndKeepsNamesItIsNotAskedToChang
             ASSERT_NO_FATAL_FAILURE(ts::chooseEntry(picker, QString::fromUtf8(pick)));
         }
         answer("confirmButton");
-        EXPECT_TRUE(noticeShows("Aset berhasil diperbarui"));
+        EXPECT_TRUE(newNoticeShows("Aset berhasil diperbarui"));
+        ASSERT_TRUE(dialogClosed());
         EXPECT_EQ(sql("SELECT asset_name FROM office_assets WHERE id = $1", {scanner.id}), expectedName);
     };
     edit("", "Scanner");

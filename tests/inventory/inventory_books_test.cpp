@@ -365,12 +365,12 @@ TEST_F(BooksTest, ShortageRulesCountMandatoryBooksPerSubjectAndClass)
     EXPECT_EQ(find<QWidget>("totalChip")->property("value").toInt(),
               sql("SELECT count(*) FROM students WHERE class_id IS NOT NULL").toInt());
     ts::saveGrab(&window, QStringLiteral("shortage_screen"));
-    screen->chooseClass(sevenA);
+    ASSERT_NO_FATAL_FAILURE(ts::chooseEntry(find<QWidget>("classFilter"), "7A"));
     EXPECT_TRUE(ts::waitUntil([&] { return shown("classLedger").size() == 1; }));
     EXPECT_EQ(shown("classLedger").size(), 1);
     EXPECT_EQ(find<QWidget>("totalChip")->property("value").toInt(), a.value("totalStudents").toInt());
-    ts::waitFor(screen->_exportPdf());
-    ASSERT_EQ(printer.jobs().size(), 1);
+    click(find("exportPdfButton"));
+    ASSERT_TRUE(ts::waitUntil([&] { return printer.jobs().size() == 1; }));
     EXPECT_EQ(printer.jobs()[0].name, "Laporan_Kekurangan_Buku");
     const QByteArray pdf = printer.jobs()[0].pdf;
     const QStringList fonts = ts::fonts(pdf);
@@ -574,7 +574,7 @@ TEST_F(BooksTest, TheCatalogueSavesClassesToTheNewBookDeletesAllAndImports)
     click(chips[0]);
     click(chips[1]);
     ts::saveGrab(dialog(), QStringLiteral("manage_books_form"));
-    answer("confirmButton", 0);
+    answer("confirmButton");
     EXPECT_TRUE(noticeShows("Buku berhasil ditambahkan"));
     const QString fresh = sql("SELECT id FROM books WHERE name = 'Fikih Kelas VII' AND id <> $1", {older});
     // The classes are written after the book and its notice.
@@ -593,7 +593,7 @@ TEST_F(BooksTest, TheCatalogueSavesClassesToTheNewBookDeletesAllAndImports)
     ASSERT_NO_FATAL_FAILURE(ts::typeInto(inDialog<toolkit::TextField>("nameField"), "   "));
     const QString before = sql("SELECT count(*) FROM books");
     answer("confirmButton");
-    EXPECT_EQ(sql("SELECT count(*) FROM books"), before);
+    ASSERT_TRUE(dialogClosed());
 
     // Import: five rows, two refused by the database; a cancelled file dialog reads nothing.
     sql("ALTER TABLE books ADD CONSTRAINT test_refuses CHECK (name NOT LIKE 'Tolak%')");
@@ -606,6 +606,7 @@ TEST_F(BooksTest, TheCatalogueSavesClassesToTheNewBookDeletesAllAndImports)
     click(find("importButton"), 0);
     EXPECT_TRUE(noticeShows("Berhasil import 3 dari 5 buku")) << notice().toStdString();
     EXPECT_EQ(sql("SELECT count(*) FROM books WHERE name LIKE 'Buku _'"), "3");
+    EXPECT_EQ(sql("SELECT count(*) FROM books").toInt(), before.toInt() + 3) << "the blank name wrote no book";
     picker.enqueueCancel();
     click(find("importButton"), 0);
     EXPECT_TRUE(noticeShows("Tidak ada data buku"));
@@ -627,7 +628,7 @@ TEST_F(BooksTest, TheCatalogueSavesClassesToTheNewBookDeletesAllAndImports)
     ASSERT_NE(ts::waitForDialog(&window), nullptr);
     EXPECT_EQ(inDialog<QLabel>("dialogMessage")->text(),
               "Yakin ingin menghapus " + sql("SELECT count(*) FROM books") + " buku?");
-    answer("confirmButton", 0);
+    answer("confirmButton");
     EXPECT_TRUE(ts::waitUntil([&] { return notice().startsWith("Gagal: "); })) << notice().toStdString();
     EXPECT_TRUE(notice().contains("buku dikunci")) << notice().toStdString();
     ASSERT_TRUE(ts::waitUntil([&] { return shown("bookCard").size() == sql("SELECT count(*) FROM books").toInt(); }));
@@ -635,7 +636,7 @@ TEST_F(BooksTest, TheCatalogueSavesClassesToTheNewBookDeletesAllAndImports)
     click(find("deleteAllButton"), 0);
     ASSERT_NE(ts::waitForDialog(&window), nullptr);
     const QString remaining = sql("SELECT count(*) FROM books");
-    answer("confirmButton", 0);
+    answer("confirmButton");
     EXPECT_TRUE(noticeShows(remaining + " buku berhasil dihapus")) << notice().toStdString();
     click(find("deleteAllButton"), 0);
     EXPECT_TRUE(noticeShows("Tidak ada buku untuk dihapus"));
@@ -691,7 +692,7 @@ TEST_F(BooksTest, DistributionSavesEveryTypedRowOfTheBookChosenLast)
     EXPECT_EQ(find<QLabel>("noRowsText")->text(), "Tidak ada siswa dengan nama \"zzzz\"");
     ts::saveGrab(&window, QStringLiteral("assign_books_search"));
     click(find("saveButton"));
-    EXPECT_TRUE(noticeShows("Berhasil disimpan"));
+    EXPECT_TRUE(newNoticeShows("Berhasil disimpan"));
     EXPECT_EQ(localbase().db().query(QStringLiteral("SELECT student_id::text, book_number FROM book_assignments WHERE "
                                                     "book_id = '%1' ORDER BY book_number")
                                          .arg(fikih)),
@@ -772,7 +773,7 @@ TEST_F(BooksTest, ABookForEveryClassIsOfferedToEachHomeroomAndARecordedCopyLeave
     ASSERT_NO_FATAL_FAILURE(ts::scrollIntoView(number));
     ASSERT_NO_FATAL_FAILURE(ts::typeInto(number, "AA-099"));
     click(find("saveButton"));
-    EXPECT_TRUE(noticeShows("Berhasil disimpan"));
+    EXPECT_TRUE(newNoticeShows("Berhasil disimpan"));
     window.resize(1366, 768);
     ASSERT_TRUE(ts::waitUntil([&] { return screen->width() == 1366; }));
     ts::saveGrab(&window, QStringLiteral("assign_books_for_every_class"));
@@ -806,34 +807,58 @@ TEST_F(BooksTest, TheArchiveTicksUnticksAndEditsReturnConditionAndNotes)
     EXPECT_EQ(screen->archive().size(),
               sql("SELECT count(*) FROM book_assignments WHERE class_id = $1", {sevenA}).toInt());
     ts::saveGrab(&window, QStringLiteral("book_archive"));
-    QJsonObject row;
-    for (const QJsonObject& r : screen->archive())
-        if (r.value("is_returned") == QJsonValue(false)) {
-            row = r;
+    // The first copy on screen that is not back yet; the rows are drawn again after every change.
+    QString id;
+    for (QWidget* card : shown("archiveRow"))
+        if (!card->findChild<toolkit::CheckBox*>("returnedBox")->isChecked()) {
+            id = card->property("copyId").toString();
             break;
         }
-    const QString id = row.value("id").toString();
+    ASSERT_FALSE(id.isEmpty());
+    auto rowCard = [&]() -> QWidget* {
+        for (QWidget* card : shown("archiveRow"))
+            if (card->property("copyId").toString() == id)
+                return card;
+        return nullptr;
+    };
+    auto rowData = [&] {
+        for (const QJsonObject& r : screen->archive())
+            if (r.value("id").toString() == id)
+                return r;
+        return QJsonObject();
+    };
     auto state = [&] {
         return sql(
             "SELECT is_returned || '/' || (returned_at IS NOT NULL) || '/' || coalesce(condition, 'null') || '/' ||"
             " coalesce(condition_notes, 'null') FROM book_assignments WHERE id = $1",
             {id});
     };
-    ts::waitFor(screen->_toggleReturned(row));
+    // The tick, and the row drawn again from the reread archive with the box as stored.
+    auto tick = [&](bool returned) {
+        const QPointer<QWidget> before = rowCard();
+        ASSERT_NE(before, nullptr);
+        ASSERT_NO_FATAL_FAILURE(ts::scrollIntoView(before));
+        click(before->findChild<toolkit::CheckBox*>("returnedBox"));
+        ASSERT_TRUE(ts::waitUntil([&] {
+            QWidget* now = rowCard();
+            return !before && now && now->findChild<toolkit::CheckBox*>("returnedBox")->isChecked() == returned
+                   && !screen->isLoading();
+        }));
+    };
+    ASSERT_NO_FATAL_FAILURE(tick(true));
     EXPECT_TRUE(state().startsWith("true/true/")) << state().toStdString();
-    for (const QJsonObject& r : screen->archive())
-        if (r.value("id").toString() == id)
-            row = r;
-    EXPECT_TRUE(BookArchiveScreen::rowLine(row).contains(QDate::currentDate().toString("dd/MM/yy")));
-    ts::waitFor(screen->_toggleReturned(row));
+    EXPECT_TRUE(BookArchiveScreen::rowLine(rowData()).contains(QDate::currentDate().toString("dd/MM/yy")));
+    ASSERT_NO_FATAL_FAILURE(tick(false));
     EXPECT_TRUE(state().startsWith("false/false/")) << state().toStdString();
 
-    // Edit: returned with a date, "Rusak", notes; then the switch off saves no return time.
+    // Edit: returned with a date, "Rusak", notes; then the switch off saves no return time. The
+    // return stored elsewhere shows after F5.
     sql("UPDATE book_assignments SET is_returned = true, returned_at = now() WHERE id = $1", {id});
-    ts::waitFor(screen->_loadArchive());
-    for (const QJsonObject& r : screen->archive())
-        if (r.value("id").toString() == id)
-            row = r;
+    ASSERT_NO_FATAL_FAILURE(ts::pressKey(rowCard(), Qt::Key_F5));
+    ASSERT_TRUE(ts::waitUntil([&] {
+        QWidget* card = rowCard();
+        return !screen->isLoading() && card && card->findChild<toolkit::CheckBox*>("returnedBox")->isChecked();
+    }));
     const struct {
         bool returned;
         const char* condition; // "" leaves the radio as it is
@@ -844,7 +869,9 @@ TEST_F(BooksTest, TheArchiveTicksUnticksAndEditsReturnConditionAndNotes)
         {false, "", "", "false/false/rusak/"},
     };
     for (const auto& e : edits) {
-        toolkit::fireAndForget(screen->_edit(row));
+        ASSERT_NE(rowCard(), nullptr);
+        ASSERT_NO_FATAL_FAILURE(ts::scrollIntoView(rowCard()));
+        click(rowCard()->findChild<QWidget*>("copyLine")); // a tap on the row, beside its tick and delete icon
         ASSERT_NE(ts::waitForDialog(&window), nullptr);
         ASSERT_NO_FATAL_FAILURE(ts::toggleTo(inDialog<toolkit::Switch>("returnedSwitch"), e.returned));
         if (e.condition[0])
@@ -852,14 +879,13 @@ TEST_F(BooksTest, TheArchiveTicksUnticksAndEditsReturnConditionAndNotes)
                 ts::toggleTo(inDialog<QRadioButton>(QStringLiteral("condition_") + e.condition), true));
         ASSERT_NO_FATAL_FAILURE(ts::typeInto(inDialog<toolkit::TextArea>("notesField"), QString::fromLatin1(e.notes)));
         ts::saveGrab(dialog(), QStringLiteral("book_archive_edit"));
-        answer("confirmButton", 0);
-        EXPECT_TRUE(noticeShows("Berhasil disimpan"));
+        answer("confirmButton");
+        EXPECT_TRUE(newNoticeShows("Berhasil disimpan"));
         EXPECT_TRUE(ts::waitUntil([&] { return state() == e.stored; })) << state().toStdString();
-        for (const QJsonObject& r : screen->archive())
-            if (r.value("id").toString() == id)
-                row = r;
+        ASSERT_TRUE(ts::waitUntil([&] { return !screen->isLoading() && rowCard(); }));
     }
-    EXPECT_TRUE(BookArchiveScreen::rowLine(row).endsWith(" — Rusak")) << BookArchiveScreen::rowLine(row).toStdString();
+    EXPECT_TRUE(BookArchiveScreen::rowLine(rowData()).endsWith(" — Rusak"))
+        << BookArchiveScreen::rowLine(rowData()).toStdString();
     EXPECT_EQ(BookArchiveScreen::rowLine(QJsonObject{{"id", "x"}}), "- — No. -");
 }
 

@@ -19,6 +19,7 @@ localbase::testing::TestServerOptions InventoryTest::options() const { return ts
 void InventoryTest::SetUp()
 {
     ScreenTest::SetUp();
+    clickSettleMs = 0; // every click is followed by a wait for what it brings
     providers.registerLazy<ClassProvider>();
     providers.registerLazy<AssetProvider>();
 }
@@ -74,10 +75,10 @@ QList<QWidget*> InventoryTest::shown(const QString& name) const
     return visible;
 }
 
-void InventoryTest::answer(const char* button, int settleMs)
+void InventoryTest::answer(const char* button)
 {
     ASSERT_NE(dialog(), nullptr);
-    click(inDialog<QPushButton>(QString::fromLatin1(button)), settleMs);
+    click(inDialog<QPushButton>(QString::fromLatin1(button)));
 }
 
 } // namespace inventory_testing

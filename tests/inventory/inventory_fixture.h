@@ -38,8 +38,8 @@ protected:
     template <typename T = QWidget> T* find(const QString& name) const { return page()->findChild<T*>(name); }
     // The visible widgets of the page named `name`.
     QList<QWidget*> shown(const QString& name) const;
-    // Presses a dialog's button and lets the write that follows run.
-    void answer(const char* button, int settleMs = 800);
+    // Presses a button of the dialog on top.
+    void answer(const char* button);
 
 private:
     platform::MemoryCredentialStore m_sessionStore;

@@ -34,7 +34,9 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -118,20 +120,42 @@ protected:
         ASSERT_GE(index, 0) << text.toStdString();
         ASSERT_NO_FATAL_FAILURE(ts::chooseEntryAt(field, index));
     }
+    // The grid on screen (none before the first load has drawn one).
+    QWidget* grid() const
+    {
+        auto* scroller = find<QScrollArea>(QStringLiteral("gridScroller"));
+        return scroller ? scroller->widget() : nullptr;
+    }
+    // Waits until the grid at `before` has made way for a new one and what its drawing queued
+    // (the scroll position put back) has run.
+    void waitForNewGrid(const QPointer<QWidget>& before)
+    {
+        ASSERT_TRUE(ts::waitUntil([&] { return !busyLoading() && !before && grid(); }));
+        ts::runPosted();
+    }
+    // A level chosen: its rows are read and the grid is drawn again with them.
     void chooseLevel(const QString& level)
     {
+        const QPointer<QWidget> before = grid();
         choose(find<toolkit::DropDown>(QStringLiteral("levelField")), level);
-        ASSERT_TRUE(ts::waitUntil([&] { return find<QWidget>(QStringLiteral("levelField")) && !busyLoading(); }));
-        ts::settle(400);
+        if (before)
+            ASSERT_NO_FATAL_FAILURE(waitForNewGrid(before));
+        else
+            ASSERT_TRUE(ts::waitUntil([&] { return find<QWidget>(QStringLiteral("levelField")) && !busyLoading(); }));
     }
     bool busyLoading() const { return screen()->isLoading(); }
+    // Another class's tab: the grid is drawn again for it.
     void chooseClass(const QString& name)
     {
         auto* tabs = find<toolkit::TabBar>(QStringLiteral("classTabs"));
         ASSERT_NE(tabs, nullptr);
+        if (tabs->tabText(tabs->currentIndex()) == name)
+            return;
+        const QPointer<QWidget> before = grid();
         ASSERT_NO_FATAL_FAILURE(ts::chooseTab(tabs, name));
         ASSERT_EQ(tabs->tabText(tabs->currentIndex()), name);
-        ts::settle(100);
+        if (before)
+            ASSERT_NO_FATAL_FAILURE(waitForNewGrid(before));
     }
 
     // The day cell at `day` (1 = Monday) of the row starting `start` of the grid on screen.
@@ -163,11 +187,11 @@ protected:
             starts << slot.start;
         return starts;
     }
-    void tap(QWidget* w, int settleMs = 300)
+    void tap(QWidget* w)
     {
         ASSERT_NE(w, nullptr);
         QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(w->width() / 2, w->height() / 2));
-        ts::settle(settleMs);
+        ts::runPosted(); // what the tap queued
     }
     QDialog* dialog() const { return toolkit::topDialog(&window); }
     template <typename T = QWidget> T* inDialog(const QString& name) const
@@ -176,7 +200,19 @@ protected:
         return d ? d->findChild<T*>(name) : nullptr;
     }
     bool dialogShown(const QString& name) const { return dialog() && dialog()->objectName() == name; }
-    void press(const QString& button, int settleMs = 400) { tap(inDialog<QPushButton>(button), settleMs); }
+    // Waits until the dialog named `name` is open.
+    bool opens(const QString& name) const
+    {
+        return ts::waitUntil([&] { return dialogShown(name); });
+    }
+    // Waits until no dialog is open and the grid the answer drew again has settled in.
+    bool closes() const
+    {
+        const bool closed = ts::waitUntil([&] { return dialog() == nullptr; });
+        ts::runPosted();
+        return closed;
+    }
+    void press(const QString& button) { tap(inDialog<QPushButton>(button)); }
     QString notice() const { return ts::noticeText(&window); }
     QString noticeKind() const
     {
@@ -190,31 +226,37 @@ protected:
              const QString& activity = {})
     {
         tap(cell(day, start));
-        ASSERT_TRUE(dialogShown(QStringLiteral("addEntryDialog")));
+        ASSERT_TRUE(opens(QStringLiteral("addEntryDialog")));
         if (teacher.isEmpty()) {
-            tap(inDialog(QStringLiteral("modeKegiatan")), 100);
+            tap(inDialog(QStringLiteral("modeKegiatan")));
+            ASSERT_TRUE(ts::waitUntil([&] {
+                auto* field = inDialog(QStringLiteral("activityField"));
+                return field && field->isVisible();
+            }));
             choose(inDialog<toolkit::DropDown>(QStringLiteral("activityField")), activity);
         } else {
             choose(inDialog<toolkit::DropDown>(QStringLiteral("dialogTeacherField")), teacher);
             choose(inDialog<toolkit::DropDown>(QStringLiteral("dialogSubjectField")), subject);
         }
         press(QStringLiteral("confirmButton"));
+        ASSERT_TRUE(closes());
     }
     // Opens the sheet of the filled cell (day, start) and presses "Hapus".
     void remove(int day, const QString& start)
     {
         tap(cell(day, start));
-        ASSERT_TRUE(dialogShown(QStringLiteral("entryDetailSheet")));
+        ASSERT_TRUE(opens(QStringLiteral("entryDetailSheet")));
         press(QStringLiteral("deleteEntryButton"));
+        ASSERT_TRUE(closes());
     }
     void save()
     {
         auto* button = find<QWidget>(QStringLiteral("saveScheduleButton"));
         ASSERT_NE(button, nullptr);
         ASSERT_TRUE(button->isVisible() && button->isEnabled());
-        tap(button, 100);
-        ASSERT_TRUE(ts::waitUntil([&] { return !screen()->isSaving(); }, 15000));
-        ts::settle(100);
+        tap(button);
+        ASSERT_TRUE(ts::waitUntil([&] { return !screen()->isSaving() && !screen()->isLoading(); }, 15000));
+        ts::runPosted(); // the grid drawn after the save
     }
     bool badgeShown() const
     {
@@ -392,21 +434,23 @@ TEST_F(ScheduleScreenTest, TheDetailSheetShowsAnEntryAndDeletingItIsUndoneByARel
     ASSERT_NO_FATAL_FAILURE(chooseLevel(QStringLiteral("MTs")));
     const QString entry = stored(QStringLiteral("7A"), 3, QStringLiteral("08:10"));
     tap(cell(3, QStringLiteral("08:10")));
-    ASSERT_TRUE(dialogShown(QStringLiteral("entryDetailSheet")));
+    ASSERT_TRUE(opens(QStringLiteral("entryDetailSheet")));
     EXPECT_EQ(inDialog<QLabel>(QStringLiteral("entryTitle"))->text(), entry.section('|', 0, 0));
     EXPECT_EQ(inDialog<QLabel>(QStringLiteral("entrySubtitle"))->text(), entry.section('|', 1));
     EXPECT_EQ(inDialog<QLabel>(QStringLiteral("entryDay"))->text(), "Rabu");
     EXPECT_EQ(inDialog<QLabel>(QStringLiteral("entryTime"))->text(), "08:10 - 08:50");
     shot(QStringLiteral("detail_sheet"));
     press(QStringLiteral("closeSheetButton"));
-    EXPECT_EQ(dialog(), nullptr);
+    EXPECT_TRUE(closes());
     EXPECT_EQ(shown(3, QStringLiteral("08:10")).kind, "lesson");
 
     // An activity's sheet names it and says "Kegiatan".
     tap(cell(5, QStringLiteral("07:30")));
+    ASSERT_TRUE(opens(QStringLiteral("entryDetailSheet")));
     EXPECT_EQ(inDialog<QLabel>(QStringLiteral("entryTitle"))->text(), "Upacara / Kultum");
     EXPECT_EQ(inDialog<QLabel>(QStringLiteral("entrySubtitle"))->text(), "Kegiatan");
     press(QStringLiteral("closeSheetButton"));
+    ASSERT_TRUE(closes());
 
     ASSERT_NO_FATAL_FAILURE(remove(3, QStringLiteral("08:10")));
     EXPECT_EQ(shown(3, QStringLiteral("08:10")).kind, "empty");
@@ -414,7 +458,7 @@ TEST_F(ScheduleScreenTest, TheDetailSheetShowsAnEntryAndDeletingItIsUndoneByARel
     EXPECT_TRUE(find<QWidget>(QStringLiteral("saveScheduleButton"))->isEnabled());
 
     // Nothing was written; a reload brings the entry back.
-    tap(find<QWidget>(QStringLiteral("refreshButton")), 100);
+    tap(find<QWidget>(QStringLiteral("refreshButton")));
     ASSERT_TRUE(ts::waitUntil([&] { return !editor->isLoading(); }, 15000));
     EXPECT_EQ(shown(3, QStringLiteral("08:10")).title, entry.section('|', 0, 0));
     EXPECT_FALSE(badgeShown());
@@ -460,7 +504,7 @@ TEST_F(ScheduleScreenTest, SavingDeletesAndCreatesTheChangedEntriesAndStoresThem
     EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM schedules")), "577");
 
     // The saved entries carry their new ids: a reload shows the same timetable without changes.
-    tap(find<QWidget>(QStringLiteral("refreshButton")), 100);
+    tap(find<QWidget>(QStringLiteral("refreshButton")));
     ASSERT_TRUE(ts::waitUntil([&] { return !editor->isLoading(); }, 15000));
     EXPECT_FALSE(editor->hasChanges());
     EXPECT_EQ(shown(2, QStringLiteral("07:00")), (Shown{"activity", "Senam", ""}));
@@ -501,7 +545,7 @@ TEST_F(ScheduleScreenTest, EditingTheTimesOfARowRewritesTheLevelsPeriodsOnlyForC
     const QStringList maBefore = rows(periods + " WHERE level_name = 'MA'");
 
     tap(timeCell(0));
-    ASSERT_TRUE(dialogShown(QStringLiteral("editTimeDialog")));
+    ASSERT_TRUE(opens(QStringLiteral("editTimeDialog")));
     auto* start = inDialog<toolkit::TextField>(QStringLiteral("startField"));
     auto* end = inDialog<toolkit::TextField>(QStringLiteral("endField"));
     EXPECT_EQ(start->text(), "07:30");
@@ -520,15 +564,15 @@ TEST_F(ScheduleScreenTest, EditingTheTimesOfARowRewritesTheLevelsPeriodsOnlyForC
     for (const auto& [from, to] : refused) {
         ASSERT_NO_FATAL_FAILURE(ts::typeInto(start, QString::fromLatin1(from)));
         ASSERT_NO_FATAL_FAILURE(ts::typeInto(end, QString::fromLatin1(to)));
-        press(QStringLiteral("confirmButton"), 100);
+        press(QStringLiteral("confirmButton")); // checked as the button is pressed
         EXPECT_TRUE(dialogShown(QStringLiteral("editTimeDialog"))) << from << " - " << to;
     }
     EXPECT_EQ(rows(periods), before);
 
     ASSERT_NO_FATAL_FAILURE(ts::typeInto(start, QStringLiteral("07:35")));
     ASSERT_NO_FATAL_FAILURE(ts::typeInto(end, QStringLiteral("08:15")));
-    press(QStringLiteral("confirmButton"), 100);
-    EXPECT_EQ(dialog(), nullptr);
+    press(QStringLiteral("confirmButton"));
+    EXPECT_TRUE(closes());
     ASSERT_TRUE(
         ts::waitUntil([&] { return !editor->isLoading() && editor->timeSlots().value(0).start == "07:35"; }, 15000));
     EXPECT_EQ(
@@ -575,7 +619,8 @@ TEST_F(ScheduleScreenTest, ThePickedTeachersLessonsInOtherClassesLockTheFreeCell
     shot(QStringLiteral("teacher_lens"));
 
     tap(cell(1, QStringLiteral("07:30")));
-    EXPECT_EQ(notice(), teacher + " sudah mengajar di kelas 7B");
+    EXPECT_TRUE(ts::waitUntil([&] { return notice() == teacher + " sudah mengajar di kelas 7B"; }))
+        << notice().toStdString();
     EXPECT_EQ(dialog(), nullptr);
 
     // In the teacher's own class the lessons show as lessons, not as busy.
@@ -598,9 +643,10 @@ TEST_F(ScheduleScreenTest, StaffOtherThanTheCoordinatorAndTheAdministratorSeeThe
     EXPECT_EQ(dialog(), nullptr);
     ASSERT_NO_FATAL_FAILURE(chooseLevel(QStringLiteral("MTs")));
     tap(cell(1, QStringLiteral("07:30")));
-    ASSERT_TRUE(dialogShown(QStringLiteral("entryDetailSheet")));
+    ASSERT_TRUE(opens(QStringLiteral("entryDetailSheet")));
     EXPECT_EQ(inDialog(QStringLiteral("deleteEntryButton")), nullptr);
     press(QStringLiteral("closeSheetButton"));
+    ASSERT_TRUE(closes());
     EXPECT_EQ(shown(1, QStringLiteral("07:30")).kind, "lesson");
     EXPECT_FALSE(editor->hasChanges());
 }

@@ -7,6 +7,7 @@
 
 #include "app_support/pdf_read_back.h"
 #include "app_support/screen_fixture.h"
+#include "app_support/user_input.h"
 #include "platform/folders.h"
 #include "platform/services.h"
 #include "toolkit/navigator.h"
@@ -18,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -134,7 +136,7 @@ TEST_F(BkProgramScreenTest, TheCoordinatorSeesTheThreeSectionsAndSavesThePdf)
     // A refused reload keeps what was read and says so.
     const qsizetype programs = screen->programs().size();
     sql("REVOKE SELECT ON public.bk_program FROM authenticated");
-    ts::waitFor(screen->_load());
+    ASSERT_NO_FATAL_FAILURE(ts::pressKey(screen->findChild<QScrollArea*>(QStringLiteral("dashboardList")), Qt::Key_F5));
     EXPECT_TRUE(ts::waitUntil([&] { return notice().startsWith(QStringLiteral("Gagal memuat: ")); }, 5000))
         << notice().toStdString();
     EXPECT_EQ(screen->programs().size(), programs);

@@ -5,12 +5,14 @@
 #include "screens/reporting/reporting_siswa_bermasalah_screen.h"
 
 #include "app_support/screen_fixture.h"
+#include "app_support/user_input.h"
 #include "toolkit/navigator.h"
 #include "toolkit/widgets/app_bar.h"
 
 #include "support/async.h"
 #include "support/screenshots.h"
 
+#include <QScrollArea>
 #include <gtest/gtest.h>
 
 namespace ts = testing_support;
@@ -111,7 +113,7 @@ TEST_F(SiswaBermasalahScreenTest, WatchingRolesSeeEveryStudentWithRecordsOrCouns
     ReportingSiswaBermasalahScreen* screen = open(AppRoutes::reportingSiswaBermasalah);
     ASSERT_NE(screen, nullptr);
     sql("REVOKE SELECT ON public.student_records FROM authenticated");
-    ts::waitFor(screen->_load());
+    ASSERT_NO_FATAL_FAILURE(ts::pressKey(screen->findChild<QScrollArea*>(QStringLiteral("dashboardList")), Qt::Key_F5));
     EXPECT_TRUE(ts::waitUntil([&] { return notice().startsWith(QStringLiteral("Gagal memuat: ")); }, 5000))
         << notice().toStdString();
     EXPECT_EQ(screen->shownRows().size(), students) << "the lines read before stay";

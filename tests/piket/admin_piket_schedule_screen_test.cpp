@@ -5,7 +5,6 @@
 #include "screens/admin/admin_piket_schedule_screen.h"
 
 #include "app_support/staff_session.h"
-#include "toolkit/async.h"
 #include "toolkit/navigator.h"
 #include "toolkit/widgets/chip.h"
 
@@ -29,6 +28,17 @@ protected:
     void loaded(AdminPiketScheduleScreen* screen)
     {
         ASSERT_TRUE(ts::waitUntil([screen] { return !screen->isLoading() && !screen->isBusy(); }, 10000));
+    }
+    // Taps `staff` in the open dialog and waits until the day's chip counts the officer the write
+    // and its reload brought.
+    void addOfficer(AdminPiketScheduleScreen* screen, QWidget* staff)
+    {
+        const QString before = chip(screen, screen->selectedDay());
+        click(staff);
+        ASSERT_TRUE(ts::waitUntil([&] {
+            return !dialog() && !screen->isLoading() && !screen->isBusy()
+                   && chip(screen, screen->selectedDay()) != before;
+        }));
     }
     static void chipsClearOfScrollBar(AdminPiketScheduleScreen* screen)
     {
@@ -73,8 +83,7 @@ TEST_F(AdminPiketScheduleTest, TheCoordinatorKeepsEachDaysOfficers)
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(label(dialog, "dialogTitle"), "Tambah Petugas Senin");
     EXPECT_EQ(dialog->findChild<QWidget*>(QStringLiteral("staff_") + agus), nullptr);
-    click(dialog->findChild<QWidget*>(QStringLiteral("staff_") + rina));
-    ASSERT_NO_FATAL_FAILURE(loaded(screen));
+    ASSERT_NO_FATAL_FAILURE(addOfficer(screen, dialog->findChild<QWidget*>(QStringLiteral("staff_") + rina)));
     EXPECT_EQ(chip(screen, 1), "Senin (2)");
     EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM user_roles WHERE user_id = '%1' AND role = 'piket'").arg(rina)),
               "1");
@@ -87,19 +96,29 @@ TEST_F(AdminPiketScheduleTest, TheCoordinatorKeepsEachDaysOfficers)
     // the dialog.
     click(screen->findChild<QWidget*>(QStringLiteral("addOfficerButton")));
     ASSERT_NE(ts::waitForDialog(&window), nullptr);
-    click(inDialog(QStringLiteral("staff_") + dewi));
-    ASSERT_NO_FATAL_FAILURE(loaded(screen));
+    ASSERT_NO_FATAL_FAILURE(addOfficer(screen, inDialog(QStringLiteral("staff_") + dewi)));
     EXPECT_EQ(chip(screen, 1), "Senin (3)");
     click(screen->findChild<QWidget*>(QStringLiteral("addOfficerButton")));
     ASSERT_NE(ts::waitForDialog(&window), nullptr);
-    click(inDialog(QStringLiteral("staff_") + sql("SELECT id FROM users WHERE email = 'kurikulum@sekolah.test'")));
-    ASSERT_NO_FATAL_FAILURE(loaded(screen));
+    ASSERT_NO_FATAL_FAILURE(addOfficer(
+        screen,
+        inDialog(QStringLiteral("staff_") + sql("SELECT id FROM users WHERE email = 'kurikulum@sekolah.test'"))));
     click(screen->findChild<QWidget*>(QStringLiteral("addOfficerButton")));
     EXPECT_TRUE(noticeShows(QStringLiteral("Semua user sudah ditugaskan di hari ini.")));
 
-    // Two removes at once: the second is ignored while the first runs; the role stays.
-    toolkit::fireAndForget(screen->_toggleUser(1, rina));
-    toolkit::fireAndForget(screen->_toggleUser(1, agus));
+    // Two removes at once: while the first runs, the other rows' remove icons are off and a click
+    // on one does nothing; the role stays.
+    auto removeOf = [&](const QString& userId) -> QWidget* {
+        for (QWidget* card : ts::shownChildren(screen, QStringLiteral("officerCard")))
+            if (card->property("userId").toString() == userId)
+                return card->findChild<QWidget*>(QStringLiteral("removeOfficerButton"));
+        return nullptr;
+    };
+    click(removeOf(rina), 0);
+    QWidget* second = removeOf(agus);
+    ASSERT_NE(second, nullptr);
+    EXPECT_FALSE(second->isEnabled());
+    ts::click(second, 0, false);
     ASSERT_NO_FATAL_FAILURE(loaded(screen));
     EXPECT_EQ(sql("SELECT string_agg(u.full_name, ',' ORDER BY u.full_name) FROM piket_schedule p JOIN users u"
                   " ON u.id = p.user_id WHERE p.day = 1"),

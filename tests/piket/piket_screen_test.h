@@ -20,6 +20,7 @@ protected:
     void prepare() override
     {
         ScreenTest<>::prepare();
+        clickSettleMs = 0; // every click is followed by a wait for what it brings
         clock = std::make_unique<platform::ScopedOverride<platform::ManualClock>>(pinnedNow());
     }
     void TearDown() override
