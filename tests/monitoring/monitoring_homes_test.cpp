@@ -296,7 +296,10 @@ TEST_F(MonitoringHomesTest, AFailedSummaryShowsNoFiguresUntilItsRetryLoadsThem)
     ASSERT_TRUE(
         ts::waitUntil([&] { return navigator()->currentRouteName() == AppRoutes::kepalaAsramaDashboard; }, 30000));
     ASSERT_TRUE(ts::waitUntil([&] { return infographicLoaded(); }, 20000));
-    auto* block = currentPage()->findChild<ReportingInfographic*>();
+    // The dashboard may be drawn anew at any step (a change it follows), so the block is looked up
+    // again after each wait instead of kept.
+    const auto shownBlock = [&] { return currentPage()->findChild<ReportingInfographic*>(); };
+    ReportingInfographic* block = shownBlock();
     EXPECT_TRUE(block->error().has_value());
     EXPECT_TRUE(all("infographicTile").isEmpty());
     auto* text = block->findChild<QLabel*>(QStringLiteral("summaryFailureText"));
@@ -304,13 +307,15 @@ TEST_F(MonitoringHomesTest, AFailedSummaryShowsNoFiguresUntilItsRetryLoadsThem)
     EXPECT_EQ(text->text(), "Gagal memuat ringkasan");
 
     sql("GRANT SELECT ON public.tahfidz TO authenticated");
-    click(block->findChild<QWidget*>(QStringLiteral("summaryFailureRetry")));
+    click(shownBlock()->findChild<QWidget*>(QStringLiteral("summaryFailureRetry")));
     // The tiles are shown by a queued call of the layout after the load has ended: wait for them.
     ASSERT_TRUE(ts::waitUntil(
         [&] {
-            return infographicLoaded() && !block->error() && !ts::shownChildren(block, "infographicTile").isEmpty();
+            ReportingInfographic* now = shownBlock();
+            return now && infographicLoaded() && !now->error() && !ts::shownChildren(now, "infographicTile").isEmpty();
         },
         20000));
+    block = shownBlock();
     EXPECT_EQ(propertyOf("infographicTile", "label").size(), 5);
     EXPECT_EQ(block->counts().tahfidz, sql("SELECT count(*) FROM tahfidz").toLongLong());
     EXPECT_EQ(block->findChild<QWidget*>(QStringLiteral("summaryFailure")), nullptr);
