@@ -168,12 +168,25 @@ TEST_F(CashScreenTest, TheHomeroomTeacherKeepsTheClassCashBook)
     for (const ClassCashModel& e : toolkit::read<CashProvider>().transactions())
         if (e.isPemasukan())
             income = e;
-    toolkit::fireAndForget(screen()->_showForm(income));
+    // An entry's own menu: the card of that entry, found anew each time (the list is drawn again after
+    // every write).
+    const auto fromMenu = [&](const QString& id, const QString& entry) {
+        QWidget* card = nullptr;
+        ASSERT_TRUE(ts::waitUntil([&] {
+            for (QWidget* c : screen()->findChildren<QWidget*>("cashEntry"))
+                if (c->isVisible() && c->property("entryId").toString() == id)
+                    card = c;
+            return card != nullptr;
+        }));
+        ASSERT_NO_FATAL_FAILURE(ts::scrollIntoView(card));
+        click(card->findChild<QAbstractButton*>("entryMenuButton"));
+        ASSERT_NO_FATAL_FAILURE(ts::clickMenuEntry(entry));
+    };
+    ASSERT_NO_FATAL_FAILURE(fromMenu(income.id, QStringLiteral("Edit")));
     ASSERT_NO_FATAL_FAILURE(submitForm("45000"));
     EXPECT_TRUE(noticeShows("Transaksi berhasil diperbarui"));
     EXPECT_TRUE(ts::waitUntil([&] { return text("saldoValue") == "Rp-25,000"; })) << text("saldoValue").toStdString();
-    income.amount = 45000;
-    toolkit::fireAndForget(screen()->_deleteTransaction(income));
+    ASSERT_NO_FATAL_FAILURE(fromMenu(income.id, QStringLiteral("Hapus")));
     ASSERT_NE(ts::waitForDialog(&window), nullptr);
     EXPECT_TRUE(dialog()->findChildren<QLabel*>().size() > 0);
     bool asked = false;

@@ -140,11 +140,16 @@ TEST_F(TransactionsScreenTest, ShowsBalancesFiltersKeepsFeePostingsAndStoresAFor
     EXPECT_TRUE(noticeShows("Transaksi SPP otomatis tidak dapat dihapus"));
     ts::saveGrab(&window, "ledger");
 
-    ledger()->chooseFilter("keluar");
+    // The title bar's filter and its menu, as the treasurer chooses.
+    click(ledger()->findChild<QAbstractButton*>("filterAction"));
+    ASSERT_NO_FATAL_FAILURE(ts::clickMenuEntry(QStringLiteral("Uang Keluar")));
+    ASSERT_TRUE(ts::waitUntil([&] { return cards() == QStringList({"Gaji | Rp 200.000 | Sisa: Rp -200.000"}); }));
     ASSERT_NO_FATAL_FAILURE(waitIdle());
     EXPECT_EQ(cards(), QStringList({"Gaji | Rp 200.000 | Sisa: Rp -200.000"}));
     EXPECT_EQ(chip("totalIn"), "Rp 0");
-    ledger()->chooseFilter("semua");
+    click(ledger()->findChild<QAbstractButton*>("filterAction"));
+    ASSERT_NO_FATAL_FAILURE(ts::clickMenuEntry(QStringLiteral("Semua")));
+    ASSERT_TRUE(ts::waitUntil([&] { return chip("totalIn") != "Rp 0"; }));
     ASSERT_NO_FATAL_FAILURE(waitIdle());
 
     // A unit amount of 0 keeps the form open.
