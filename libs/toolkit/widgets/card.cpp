@@ -22,118 +22,40 @@ void Card::setClickable(bool clickable)
     setCursor(clickable ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 
-void Card::setSurfaceColor(const QColor& color)
-{
-    m_own |= OwnSurface;
-    m_surfaceColor = color;
-    update();
-}
-
 void Card::setTintColor(const QColor& color)
 {
     m_tintColor = color;
     update();
 }
 
-void Card::setCornerRadius(int radius)
+template <typename T> void Card::put(T& field, const T& value, unsigned bit, bool byTheme)
 {
-    m_own |= OwnRadius;
-    m_cornerRadius = radius;
+    if (byTheme && (m_own & bit))
+        return; // the code's own value stays
+    if (!byTheme)
+        m_own |= bit;
+    field = value;
     updateShape();
-}
-void Card::setBorderColor(const QColor& color)
-{
-    m_own |= OwnBorderColor;
-    m_borderColor = color;
-    updateShape();
-}
-void Card::setBorderWidth(qreal width)
-{
-    m_own |= OwnBorderWidth;
-    m_borderWidth = width;
-    updateShape();
-}
-void Card::setElevation(qreal elevation)
-{
-    m_own |= OwnElevation;
-    m_elevation = elevation;
-    updateShape();
-}
-void Card::setShadowColor(const QColor& color)
-{
-    m_own |= OwnShadow;
-    m_shadowColor = color;
-    updateShape();
-}
-void Card::setMarginHorizontal(int margin)
-{
-    m_own |= OwnMarginH;
-    m_marginH = margin;
-    updateShape();
-}
-void Card::setMarginVertical(int margin)
-{
-    m_own |= OwnMarginV;
-    m_marginV = margin;
-    updateShape();
-}
-
-void Card::setThemeSurfaceColor(const QColor& value)
-{
-    if (m_own & OwnSurface)
-        return;
-    m_surfaceColor = value;
     update();
 }
-void Card::setThemeCornerRadius(int value)
-{
-    if (m_own & OwnRadius)
-        return;
-    m_cornerRadius = value;
-    updateShape();
-}
-void Card::setThemeBorderColor(const QColor& value)
-{
-    if (m_own & OwnBorderColor)
-        return;
-    m_borderColor = value;
-    updateShape();
-}
-void Card::setThemeBorderWidth(qreal value)
-{
-    if (m_own & OwnBorderWidth)
-        return;
-    m_borderWidth = value;
-    updateShape();
-}
-void Card::setThemeElevation(qreal value)
-{
-    if (m_own & OwnElevation)
-        return;
-    m_elevation = value;
-    updateShape();
-}
-void Card::setThemeShadowColor(const QColor& value)
-{
-    if (m_own & OwnShadow)
-        return;
-    m_shadowColor = value;
-    updateShape();
-}
-void Card::setThemeMarginHorizontal(int value)
-{
-    if (m_own & OwnMarginH)
-        return;
-    m_marginH = value;
-    updateShape();
-}
-void Card::setThemeMarginVertical(int value)
-{
-    if (m_own & OwnMarginV)
-        return;
-    m_marginV = value;
-    updateShape();
-}
+
+void Card::setSurfaceColor(const QColor& value) { put(m_surfaceColor, value, OwnSurface, false); }
+void Card::setCornerRadius(int value) { put(m_cornerRadius, value, OwnRadius, false); }
+void Card::setBorderColor(const QColor& value) { put(m_borderColor, value, OwnBorderColor, false); }
+void Card::setBorderWidth(qreal value) { put(m_borderWidth, value, OwnBorderWidth, false); }
+void Card::setElevation(qreal value) { put(m_elevation, value, OwnElevation, false); }
+void Card::setShadowColor(const QColor& value) { put(m_shadowColor, value, OwnShadow, false); }
+void Card::setMarginHorizontal(int value) { put(m_marginH, value, OwnMarginH, false); }
+void Card::setMarginVertical(int value) { put(m_marginV, value, OwnMarginV, false); }
+
+void Card::setThemeSurfaceColor(const QColor& value) { put(m_surfaceColor, value, OwnSurface, true); }
+void Card::setThemeCornerRadius(int value) { put(m_cornerRadius, value, OwnRadius, true); }
+void Card::setThemeBorderColor(const QColor& value) { put(m_borderColor, value, OwnBorderColor, true); }
+void Card::setThemeBorderWidth(qreal value) { put(m_borderWidth, value, OwnBorderWidth, true); }
+void Card::setThemeElevation(qreal value) { put(m_elevation, value, OwnElevation, true); }
+void Card::setThemeShadowColor(const QColor& value) { put(m_shadowColor, value, OwnShadow, true); }
+void Card::setThemeMarginHorizontal(int value) { put(m_marginH, value, OwnMarginH, true); }
+void Card::setThemeMarginVertical(int value) { put(m_marginV, value, OwnMarginV, true); }
 
 void Card::updateShape()
 {

@@ -74,6 +74,9 @@ private:
     void setThemeMarginHorizontal(int value);
     void setThemeMarginVertical(int value);
 
+    // Sets one property, from the code (which marks it as the code's) or from the theme (which
+    // leaves a property the code set alone).
+    template <typename T> void put(T& field, const T& value, unsigned bit, bool byTheme);
     void updateShape();
 
     ShapeEffect* m_shape;
