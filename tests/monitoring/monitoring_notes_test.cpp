@@ -149,16 +149,19 @@ TEST_F(MonitoringNotesTest, EachKeeperAddsEditsAndDeletesNotesFromItsOwnRoute)
         if (QString::fromLatin1(k.email).startsWith("kepala"))
             ts::saveGrab(&window, QStringLiteral("kepala_madrasah_guru_journal"));
 
-        // Delete it after the question.
+        // Delete it after the question, once the reload after the edit has drawn its card anew
+        // (the card drawn before that reload goes when it ends).
         ASSERT_TRUE(ts::waitUntil([&] {
             card = cardOf(screen, other);
-            return card && card->isVisible();
+            auto* text = card ? card->findChild<QLabel*>(QStringLiteral("journalText")) : nullptr;
+            return text && text->text() == QStringLiteral("Sudah membaik") && card->isVisible()
+                && !ts::loadingShown(screen);
         }));
+        const QString teacherName = card->property("teacherName").toString();
         click(card->findChild<QWidget*>(QStringLiteral("deleteJournalButton")));
         ASSERT_NE(ts::waitForDialog(&window), nullptr);
         EXPECT_EQ(inDialog<QLabel>(QStringLiteral("dialogMessage"))->text(),
-                  QStringLiteral("Hapus jurnal untuk ") + card->property("teacherName").toString()
-                      + QStringLiteral("?"));
+                  QStringLiteral("Hapus jurnal untuk ") + teacherName + QStringLiteral("?"));
         click(inDialog(QStringLiteral("confirmButton")));
         ASSERT_TRUE(newNoticeShows(QStringLiteral("Jurnal guru dihapus")));
         EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM km_guru_journals WHERE id = '%1'").arg(other)), "0");
