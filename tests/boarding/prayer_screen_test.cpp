@@ -50,6 +50,10 @@ protected:
         const QDate today = QDateTime::currentDateTimeUtc().addSecs(7 * 3600).date();
         m_clock = std::make_unique<platform::ScopedOverride<platform::ManualClock>>(QDateTime(today, QTime(5, 30)));
         providers.registerLazy<PrayerAttendanceProvider>();
+        // The seed marks today's prayers whose time had passed when it was loaded; at 05:30 only
+        // Subuh has, so the later ones of today hold nothing, whatever the hour of the run.
+        localbase().db().exec("DELETE FROM prayer_attendance WHERE prayer_type <> 'Subuh' AND date = (now() AT TIME "
+                              "ZONE 'Asia/Jakarta')::date");
     }
     void TearDown() override
     {
