@@ -9,7 +9,10 @@
 #include "widgets/refreshable_scroll_area.h"
 #include "widgets/screen_frame.h"
 #include "widgets/styled_label.h"
+#include "helpers/snackbar_helper.h"
 
+#include "toolkit/async.h"
+#include "toolkit/first_frame.h"
 #include "toolkit/material_colors.h"
 #include "toolkit/navigator.h"
 #include "toolkit/widgets/app_bar.h"
@@ -32,6 +35,7 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QStackedLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -489,12 +493,13 @@ void followRouteTable(QWidget* control, const QString& route, std::optional<qrea
 
 // ---------------------------------------------------------------------------------------------
 
-QWidget* countCardGrid(std::span<const CountCardEntry> entries, const QMap<QString, int>& counts)
+QWidget* countCardGrid(std::span<const CountCardEntry> entries, const QMap<QString, int>& counts, int columns)
 {
     auto* grid = new QWidget;
     grid->setObjectName(QStringLiteral("countsGrid"));
     // The cards keep their own margins, so the grid adds no spacing.
-    auto* cells = new toolkit::TileGrid(grid, {.columns = 2, .maxTileWidth = toolkit::kStatTileMaxWidth, .spacing = 0});
+    auto* cells =
+        new toolkit::TileGrid(grid, {.columns = columns, .maxTileWidth = toolkit::kStatTileMaxWidth, .spacing = 0});
     for (const CountCardEntry& entry : entries) {
         const QString key = QString::fromLatin1(entry.key);
         const QString value = QString::number(counts.value(key, 0));
@@ -582,7 +587,14 @@ QWidget* loadErrorCard(const QStringList& failures, std::function<void()> retry)
 
 DashboardFrame::DashboardFrame(toolkit::Scaffold* screen, const QString& title, const QString& refreshName,
                                std::function<void()> refresh)
+    : m_screen(screen)
 {
+    build(title, refreshName, std::move(refresh));
+}
+
+void DashboardFrame::build(const QString& title, const QString& refreshName, std::function<void()> refresh)
+{
+    toolkit::Scaffold* screen = m_screen;
     if (refreshName.isEmpty()) {
         screen->setAppBar(new toolkit::AppBar(title));
         screen->setDrawer(new AppDrawer);
@@ -599,6 +611,99 @@ DashboardFrame::DashboardFrame(toolkit::Scaffold* screen, const QString& title, 
     m_states->addWidget(m_scroll);
     screen->setBody(body);
     screen->setScrollTarget(m_scroll);
+}
+
+DashboardFrame::DashboardFrame(toolkit::Scaffold* screen, const QString& title, const QString& refreshName)
+    : m_screen(screen)
+{
+    build(title, refreshName, [this] { reload(); });
+}
+
+DashboardFrame::~DashboardFrame() = default;
+
+void DashboardFrame::setReads(DashboardReads reads)
+{
+    m_reads = std::move(reads);
+    setLoading(true);
+    showLoading();
+    QPointer<toolkit::Scaffold> screen(m_screen);
+    toolkit::afterFirstFrame(m_screen, [this, screen] {
+        if (screen)
+            toolkit::fireAndForget(runLoad());
+    });
+}
+
+void DashboardFrame::reload()
+{
+    if (!m_reads.reads)
+        return;
+    if (m_running) {
+        m_again = true;
+        return;
+    }
+    if (m_reads.reloadHidesPage)
+        showLoading();
+    toolkit::fireAndForget(runLoad());
+}
+
+QCoro::Task<> DashboardFrame::runLoad()
+{
+    QPointer<toolkit::Scaffold> screen(m_screen);
+    const int ticket = ++m_ticket;
+    std::optional<std::vector<DashboardRead>> reads = m_reads.reads();
+    if (!reads) {
+        m_running = false;
+        co_return;
+    }
+    m_running = true;
+    setLoading(true);
+    // Every read is under way; each is waited for in turn. Nothing of the frame is touched until
+    // all have ended, as the screen (and the frame with it) may close meanwhile.
+    QStringList failures;
+    std::vector<std::function<void()>> keeps;
+    for (DashboardRead& read : *reads) {
+        try {
+            keeps.push_back(co_await std::move(read.read));
+        } catch (const std::exception& e) {
+            failures << read.what + QStringLiteral(": ") + QString::fromUtf8(e.what());
+        }
+    }
+    if (!screen || ticket != m_ticket)
+        co_return;
+    for (std::function<void()>& keep : keeps)
+        keep();
+    m_failures = failures;
+    m_running = false;
+    setLoading(false);
+    m_reads.draw();
+    if (!screen)
+        co_return;
+    if (!m_failures.isEmpty()) {
+        const QString text = m_reads.noticePrefix + m_failures.first();
+        if (m_reads.errorNotice)
+            SnackBarHelper::error(m_screen, text);
+        else
+            SnackBarHelper::plain(m_screen, text);
+    }
+    if (m_again) {
+        // A reload asked for during this load runs after its result has been drawn.
+        m_again = false;
+        QTimer::singleShot(0, m_screen, [this] { reload(); });
+    }
+}
+
+void DashboardFrame::setLoading(bool loading)
+{
+    m_loading = loading;
+    if (m_refreshAction)
+        m_refreshAction->setEnabled(!loading);
+}
+
+QWidget* DashboardFrame::loadErrorCardOrNull()
+{
+    if (m_failures.isEmpty())
+        return nullptr;
+    return loadErrorCard(m_failures, [this] { reload(); });
 }
 
 bool DashboardFrame::isPageShown() const { return m_states->currentWidget() == m_scroll; }

@@ -20,6 +20,8 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <utility>
+#include <vector>
 
 // A card filled with a purple gradient (the theme's primary top left to purple 400 bottom right): a round
 // avatar with the name's first character upper-cased ("?" for an empty name), the greeting, the
@@ -148,10 +150,10 @@ struct CountCardEntry {
     QColor color;
 };
 
-// The counts as StatCards in a tile grid of two columns at phone width (object name
+// The counts as StatCards in a tile grid of `columns` columns at phone width (object name
 // "countsGrid"), a missing count as 0; each card carries its "countKey" and shown "value" as
 // properties.
-QWidget* countCardGrid(std::span<const CountCardEntry> entries, const QMap<QString, int>& counts);
+QWidget* countCardGrid(std::span<const CountCardEntry> entries, const QMap<QString, int>& counts, int columns = 2);
 
 // Waits for one read of a dashboard and gives its result; when the read fails, gives nothing and
 // names it among `failures` as "<what>: <error>". Reads started through it one after another run
@@ -189,6 +191,45 @@ class Scaffold;
 // ("retryButton"), which runs `retry`.
 QWidget* failedLoadPage(const QString& text, std::function<void()> retry);
 
+// One read of a dashboard's table of reads: its name among the failures ("Daftar Kamar") and the
+// read under way, which gives the step that puts what it read on the screen.
+struct DashboardRead {
+    QString what;
+    QCoro::Task<std::function<void()>> read;
+};
+
+namespace dashboard_detail {
+template <typename T, typename Keep> QCoro::Task<std::function<void()>> keptRead(QCoro::Task<T> task, Keep keep)
+{
+    T value = co_await std::move(task);
+    co_return [keep = std::move(keep), value = std::move(value)]() mutable { keep(std::move(value)); };
+}
+} // namespace dashboard_detail
+
+// The read of `task` (started now), whose result `keep` takes when the load it belongs to is
+// still the newest one and the screen is still there.
+template <typename T, typename Keep> DashboardRead dashboardRead(QString what, QCoro::Task<T> task, Keep keep)
+{
+    return {std::move(what), dashboard_detail::keptRead(std::move(task), std::move(keep))};
+}
+
+// How a dashboard loads: the table of reads of one load, and how the page is drawn after it.
+struct DashboardReads {
+    // The reads of one load, made (and so started side by side) when the load begins; an empty
+    // table draws the page as it is; none (nobody signed in, say) reads and draws nothing, and a
+    // first load's progress indicator stays.
+    std::function<std::optional<std::vector<DashboardRead>>()> reads;
+    // Draws the page once a load has ended (the failures, if any, are the frame's failures()).
+    std::function<void()> draw;
+    // The notice after a load where reads failed: this prefix and the first failure, as an error
+    // notice or a plain one.
+    QString noticePrefix = QStringLiteral("Gagal memuat: ");
+    bool errorNotice = true;
+    // Whether a reload shows the loading indicator in place of the page (by default the page
+    // stays until the new one is drawn).
+    bool reloadHidesPage = false;
+};
+
 // The frame every dashboard stands in: the title bar (with the refresh action named
 // `refreshName`, or none when it is empty) and the role's drawer, and a body that shows the loading
 // indicator until the first page is drawn, then the page in a scroller ("dashboardList") that runs
@@ -201,6 +242,25 @@ public:
     DashboardFrame(toolkit::Scaffold* screen, const QString& title, const QString& refreshName,
                    std::function<void()> refresh);
 
+    // With the title bar's refresh (and F5) running reload().
+    DashboardFrame(toolkit::Scaffold* screen, const QString& title, const QString& refreshName);
+    ~DashboardFrame();
+
+    // The dashboard's table of reads; the first load starts once the screen's first frame is
+    // drawn. Every read of a load runs side by side; one that fails leaves the others' results
+    // to show and is named among failures() (as "<what>: <error>"), which the page draws on its
+    // load error card; the screen keeps the old value of what gave nothing. A result comes only
+    // to the newest load of a screen still there.
+    void setReads(DashboardReads reads);
+    // Runs a load now unless one is running; then it runs once more after that one has ended.
+    // The refresh action, F5, the error card's retry and change feeds come here.
+    void reload();
+    bool isLoading() const { return m_loading; }
+    // The reads of the last load that failed, as the load error card lists them.
+    const QStringList& failures() const { return m_failures; }
+    // The load error card of failures() with its retry, or null when nothing failed.
+    QWidget* loadErrorCardOrNull();
+
     toolkit::IconButton* refreshAction() const { return m_refreshAction; }
     QScrollArea* scroll() const { return m_scroll; }
     bool isPageShown() const;
@@ -212,6 +272,17 @@ public:
     void showPage();
 
 private:
+    void build(const QString& title, const QString& refreshName, std::function<void()> refresh);
+    QCoro::Task<> runLoad();
+    void setLoading(bool loading);
+
+    toolkit::Scaffold* m_screen;
+    DashboardReads m_reads;
+    QStringList m_failures;
+    int m_ticket = 0;
+    bool m_loading = false; // until a load has drawn the page, and while one runs
+    bool m_running = false;
+    bool m_again = false;
     toolkit::IconButton* m_refreshAction = nullptr;
     QStackedLayout* m_states;
     QWidget* m_loadingView;

@@ -29,14 +29,7 @@
 
 namespace {
 
-struct MusrifCount {
-    const char* title;
-    const char* key;
-    toolkit::Icon icon;
-    QColor color;
-};
-
-const MusrifCount kMusrifCounts[] = {
+const CountCardEntry kMusrifCounts[] = {
     {"Kamar", "rooms", toolkit::Icon("bed"), material::kTeal500},
     {"Santri", "students", toolkit::Icon("people"), material::kIndigo500},
     {"Hafalan", "memorization", toolkit::Icon("auto_stories"), material::kDeepPurple500},
@@ -60,27 +53,22 @@ MusrifDashboard::MusrifDashboard(QWidget* parent)
 {
     setObjectName(QStringLiteral("musrifDashboard"));
     m_frame = std::make_unique<DashboardFrame>(this, QStringLiteral("Dashboard Musrif/Musrifah"),
-                                               QStringLiteral("refreshButton"), [this] {
-                                                   if (!m_loading)
-                                                       m_channel->request();
-                                               });
+                                               QStringLiteral("refreshButton"));
     // The greeting follows the signed-in user.
     toolkit::watch<AuthProvider>(this, [this] {
-        if (!m_loading)
+        if (!m_frame->isLoading())
             render();
     });
-    render();
+    m_frame->setReads({.reads = [this] { return reads(); }, .draw = [this] { render(); }, .errorNotice = false});
     QPointer<MusrifDashboard> self(this);
-    m_channel =
-        new ReloadChannel(this, supabase::SupabaseClient::instance(), QStringLiteral("musrif_dashboard_student_rooms"),
-                          {QStringLiteral("student_rooms"), QStringLiteral("students")}, [self]() -> QCoro::Task<> {
-                              if (self)
-                                  co_await self->_load();
-                          });
-    toolkit::afterFirstFrame(this, [self] {
-        if (self)
-            self->m_channel->request();
-    });
+    m_channel = new ReloadChannel(this, supabase::SupabaseClient::instance(),
+                                  QStringLiteral("musrif_dashboard_student_rooms"),
+                                  {QStringLiteral("student_rooms"), QStringLiteral("students")},
+                                  [self]() -> QCoro::Task<> {
+                                      if (self)
+                                          self->m_frame->reload();
+                                      co_return;
+                                  });
 }
 
 MusrifDashboard::~MusrifDashboard() = default;
@@ -93,43 +81,31 @@ QString MusrifDashboard::roomSubtitle(const RoomModel& room)
     return text;
 }
 
-QCoro::Task<> MusrifDashboard::_load()
+bool MusrifDashboard::isLoading() const { return m_frame->isLoading(); }
+
+const QStringList& MusrifDashboard::loadErrors() const { return m_frame->failures(); }
+
+std::optional<std::vector<DashboardRead>> MusrifDashboard::reads()
 {
-    QPointer<MusrifDashboard> self(this);
     const std::optional<UserModel> user = toolkit::read<AuthProvider>().user();
     if (!user)
-        co_return; // nobody signed in: the progress indicator stays
-    const int number = ++m_loadNumber;
-    // The services work on in this frame should the screen close meanwhile.
-    MusrifService service = *m_service;
-    AdminService admin = *m_admin;
-    auto failures = std::make_shared<QStringList>();
-    auto rooms = attempt(service.getMyRooms(user->id), QStringLiteral("Daftar Kamar"), failures);
-    auto counts = attempt(service.getCounts(user->id), QStringLiteral("Ringkasan"), failures);
-    auto links = attempt(admin.getLinksCount(), QStringLiteral("Link"), failures);
-    const std::optional<QList<RoomModel>> roomList = co_await rooms;
-    const std::optional<QHash<QString, int>> countMap = co_await counts;
-    const std::optional<int> linkCount = co_await links;
-    if (!self || number != m_loadNumber)
-        co_return;
-    if (roomList)
-        m_rooms = *roomList;
-    if (countMap)
-        for (auto it = countMap->cbegin(); it != countMap->cend(); ++it)
-            m_counts.insert(it.key(), it.value());
-    if (linkCount)
-        m_counts.insert(QStringLiteral("links"), *linkCount);
-    m_loadErrors = *failures;
-    m_loading = false;
-    render();
-    if (!m_loadErrors.isEmpty())
-        SnackBarHelper::plain(this, QStringLiteral("Gagal memuat: ") + m_loadErrors.first());
+        return std::nullopt; // nobody signed in: the progress indicator stays
+    std::vector<DashboardRead> reads;
+    reads.push_back(dashboardRead(QStringLiteral("Daftar Kamar"), m_service->getMyRooms(user->id),
+                                  [this](QList<RoomModel> rooms) { m_rooms = std::move(rooms); }));
+    reads.push_back(dashboardRead(QStringLiteral("Ringkasan"), m_service->getCounts(user->id),
+                                  [this](const QHash<QString, int>& counts) {
+                                      for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+                                          m_counts.insert(it.key(), it.value());
+                                  }));
+    reads.push_back(dashboardRead(QStringLiteral("Link"), m_admin->getLinksCount(),
+                                  [this](int links) { m_counts.insert(QStringLiteral("links"), links); }));
+    return reads;
 }
 
 void MusrifDashboard::render()
 {
-    m_frame->refreshAction()->setEnabled(!m_loading);
-    if (m_loading) {
+    if (m_frame->isLoading()) {
         m_frame->showLoading();
         return;
     }
@@ -144,8 +120,8 @@ QWidget* MusrifDashboard::buildPage()
     column->setContentsMargins(0, 12, 0, 24);
     column->setSpacing(8);
 
-    if (!m_loadErrors.isEmpty())
-        column->addWidget(loadErrorCard(m_loadErrors, [this] { m_channel->request(); }));
+    if (QWidget* failures = m_frame->loadErrorCardOrNull())
+        column->addWidget(failures);
 
     const std::optional<UserModel>& user = toolkit::read<AuthProvider>().user();
     auto* header = new DashboardHeader(QStringLiteral("Assalamu’alaikum,"), user ? user->fullName : QString(),
@@ -155,18 +131,7 @@ QWidget* MusrifDashboard::buildPage()
     column->addWidget(header);
 
     column->addWidget(dashboardSectionTitle(QStringLiteral("Ringkasan")));
-    auto* grid = new QWidget;
-    grid->setObjectName(QStringLiteral("countsGrid"));
-    auto* cells = new toolkit::TileGrid(grid, {.columns = 3, .maxTileWidth = toolkit::kStatTileMaxWidth, .spacing = 0});
-    for (const MusrifCount& count : kMusrifCounts) {
-        const QString key = QString::fromLatin1(count.key);
-        const QString value = QString::number(m_counts.value(key, 0));
-        auto* card = new StatCard(QString::fromUtf8(count.title), value, count.icon, count.color);
-        card->setProperty("countKey", key);
-        card->setProperty("value", value);
-        cells->addWidget(card);
-    }
-    column->addWidget(grid);
+    column->addWidget(countCardGrid(kMusrifCounts, m_counts, 3));
 
     column->addWidget(dashboardSectionTitle(QStringLiteral("Daftar Kamar")));
     if (m_rooms.isEmpty()) {

@@ -19,9 +19,12 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
+#include <vector>
 
 class AdminService;
 class DashboardFrame;
+struct DashboardRead;
 class MusrifService;
 class QWidget;
 
@@ -31,30 +34,26 @@ public:
     explicit MusrifDashboard(QWidget* parent = nullptr);
     ~MusrifDashboard() override;
 
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const;
     // Keys "rooms", "students", "memorization" and "links"; a missing key shows 0.
     const QMap<QString, int>& counts() const { return m_counts; }
     const QList<RoomModel>& rooms() const { return m_rooms; }
-    const QStringList& loadErrors() const { return m_loadErrors; }
+    const QStringList& loadErrors() const;
     ReloadChannel* reloadChannel() const { return m_channel; }
 
     // "Putra • PA-01", "Putri", "Campur • " …: the gender's label and, whenever the room has a
     // code (even an empty one), " • " and the code.
     static QString roomSubtitle(const RoomModel& room);
 
-    QCoro::Task<> _load();
-
 private:
+    std::optional<std::vector<DashboardRead>> reads();
     void render();
     QWidget* buildPage();
 
     std::unique_ptr<MusrifService> m_service;
     std::unique_ptr<AdminService> m_admin;
-    bool m_loading = true;
-    int m_loadNumber = 0;
     QList<RoomModel> m_rooms;
     QMap<QString, int> m_counts;
-    QStringList m_loadErrors;
     QPointer<ReloadChannel> m_channel;
 
     std::unique_ptr<DashboardFrame> m_frame;
