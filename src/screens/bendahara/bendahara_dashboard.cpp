@@ -87,61 +87,41 @@ BendaharaDashboard::BendaharaDashboard(QWidget* parent)
     , m_service(std::make_unique<BendaharaService>(supabase::SupabaseClient::instance()))
 {
     setObjectName(QStringLiteral("bendaharaDashboard"));
-    m_frame = std::make_unique<DashboardFrame>(this, QStringLiteral("Bendahara"), QString(), [this] {
-        if (!m_loading)
-            toolkit::fireAndForget(_load());
-    });
-    render();
-    QPointer<BendaharaDashboard> self(this);
-    toolkit::afterFirstFrame(this, [self] {
-        if (self)
-            toolkit::fireAndForget(self->_load());
-    });
+    m_frame = std::make_unique<DashboardFrame>(this, QStringLiteral("Bendahara"), QString());
+    m_frame->setReads({.reads = [this] { return reads(); }, .draw = [this] { render(); }, .reloadHidesPage = true});
 }
 
 BendaharaDashboard::~BendaharaDashboard() = default;
 
+bool BendaharaDashboard::isLoading() const { return m_frame->isLoading(); }
+
+const QStringList& BendaharaDashboard::loadErrors() const { return m_frame->failures(); }
+
 // ---- Loading ----------------------------------------------------------------------------------
 
-QCoro::Task<> BendaharaDashboard::_load()
+std::optional<std::vector<DashboardRead>> BendaharaDashboard::reads()
 {
-    QPointer<BendaharaDashboard> self(this);
-    const int number = ++m_loadNumber;
-    m_loading = true;
-    render();
     // This calendar month by the device clock, first to last day.
     const QDate today = platform::Services::clock().currentDate();
     const QDateTime first(QDate(today.year(), today.month(), 1), QTime(0, 0));
     const QDateTime last(first.date().addMonths(1).addDays(-1), QTime(0, 0));
-    BendaharaService service = *m_service;
-    auto failures = std::make_shared<QStringList>();
-    auto balance = attempt(service.getBalance(), kBalanceTitle, failures);
-    auto income = attempt(treasurerAmountSum(service.getTransactionsSafe(first, last, QStringLiteral("masuk"))),
-                          kIncomeTitle, failures);
-    auto spending = attempt(treasurerAmountSum(service.getTransactionsSafe(first, last, QStringLiteral("keluar"))),
-                            kSpendingTitle, failures);
-    const std::optional<double> results[] = {co_await balance, co_await income, co_await spending};
-    if (!self || number != m_loadNumber)
-        co_return;
     // A figure that arrived replaces its old value; a failed one keeps it.
-    if (results[0])
-        m_balance = results[0];
-    if (results[1])
-        m_monthIncome = results[1];
-    if (results[2])
-        m_monthSpending = results[2];
-    m_loadErrors = *failures;
-    m_loading = false;
-    render();
-    if (!m_loadErrors.isEmpty())
-        SnackBarHelper::error(this, QStringLiteral("Gagal memuat: ") + m_loadErrors.first());
+    std::vector<DashboardRead> reads;
+    reads.push_back(dashboardRead(kBalanceTitle, m_service->getBalance(), [this](double v) { m_balance = v; }));
+    reads.push_back(
+        dashboardRead(kIncomeTitle, treasurerAmountSum(m_service->getTransactionsSafe(first, last, QStringLiteral("masuk"))),
+                      [this](double v) { m_monthIncome = v; }));
+    reads.push_back(dashboardRead(
+        kSpendingTitle, treasurerAmountSum(m_service->getTransactionsSafe(first, last, QStringLiteral("keluar"))),
+        [this](double v) { m_monthSpending = v; }));
+    return reads;
 }
 
 // ---- Drawing ----------------------------------------------------------------------------------
 
 void BendaharaDashboard::render()
 {
-    if (m_loading) {
+    if (m_frame->isLoading()) {
         m_frame->showLoading();
         return;
     }
@@ -156,8 +136,8 @@ QWidget* BendaharaDashboard::buildPage()
     column->setContentsMargins(0, 12, 0, 24);
     column->setSpacing(8);
 
-    if (!m_loadErrors.isEmpty())
-        column->addWidget(loadErrorCard(m_loadErrors, [this] { toolkit::fireAndForget(_load()); }));
+    if (QWidget* failures = m_frame->loadErrorCardOrNull())
+        column->addWidget(failures);
 
     auto* card = new toolkit::Card;
     card->setObjectName(QStringLiteral("balanceCard"));

@@ -11,9 +11,11 @@
 #include <QStringList>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class BendaharaService;
 class DashboardFrame;
+struct DashboardRead;
 class QWidget;
 
 class BendaharaDashboard : public toolkit::Scaffold {
@@ -22,26 +24,23 @@ public:
     explicit BendaharaDashboard(QWidget* parent = nullptr);
     ~BendaharaDashboard() override;
 
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const;
     // None until a read of it has succeeded.
     std::optional<double> balance() const { return m_balance; }
     std::optional<double> monthIncome() const { return m_monthIncome; }
     std::optional<double> monthSpending() const { return m_monthSpending; }
     // The reads that failed in the last load, each as "<figure>: <error>".
-    const QStringList& loadErrors() const { return m_loadErrors; }
+    const QStringList& loadErrors() const;
 
-    QCoro::Task<> _load();
 
 private:
+    std::optional<std::vector<DashboardRead>> reads();
     void render();
     QWidget* buildPage();
 
     std::unique_ptr<BendaharaService> m_service;
-    bool m_loading = true;
-    int m_loadNumber = 0;
     std::optional<double> m_balance;
     std::optional<double> m_monthIncome;
     std::optional<double> m_monthSpending;
-    QStringList m_loadErrors;
     std::unique_ptr<DashboardFrame> m_frame;
 };

@@ -145,62 +145,39 @@ BkDashboard::BkDashboard(QWidget* parent)
     , m_admin(std::make_unique<AdminService>(supabase::SupabaseClient::instance()))
 {
     setObjectName(QStringLiteral("bkDashboard"));
-    m_frame =
-        std::make_unique<DashboardFrame>(this, QStringLiteral("Dashboard BK"), QStringLiteral("refreshButton"), [this] {
-            if (!m_loading)
-                toolkit::fireAndForget(_load());
-        });
+    m_frame = std::make_unique<DashboardFrame>(this, QStringLiteral("Dashboard BK"), QStringLiteral("refreshButton"));
     // The user's name follows the signed-in user.
     toolkit::watch<AuthProvider>(this, [this] {
-        if (!m_loading)
+        if (!m_frame->isLoading())
             render();
     });
-    render();
-    QPointer<BkDashboard> self(this);
-    toolkit::afterFirstFrame(this, [self] {
-        if (self)
-            toolkit::fireAndForget(self->_load());
-    });
+    m_frame->setReads({.reads = [this] { return reads(); }, .draw = [this] { render(); }, .reloadHidesPage = true});
 }
 
 BkDashboard::~BkDashboard() = default;
 
-QCoro::Task<> BkDashboard::_load()
+bool BkDashboard::isLoading() const { return m_frame->isLoading(); }
+
+const QStringList& BkDashboard::loadErrors() const { return m_frame->failures(); }
+
+std::optional<std::vector<DashboardRead>> BkDashboard::reads()
 {
-    QPointer<BkDashboard> self(this);
-    const int number = ++m_loadNumber;
-    m_loading = true;
-    render();
-    // The services work on in this frame should the screen close meanwhile.
-    BkService service = *m_service;
-    AdminService admin = *m_admin;
-    auto failures = std::make_shared<QStringList>();
-    auto layanan = attempt(bkRead(service.getLayanan()), QStringLiteral("Layanan BK"), failures);
-    auto programs = attempt(bkRead(service.getPrograms()), QStringLiteral("Program Kelas"), failures);
-    auto links = attempt(admin.getLinksCount(), QStringLiteral("Link"), failures);
-    const std::optional<QList<BkLayananModel>> services = co_await layanan;
-    const std::optional<QList<BkProgramModel>> programList = co_await programs;
-    const std::optional<int> linkCount = co_await links;
-    if (!self || number != m_loadNumber)
-        co_return;
     // What arrived replaces its counts; what failed keeps them.
-    if (services)
-        m_services = BkServiceCounts::of(*services);
-    if (programList)
-        m_programs = int(programList->size());
-    if (linkCount)
-        m_links = *linkCount;
-    m_loadErrors = *failures;
-    m_loading = false;
-    render();
-    if (!m_loadErrors.isEmpty())
-        SnackBarHelper::error(this, QStringLiteral("Gagal memuat: ") + m_loadErrors.first());
+    std::vector<DashboardRead> reads;
+    reads.push_back(dashboardRead(QStringLiteral("Layanan BK"), bkRead(m_service->getLayanan()),
+                                  [this](const QList<BkLayananModel>& services) {
+                                      m_services = BkServiceCounts::of(services);
+                                  }));
+    reads.push_back(dashboardRead(QStringLiteral("Program Kelas"), bkRead(m_service->getPrograms()),
+                                  [this](const QList<BkProgramModel>& programs) { m_programs = int(programs.size()); }));
+    reads.push_back(
+        dashboardRead(QStringLiteral("Link"), m_admin->getLinksCount(), [this](int links) { m_links = links; }));
+    return reads;
 }
 
 void BkDashboard::render()
 {
-    m_frame->refreshAction()->setEnabled(!m_loading);
-    if (m_loading) {
+    if (m_frame->isLoading()) {
         m_frame->showLoading();
         return;
     }
@@ -215,8 +192,8 @@ QWidget* BkDashboard::buildPage()
     column->setContentsMargins(16, 12, 16, 24);
     column->setSpacing(12);
 
-    if (!m_loadErrors.isEmpty())
-        column->addWidget(loadErrorCard(m_loadErrors, [this] { toolkit::fireAndForget(_load()); }));
+    if (QWidget* failures = m_frame->loadErrorCardOrNull())
+        column->addWidget(failures);
 
     auto* intro = new toolkit::Card;
     intro->setObjectName(QStringLiteral("bkIntroCard"));

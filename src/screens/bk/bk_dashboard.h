@@ -14,11 +14,14 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
+#include <vector>
 #include <utility>
 
 class AdminService;
 class BkService;
 class DashboardFrame;
+struct DashboardRead;
 class QWidget;
 
 // What the dashboard counts of a list of services.
@@ -48,27 +51,24 @@ public:
     explicit BkDashboard(QWidget* parent = nullptr);
     ~BkDashboard() override;
 
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const;
     const BkServiceCounts& serviceCounts() const { return m_services; }
     int programCount() const { return m_programs; }
     int linkCount() const { return m_links; }
     // The reads that failed in the last load, each as "<what>: <error>".
-    const QStringList& loadErrors() const { return m_loadErrors; }
+    const QStringList& loadErrors() const;
 
-    QCoro::Task<> _load();
 
 private:
+    std::optional<std::vector<DashboardRead>> reads();
     void render();
     QWidget* buildPage();
 
     std::unique_ptr<BkService> m_service;
     std::unique_ptr<AdminService> m_admin;
-    bool m_loading = true;
-    int m_loadNumber = 0;
     BkServiceCounts m_services;
     int m_programs = 0;
     int m_links = 0;
-    QStringList m_loadErrors;
 
     std::unique_ptr<DashboardFrame> m_frame;
 };
