@@ -86,17 +86,16 @@ GuruMapelDashboard::GuruMapelDashboard(QWidget* parent)
     , m_admin(std::make_unique<AdminService>())
 {
     setObjectName(QStringLiteral("guruMapelDashboard"));
-    m_frame =
-        std::make_unique<DashboardFrame>(this, QStringLiteral("Dashboard Guru Mapel"), QStringLiteral("refreshAction"),
-                                         [this] { toolkit::fireAndForget(_load()); });
-    toolkit::afterFirstFrame(this, [this] { toolkit::fireAndForget(_load()); });
-
+    m_frame = std::make_unique<DashboardFrame>(this, QStringLiteral("Dashboard Guru Mapel"),
+                                               QStringLiteral("refreshAction"));
     // The greeting names whoever is signed in now.
     toolkit::watch<AuthProvider>(this, [this] {
-        if (!m_loading)
+        if (!m_frame->isLoading())
             render();
     });
-    render();
+    m_frame->setReads({.reads = [this] { return reads(); },
+                       .draw = [this] { render(); },
+                       .noticePrefix = QStringLiteral("Gagal memuat data: ")});
 }
 
 GuruMapelDashboard::~GuruMapelDashboard() = default;
@@ -119,38 +118,29 @@ int GuruMapelDashboard::classCount(const QList<TeachingAssignmentModel>& assignm
     return int(classes.size());
 }
 
-QCoro::Task<> GuruMapelDashboard::_load()
+bool GuruMapelDashboard::isLoading() const { return m_frame->isLoading(); }
+
+const QStringList& GuruMapelDashboard::loadErrors() const { return m_frame->failures(); }
+
+std::optional<std::vector<DashboardRead>> GuruMapelDashboard::reads()
 {
-    QPointer<GuruMapelDashboard> self(this);
     const std::optional<UserModel> user = toolkit::read<AuthProvider>().user();
     if (!user)
-        co_return;
-    const int ticket = m_loads.begin();
-    // The services are copied into this frame: the screen may close while a read is out.
-    GuruMapelService service = *m_service;
-    AdminService admin = *m_admin;
-    auto failures = std::make_shared<QStringList>();
-    auto [assignments, links] = co_await toolkit::whenAll(
-        attempt(service.getMyTeachingAssignments(user->id), QStringLiteral("Tugas mengajar"), failures),
-        attempt(admin.getLinksCount(), QStringLiteral("Link"), failures));
-    if (!self || !m_loads.isCurrent(ticket))
-        co_return;
+        return std::nullopt;
     // Each figure that arrived replaces its old value; a failed one keeps it.
-    if (assignments)
-        m_assignments = std::move(*assignments);
-    if (links)
-        m_linkCount = *links;
-    m_loadErrors = *failures;
-    m_loading = false;
-    render();
-    if (!m_loadErrors.isEmpty())
-        SnackBarHelper::error(this, QStringLiteral("Gagal memuat data: ") + m_loadErrors.first());
+    std::vector<DashboardRead> reads;
+    reads.push_back(dashboardRead(QStringLiteral("Tugas mengajar"), m_service->getMyTeachingAssignments(user->id),
+                                  [this](QList<TeachingAssignmentModel> assignments) {
+                                      m_assignments = std::move(assignments);
+                                  }));
+    reads.push_back(
+        dashboardRead(QStringLiteral("Link"), m_admin->getLinksCount(), [this](int links) { m_linkCount = links; }));
+    return reads;
 }
 
 void GuruMapelDashboard::render()
 {
-    m_frame->refreshAction()->setEnabled(!m_loading);
-    if (m_loading) {
+    if (m_frame->isLoading()) {
         m_frame->showLoading();
         return;
     }
@@ -165,8 +155,8 @@ QWidget* GuruMapelDashboard::buildPage()
     column->setContentsMargins(0, 12, 0, 24);
     column->setSpacing(8);
 
-    if (!m_loadErrors.isEmpty())
-        column->addWidget(loadErrorCard(m_loadErrors, [this] { toolkit::fireAndForget(_load()); }));
+    if (QWidget* failures = m_frame->loadErrorCardOrNull())
+        column->addWidget(failures);
 
     const std::optional<UserModel>& user = toolkit::read<AuthProvider>().user();
     const QString name = user ? user->fullName : QString();

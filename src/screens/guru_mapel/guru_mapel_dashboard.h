@@ -19,9 +19,12 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
+#include <vector>
 
 class AdminService;
 class DashboardFrame;
+struct DashboardRead;
 class GuruMapelService;
 
 class GuruMapelDashboard : public toolkit::Scaffold {
@@ -30,28 +33,25 @@ public:
     explicit GuruMapelDashboard(QWidget* parent = nullptr);
     ~GuruMapelDashboard() override;
 
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const;
     const QList<TeachingAssignmentModel>& assignments() const { return m_assignments; }
     int linkCount() const { return m_linkCount; }
     // "<what>: <failure>" for each read of the last load that failed ("Tugas mengajar", "Link").
-    const QStringList& loadErrors() const { return m_loadErrors; }
+    const QStringList& loadErrors() const;
 
     // How many distinct subjects (a timetable slot without a subject not counted) and classes.
     static int subjectCount(const QList<TeachingAssignmentModel>& assignments);
     static int classCount(const QList<TeachingAssignmentModel>& assignments);
 
 private:
-    QCoro::Task<> _load();
+    std::optional<std::vector<DashboardRead>> reads();
     void render();
     QWidget* buildPage();
 
     std::unique_ptr<GuruMapelService> m_service;
     std::unique_ptr<AdminService> m_admin;
-    toolkit::LoadCounter m_loads;
-    bool m_loading = true;
     QList<TeachingAssignmentModel> m_assignments;
     int m_linkCount = 0;
-    QStringList m_loadErrors;
 
     std::unique_ptr<DashboardFrame> m_frame;
 };

@@ -66,66 +66,45 @@ KurikulumDashboard::KurikulumDashboard(QWidget* parent)
 {
     setObjectName(QStringLiteral("kurikulumDashboard"));
     m_frame = std::make_unique<DashboardFrame>(this, QStringLiteral("Dashboard Kurikulum"),
-                                               QStringLiteral("refreshButton"), [this] {
-                                                   if (!m_loading)
-                                                       toolkit::fireAndForget(_load());
-                                               });
-
+                                               QStringLiteral("refreshButton"));
     // The greeting follows the signed-in user.
     toolkit::watch<AuthProvider>(this, [this] {
-        if (!m_loading)
+        if (!m_frame->isLoading())
             render();
     });
-    render();
-    QPointer<KurikulumDashboard> self(this);
-    toolkit::afterFirstFrame(this, [self] {
-        if (self)
-            toolkit::fireAndForget(self->_load());
-    });
+    m_frame->setReads({.reads = [this] { return reads(); },
+                       .draw = [this] { render(); },
+                       .noticePrefix = QStringLiteral("Gagal: ")});
 }
 
 KurikulumDashboard::~KurikulumDashboard() = default;
 
-QCoro::Task<> KurikulumDashboard::_load()
+bool KurikulumDashboard::isLoading() const { return m_frame->isLoading(); }
+
+const QStringList& KurikulumDashboard::loadErrors() const { return m_frame->failures(); }
+
+std::optional<std::vector<DashboardRead>> KurikulumDashboard::reads()
 {
-    QPointer<KurikulumDashboard> self(this);
-    const int number = ++m_loadNumber;
-    if (!toolkit::read<AuthProvider>().user()) {
-        // Nobody is signed in: nothing to load.
-        m_loading = false;
-        render();
-        co_return;
-    }
-    // The services work on in this frame should the screen close meanwhile.
-    KurikulumService service = *m_service;
-    AdminService admin = *m_admin;
-    auto failures = std::make_shared<QStringList>();
-    // All five are in flight together; each is waited for in turn.
-    auto subjects = attempt(kurikulumRowCount(service.getSubjects()), kurikulumCountTitle("subjects"), failures);
-    auto schedules = attempt(kurikulumRowCount(service.getSchedules()), kurikulumCountTitle("schedules"), failures);
-    auto teachers = attempt(kurikulumRowCount(service.getTeachers()), kurikulumCountTitle("teachers"), failures);
-    auto attendance = attempt(kurikulumRowCount(service.getTeacherAttendance(platform::Services::clock().now())),
-                              kurikulumCountTitle("attendance"), failures);
-    auto links = attempt(admin.getLinksCount(), kurikulumCountTitle("links"), failures);
-    const std::optional<int> results[] = {co_await subjects, co_await schedules, co_await teachers, co_await attendance,
-                                          co_await links};
-    if (!self || number != m_loadNumber)
-        co_return;
+    std::vector<DashboardRead> reads;
+    if (!toolkit::read<AuthProvider>().user())
+        return reads; // nobody is signed in: nothing to read
     // Every count that arrived replaces its old value; a failed one keeps it.
-    for (std::size_t i = 0; i < std::size(kCounts); ++i)
-        if (results[i])
-            m_counts.insert(QString::fromLatin1(kCounts[i].key), *results[i]);
-    m_loadErrors = *failures;
-    m_loading = false;
-    render();
-    if (!m_loadErrors.isEmpty())
-        SnackBarHelper::error(this, QStringLiteral("Gagal: ") + m_loadErrors.first());
+    auto count = [this](const char* key, QCoro::Task<int> read) {
+        return dashboardRead(kurikulumCountTitle(key), std::move(read),
+                             [this, key](int value) { m_counts.insert(QString::fromLatin1(key), value); });
+    };
+    reads.push_back(count("subjects", kurikulumRowCount(m_service->getSubjects())));
+    reads.push_back(count("schedules", kurikulumRowCount(m_service->getSchedules())));
+    reads.push_back(count("teachers", kurikulumRowCount(m_service->getTeachers())));
+    reads.push_back(
+        count("attendance", kurikulumRowCount(m_service->getTeacherAttendance(platform::Services::clock().now()))));
+    reads.push_back(count("links", m_admin->getLinksCount()));
+    return reads;
 }
 
 void KurikulumDashboard::render()
 {
-    m_frame->refreshAction()->setEnabled(!m_loading);
-    if (m_loading) {
+    if (m_frame->isLoading()) {
         m_frame->showLoading();
         return;
     }
@@ -140,10 +119,9 @@ QWidget* KurikulumDashboard::buildPage()
     column->setContentsMargins(0, 12, 0, 24);
     column->setSpacing(8);
 
-    if (!m_loadErrors.isEmpty()) {
-        // What failed, and a retry; the counts that arrived show below.
-        column->addWidget(loadErrorCard(m_loadErrors, [this] { toolkit::fireAndForget(_load()); }));
-    }
+    // What failed, and a retry; the counts that arrived show below.
+    if (QWidget* failures = m_frame->loadErrorCardOrNull())
+        column->addWidget(failures);
 
     const std::optional<UserModel>& user = toolkit::read<AuthProvider>().user();
     auto* header = new DashboardHeader(QStringLiteral("Assalamu’alaikum,"), user ? user->fullName : QString(),

@@ -12,9 +12,12 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
+#include <vector>
 
 class AdminService;
 class DashboardFrame;
+struct DashboardRead;
 class KurikulumService;
 class QWidget;
 
@@ -24,26 +27,22 @@ public:
     explicit KurikulumDashboard(QWidget* parent = nullptr);
     ~KurikulumDashboard() override;
 
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const;
     // Keys "subjects", "schedules", "teachers", "attendance" and "links"; a missing key shows 0.
     const QMap<QString, int>& counts() const { return m_counts; }
     // The reads that failed in the last load, each as "<card title>: <error>"; empty when all
     // arrived.
-    const QStringList& loadErrors() const { return m_loadErrors; }
-
-    // Reads the five counts; the refresh button's, the retry's and the pull-down's action.
-    QCoro::Task<> _load();
+    const QStringList& loadErrors() const;
 
 private:
+    // The five counts' reads.
+    std::optional<std::vector<DashboardRead>> reads();
     void render();
     QWidget* buildPage();
 
     std::unique_ptr<KurikulumService> m_service;
     std::unique_ptr<AdminService> m_admin;
-    bool m_loading = true;
-    int m_loadNumber = 0;
     QMap<QString, int> m_counts;
-    QStringList m_loadErrors;
 
     std::unique_ptr<DashboardFrame> m_frame;
 };
