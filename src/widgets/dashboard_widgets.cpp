@@ -635,7 +635,7 @@ void DashboardFrame::setReads(DashboardReads reads)
 
 void DashboardFrame::reload()
 {
-    if (!m_reads.reads)
+    if (!m_reads.reads && !m_reads.readsAfterCheck)
         return;
     if (m_running) {
         m_again = true;
@@ -650,12 +650,19 @@ QCoro::Task<> DashboardFrame::runLoad()
 {
     QPointer<toolkit::Scaffold> screen(m_screen);
     const int ticket = ++m_ticket;
-    std::optional<std::vector<DashboardRead>> reads = m_reads.reads();
+    m_running = true;
+    std::optional<std::vector<DashboardRead>> reads;
+    if (m_reads.reads) {
+        reads = m_reads.reads();
+    } else {
+        reads = co_await m_reads.readsAfterCheck();
+        if (!screen)
+            co_return;
+    }
     if (!reads) {
         m_running = false;
         co_return;
     }
-    m_running = true;
     setLoading(true);
     // Every read is under way; each is waited for in turn. Nothing of the frame is touched until
     // all have ended, as the screen (and the frame with it) may close meanwhile.

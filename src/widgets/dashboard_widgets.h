@@ -219,6 +219,10 @@ struct DashboardReads {
     // table draws the page as it is; none (nobody signed in, say) reads and draws nothing, and a
     // first load's progress indicator stays.
     std::function<std::optional<std::vector<DashboardRead>>()> reads;
+    // In place of `reads`, for a dashboard whose table depends on a read of its own (the duty
+    // roster, the homeroom class): the table once that read has ended. The screen may close
+    // while it runs: the coroutine guards itself.
+    std::function<QCoro::Task<std::optional<std::vector<DashboardRead>>>()> readsAfterCheck;
     // Draws the page once a load has ended (the failures, if any, are the frame's failures()).
     std::function<void()> draw;
     // The notice after a load where reads failed: this prefix and the first failure, as an error

@@ -80,38 +80,33 @@ PiketDashboard::PiketDashboard(QWidget* parent)
     , m_service(std::make_unique<PiketService>(supabase::SupabaseClient::instance()))
 {
     setObjectName(QStringLiteral("piketDashboard"));
-    m_frame = std::make_unique<DashboardFrame>(this, QStringLiteral("Dashboard Piket"), QStringLiteral("refreshButton"),
-                                               [this] {
-                                                   if (!m_loading)
-                                                       toolkit::fireAndForget(_load());
-                                               });
+    m_frame = std::make_unique<DashboardFrame>(this, QStringLiteral("Dashboard Piket"), QStringLiteral("refreshButton"));
     toolkit::watch<AuthProvider>(this, [this] {
-        if (!m_loading)
+        if (!m_frame->isLoading())
             render();
     });
-    RealtimeService::current().addListener(this, [this] { toolkit::fireAndForget(_load()); });
-    render();
-    QPointer<PiketDashboard> self(this);
-    toolkit::afterFirstFrame(this, [self] {
-        if (self)
-            toolkit::fireAndForget(self->_load());
-    });
+    RealtimeService::current().addListener(this, [this] { m_frame->reload(); });
+    m_frame->setReads({.readsAfterCheck = [this] { return reads(); },
+                       .draw = [this] { render(); },
+                       .noticePrefix = QStringLiteral("Gagal: ")});
 }
 
 PiketDashboard::~PiketDashboard() = default;
 
+bool PiketDashboard::isLoading() const { return m_frame->isLoading(); }
+
+const QStringList& PiketDashboard::loadErrors() const { return m_frame->failures(); }
+
 // ---- Loading ------------------------------------------------------------------------------------
 
-QCoro::Task<> PiketDashboard::_load()
+QCoro::Task<std::optional<std::vector<DashboardRead>>> PiketDashboard::reads()
 {
     QPointer<PiketDashboard> self(this);
-    const int number = ++m_loadNumber;
+    std::vector<DashboardRead> reads;
     const std::optional<UserModel> user = toolkit::read<AuthProvider>().user();
     if (!user) {
         m_onRoster = false;
-        m_loading = false;
-        render();
-        co_return;
+        co_return reads;
     }
     // The service works on in this frame should the screen close meanwhile.
     PiketService service = *m_service;
@@ -120,62 +115,40 @@ QCoro::Task<> PiketDashboard::_load()
     try {
         onRoster = co_await service.isUserScheduledForPiket(user->id, now);
     } catch (const std::exception& e) {
-        if (!self || number != m_loadNumber)
-            co_return;
-        m_loading = false;
-        render();
-        SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
-        co_return;
+        if (self) {
+            m_onRoster = false;
+            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
+        }
+        co_return reads;
     }
-    if (!self || number != m_loadNumber)
-        co_return;
-    if (!onRoster) {
-        m_onRoster = false;
-        m_loading = false;
-        render();
-        co_return;
-    }
-
-    auto failures = std::make_shared<QStringList>();
-    // All four are in flight together; each is waited for in turn.
-    auto lessons = attempt(service.hasSchedulesToday(), QStringLiteral("Jadwal hari ini"), failures);
-    auto teachers = attempt(teacherCounts(service, now), QStringLiteral("Kehadiran guru"), failures);
-    auto students = attempt(studentCounts(service, now), QStringLiteral("Kehadiran siswa"), failures);
-    auto officers =
-        attempt(service.getPiketSchedule(now.date().dayOfWeek()), QStringLiteral("Petugas piket"), failures);
-    const std::optional<bool> lessonsToday = co_await lessons;
-    const std::optional<std::pair<int, int>> teacherFigures = co_await teachers;
-    const std::optional<std::pair<int, int>> studentFigures = co_await students;
-    std::optional<QList<PiketScheduleModel>> officersToday = co_await officers;
-    if (!self || number != m_loadNumber)
-        co_return;
-    // What arrived replaces its old value; what failed keeps it.
-    m_onRoster = true;
-    if (lessonsToday)
-        m_lessonsToday = *lessonsToday;
-    if (teacherFigures) {
-        m_counts.insert(QStringLiteral("guruHadir"), teacherFigures->first);
-        m_counts.insert(QStringLiteral("guruTidakHadir"), teacherFigures->second);
-    }
-    if (studentFigures) {
-        m_counts.insert(QStringLiteral("siswaHadir"), studentFigures->first);
-        m_counts.insert(QStringLiteral("siswaTidakHadir"), studentFigures->second);
-    }
-    if (officersToday)
-        m_officers = std::move(*officersToday);
-    m_loadErrors = *failures;
-    m_loading = false;
-    render();
-    if (!m_loadErrors.isEmpty())
-        SnackBarHelper::error(this, QStringLiteral("Gagal: ") + m_loadErrors.first());
+    if (!self)
+        co_return reads;
+    m_onRoster = onRoster;
+    if (!onRoster)
+        co_return reads;
+    // All four are in flight together; what arrived replaces its old value, what failed keeps it.
+    reads.push_back(dashboardRead(QStringLiteral("Jadwal hari ini"), service.hasSchedulesToday(),
+                                  [this](bool lessons) { m_lessonsToday = lessons; }));
+    reads.push_back(dashboardRead(QStringLiteral("Kehadiran guru"), teacherCounts(service, now),
+                                  [this](std::pair<int, int> figures) {
+                                      m_counts.insert(QStringLiteral("guruHadir"), figures.first);
+                                      m_counts.insert(QStringLiteral("guruTidakHadir"), figures.second);
+                                  }));
+    reads.push_back(dashboardRead(QStringLiteral("Kehadiran siswa"), studentCounts(service, now),
+                                  [this](std::pair<int, int> figures) {
+                                      m_counts.insert(QStringLiteral("siswaHadir"), figures.first);
+                                      m_counts.insert(QStringLiteral("siswaTidakHadir"), figures.second);
+                                  }));
+    reads.push_back(dashboardRead(QStringLiteral("Petugas piket"), service.getPiketSchedule(now.date().dayOfWeek()),
+                                  [this](QList<PiketScheduleModel> officers) { m_officers = std::move(officers); }));
+    co_return reads;
 }
 
 // ---- Drawing ------------------------------------------------------------------------------------
 
 void PiketDashboard::render()
 {
-    m_frame->refreshAction()->setEnabled(!m_loading);
-    if (m_loading) {
+    if (m_frame->isLoading()) {
         m_frame->showLoading();
         return;
     }
@@ -190,8 +163,8 @@ QWidget* PiketDashboard::buildPage()
     column->setContentsMargins(0, 12, 0, 24);
     column->setSpacing(8);
 
-    if (!m_loadErrors.isEmpty())
-        column->addWidget(loadErrorCard(m_loadErrors, [this] { toolkit::fireAndForget(_load()); }));
+    if (QWidget* failures = m_frame->loadErrorCardOrNull())
+        column->addWidget(failures);
 
     const std::optional<UserModel>& user = toolkit::read<AuthProvider>().user();
     auto* header = new DashboardHeader(QStringLiteral("Assalamu’alaikum,"), user ? user->fullName : QString(),

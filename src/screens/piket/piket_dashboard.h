@@ -17,8 +17,11 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
+#include <vector>
 
 class DashboardFrame;
+struct DashboardRead;
 class PiketService;
 class QWidget;
 
@@ -28,30 +31,26 @@ public:
     explicit PiketDashboard(QWidget* parent = nullptr);
     ~PiketDashboard() override;
 
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const;
     bool isOnRoster() const { return m_onRoster; }
     // Keys "guruHadir", "guruTidakHadir", "siswaHadir", "siswaTidakHadir".
     const QMap<QString, int>& counts() const { return m_counts; }
     const QList<PiketScheduleModel>& officers() const { return m_officers; }
-    const QStringList& loadErrors() const { return m_loadErrors; }
-
-    // The roster check, then today's figures; the notifier's, refresh button's and retry's action.
-    QCoro::Task<> _load();
+    const QStringList& loadErrors() const;
 
 private:
+    // The roster check, then the reads of today's figures when the user is on it.
+    QCoro::Task<std::optional<std::vector<DashboardRead>>> reads();
     void render();
     QWidget* buildPage();
     QWidget* buildOfficers();
     QWidget* buildNotOnRoster();
 
     std::unique_ptr<PiketService> m_service;
-    bool m_loading = true;
     bool m_onRoster = false;
     bool m_lessonsToday = true;
-    int m_loadNumber = 0;
     QMap<QString, int> m_counts;
     QList<PiketScheduleModel> m_officers;
-    QStringList m_loadErrors;
 
     std::unique_ptr<DashboardFrame> m_frame;
 };
