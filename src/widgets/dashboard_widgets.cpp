@@ -687,7 +687,7 @@ QCoro::Task<> DashboardFrame::runLoad()
         co_return;
     if (!m_failures.isEmpty()) {
         const QString text = m_reads.noticePrefix + m_failures.first();
-        if (m_reads.errorNotice)
+        if (m_reads.notice == DashboardReads::Notice::Error)
             SnackBarHelper::error(m_screen, text);
         else
             SnackBarHelper::plain(m_screen, text);

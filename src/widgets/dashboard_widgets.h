@@ -227,8 +227,9 @@ struct DashboardReads {
     std::function<void()> draw;
     // The notice after a load where reads failed: this prefix and the first failure, as an error
     // notice or a plain one.
+    enum class Notice { Error, Plain };
     QString noticePrefix = QStringLiteral("Gagal memuat: ");
-    bool errorNotice = true;
+    Notice notice = Notice::Error;
     // Whether a reload shows the loading indicator in place of the page (by default the page
     // stays until the new one is drawn).
     bool reloadHidesPage = false;

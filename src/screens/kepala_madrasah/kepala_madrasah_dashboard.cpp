@@ -152,22 +152,16 @@ KepalaMadrasahDashboard::KepalaMadrasahDashboard(QWidget* parent)
 {
     setObjectName(QStringLiteral("kepalaMadrasahDashboard"));
     m_frame = std::make_unique<DashboardFrame>(this, QStringLiteral("Dashboard Kepala Madrasah"),
-                                               QStringLiteral("refreshButton"), [this] {
-                                                   if (!m_loading)
-                                                       retry();
-                                               });
+                                               QStringLiteral("refreshButton"));
     // The greeting follows the signed-in user.
     toolkit::watch<AuthProvider>(this, [this] {
-        if (!m_loading)
+        if (!m_frame->isLoading())
             fillSections();
     });
-    render();
-    QPointer<KepalaMadrasahDashboard> self(this);
-    toolkit::afterFirstFrame(this, [self] {
-        if (self)
-            toolkit::fireAndForget(self->_load());
-    });
+    m_frame->setReads({.reads = [this] { return reads(); }, .draw = [this] { render(); }});
 }
+
+bool KepalaMadrasahDashboard::isLoading() const { return m_frame->isLoading(); }
 
 KepalaMadrasahDashboard::~KepalaMadrasahDashboard() = default;
 
@@ -180,40 +174,30 @@ QString KepalaMadrasahDashboard::_capitalizeName(const QString& text)
     return words.join(QLatin1Char(' '));
 }
 
-void KepalaMadrasahDashboard::retry() { toolkit::fireAndForget(_load()); }
+void KepalaMadrasahDashboard::retry() { m_frame->reload(); }
 
-QCoro::Task<> KepalaMadrasahDashboard::_load()
+std::optional<std::vector<DashboardRead>> KepalaMadrasahDashboard::reads()
 {
-    QPointer<KepalaMadrasahDashboard> self(this);
-    const int number = ++m_loadNumber;
-    // The services work on in this frame should the screen close meanwhile.
-    KepalaMadrasahService service = *m_service;
-    AdminService admin = *m_admin;
-    auto stats = _safeCall(service.getDashboardStats());
-    auto memorizations = _safeCall(service.getRecentMemorizations());
-    auto achievements = _safeCall(service.getRecentAchievements());
-    auto teachers = _safeCall(service.getTeachers());
-    auto links = _safeCall(admin.getLinksCount());
-    std::optional<KmDashboardStats> newStats = co_await stats;
-    std::optional<QList<MemorizationModel>> newMemorizations = co_await memorizations;
-    std::optional<QList<StudentRecordModel>> newAchievements = co_await achievements;
-    std::optional<QList<KmTeacher>> newTeachers = co_await teachers;
-    std::optional<int> newLinks = co_await links;
-    if (!self || number != m_loadNumber)
-        co_return;
-    m_stats = std::move(newStats);
-    m_memorizations = std::move(newMemorizations);
-    m_achievements = std::move(newAchievements);
-    m_teachers = std::move(newTeachers);
-    m_links = newLinks;
-    m_loading = false;
-    render();
+    // Each part is what this load gives: none after its read failed (shown in its place).
+    std::vector<DashboardRead> reads;
+    reads.push_back(dashboardRead(QStringLiteral("Statistik"), _safeCall(m_service->getDashboardStats()),
+                                  [this](std::optional<KmDashboardStats> stats) { m_stats = std::move(stats); }));
+    reads.push_back(dashboardRead(
+        QStringLiteral("Hafalan"), _safeCall(m_service->getRecentMemorizations()),
+        [this](std::optional<QList<MemorizationModel>> rows) { m_memorizations = std::move(rows); }));
+    reads.push_back(dashboardRead(
+        QStringLiteral("Prestasi"), _safeCall(m_service->getRecentAchievements()),
+        [this](std::optional<QList<StudentRecordModel>> rows) { m_achievements = std::move(rows); }));
+    reads.push_back(dashboardRead(QStringLiteral("Tenaga Pendidik"), _safeCall(m_service->getTeachers()),
+                                  [this](std::optional<QList<KmTeacher>> rows) { m_teachers = std::move(rows); }));
+    reads.push_back(dashboardRead(QStringLiteral("Link"), _safeCall(m_admin->getLinksCount()),
+                                  [this](std::optional<int> links) { m_links = links; }));
+    return reads;
 }
 
 void KepalaMadrasahDashboard::render()
 {
-    m_frame->refreshAction()->setEnabled(!m_loading);
-    if (m_loading) {
+    if (m_frame->isLoading()) {
         m_frame->showLoading();
         return;
     }

@@ -23,9 +23,11 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class AdminService;
 class DashboardFrame;
+struct DashboardRead;
 class QVBoxLayout;
 class QWidget;
 class StudentDemographicsWidget;
@@ -36,13 +38,11 @@ public:
     explicit KepalaMadrasahDashboard(QWidget* parent = nullptr);
     ~KepalaMadrasahDashboard() override;
 
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const;
     bool isWide() const { return m_wide; }
 
-    QCoro::Task<> _load();
-
     // The pending result's value, or none after writing "Dashboard _safeCall error: " and the
-    // failure's text to the debug log; never fails itself.
+    // failure's text to the debug log; never fails itself: each part shows its own failure.
     template <typename T> static QCoro::Task<std::optional<T>> _safeCall(QCoro::Task<T> pending)
     {
         try {
@@ -66,12 +66,11 @@ private:
     QWidget* buildRecent();
     QWidget* buildTeachers();
     void retry();
+    std::optional<std::vector<DashboardRead>> reads();
 
     std::unique_ptr<KepalaMadrasahService> m_service;
     std::unique_ptr<AdminService> m_admin;
-    bool m_loading = true;
     bool m_wide = false;
-    int m_loadNumber = 0;
 
     // Each part as the newest load left it; none after its read failed.
     std::optional<KmDashboardStats> m_stats;

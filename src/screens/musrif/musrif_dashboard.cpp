@@ -59,7 +59,9 @@ MusrifDashboard::MusrifDashboard(QWidget* parent)
         if (!m_frame->isLoading())
             render();
     });
-    m_frame->setReads({.reads = [this] { return reads(); }, .draw = [this] { render(); }, .errorNotice = false});
+    m_frame->setReads({.reads = [this] { return reads(); },
+                       .draw = [this] { render(); },
+                       .notice = DashboardReads::Notice::Plain});
     QPointer<MusrifDashboard> self(this);
     m_channel = new ReloadChannel(this, supabase::SupabaseClient::instance(),
                                   QStringLiteral("musrif_dashboard_student_rooms"),
