@@ -369,155 +369,108 @@ WaliKelasDashboard::WaliKelasDashboard(QWidget* parent)
     , m_figures(std::make_unique<Figures>())
 {
     setObjectName(QStringLiteral("waliKelasDashboard"));
-    m_frame =
-        std::make_unique<DashboardFrame>(this, QStringLiteral("Dashboard Wali Kelas"), QStringLiteral("refreshAction"),
-                                         [this] { toolkit::fireAndForget(refresh()); });
-
+    m_frame = std::make_unique<DashboardFrame>(this, QStringLiteral("Dashboard Wali Kelas"),
+                                               QStringLiteral("refreshAction"));
     toolkit::watch<AuthProvider>(this, [this] {
-        if (!m_loading)
+        if (!m_frame->isLoading())
             render();
     });
+    m_frame->setReads({.readsAfterCheck = [this] { return reads(); },
+                       .draw = [this] { drawLoaded(); },
+                       .noticePrefix = QStringLiteral("Gagal memuat data: ")});
     render();
-    QPointer<WaliKelasDashboard> self(this);
-    toolkit::afterFirstFrame(this, [self] {
-        if (self)
-            toolkit::fireAndForget(self->_load());
-    });
 }
+
+bool WaliKelasDashboard::isLoading() const { return m_frame->isLoading(); }
 
 WaliKelasDashboard::~WaliKelasDashboard() = default;
 
-QCoro::Task<> WaliKelasDashboard::_load()
+// The class first (once: a refresh reads only its figures), then the figures of the class.
+QCoro::Task<std::optional<std::vector<DashboardRead>>> WaliKelasDashboard::reads()
 {
     QPointer<WaliKelasDashboard> self(this);
     const std::optional<UserModel> user = toolkit::read<AuthProvider>().user();
     if (!user)
-        co_return;
-    m_loadErrors.clear();
-    try {
-        m_class = co_await m_service->getMyClass(user->id);
-    } catch (const std::exception& e) {
-        if (!self)
-            co_return;
-        // The page still shows (without a class) with the failure and a retry.
-        m_class.reset();
-        m_loadErrors << QStringLiteral("Kelas: ") + failureText(e);
-    }
-    if (!self)
-        co_return;
-    if (m_class) {
-        toolkit::fireAndForget(toolkit::read<StudentProvider>().loadStudents(m_class->id));
-        co_await _loadStats(m_class->id);
-        if (!self)
-            co_return;
-    }
-    m_loading = false;
-    render();
-    if (!m_loadErrors.isEmpty())
-        SnackBarHelper::error(this, QStringLiteral("Gagal memuat data: ") + m_loadErrors.first());
-}
-
-QCoro::Task<> WaliKelasDashboard::refresh()
-{
-    if (m_refreshing || m_loading)
-        co_return;
-    QPointer<WaliKelasDashboard> self(this);
-    m_refreshing = true;
+        co_return std::nullopt;
     if (!m_class) {
-        // The class lookup itself failed before: try it again.
-        if (m_loadErrors.isEmpty()) {
-            m_refreshing = false;
-            co_return;
+        // Without a class a refresh has nothing to read, unless the lookup itself failed.
+        if (m_classLookedUp && !m_classFailure)
+            co_return std::nullopt;
+        m_classFailure.reset();
+        try {
+            std::optional<ClassModel> found = co_await m_service->getMyClass(user->id);
+            if (!self)
+                co_return std::nullopt;
+            m_class = std::move(found);
+        } catch (const std::exception& e) {
+            if (!self)
+                co_return std::nullopt;
+            // The page still shows (without a class) with the failure and a retry.
+            m_class.reset();
+            m_classFailure = QStringLiteral("Kelas: ") + failureText(e);
         }
-        m_loading = true;
-        render();
-        co_await _load();
-    } else {
-        m_loadErrors.clear();
-        co_await _loadStats(m_class->id);
-        if (!self)
-            co_return;
-        render();
-        if (!m_loadErrors.isEmpty())
-            SnackBarHelper::error(this, QStringLiteral("Gagal memuat data: ") + m_loadErrors.first());
+        m_classLookedUp = true;
+        if (!m_class)
+            co_return std::vector<DashboardRead>{};
+        toolkit::fireAndForget(toolkit::read<StudentProvider>().loadStudents(m_class->id));
     }
-    if (self)
-        m_refreshing = false;
+    co_return statsReads(m_class->id);
 }
 
-QCoro::Task<> WaliKelasDashboard::_loadStats(QString classId)
+void WaliKelasDashboard::drawLoaded()
 {
-    QPointer<WaliKelasDashboard> self(this);
-    auto failures = std::make_shared<QStringList>();
-    WaliKelasService& s = *m_service;
-    // All thirteen are in flight together; each is waited for in turn.
-    auto students = attempt(s.getStudentsByClass(classId), QStringLiteral("Siswa"), failures);
-    auto verification = attempt(s.getVerificationSummary(classId), QStringLiteral("Verifikasi"), failures);
-    auto permissions = attempt(s.getPermissionSummary(classId), QStringLiteral("Izin"), failures);
-    auto achievements = attempt(s.getAchievementCount(classId), QStringLiteral("Prestasi"), failures);
-    auto misconduct = attempt(s.getMisconductCount(classId), QStringLiteral("Catatan"), failures);
-    auto links = attempt(s.getLinksCount(), QStringLiteral("Link"), failures);
-    auto balance = attempt(s.getCashBalance(classId), QStringLiteral("Kas"), failures);
-    auto assets = attempt(s.getTotalAssetItems(classId), QStringLiteral("Aset"), failures);
-    auto todayPermissions = attempt(s.getTodayPermissions(classId), QStringLiteral("Izin hari ini"), failures);
-    auto todaySkorsing = attempt(s.getTodaySkorsing(classId), QStringLiteral("Skorsing hari ini"), failures);
-    auto attendance = attempt(s.getTodayAttendanceCount(classId), QStringLiteral("Presensi"), failures);
-    auto records = attempt(s.getStudentRecords(classId), QStringLiteral("Catatan siswa"), failures);
-    auto counselling = attempt(m_reporting->getBkKonseling(classId, 500), QStringLiteral("Layanan BK"), failures);
-
-    const auto studentsResult = co_await students;
-    const auto verificationResult = co_await verification;
-    const auto permissionsResult = co_await permissions;
-    const auto achievementsResult = co_await achievements;
-    const auto misconductResult = co_await misconduct;
-    const auto linksResult = co_await links;
-    const auto balanceResult = co_await balance;
-    const auto assetsResult = co_await assets;
-    auto todayPermissionsResult = co_await todayPermissions;
-    auto todaySkorsingResult = co_await todaySkorsing;
-    const auto attendanceResult = co_await attendance;
-    auto recordsResult = co_await records;
-    auto counsellingResult = co_await counselling;
-    if (!self)
-        co_return;
-
-    // Every figure that arrived replaces its old value at once; a failed one keeps it.
-    Figures& f = *m_figures;
-    if (studentsResult)
-        f.students = int(studentsResult->size());
-    if (verificationResult) {
-        f.verified = verificationResult->value(QStringLiteral("verified"));
-        f.unverified = verificationResult->value(QStringLiteral("unverified"));
+    m_loadErrors = m_frame->failures();
+    if (m_classFailure) {
+        m_loadErrors.prepend(*m_classFailure);
+        SnackBarHelper::error(this, QStringLiteral("Gagal memuat data: ") + *m_classFailure);
     }
-    if (permissionsResult)
-        f.waitingPermissions = permissionsResult->value(QStringLiteral("menunggu"));
-    if (achievementsResult)
-        f.achievements = *achievementsResult;
-    if (misconductResult)
-        f.misconduct = *misconductResult;
-    if (linksResult)
-        f.links = *linksResult;
-    if (balanceResult)
-        f.cashBalance = *balanceResult;
-    if (assetsResult)
-        f.assetItems = *assetsResult;
-    if (todayPermissionsResult)
-        f.todayPermissions = std::move(*todayPermissionsResult);
-    if (todaySkorsingResult)
-        f.todaySkorsing = std::move(*todaySkorsingResult);
-    if (attendanceResult)
-        f.todayAttendance = *attendanceResult;
-    if (recordsResult)
-        f.records = std::move(*recordsResult);
-    if (counsellingResult)
-        f.counselling = std::move(*counsellingResult);
-    m_loadErrors << *failures;
+    render();
+}
+
+std::vector<DashboardRead> WaliKelasDashboard::statsReads(const QString& classId)
+{
+    WaliKelasService& s = *m_service;
+    Figures& f = *m_figures;
+    // All thirteen are in flight together; every figure that arrived replaces its old value, a
+    // failed one keeps it.
+    std::vector<DashboardRead> reads;
+    reads.push_back(dashboardRead(QStringLiteral("Siswa"), s.getStudentsByClass(classId),
+                                  [&f](const auto& rows) { f.students = int(rows.size()); }));
+    reads.push_back(dashboardRead(QStringLiteral("Verifikasi"), s.getVerificationSummary(classId),
+                                  [&f](const auto& summary) {
+                                      f.verified = summary.value(QStringLiteral("verified"));
+                                      f.unverified = summary.value(QStringLiteral("unverified"));
+                                  }));
+    reads.push_back(dashboardRead(QStringLiteral("Izin"), s.getPermissionSummary(classId),
+                                  [&f](const auto& summary) {
+                                      f.waitingPermissions = summary.value(QStringLiteral("menunggu"));
+                                  }));
+    reads.push_back(dashboardRead(QStringLiteral("Prestasi"), s.getAchievementCount(classId),
+                                  [&f](int count) { f.achievements = count; }));
+    reads.push_back(dashboardRead(QStringLiteral("Catatan"), s.getMisconductCount(classId),
+                                  [&f](int count) { f.misconduct = count; }));
+    reads.push_back(dashboardRead(QStringLiteral("Link"), s.getLinksCount(), [&f](int count) { f.links = count; }));
+    reads.push_back(dashboardRead(QStringLiteral("Kas"), s.getCashBalance(classId),
+                                  [&f](auto balance) { f.cashBalance = balance; }));
+    reads.push_back(dashboardRead(QStringLiteral("Aset"), s.getTotalAssetItems(classId),
+                                  [&f](int count) { f.assetItems = count; }));
+    reads.push_back(dashboardRead(QStringLiteral("Izin hari ini"), s.getTodayPermissions(classId),
+                                  [&f](auto rows) { f.todayPermissions = std::move(rows); }));
+    reads.push_back(dashboardRead(QStringLiteral("Skorsing hari ini"), s.getTodaySkorsing(classId),
+                                  [&f](auto rows) { f.todaySkorsing = std::move(rows); }));
+    reads.push_back(dashboardRead(QStringLiteral("Presensi"), s.getTodayAttendanceCount(classId),
+                                  [&f](auto count) { f.todayAttendance = count; }));
+    reads.push_back(dashboardRead(QStringLiteral("Catatan siswa"), s.getStudentRecords(classId),
+                                  [&f](auto rows) { f.records = std::move(rows); }));
+    reads.push_back(dashboardRead(QStringLiteral("Layanan BK"), m_reporting->getBkKonseling(classId, 500),
+                                  [&f](auto rows) { f.counselling = std::move(rows); }));
+    return reads;
 }
 
 void WaliKelasDashboard::render()
 {
-    m_frame->refreshAction()->setVisible(!m_loading && m_class.has_value());
-    if (m_loading) {
+    m_frame->refreshAction()->setVisible(!m_frame->isLoading() && m_class.has_value());
+    if (m_frame->isLoading()) {
         m_frame->showLoading();
         return;
     }
@@ -535,7 +488,7 @@ QWidget* WaliKelasDashboard::buildPage()
 
     if (!m_loadErrors.isEmpty()) {
         // What failed, and a retry; the figures that arrived show below.
-        column->addWidget(loadErrorCard(m_loadErrors, [this] { toolkit::fireAndForget(refresh()); }));
+        column->addWidget(loadErrorCard(m_loadErrors, [this] { m_frame->reload(); }));
     }
 
     const std::optional<UserModel>& user = toolkit::read<AuthProvider>().user();

@@ -18,9 +18,11 @@
 #include <QStringList>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class BkLayananModel;
 class DashboardFrame;
+struct DashboardRead;
 class ReportingService;
 class StudentRecordModel;
 class WaliKelasService;
@@ -40,13 +42,10 @@ public:
     explicit WaliKelasDashboard(QWidget* parent = nullptr);
     ~WaliKelasDashboard() override;
 
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const;
     const std::optional<ClassModel>& myClass() const { return m_class; }
     // The reads that failed in the last load, each as "<what>: <error>"; empty when all arrived.
     const QStringList& loadErrors() const { return m_loadErrors; }
-
-    // Reloads the figures of the class (nothing without one), keeping the page on screen.
-    QCoro::Task<> refresh();
 
     // "Selamat Pagi" before 12, "Selamat Siang" from 12 to 16, "Selamat Malam" from 17.
     static QString _greeting(const QTime& time);
@@ -61,17 +60,18 @@ public:
 
 private:
     struct Figures;
-    QCoro::Task<> _load();
-    QCoro::Task<> _loadStats(QString classId);
+    QCoro::Task<std::optional<std::vector<DashboardRead>>> reads();
+    std::vector<DashboardRead> statsReads(const QString& classId);
+    void drawLoaded();
     void render();
     QWidget* buildPage();
 
     std::unique_ptr<WaliKelasService> m_service;
     std::unique_ptr<ReportingService> m_reporting;
     std::unique_ptr<Figures> m_figures;
-    bool m_loading = true;
-    bool m_refreshing = false;
     std::optional<ClassModel> m_class;
+    bool m_classLookedUp = false;
+    std::optional<QString> m_classFailure;
     QStringList m_loadErrors;
 
     std::unique_ptr<DashboardFrame> m_frame;
