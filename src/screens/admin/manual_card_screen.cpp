@@ -10,30 +10,21 @@
 #include "services/student_card_service.h"
 #include "widgets/app_drawer.h"
 #include "widgets/loading_widget.h"
-#include "widgets/refreshable_scroll_area.h"
-#include "widgets/storage_image.h"
 #include "widgets/styled_label.h"
 
 #include "platform/clock.h"
 #include "platform/services.h"
-#include "toolkit/dialogs.h"
 #include "toolkit/first_frame.h"
 #include "toolkit/providers.h"
 #include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/button.h"
 #include "toolkit/widgets/card.h"
-#include "toolkit/widgets/confirm_dialog.h"
-#include "toolkit/widgets/drop_down.h"
 #include "toolkit/widgets/floating_action_button.h"
-#include "toolkit/widgets/icon_button.h"
 #include "toolkit/widgets/icons.h"
-#include "toolkit/widgets/tile_grid.h"
-#include "toolkit/widgets/tone.h"
 
-#include <QComboBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -298,18 +289,13 @@ QWidget* ManualCardScreen::_buildRecords()
                                        {.print = [this, r] { toolkit::fireAndForget(_printSingleCard(r)); },
                                         .edit = [this, r] { toolkit::fireAndForget(_showForm(r)); },
                                         .remove = [this, r] { toolkit::fireAndForget(_deleteRecord(r)); }}));
-    auto* print = new toolkit::FilledButton(QStringLiteral("Cetak %1 Kartu").arg(m_records.size()));
-    print->setObjectName(QStringLiteral("printButton"));
-    connect(print, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_printCards()); });
-    rows->addWidget(print);
+    // The list shows only with records, so the button always has cards to print.
+    rows->addWidget(
+        cardPrintButton(this, int(m_records.size()), QString(), [this] { toolkit::fireAndForget(_printCards()); }));
     rows->addWidget(styledLabel(QStringLiteral("Total: %1 kartu").arg(m_records.size()), toolkit::TextStyle::BodySmall,
                                 QStringLiteral("totalText")),
                     0, Qt::AlignCenter);
     rows->addStretch(1);
-    auto* scroll = new RefreshableScrollArea([this] { toolkit::fireAndForget(_loadRecords()); });
-    scroll->setObjectName(QStringLiteral("recordList"));
-    scroll->setWidget(list);
-    scroll->setWidgetResizable(true);
-    layout->addWidget(scroll, 1);
+    layout->addWidget(cardRecordList(list, [this] { toolkit::fireAndForget(_loadRecords()); }), 1);
     return view;
 }

@@ -3,6 +3,7 @@
 #include "helpers/failure_text.h"
 #include "helpers/snackbar_helper.h"
 #include "widgets/form_dialog.h"
+#include "widgets/refreshable_scroll_area.h"
 #include "widgets/storage_image.h"
 #include "widgets/styled_label.h"
 
@@ -296,6 +297,24 @@ QCoro::Task<bool> confirmDeleteCardRecord(QWidget* context, AdminService admin, 
         co_return false;
     SnackBarHelper::success(context, QStringLiteral("Kartu dihapus"));
     co_return true;
+}
+
+QPushButton* cardPrintButton(QObject* context, int count, const QString& noneText, std::function<void()> onPrint)
+{
+    auto* print = new toolkit::FilledButton(count == 0 ? noneText : QStringLiteral("Cetak %1 Kartu").arg(count));
+    print->setObjectName(QStringLiteral("printButton"));
+    print->setEnabled(count > 0);
+    QObject::connect(print, &QPushButton::clicked, context, [onPrint = std::move(onPrint)] { onPrint(); });
+    return print;
+}
+
+QScrollArea* cardRecordList(QWidget* list, std::function<void()> onPull)
+{
+    auto* scroll = new RefreshableScrollArea(std::move(onPull));
+    scroll->setObjectName(QStringLiteral("recordList"));
+    scroll->setWidget(list);
+    scroll->setWidgetResizable(true);
+    return scroll;
 }
 
 toolkit::FloatingActionButton* cardAddButton(QObject* context, std::function<void()> onAdd)

@@ -22,6 +22,8 @@
 #include <functional>
 #include <optional>
 
+class QPushButton;
+class QScrollArea;
 class QWidget;
 
 namespace toolkit {
@@ -82,6 +84,12 @@ struct CardRecordActions {
 };
 toolkit::Card* cardRecordCard(const StudentCardRecord& record, QWidget* leading, QWidget* lastLine,
                               CardRecordActions actions);
+
+// The print button after the records: "Cetak <count> Kartu" running `onPrint`; with no card to
+// print it reads `noneText` and is off.
+QPushButton* cardPrintButton(QObject* context, int count, const QString& noneText, std::function<void()> onPrint);
+// The records' scrolling list ("recordList") holding `list`, pulled down to run `onPull`.
+QScrollArea* cardRecordList(QWidget* list, std::function<void()> onPull);
 
 // The floating "Tambah Kartu Siswa" button ("addCardButton") that runs `onAdd`.
 toolkit::FloatingActionButton* cardAddButton(QObject* context, std::function<void()> onAdd);

@@ -10,8 +10,6 @@
 #include "widgets/app_drawer.h"
 #include "widgets/loading_widget.h"
 #include "widgets/page_swap.h"
-#include "widgets/refreshable_scroll_area.h"
-#include "widgets/storage_image.h"
 #include "widgets/styled_label.h"
 
 #include "platform/clock.h"
@@ -23,12 +21,8 @@
 #include "toolkit/widgets/button.h"
 #include "toolkit/widgets/card.h"
 #include "toolkit/widgets/check_box.h"
-#include "toolkit/widgets/confirm_dialog.h"
-#include "toolkit/widgets/drop_down.h"
 #include "toolkit/widgets/floating_action_button.h"
-#include "toolkit/widgets/icon_button.h"
 #include "toolkit/widgets/tile_grid.h"
-#include "toolkit/widgets/tone.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -39,7 +33,6 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -415,18 +408,10 @@ QWidget* CollectiveCardScreen::_buildRecordsView()
     rows->addLayout(header);
     for (const StudentCardRecord& r : m_records)
         rows->addWidget(_buildRecordCard(r));
-    auto* print = new toolkit::FilledButton(k == 0 ? QStringLiteral("Pilih Kartu untuk Dicetak")
-                                                   : QStringLiteral("Cetak %1 Kartu").arg(k));
-    print->setObjectName(QStringLiteral("printButton"));
-    print->setEnabled(k > 0);
-    connect(print, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_printCards()); });
-    rows->addWidget(print);
+    rows->addWidget(cardPrintButton(this, k, QStringLiteral("Pilih Kartu untuk Dicetak"),
+                                    [this] { toolkit::fireAndForget(_printCards()); }));
     rows->addStretch(1);
-    auto* scroll = new RefreshableScrollArea([this] { toolkit::fireAndForget(_loadRecords()); });
-    scroll->setObjectName(QStringLiteral("recordList"));
-    scroll->setWidget(list);
-    scroll->setWidgetResizable(true);
-    layout->addWidget(scroll, 1);
+    layout->addWidget(cardRecordList(list, [this] { toolkit::fireAndForget(_loadRecords()); }), 1);
     return view;
 }
 
