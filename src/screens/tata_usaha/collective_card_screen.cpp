@@ -161,12 +161,13 @@ QList<ClassModel> CollectiveCardScreen::_filteredClasses() const
 QCoro::Task<> CollectiveCardScreen::_loadRecords()
 {
     QPointer<CollectiveCardScreen> self(this);
+    const int ticket = m_recordLoads.begin(); // a load that a newer one overtook is dropped
     m_loadingRecords = true;
     render();
     try {
         AdminService admin = m_adminService;
         const QList<StudentCardRecord> all = co_await admin.getAllStudentCards();
-        if (!self)
+        if (!self || !m_recordLoads.isCurrent(ticket))
             co_return;
         QList<StudentCardRecord> kept;
         for (const StudentCardRecord& r : all)
@@ -177,7 +178,7 @@ QCoro::Task<> CollectiveCardScreen::_loadRecords()
         });
         m_records = std::move(kept);
     } catch (const std::exception& e) {
-        if (!self)
+        if (!self || !m_recordLoads.isCurrent(ticket))
             co_return;
         SnackBarHelper::error(this, QStringLiteral("Gagal memuat data: ") + failureText(e));
     }
