@@ -35,6 +35,19 @@ QString attendanceFailureText(const std::exception_ptr& failure)
     }
 }
 
+// The day's lessons of the class, none when `load` is false; a failed query gives none.
+QCoro::Task<QList<ClassLessonModel>> dayLessons(WaliKelasService service, QString classId, QDate date, bool load)
+{
+    if (!load)
+        co_return QList<ClassLessonModel>{};
+    try {
+        co_return co_await service.getTodaySchedulesForClass(classId, date);
+    } catch (const std::exception& e) {
+        qCDebug(lcAttendance) << "[AttendanceProv] jadwal gagal dimuat:" << e.what();
+    }
+    co_return QList<ClassLessonModel>{};
+}
+
 } // namespace
 
 AttendanceProvider::AttendanceProvider(QObject* parent)
@@ -87,7 +100,12 @@ bool AttendanceProvider::hasManualRecords() const
 
 // --- load -----------------------------------------------------------------------------------------
 
-QCoro::Task<> AttendanceProvider::loadAttendance(QString classId)
+bool AttendanceProvider::holdsSheetOf(const std::optional<QString>& classId) const
+{
+    return classId && m_loadedClassId == classId && m_loadedDate == m_selectedDate.date();
+}
+
+QCoro::Task<> AttendanceProvider::loadAttendance(QString classId, Lessons lessons)
 {
     const int token = ++m_loadCounter;
     QPointer<AttendanceProvider> self(this);
@@ -104,8 +122,13 @@ QCoro::Task<> AttendanceProvider::loadAttendance(QString classId)
         m_permissions.clear();
         m_suspensions.clear();
         m_students.clear();
+        m_lessons.clear();
+        m_lessonNumbers.clear();
+        m_missedPeriods.clear();
         m_loadedClassId.reset();
     }
+    // Lessons kept from a load of another class or day are none: they are cleared above.
+    const bool withLessons = lessons == Lessons::Load || !keepsRows;
     notifyListeners();
     qCDebug(lcAttendance) << "[AttendanceProv] memuat kelas" << classId << "tanggal"
                           << AttendanceModel::formatDate(date) << (keepsRows ? "(baris tetap tampil)" : "");
@@ -141,10 +164,16 @@ QCoro::Task<> AttendanceProvider::loadAttendance(QString classId)
                                   << records[i].isManual;
 
         BkService bk(m_service.client());
-        auto [permissions, suspensions] = co_await toolkit::whenAll(m_service.getActivePermissionsByClass(classId),
-                                                                    bk.getSkorsingAktifForStudents(ids));
+        auto [permissions, suspensions, dayLessonRows] = co_await toolkit::whenAll(
+            m_service.getActivePermissionsByClass(classId), bk.getSkorsingAktifForStudents(ids),
+            dayLessons(m_service, classId, date, withLessons));
         if (!self || token != m_loadCounter)
             co_return;
+        if (withLessons) {
+            m_lessons = dayLessonRows;
+            m_lessonNumbers = lessonNumbering(m_lessons);
+            qCDebug(lcAttendance) << "[AttendanceProv] jadwal" << m_lessons.size();
+        }
         // A change the teacher made, or a save, while the kept rows reloaded is newer than what
         // this load read: the rows on show stay.
         if (!keepsRows || m_changeSerial == changesAtStart) {
@@ -165,6 +194,11 @@ QCoro::Task<> AttendanceProvider::loadAttendance(QString classId)
         } else {
             qCDebug(lcAttendance) << "[AttendanceProv] baris baru diabaikan: sudah diubah sejak dimuat";
         }
+        // The selection holds exactly the partly present students of the loaded date, each with
+        // its stored periods, so that saving without changes keeps them. A change of a row during
+        // the load leaves the selection as ticked with the rows on show.
+        if (withLessons && !m_hasUnsavedChanges)
+            m_missedPeriods = missedPeriodSelection(m_lessons);
         m_error.reset();
     } catch (...) {
         const QString text = attendanceFailureText(std::current_exception());
@@ -351,6 +385,47 @@ void AttendanceProvider::markAllHadir()
             continue;
         setStatus(s.id, kProviderHadir);
     }
+    // A row that left "hadir_tidak_lengkap" keeps no missed periods.
+    for (const StudentModel& s : students) {
+        const AttendanceModel* row = recordFor(s.id);
+        if (!row || row->status == kProviderHt)
+            continue;
+        m_missedPeriods.remove(s.id);
+        if (row->htJams)
+            setHtJamsForStudent(s.id, std::nullopt);
+    }
+}
+
+void AttendanceProvider::chooseStatus(const QString& studentId, const QString& status)
+{
+    if (status == kProviderHt) {
+        if (!m_missedPeriods.contains(studentId))
+            m_missedPeriods.insert(studentId, {});
+    } else {
+        m_missedPeriods.remove(studentId);
+        setHtJamsForStudent(studentId, std::nullopt);
+    }
+    setStatus(studentId, status);
+}
+
+void AttendanceProvider::setMissedPeriods(const QString& studentId, const QStringList& ticked)
+{
+    m_missedPeriods.insert(studentId, ticked);
+    setHtJamsForStudent(studentId, htJamsFromLabels(ticked, m_lessonNumbers));
+}
+
+void AttendanceProvider::writeMissedPeriodNotes()
+{
+    const QMap<QString, QStringList> selection = m_missedPeriods;
+    for (auto it = selection.constBegin(); it != selection.constEnd(); ++it) {
+        if (getStatusForStudent(it.key()) != kProviderHt)
+            continue;
+        const QStringList& labels = it.value();
+        setNotesForStudent(it.key(), labels.isEmpty() ? QStringLiteral("Tidak lengkap")
+                                                      : QStringLiteral("Tidak lengkap: tidak hadir ")
+                                                            + labels.join(QStringLiteral(", ")));
+        setHtJamsForStudent(it.key(), htJamsFromLabels(labels, m_lessonNumbers));
+    }
 }
 
 // --- save and reset -----------------------------------------------------------------------------------
@@ -409,8 +484,10 @@ QCoro::Task<> AttendanceProvider::resetAttendance(QString classId)
 {
     QPointer<AttendanceProvider> self(this);
     co_await m_service.deleteAttendanceByDate(classId, m_selectedDate.date());
-    if (self)
-        co_await loadAttendance(classId);
+    if (!self)
+        co_return;
+    m_missedPeriods.clear();
+    co_await loadAttendance(classId);
 }
 
 void AttendanceProvider::setDate(const QDateTime& date)

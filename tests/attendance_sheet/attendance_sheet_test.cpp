@@ -553,6 +553,52 @@ TEST_F(SheetTest, AnotherClientsChangeReloadsTheSheetAtMostOnceIn3SecondsAndNeve
     EXPECT_EQ(shownStatus(ids[0]), "izin");
 }
 
+TEST_F(SheetTest, AnotherClientsChangeReloadsTheRowsWithTheDaysLessonsKeptWhichF5ReadsAgain)
+{
+    const QStringList ids = fillClass(klass, 2);
+    addLessons(klass);
+    // Siswa 01 was partly present: its row offers the day's lessons to tick.
+    sql(QStringLiteral("INSERT INTO attendance (student_id, class_id, date, status, notes, is_manual, ht_jams)"
+                       " VALUES ('%1', '%2', '%3', 'hadir_tidak_lengkap', 'Tidak lengkap', true, '{1}')")
+            .arg(ids[0], klass, kDeviceToday));
+    signIn(kHomeroom);
+    startRealtime();
+    AttendanceScreen* sheet = open(AppRoutes::waliKelasAttendance, 2);
+    ASSERT_NE(sheet, nullptr);
+    const auto offered = [&] {
+        QStringList chips;
+        for (auto* chip : tile(ids[0])->selector()->chips())
+            chips << chip->text();
+        return chips;
+    };
+    const QStringList lessons{"Jam 10:00 (Bahasa Arab, Agus Salim)", "Jam 08:10 (Fikih, -)",
+                              "Jam 07:30 (Matematika, Agus Salim)"};
+    ASSERT_EQ(offered(), lessons);
+
+    // The timetable loses the class's lessons as another client marks Siswa 02: the reload that
+    // the change causes brings the row and keeps the lessons read with the day.
+    const int loads = sheet->loadsBegun();
+    sql(QStringLiteral("DELETE FROM schedules WHERE class_id = '%1';"
+                       " INSERT INTO attendance (student_id, class_id, date, status, is_manual)"
+                       " VALUES ('%2', '%1', '%3', 'sakit', true)")
+            .arg(klass, ids[1], kDeviceToday));
+    ASSERT_TRUE(ts::waitUntil([&] { return idle() && shownStatus(ids[1]) == "sakit"; }, 8000));
+    EXPECT_GT(sheet->loadsBegun(), loads);
+    EXPECT_EQ(offered(), lessons);
+    EXPECT_EQ(sheet->missedPeriodSelection().value(ids[0]), QStringList{"Jam 07:30 (Matematika, Agus Salim)"});
+
+    // F5 loads the whole sheet, the day's lessons included: none are left to offer.
+    const int before = sheet->loadsBegun();
+    ts::pressKey(sheet, Qt::Key_F5);
+    ASSERT_TRUE(ts::waitUntil([&] { return sheet->loadsBegun() > before && idle(); }, 8000));
+    auto* selector = tile(ids[0])->selector();
+    EXPECT_TRUE(selector->chips().isEmpty());
+    EXPECT_TRUE(selector->findChild<QLabel*>(QStringLiteral("noLessonsText"))->isVisible());
+    EXPECT_EQ(labelText(selector, QStringLiteral("noLessonsText")), "Tidak ada jadwal hari ini untuk dipilih.");
+    EXPECT_EQ(sheet->missedPeriodSelection().value(ids[0]), QStringList{AttendanceProvider::unknownPeriodLabel(1)})
+        << "the stored period without a lesson is kept";
+}
+
 // The sheet as drawn at each change of its state while a load runs: what the count line, the
 // list, the rows and the "Sakit" chip show. A look is taken once the sheet has drawn the change.
 struct SheetLook {

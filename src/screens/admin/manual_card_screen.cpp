@@ -10,30 +10,21 @@
 #include "services/student_card_service.h"
 #include "widgets/app_drawer.h"
 #include "widgets/loading_widget.h"
-#include "widgets/refreshable_scroll_area.h"
-#include "widgets/storage_image.h"
 #include "widgets/styled_label.h"
 
 #include "platform/clock.h"
 #include "platform/services.h"
-#include "toolkit/dialogs.h"
 #include "toolkit/first_frame.h"
 #include "toolkit/providers.h"
 #include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/button.h"
 #include "toolkit/widgets/card.h"
-#include "toolkit/widgets/confirm_dialog.h"
-#include "toolkit/widgets/drop_down.h"
 #include "toolkit/widgets/floating_action_button.h"
-#include "toolkit/widgets/icon_button.h"
 #include "toolkit/widgets/icons.h"
-#include "toolkit/widgets/tile_grid.h"
-#include "toolkit/widgets/tone.h"
 
-#include <QComboBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -47,9 +38,7 @@ ManualCardScreen::ManualCardScreen(QWidget* parent)
     setAppBar(bar);
     m_pages = new QStackedWidget;
     setBody(m_pages);
-    m_add = new toolkit::FloatingActionButton(toolkit::Icon("add"), QStringLiteral("Tambah Kartu Siswa"));
-    m_add->setObjectName(QStringLiteral("addCardButton"));
-    connect(m_add, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_showForm(std::nullopt)); });
+    m_add = cardAddButton(this, [this] { toolkit::fireAndForget(_showForm(std::nullopt)); });
     setFloatingActionButton(m_add);
     render();
     toolkit::afterFirstFrame(this, [this] { toolkit::fireAndForget(m_classes.loadClasses()); });
@@ -128,13 +117,7 @@ QCoro::Task<> ManualCardScreen::_addExistingStudents()
             m_adding = false;
         co_return;
     }
-    QSet<QString> taken;
-    for (const StudentCardRecord& r : records)
-        taken.insert(r.nis);
-    QList<StudentModel> offered;
-    for (const StudentModel& s : students)
-        if (!taken.contains(s.nis))
-            offered << s;
+    const QList<StudentModel> offered = studentsWithoutCard(students, records);
     if (offered.isEmpty()) {
         SnackBarHelper::info(this, QStringLiteral("Semua siswa sudah ditambahkan"));
         m_adding = false;
@@ -145,33 +128,19 @@ QCoro::Task<> ManualCardScreen::_addExistingStudents()
         m_adding = false;
         co_return;
     }
-    auto* dialog = new CardStudentPicker(offered, {.title = QStringLiteral("Pilih Siswa"),
-                                                   .selectAll = false,
-                                                   .emptyText = QStringLiteral("Tidak ada siswa tersedia"),
-                                                   .confirmPrefix = QStringLiteral("Pilih")});
-    QPointer<CardStudentPicker> picker(dialog);
-    const int result = co_await toolkit::showDialog(this, dialog);
-    const QList<StudentModel> chosen = result == QDialog::Accepted && picker ? picker->chosen() : QList<StudentModel>{};
+    const QList<StudentModel> chosen =
+        co_await pickStudentsForCards(this, offered,
+                                      {.title = QStringLiteral("Pilih Siswa"),
+                                       .selectAll = false,
+                                       .emptyText = QStringLiteral("Tidak ada siswa tersedia"),
+                                       .confirmPrefix = QStringLiteral("Pilih")});
     if (!self)
         co_return;
-    const QString year = m_academicYear;
     QString failure;
-    for (const StudentModel& s : chosen) {
-        try {
-            co_await m_adminService.createStudentCard(
-                {{QStringLiteral("nis"), s.nis},
-                 {QStringLiteral("nisn"), s.nisn ? QJsonValue(*s.nisn) : QJsonValue()},
-                 {QStringLiteral("full_name"), s.fullName},
-                 {QStringLiteral("gender"), s.gender ? QJsonValue(*s.gender) : QJsonValue()},
-                 {QStringLiteral("tempat_tanggal_lahir"), s.tempatTanggalLahir},
-                 {QStringLiteral("class_id"), klass.id},
-                 {QStringLiteral("academic_year"), year}});
-        } catch (const std::exception& e) {
-            failure = failureText(e);
-            break;
-        }
-        if (!self)
-            co_return;
+    try {
+        co_await createCardsFromStudents(m_adminService, chosen, klass.id, m_academicYear);
+    } catch (const std::exception& e) {
+        failure = failureText(e);
     }
     if (!self)
         co_return;
@@ -210,45 +179,22 @@ QCoro::Task<> ManualCardScreen::_showForm(std::optional<StudentCardRecord> recor
 QCoro::Task<> ManualCardScreen::_deleteRecord(StudentCardRecord record)
 {
     QPointer<ManualCardScreen> self(this);
-    const bool yes = co_await toolkit::confirm(
-        this, {.title = QStringLiteral("Hapus Kartu"),
-               .message = QStringLiteral("Hapus kartu ") + record.fullName + QStringLiteral("?"),
-               .confirmText = QStringLiteral("Hapus"),
-               .destructive = true});
-    if (!yes || !self)
-        co_return;
-    try {
-        co_await deleteCardRecord(m_adminService, m_storageService, record);
-        if (!self)
-            co_return;
-        SnackBarHelper::success(this, QStringLiteral("Kartu dihapus"));
+    if (co_await confirmDeleteCardRecord(this, m_adminService, m_storageService, record) && self)
         toolkit::fireAndForget(_loadRecords());
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
-    }
 }
 
 QCoro::Task<> ManualCardScreen::print(QList<StudentCardRecord> records, QString message, QString fileName)
 {
-    QPointer<ManualCardScreen> self(this);
+    // Each card shows its record's own academic year.
     const QString className = m_class ? m_class->name : QString();
-    try {
-        const std::optional<InstitutionProfile> profile = co_await selectInstitutionProfile(this);
-        if (!profile || !self)
-            co_return;
-        StudentCardService service;
-        const QByteArray pdf = co_await service.generateCardPdfFromRecords(
-            className, profile->headmasterName, profile->headmasterNip, profile->address, profile->name, records);
-        if (!self)
-            co_return;
-        const CardAction action = co_await chooseCardAction(this, message);
-        if (self)
-            co_await runCardAction(this, action, pdf, fileName);
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal cetak kartu: ") + failureText(e));
-    }
+    co_await printCardDocument(
+        this,
+        [className, records](InstitutionProfile profile) -> QCoro::Task<QByteArray> {
+            StudentCardService service;
+            co_return co_await service.generateCardPdfFromRecords(
+                className, profile.headmasterName, profile.headmasterNip, profile.address, profile.name, records);
+        },
+        message, fileName);
 }
 
 QCoro::Task<> ManualCardScreen::_printSingleCard(StudentCardRecord record)
@@ -292,37 +238,10 @@ QWidget* ManualCardScreen::_buildClassGrid()
 {
     if (m_classes.isLoading() && !m_classes.isLoaded())
         return new LoadingWidget;
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("classGrid"));
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(16, 16, 16, 16);
-    const QList<ClassModel>& classes = m_classes.classes();
-    if (classes.isEmpty()) {
-        auto* icon = new QLabel;
-        icon->setPixmap(toolkit::iconPixmap(toolkit::Icon("class"), QColor(0xBD, 0xBD, 0xBD), 64));
-        layout->addStretch(1);
-        layout->addWidget(icon, 0, Qt::AlignCenter);
-        layout->addWidget(
-            styledLabel(QStringLiteral("Belum ada kelas"), toolkit::TextStyle::BodyLarge, QStringLiteral("emptyText")),
-            0, Qt::AlignCenter);
-        layout->addStretch(1);
-        return page;
-    }
-    auto* grid =
-        new toolkit::TileGrid(nullptr, {.columns = 2, .maxTileWidth = toolkit::kClassTileMaxWidth, .spacing = 12});
-    for (int i = 0; i < classes.size(); ++i) {
-        const ClassModel klass = classes[i];
-        QWidget* tile = classTile(
-            klass, false, true, [this, klass] { _selectClass(klass); }, QStringLiteral("classCard"));
-        tile->setMinimumHeight(110);
-        grid->addWidget(tile);
-    }
-    layout->addLayout(grid);
-    layout->addStretch(1);
-    auto* scroll = new RefreshableScrollArea([this] { toolkit::fireAndForget(m_classes.loadClasses()); });
-    scroll->setWidget(page);
-    scroll->setWidgetResizable(true);
-    return scroll;
+    return cardClassGrid({.classes = m_classes.classes(),
+                          .emptyText = QStringLiteral("Belum ada kelas"),
+                          .onTap = [this](const ClassModel& klass) { _selectClass(klass); },
+                          .onPull = [this] { toolkit::fireAndForget(m_classes.loadClasses()); }});
 }
 
 QWidget* ManualCardScreen::_buildRecords()
@@ -331,19 +250,15 @@ QWidget* ManualCardScreen::_buildRecords()
     view->setObjectName(QStringLiteral("recordsView"));
     auto* layout = new QVBoxLayout(view);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* bar = new QHBoxLayout;
-    bar->setContentsMargins(16, 12, 16, 4);
-    auto* year = academicYearField(QStringLiteral("Tahun Ajaran"), m_academicYear);
-    connect(year, &toolkit::DropDown::activated, this, [this, year](int) { m_academicYear = year->currentText(); });
-    bar->addWidget(year, 1);
     const auto addButton = [this](toolkit::Button::Kind kind) {
         auto* button = new toolkit::Button(kind, toolkit::Icon("person_add"), QStringLiteral("Ambil dari Kelas"));
         button->setObjectName(QStringLiteral("addFromClassButton"));
         connect(button, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_addExistingStudents()); });
         return button;
     };
-    bar->addWidget(addButton(toolkit::Button::Kind::Outlined));
-    layout->addLayout(bar);
+    layout->addLayout(cardRecordsBar(
+        m_academicYear, [this](const QString& year) { m_academicYear = year; },
+        addButton(toolkit::Button::Kind::Outlined)));
     if (m_loadingRecords) {
         layout->addWidget(new LoadingWidget, 1);
         return view;
@@ -368,51 +283,19 @@ QWidget* ManualCardScreen::_buildRecords()
     auto* rows = new QVBoxLayout(list);
     rows->setContentsMargins(8, 4, 8, 16);
     for (const StudentCardRecord& r : m_records)
-        rows->addWidget(_buildRecordCard(r));
-    auto* print = new toolkit::FilledButton(QStringLiteral("Cetak %1 Kartu").arg(m_records.size()));
-    print->setObjectName(QStringLiteral("printButton"));
-    connect(print, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_printCards()); });
-    rows->addWidget(print);
+        rows->addWidget(cardRecordCard(r, nullptr,
+                                       styledLabel(QStringLiteral("TA: ") + r.academicYear,
+                                                   toolkit::TextStyle::BodySmall, QStringLiteral("recordYear")),
+                                       {.print = [this, r] { toolkit::fireAndForget(_printSingleCard(r)); },
+                                        .edit = [this, r] { toolkit::fireAndForget(_showForm(r)); },
+                                        .remove = [this, r] { toolkit::fireAndForget(_deleteRecord(r)); }}));
+    // The list shows only with records, so the button always has cards to print.
+    rows->addWidget(
+        cardPrintButton(this, int(m_records.size()), QString(), [this] { toolkit::fireAndForget(_printCards()); }));
     rows->addWidget(styledLabel(QStringLiteral("Total: %1 kartu").arg(m_records.size()), toolkit::TextStyle::BodySmall,
                                 QStringLiteral("totalText")),
                     0, Qt::AlignCenter);
     rows->addStretch(1);
-    auto* scroll = new RefreshableScrollArea([this] { toolkit::fireAndForget(_loadRecords()); });
-    scroll->setObjectName(QStringLiteral("recordList"));
-    scroll->setWidget(list);
-    scroll->setWidgetResizable(true);
-    layout->addWidget(scroll, 1);
+    layout->addWidget(cardRecordList(list, [this] { toolkit::fireAndForget(_loadRecords()); }), 1);
     return view;
-}
-
-QWidget* ManualCardScreen::_buildRecordCard(const StudentCardRecord& record)
-{
-    auto* card = new toolkit::Card;
-    card->setObjectName(QStringLiteral("recordCard"));
-    card->setProperty("recordId", record.id);
-    auto* row = new QHBoxLayout(card);
-    row->addWidget(cardRecordThumbnail(record));
-    auto* texts = new QVBoxLayout;
-    for (QWidget* line : cardRecordLines(record))
-        texts->addWidget(line);
-    texts->addWidget(styledLabel(QStringLiteral("TA: ") + record.academicYear, toolkit::TextStyle::BodySmall,
-                                 QStringLiteral("recordYear")));
-    row->addLayout(texts, 1);
-    auto* actions = new QVBoxLayout;
-    auto* printOne = new toolkit::IconButton(toolkit::Icon("badge"), QStringLiteral("Cetak Kartu"));
-    printOne->setObjectName(QStringLiteral("printRecordButton"));
-    connect(printOne, &QAbstractButton::clicked, this,
-            [this, record] { toolkit::fireAndForget(_printSingleCard(record)); });
-    auto* edit = new toolkit::IconButton(toolkit::Icon("edit"), QStringLiteral("Edit"));
-    edit->setObjectName(QStringLiteral("editRecordButton"));
-    connect(edit, &QAbstractButton::clicked, this, [this, record] { toolkit::fireAndForget(_showForm(record)); });
-    auto* remove = new toolkit::IconButton(toolkit::Icon("delete"), QStringLiteral("Hapus"));
-    remove->setObjectName(QStringLiteral("deleteRecordButton"));
-    toolkit::setTone(remove, toolkit::Tone::Danger);
-    connect(remove, &QAbstractButton::clicked, this, [this, record] { toolkit::fireAndForget(_deleteRecord(record)); });
-    actions->addWidget(printOne);
-    actions->addWidget(edit);
-    actions->addWidget(remove);
-    row->addLayout(actions);
-    return card;
 }

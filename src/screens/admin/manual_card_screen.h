@@ -54,7 +54,6 @@ private:
     void render();
     QWidget* _buildClassGrid();
     QWidget* _buildRecords();
-    QWidget* _buildRecordCard(const StudentCardRecord& record);
 
     ClassProvider& m_classes;
     AdminService m_adminService;

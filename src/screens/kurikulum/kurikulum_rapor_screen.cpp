@@ -4,6 +4,7 @@
 #include "helpers/failure_text.h"
 #include "helpers/snackbar_helper.h"
 #include "screens/kurikulum/rapor_config_editor.h"
+#include "screens/shared/rapor_screen_parts.h"
 #include "screens/shared/widgets/rapor_class_outputs.h"
 #include "screens/shared/widgets/rapor_pdf_page.h"
 #include "services/app_exception.h"
@@ -140,14 +141,7 @@ KurikulumRaporScreen::KurikulumRaporScreen(QWidget* parent)
     connect(add, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_openEditor()); });
     setFloatingActionButton(add);
 
-    auto* body = new QWidget;
-    m_states = new QStackedLayout(body);
-    auto* loading = new QWidget;
-    auto* loadingColumn = new QVBoxLayout(loading);
-    loadingColumn->addWidget(new toolkit::CircularProgress, 0, Qt::AlignCenter);
-    m_states->addWidget(loading);
     m_emptyView = _empty();
-    m_states->addWidget(m_emptyView);
     auto* scroll = new RefreshableScrollArea([this] { toolkit::fireAndForget(_load()); });
     scroll->setObjectName(QStringLiteral("configList"));
     m_listView = new QWidget;
@@ -155,8 +149,7 @@ KurikulumRaporScreen::KurikulumRaporScreen(QWidget* parent)
     m_listColumn->setContentsMargins(12, 12, 12, 96);
     m_listColumn->setSpacing(10);
     scroll->setWidget(m_listView);
-    m_states->addWidget(scroll);
-    setBody(body);
+    setBody(raporStatesBody(&m_states, m_emptyView, scroll));
     setScrollTarget(scroll);
     toolkit::fireAndForget(_load());
 }
@@ -222,9 +215,8 @@ QCoro::Task<QHash<QString, RaporProgress>> KurikulumRaporScreen::_loadProgress(Q
     RaporService service = m_service;
     auto one = [](RaporService service, RaporConfig config) -> QCoro::Task<RaporProgress> {
         try {
-            auto [roster, extras] =
-                co_await toolkit::whenAll(service.getRoster(config.classId), service.getExtrasMap(config.id));
-            co_return RaporProgress::of(config, roster, extras);
+            const RaporClassRoster read = co_await loadRaporRoster(service, config);
+            co_return RaporProgress::of(config, read.roster, read.extras);
         } catch (const std::exception&) {
             co_return RaporProgress{}; // one configuration's failure shows 0/0, no notice
         }
@@ -291,14 +283,9 @@ void KurikulumRaporScreen::_resetFilter()
 
 void KurikulumRaporScreen::render()
 {
-    if (m_loading) {
-        m_states->setCurrentIndex(0);
+    m_top3Button->setEnabled(!m_busy.isBusy());
+    if (!raporShowsList(m_states, m_loading, m_configs.isEmpty()))
         return;
-    }
-    if (m_configs.isEmpty()) {
-        m_states->setCurrentIndex(1);
-        return;
-    }
     clearLayoutLater(m_listColumn); // gone at once, deleted once the event that drew it is over
     m_listColumn->addWidget(_filterBar());
     const QList<RaporConfig> shown = _filtered();
@@ -443,34 +430,26 @@ QWidget* KurikulumRaporScreen::_configCard(const RaporConfig& config)
     column->addWidget(_progressRow(config));
 
     auto* buttons = new toolkit::FlowLayout;
-    const struct {
-        toolkit::Icon icon;
-        const char* text;
-        const char* name;
-        QCoro::Task<> (KurikulumRaporScreen::*action)(RaporConfig);
-    } outputs[] = {{toolkit::Icon("picture_as_pdf"), "PDF", "pdfButton", &KurikulumRaporScreen::_exportPdf},
-                   {toolkit::Icon("table_view"), "Excel", "excelButton", &KurikulumRaporScreen::_exportExcel},
-                   {toolkit::Icon("table_chart"), "Legger", "leggerButton", &KurikulumRaporScreen::_exportLegger},
-                   {toolkit::Icon("leaderboard"), "Peringkat", "rankingButton", &KurikulumRaporScreen::_showRanking}};
-    for (const auto& o : outputs) {
-        auto* button = cardButton(toolkit::Button::Kind::Outlined, o.icon, QString::fromLatin1(o.text),
-                                  QString::fromLatin1(o.name));
-        button->setEnabled(!m_busy);
-        const auto action = o.action;
-        connect(button, &QPushButton::clicked, this,
-                [this, config, action] { toolkit::fireAndForget((this->*action)(config)); });
-        buttons->addWidget(button);
-    }
+    const auto run = [this, config](QCoro::Task<> (KurikulumRaporScreen::*action)(RaporConfig)) {
+        return [this, config, action] { toolkit::fireAndForget((this->*action)(config)); };
+    };
+    addRaporClassActions(
+        buttons,
+        {{"PDF", toolkit::Icon("picture_as_pdf"), "pdfButton", run(&KurikulumRaporScreen::_exportPdf)},
+         {"Excel", toolkit::Icon("table_view"), "excelButton", run(&KurikulumRaporScreen::_exportExcel)},
+         {"Legger", toolkit::Icon("table_chart"), "leggerButton", run(&KurikulumRaporScreen::_exportLegger)},
+         {"Peringkat", toolkit::Icon("leaderboard"), "rankingButton", run(&KurikulumRaporScreen::_showRanking)}},
+        !m_busy.isBusy());
     auto* lock = cardButton(
         toolkit::Button::Kind::Outlined, config.isLocked ? toolkit::Icon("lock_open") : toolkit::Icon("lock"),
         config.isLocked ? QStringLiteral("Buka") : QStringLiteral("Kunci"), QStringLiteral("lockButton"));
-    lock->setEnabled(!m_busy);
+    lock->setEnabled(!m_busy.isBusy());
     connect(lock, &QPushButton::clicked, this, [this, config] { toolkit::fireAndForget(_toggleLock(config)); });
     buttons->addWidget(lock);
     auto* reset = cardButton(toolkit::Button::Kind::Outlined, toolkit::Icon("restart_alt"),
                              QStringLiteral("Reset Nilai"), QStringLiteral("resetButton"));
     toolkit::setTone(reset, toolkit::Tone::Danger);
-    reset->setEnabled(!m_busy);
+    reset->setEnabled(!m_busy.isBusy());
     connect(reset, &QPushButton::clicked, this, [this, config] { toolkit::fireAndForget(_resetExtras(config)); });
     buttons->addWidget(reset);
     column->addLayout(buttons);
@@ -552,9 +531,16 @@ QCoro::Task<> KurikulumRaporScreen::_toggleLock(RaporConfig config)
     if (!confirmed || !self)
         co_return;
     RaporService service = m_service;
+    // The lock alone: the rest of the row may have changed since this screen loaded it.
+    co_await writeAndReload(service.setLocked(config.id, lock),
+                            lock ? QStringLiteral("Rapor dikunci") : QStringLiteral("Rapor dibuka"));
+}
+
+QCoro::Task<> KurikulumRaporScreen::writeAndReload(QCoro::Task<> write, QString done)
+{
+    QPointer<KurikulumRaporScreen> self(this);
     try {
-        // The lock alone: the rest of the row may have changed since this screen loaded it.
-        co_await service.setLocked(config.id, lock);
+        co_await std::move(write);
     } catch (const std::exception& e) {
         if (self)
             SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
@@ -562,7 +548,7 @@ QCoro::Task<> KurikulumRaporScreen::_toggleLock(RaporConfig config)
     }
     if (!self)
         co_return;
-    SnackBarHelper::success(this, lock ? QStringLiteral("Rapor dikunci") : QStringLiteral("Rapor dibuka"));
+    SnackBarHelper::success(this, done);
     co_await _load();
 }
 
@@ -607,35 +593,12 @@ QCoro::Task<> KurikulumRaporScreen::_delete(RaporConfig config)
     if (!confirmed || !self)
         co_return;
     RaporService service = m_service;
-    try {
-        co_await service.deleteConfig(config.id);
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
-        co_return;
-    }
-    if (!self)
-        co_return;
-    SnackBarHelper::success(this, QStringLiteral("Konfigurasi dihapus"));
-    co_await _load();
+    co_await writeAndReload(service.deleteConfig(config.id), QStringLiteral("Konfigurasi dihapus"));
 }
 
 QCoro::Task<> KurikulumRaporScreen::_runBusy(QString text, std::function<QCoro::Task<>()> action)
 {
-    if (m_busy)
-        co_return;
-    QPointer<KurikulumRaporScreen> self(this);
-    m_busy = true;
-    m_busyText = text;
-    m_top3Button->setEnabled(false);
-    render();
-    co_await runUnderBusyDialog(this, text, std::move(action));
-    if (!self)
-        co_return;
-    m_busy = false;
-    m_busyText.clear();
-    m_top3Button->setEnabled(true);
-    render();
+    co_await m_busy.run(this, std::move(text), std::move(action), [this] { render(); });
 }
 
 // ---- Class outputs ---------------------------------------------------------------------------------
@@ -648,12 +611,11 @@ QCoro::Task<QList<RaporData>> KurikulumRaporScreen::_buildAll(RaporConfig config
     for (const ClassModel& c : m_classes)
         if (c.id == config.classId)
             wali = c.waliKelasName.value_or(QString());
-    const QList<StudentModel> roster = co_await service.getRoster(config.classId);
-    if (roster.isEmpty())
+    const RaporClassRoster read = co_await loadRaporRoster(service, config);
+    if (read.roster.isEmpty())
         throw AppException(QStringLiteral("Kelas tidak memiliki siswa"));
-    const QMap<QString, RaporExtra> extras = co_await service.getExtrasMap(config.id);
     // One read of each graded line's grades for the whole class; the cards equal buildRapor's.
-    co_return co_await service.buildRoster(extras, config, roster, wali);
+    co_return co_await service.buildRoster(read.extras, config, read.roster, wali);
 }
 
 QList<RaporData> KurikulumRaporScreen::ranked(QList<RaporData> cards) { return raporRankingOrder(std::move(cards)); }
@@ -704,9 +666,8 @@ QCoro::Task<> KurikulumRaporScreen::_exportPdf(RaporConfig config)
         RaporService service = self->m_service;
         // The decisions are checked first, so that a refused class costs no logo and no assembly.
         if (config.semester == 2) {
-            auto [extras, roster] =
-                co_await toolkit::whenAll(service.getExtrasMap(config.id), service.getRoster(config.classId));
-            const QStringList missing = RaporService::missingKeputusan(config, extras, roster);
+            const RaporClassRoster read = co_await loadRaporRoster(service, config);
+            const QStringList missing = RaporService::missingKeputusan(config, read.extras, read.roster);
             if (!missing.isEmpty()) {
                 if (self)
                     SnackBarHelper::error(self,

@@ -11,6 +11,7 @@
 #include "models/rapor_config_model.h"
 #include "models/rapor_data.h"
 #include "models/student_model.h"
+#include "screens/shared/rapor_screen_parts.h"
 #include "services/excel_service.h"
 #include "services/rapor_service.h"
 
@@ -49,7 +50,7 @@ public:
     ~KurikulumRaporScreen() override;
 
     bool isLoading() const { return m_loading; }
-    bool isBusy() const { return m_busy; }
+    bool isBusy() const { return m_busy.isBusy(); }
     const QList<RaporConfig>& configs() const { return m_configs; }
     QList<RaporConfig> _filtered() const;
     RaporProgress progressOf(const QString& configId) const { return m_progress.value(configId); }
@@ -81,6 +82,8 @@ public:
 
 private:
     QCoro::Task<QHash<QString, RaporProgress>> _loadProgress(QList<RaporConfig> configs);
+    // Awaits a write: its failure shows "Gagal: " and the text; otherwise `done` and a full reload.
+    QCoro::Task<> writeAndReload(QCoro::Task<> write, QString done);
     void render();
     QWidget* _filterBar();
     QWidget* _empty();
@@ -93,8 +96,7 @@ private:
     RaporService m_service;
     ExcelService m_excelService;
     bool m_loading = true;
-    bool m_busy = false;
-    QString m_busyText;
+    RaporBusyRun m_busy;
     int m_loadSerial = 0;
     QList<RaporConfig> m_configs;
     QList<ClassModel> m_classes;

@@ -2,6 +2,7 @@
 
 #include "config/theme.h"
 #include "helpers/academic_year.h"
+#include "helpers/failure_text.h"
 #include "helpers/snackbar_helper.h"
 #include "services/admin_service.h"
 #include "services/student_card_service.h"
@@ -22,6 +23,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 QStringList academicYearOptions()
@@ -119,6 +121,19 @@ protected:
 
 } // namespace
 
+QCoro::Task<std::optional<QList<ClassModel>>> loadCardClasses(QWidget* context)
+{
+    QPointer<QWidget> guard(context);
+    try {
+        AdminService admin;
+        co_return co_await admin.getClasses();
+    } catch (const std::exception& e) {
+        if (guard)
+            SnackBarHelper::error(context, QStringLiteral("Gagal memuat kelas: ") + failureText(e));
+    }
+    co_return std::nullopt;
+}
+
 QCoro::Task<std::optional<InstitutionProfile>> selectInstitutionProfile(QWidget* context)
 {
     QPointer<QWidget> guard(context);
@@ -192,6 +207,36 @@ QCoro::Task<> runCardAction(QWidget* context, CardAction action, QByteArray pdf,
         if (guard)
             SnackBarHelper::success(context, QStringLiteral("Tersimpan di:\n") + path);
     }
+}
+
+QCoro::Task<> printCardDocument(QWidget* context, CardDocumentBuild build, QString message, QString fileName)
+{
+    QPointer<QWidget> guard(context);
+    try {
+        const std::optional<InstitutionProfile> profile = co_await selectInstitutionProfile(context);
+        if (!profile || !guard)
+            co_return;
+        const QByteArray pdf = co_await build(*profile);
+        if (!guard)
+            co_return;
+        const CardAction action = co_await chooseCardAction(context, message);
+        if (guard)
+            co_await runCardAction(context, action, pdf, fileName);
+    } catch (const std::exception& e) {
+        if (guard)
+            SnackBarHelper::error(context, QStringLiteral("Gagal cetak kartu: ") + failureText(e));
+    }
+}
+
+QScrollArea* cardScrollArea(QWidget* content, const QString& name)
+{
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(name);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(content);
+    return scroll;
 }
 
 QString cardNamePart(const QString& text) { return text.toLower().replace(QLatin1Char(' '), QLatin1Char('_')); }

@@ -3,6 +3,7 @@
 #include "helpers/failure_text.h"
 #include "helpers/snackbar_helper.h"
 #include "widgets/form_dialog.h"
+#include "widgets/refreshable_scroll_area.h"
 #include "widgets/storage_image.h"
 #include "widgets/styled_label.h"
 
@@ -12,7 +13,11 @@
 #include "toolkit/async.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/widgets/button.h"
+#include "toolkit/widgets/card.h"
+#include "toolkit/widgets/confirm_dialog.h"
 #include "toolkit/widgets/drop_down.h"
+#include "toolkit/widgets/floating_action_button.h"
+#include "toolkit/widgets/icon_button.h"
 #include "toolkit/widgets/icons.h"
 #include "toolkit/widgets/text_field.h"
 #include "toolkit/widgets/tone.h"
@@ -268,11 +273,91 @@ QCoro::Task<bool> saveCardForm(QWidget* context, AdminService admin, StorageServ
     co_return true;
 }
 
-QCoro::Task<> deleteCardRecord(AdminService admin, StorageService storage, StudentCardRecord record)
+QCoro::Task<bool> confirmDeleteCardRecord(QWidget* context, AdminService admin, StorageService storage,
+                                          StudentCardRecord record)
 {
-    co_await admin.deleteStudentCard(record.id);
-    if (record.photo && !record.photo->isEmpty())
-        co_await storage.deleteByUrl(QStringLiteral("cards"), record.photo);
+    QPointer<QWidget> guard(context);
+    const bool yes = co_await toolkit::confirm(
+        context, {.title = QStringLiteral("Hapus Kartu"),
+                  .message = QStringLiteral("Hapus kartu ") + record.fullName + QStringLiteral("?"),
+                  .confirmText = QStringLiteral("Hapus"),
+                  .destructive = true});
+    if (!yes || !guard)
+        co_return false;
+    try {
+        co_await admin.deleteStudentCard(record.id);
+        if (record.photo && !record.photo->isEmpty())
+            co_await storage.deleteByUrl(QStringLiteral("cards"), record.photo);
+    } catch (const std::exception& e) {
+        if (guard)
+            SnackBarHelper::error(context, QStringLiteral("Gagal: ") + failureText(e));
+        co_return false;
+    }
+    if (!guard)
+        co_return false;
+    SnackBarHelper::success(context, QStringLiteral("Kartu dihapus"));
+    co_return true;
+}
+
+QPushButton* cardPrintButton(QObject* context, int count, const QString& noneText, std::function<void()> onPrint)
+{
+    auto* print = new toolkit::FilledButton(count == 0 ? noneText : QStringLiteral("Cetak %1 Kartu").arg(count));
+    print->setObjectName(QStringLiteral("printButton"));
+    print->setEnabled(count > 0);
+    QObject::connect(print, &QPushButton::clicked, context, [onPrint = std::move(onPrint)] { onPrint(); });
+    return print;
+}
+
+QScrollArea* cardRecordList(QWidget* list, std::function<void()> onPull)
+{
+    auto* scroll = new RefreshableScrollArea(std::move(onPull));
+    scroll->setObjectName(QStringLiteral("recordList"));
+    scroll->setWidget(list);
+    scroll->setWidgetResizable(true);
+    return scroll;
+}
+
+toolkit::FloatingActionButton* cardAddButton(QObject* context, std::function<void()> onAdd)
+{
+    auto* add = new toolkit::FloatingActionButton(toolkit::Icon("add"), QStringLiteral("Tambah Kartu Siswa"));
+    add->setObjectName(QStringLiteral("addCardButton"));
+    QObject::connect(add, &QPushButton::clicked, context, [onAdd = std::move(onAdd)] { onAdd(); });
+    return add;
+}
+
+toolkit::Card* cardRecordCard(const StudentCardRecord& record, QWidget* leading, QWidget* lastLine,
+                              CardRecordActions actions)
+{
+    auto* card = new toolkit::Card;
+    card->setObjectName(QStringLiteral("recordCard"));
+    card->setProperty("recordId", record.id);
+    auto* row = new QHBoxLayout(card);
+    if (leading)
+        row->addWidget(leading);
+    row->addWidget(cardRecordThumbnail(record));
+    auto* texts = new QVBoxLayout;
+    for (QWidget* line : cardRecordLines(record))
+        texts->addWidget(line);
+    texts->addWidget(lastLine);
+    row->addLayout(texts, 1);
+    auto* buttons = new QVBoxLayout;
+    const auto addButton = [&](const std::function<void()>& run, toolkit::Icon icon, const QString& tip,
+                               const QString& name) {
+        auto* button = new toolkit::IconButton(icon, tip);
+        button->setObjectName(name);
+        QObject::connect(button, &QAbstractButton::clicked, card, [run] { run(); });
+        buttons->addWidget(button);
+        return button;
+    };
+    if (actions.print)
+        addButton(actions.print, toolkit::Icon("badge"), QStringLiteral("Cetak Kartu"),
+                  QStringLiteral("printRecordButton"));
+    addButton(actions.edit, toolkit::Icon("edit"), QStringLiteral("Edit"), QStringLiteral("editRecordButton"));
+    toolkit::setTone(addButton(actions.remove, toolkit::Icon("delete"), QStringLiteral("Hapus"),
+                               QStringLiteral("deleteRecordButton")),
+                     toolkit::Tone::Danger);
+    row->addLayout(buttons);
+    return card;
 }
 
 QWidget* cardRecordThumbnail(const StudentCardRecord& record)

@@ -19,9 +19,17 @@
 #include <QJsonObject>
 #include <QList>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
+class QPushButton;
+class QScrollArea;
 class QWidget;
+
+namespace toolkit {
+class Card;
+class FloatingActionButton;
+} // namespace toolkit
 
 struct CardFormSetup {
     QString title;
@@ -55,13 +63,36 @@ QCoro::Task<bool> saveCardForm(QWidget* context, AdminService admin, StorageServ
                                std::optional<StudentCardRecord> stored, CardFormResult form, QJsonObject extra,
                                QString successText);
 
-// Deletes the row, then its photo (best effort). Failures pass to the caller.
-QCoro::Task<> deleteCardRecord(AdminService admin, StorageService storage, StudentCardRecord record);
+// Asks "Hapus Kartu" ("Hapus kartu <name>?", the red "Hapus"), then deletes the row and its photo
+// (best effort) with the notice "Kartu dihapus", or "Gagal: " and the failure. True when deleted
+// and `context` is still open.
+QCoro::Task<bool> confirmDeleteCardRecord(QWidget* context, AdminService admin, StorageService storage,
+                                          StudentCardRecord record);
 
 // A record's thumbnail 52 x 64 (the stored photo cropped to fill, with a green camera dot, else
 // the name's initial or "?") and its lines "NISN: <identifier>" and, without a NISN, "NIS: <nis>".
 QWidget* cardRecordThumbnail(const StudentCardRecord& record);
 QList<QWidget*> cardRecordLines(const StudentCardRecord& record);
+
+// A record's card: `leading` (a tick, or none), the thumbnail, the record's lines over `lastLine`,
+// and at the right the buttons of the actions given, one above the other: print ("Cetak Kartu"),
+// edit and the red delete.
+struct CardRecordActions {
+    std::function<void()> print; // none: no print button
+    std::function<void()> edit;
+    std::function<void()> remove;
+};
+toolkit::Card* cardRecordCard(const StudentCardRecord& record, QWidget* leading, QWidget* lastLine,
+                              CardRecordActions actions);
+
+// The print button after the records: "Cetak <count> Kartu" running `onPrint`; with no card to
+// print it reads `noneText` and is off.
+QPushButton* cardPrintButton(QObject* context, int count, const QString& noneText, std::function<void()> onPrint);
+// The records' scrolling list ("recordList") holding `list`, pulled down to run `onPull`.
+QScrollArea* cardRecordList(QWidget* list, std::function<void()> onPull);
+
+// The floating "Tambah Kartu Siswa" button ("addCardButton") that runs `onAdd`.
+toolkit::FloatingActionButton* cardAddButton(QObject* context, std::function<void()> onAdd);
 
 // The object path of a photo: "student_cards/<NIS>_<µs>.jpg" with the NIS kept to [A-Za-z0-9._-].
 QString cardPhotoPath(const QString& nis, qint64 micros);

@@ -1,18 +1,25 @@
 #include "screens/shared/card_student_picker.h"
-#include "widgets/page_swap.h"
 
+#include "screens/shared/card_print_choices.h"
 #include "widgets/loading_widget.h"
+#include "widgets/page_swap.h"
+#include "widgets/refreshable_scroll_area.h"
 #include "widgets/styled_label.h"
 
+#include "toolkit/dialogs.h"
 #include "toolkit/widgets/button.h"
 #include "toolkit/widgets/card.h"
 #include "toolkit/widgets/check_box.h"
+#include "toolkit/widgets/drop_down.h"
 #include "toolkit/widgets/icons.h"
 #include "toolkit/widgets/text_field.h"
+#include "toolkit/widgets/tile_grid.h"
 
 #include <QHBoxLayout>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -46,6 +53,90 @@ QWidget* classTile(const ClassModel& klass, bool busy, bool withCode, std::funct
             onTap();
     });
     return card;
+}
+
+QWidget* cardClassGrid(const CardClassGrid& grid)
+{
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("classGrid"));
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(16, 16, 16, 16);
+    if (grid.classes.isEmpty()) {
+        auto* icon = new QLabel;
+        icon->setPixmap(toolkit::iconPixmap(toolkit::Icon("class"), QColor(0xBD, 0xBD, 0xBD), 64));
+        layout->addStretch(1);
+        layout->addWidget(icon, 0, Qt::AlignCenter);
+        layout->addWidget(styledLabel(grid.emptyText, toolkit::TextStyle::BodyLarge, QStringLiteral("emptyText")), 0,
+                          Qt::AlignCenter);
+        layout->addStretch(1);
+        return page;
+    }
+    if (!grid.heading.isEmpty())
+        layout->addWidget(styledLabel(grid.heading, toolkit::TextStyle::TitleMedium, QStringLiteral("gridHeading")));
+    if (!grid.hint.isEmpty())
+        layout->addWidget(styledLabel(grid.hint, toolkit::TextStyle::BodySmall, QStringLiteral("gridHint")));
+    auto* tiles =
+        new toolkit::TileGrid(nullptr, {.columns = 2, .maxTileWidth = toolkit::kClassTileMaxWidth, .spacing = 12});
+    for (const ClassModel& klass : grid.classes) {
+        QWidget* tile = classTile(
+            klass, grid.busy, true, [onTap = grid.onTap, klass] { onTap(klass); }, QStringLiteral("classCard"));
+        tile->setMinimumHeight(110);
+        tiles->addWidget(tile);
+    }
+    layout->addLayout(tiles);
+    layout->addStretch(1);
+    auto* scroll = new RefreshableScrollArea(grid.onPull);
+    scroll->setWidget(page);
+    scroll->setWidgetResizable(true);
+    return scroll;
+}
+
+QHBoxLayout* cardRecordsBar(const QString& year, std::function<void(const QString&)> onYear, QWidget* action)
+{
+    auto* bar = new QHBoxLayout;
+    bar->setContentsMargins(16, 12, 16, 4);
+    toolkit::DropDown* field = academicYearField(QStringLiteral("Tahun Ajaran"), year);
+    QObject::connect(field, &toolkit::DropDown::activated, field,
+                     [field, onYear = std::move(onYear)](int) { onYear(field->currentText()); });
+    bar->addWidget(field, 1);
+    bar->addWidget(action);
+    return bar;
+}
+
+QList<StudentModel> studentsWithoutCard(const QList<StudentModel>& students, const QList<StudentCardRecord>& records)
+{
+    QSet<QString> taken;
+    for (const StudentCardRecord& r : records)
+        taken.insert(r.nis);
+    QList<StudentModel> offered;
+    for (const StudentModel& s : students)
+        if (!taken.contains(s.nis))
+            offered << s;
+    return offered;
+}
+
+QCoro::Task<> createCardsFromStudents(AdminService admin, QList<StudentModel> students, QString classId, QString year)
+{
+    for (const StudentModel& s : students)
+        co_await admin.createStudentCard({{QStringLiteral("nis"), s.nis},
+                                          {QStringLiteral("nisn"), s.nisn ? QJsonValue(*s.nisn) : QJsonValue()},
+                                          {QStringLiteral("full_name"), s.fullName},
+                                          {QStringLiteral("gender"), s.gender ? QJsonValue(*s.gender) : QJsonValue()},
+                                          {QStringLiteral("tempat_tanggal_lahir"), s.tempatTanggalLahir},
+                                          {QStringLiteral("class_id"), classId},
+                                          {QStringLiteral("academic_year"), year}});
+}
+
+QCoro::Task<QList<StudentModel>> pickStudentsForCards(QWidget* context, QList<StudentModel> students,
+                                                      StudentPickerSetup setup)
+{
+    QPointer<QWidget> guard(context);
+    auto* dialog = new CardStudentPicker(std::move(students), std::move(setup));
+    QPointer<CardStudentPicker> picker(dialog);
+    const int result = co_await toolkit::showDialog(context, dialog);
+    if (!guard || !picker || result != QDialog::Accepted)
+        co_return {};
+    co_return picker->chosen();
 }
 
 CardStudentPicker::CardStudentPicker(QList<StudentModel> students, StudentPickerSetup setup)

@@ -10,8 +10,6 @@
 #include "widgets/app_drawer.h"
 #include "widgets/loading_widget.h"
 #include "widgets/page_swap.h"
-#include "widgets/refreshable_scroll_area.h"
-#include "widgets/storage_image.h"
 #include "widgets/styled_label.h"
 
 #include "platform/clock.h"
@@ -23,12 +21,8 @@
 #include "toolkit/widgets/button.h"
 #include "toolkit/widgets/card.h"
 #include "toolkit/widgets/check_box.h"
-#include "toolkit/widgets/confirm_dialog.h"
-#include "toolkit/widgets/drop_down.h"
 #include "toolkit/widgets/floating_action_button.h"
-#include "toolkit/widgets/icon_button.h"
 #include "toolkit/widgets/tile_grid.h"
-#include "toolkit/widgets/tone.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -39,7 +33,6 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -90,12 +83,7 @@ public:
             }
             column->addLayout(grid);
             column->addStretch(1);
-            auto* scroll = new QScrollArea;
-            scroll->setObjectName(QStringLiteral("sheetScroll"));
-            scroll->setFrameShape(QFrame::NoFrame);
-            scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-            scroll->setWidgetResizable(true);
-            scroll->setWidget(content);
+            QScrollArea* scroll = cardScrollArea(content, QStringLiteral("sheetScroll"));
             scroll->viewport()->setAutoFillBackground(false);
             content->setAutoFillBackground(false);
             layout->addWidget(scroll, 1);
@@ -117,9 +105,7 @@ CollectiveCardScreen::CollectiveCardScreen(QString level, QWidget* parent)
     setAppBar(new toolkit::AppBar);
     m_pages = new QStackedWidget;
     setBody(m_pages);
-    m_add = new toolkit::FloatingActionButton(toolkit::Icon("add"), QStringLiteral("Tambah Kartu Siswa"));
-    m_add->setObjectName(QStringLiteral("addCardButton"));
-    connect(m_add, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_showForm(std::nullopt)); });
+    m_add = cardAddButton(this, [this] { toolkit::fireAndForget(_showForm(std::nullopt)); });
     setFloatingActionButton(m_add);
     render();
     toolkit::afterFirstFrame(this, [this] { toolkit::fireAndForget(_init()); });
@@ -144,17 +130,11 @@ QCoro::Task<> CollectiveCardScreen::_loadClasses()
     QPointer<CollectiveCardScreen> self(this);
     m_loadingClasses = true;
     render();
-    try {
-        AdminService admin = m_adminService;
-        QList<ClassModel> classes = co_await admin.getClasses();
-        if (!self)
-            co_return;
-        m_classes = std::move(classes);
-    } catch (const std::exception& e) {
-        if (!self)
-            co_return;
-        SnackBarHelper::error(this, QStringLiteral("Gagal memuat kelas: ") + failureText(e));
-    }
+    std::optional<QList<ClassModel>> classes = co_await loadCardClasses(this);
+    if (!self)
+        co_return;
+    if (classes) // a failure keeps the classes loaded before
+        m_classes = std::move(*classes);
     m_loadingClasses = false;
     render();
 }
@@ -181,12 +161,13 @@ QList<ClassModel> CollectiveCardScreen::_filteredClasses() const
 QCoro::Task<> CollectiveCardScreen::_loadRecords()
 {
     QPointer<CollectiveCardScreen> self(this);
+    const int ticket = m_recordLoads.begin(); // a load that a newer one overtook is dropped
     m_loadingRecords = true;
     render();
     try {
         AdminService admin = m_adminService;
         const QList<StudentCardRecord> all = co_await admin.getAllStudentCards();
-        if (!self)
+        if (!self || !m_recordLoads.isCurrent(ticket))
             co_return;
         QList<StudentCardRecord> kept;
         for (const StudentCardRecord& r : all)
@@ -197,7 +178,7 @@ QCoro::Task<> CollectiveCardScreen::_loadRecords()
         });
         m_records = std::move(kept);
     } catch (const std::exception& e) {
-        if (!self)
+        if (!self || !m_recordLoads.isCurrent(ticket))
             co_return;
         SnackBarHelper::error(this, QStringLiteral("Gagal memuat data: ") + failureText(e));
     }
@@ -219,33 +200,17 @@ QCoro::Task<> CollectiveCardScreen::_pickStudentsFromClass(ClassModel klass)
         const QList<StudentModel> students = co_await admin.getStudentsByClass(klass.id);
         if (!self)
             co_return;
-        QSet<QString> taken;
-        for (const StudentCardRecord& r : m_records)
-            taken.insert(r.nis);
-        QList<StudentModel> offered;
-        for (const StudentModel& s : students)
-            if (!taken.contains(s.nis))
-                offered << s;
+        const QList<StudentModel> offered = studentsWithoutCard(students, m_records);
         if (offered.isEmpty()) {
             SnackBarHelper::info(this,
                                  QStringLiteral("Semua siswa ") + klass.name + QStringLiteral(" sudah ditambahkan"));
         } else {
-            auto* dialog = new CardStudentPicker(offered, {.title = QStringLiteral("Pilih dari ") + klass.name});
-            QPointer<CardStudentPicker> picker(dialog);
-            const int result = co_await toolkit::showDialog(this, dialog);
             const QList<StudentModel> chosen =
-                result == QDialog::Accepted && picker ? picker->chosen() : QList<StudentModel>{};
+                co_await pickStudentsForCards(this, offered, {.title = QStringLiteral("Pilih dari ") + klass.name});
             if (!self)
                 co_return;
-            for (const StudentModel& s : chosen)
-                co_await admin.createStudentCard(
-                    {{QStringLiteral("nis"), s.nis},
-                     {QStringLiteral("nisn"), s.nisn ? QJsonValue(*s.nisn) : QJsonValue()},
-                     {QStringLiteral("full_name"), s.fullName},
-                     {QStringLiteral("gender"), s.gender ? QJsonValue(*s.gender) : QJsonValue()},
-                     {QStringLiteral("tempat_tanggal_lahir"), s.tempatTanggalLahir},
-                     {QStringLiteral("class_id"), klass.id},
-                     {QStringLiteral("academic_year"), m_academicYear}});
+            // The year is taken once: the inserts may outlast the screen.
+            co_await createCardsFromStudents(admin, chosen, klass.id, m_academicYear);
             if (!self)
                 co_return;
             if (!chosen.isEmpty()) {
@@ -299,23 +264,8 @@ QCoro::Task<> CollectiveCardScreen::_showForm(std::optional<StudentCardRecord> r
 QCoro::Task<> CollectiveCardScreen::_deleteRecord(StudentCardRecord record)
 {
     QPointer<CollectiveCardScreen> self(this);
-    const bool yes = co_await toolkit::confirm(
-        this, {.title = QStringLiteral("Hapus Kartu"),
-               .message = QStringLiteral("Hapus kartu ") + record.fullName + QStringLiteral("?"),
-               .confirmText = QStringLiteral("Hapus"),
-               .destructive = true});
-    if (!yes || !self)
-        co_return;
-    try {
-        co_await deleteCardRecord(m_adminService, m_storageService, record);
-        if (!self)
-            co_return;
-        SnackBarHelper::success(this, QStringLiteral("Kartu dihapus"));
+    if (co_await confirmDeleteCardRecord(this, m_adminService, m_storageService, record) && self)
         co_await _loadRecords();
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
-    }
 }
 
 bool CollectiveCardScreen::_isAllSelected() const
@@ -347,44 +297,33 @@ QList<StudentCardRecord> CollectiveCardScreen::_selectedRecords() const
 
 QCoro::Task<> CollectiveCardScreen::_printCards()
 {
-    QPointer<CollectiveCardScreen> self(this);
     const QList<StudentCardRecord> selected = _selectedRecords();
     if (selected.isEmpty()) {
         SnackBarHelper::info(this, QStringLiteral("Pilih kartu yang ingin dicetak"));
         co_return;
     }
-    try {
-        const std::optional<InstitutionProfile> profile = co_await selectInstitutionProfile(this);
-        if (!profile || !self)
-            co_return;
-        QList<CollectiveCardRow> rows;
-        for (const StudentCardRecord& r : selected)
-            rows << CollectiveCardRow{.studentId = r.nis,
-                                      .nis = r.nis,
-                                      .nisn = r.nisn,
-                                      .fullName = r.fullName,
-                                      .gender = r.gender,
-                                      .tempatTanggalLahir = r.tempatTanggalLahir,
-                                      .className = r.className.value_or(QStringLiteral("-")),
-                                      .photo = r.photo};
-        const QString year = m_academicYear;
-        StudentCardService service;
-        const QByteArray pdf = co_await service.generateCollectiveCardPdfFromRecords(
-            year, profile->headmasterName, profile->headmasterNip, profile->address, profile->name, rows);
-        if (!self)
-            co_return;
-        const CardAction action = co_await chooseCardAction(
-            this, QString::number(selected.size()) + QStringLiteral(" kartu siap dicetak. Pilih tindakan:"));
-        if (!self)
-            co_return;
-        co_await runCardAction(this, action, pdf,
-                               QStringLiteral("kartu_pelajar_") + jenjangLabel().toLower() + QLatin1Char('_')
-                                   + QString(year).replace(QLatin1Char('/'), QLatin1Char('-'))
-                                   + QStringLiteral(".pdf"));
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal cetak kartu: ") + failureText(e));
-    }
+    QList<CollectiveCardRow> rows;
+    for (const StudentCardRecord& r : selected)
+        rows << CollectiveCardRow{.studentId = r.nis,
+                                  .nis = r.nis,
+                                  .nisn = r.nisn,
+                                  .fullName = r.fullName,
+                                  .gender = r.gender,
+                                  .tempatTanggalLahir = r.tempatTanggalLahir,
+                                  .className = r.className.value_or(QStringLiteral("-")),
+                                  .photo = r.photo};
+    // Every card shows the screen's chosen year.
+    const QString year = m_academicYear;
+    co_await printCardDocument(
+        this,
+        [year, rows](InstitutionProfile profile) -> QCoro::Task<QByteArray> {
+            StudentCardService service;
+            co_return co_await service.generateCollectiveCardPdfFromRecords(
+                year, profile.headmasterName, profile.headmasterNip, profile.address, profile.name, rows);
+        },
+        QString::number(selected.size()) + QStringLiteral(" kartu siap dicetak. Pilih tindakan:"),
+        QStringLiteral("kartu_pelajar_") + jenjangLabel().toLower() + QLatin1Char('_')
+            + QString(year).replace(QLatin1Char('/'), QLatin1Char('-')) + QStringLiteral(".pdf"));
 }
 
 // ---- Drawing -------------------------------------------------------------------------------------
@@ -421,43 +360,14 @@ QWidget* CollectiveCardScreen::_buildClassGrid()
 {
     if (m_loadingClasses)
         return new LoadingWidget;
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("classGrid"));
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(16, 16, 16, 16);
-    const QList<ClassModel> classes = _filteredClasses();
-    if (classes.isEmpty()) {
-        auto* icon = new QLabel;
-        icon->setPixmap(toolkit::iconPixmap(toolkit::Icon("class"), QColor(0xBD, 0xBD, 0xBD), 64));
-        layout->addStretch(1);
-        layout->addWidget(icon, 0, Qt::AlignCenter);
-        layout->addWidget(styledLabel(QStringLiteral("Tidak ada kelas ") + jenjangLabel(),
-                                      toolkit::TextStyle::BodyLarge, QStringLiteral("emptyText")),
-                          0, Qt::AlignCenter);
-        layout->addStretch(1);
-        return page;
-    }
-    auto* heading = styledLabel(QStringLiteral("Pilih Kelas ") + jenjangLabel(), toolkit::TextStyle::TitleMedium,
-                                QStringLiteral("gridHeading"));
-    layout->addWidget(heading);
-    layout->addWidget(styledLabel(QStringLiteral("Tap kelas, lalu pilih siswa yang mau dicetak"),
-                                  toolkit::TextStyle::BodySmall, QStringLiteral("gridHint")));
-    auto* grid =
-        new toolkit::TileGrid(nullptr, {.columns = 2, .maxTileWidth = toolkit::kClassTileMaxWidth, .spacing = 12});
-    for (int i = 0; i < classes.size(); ++i) {
-        const ClassModel klass = classes[i];
-        QWidget* tile = classTile(
-            klass, m_adding, true, [this, klass] { toolkit::fireAndForget(_pickStudentsFromClass(klass)); },
-            QStringLiteral("classCard"));
-        tile->setMinimumHeight(110);
-        grid->addWidget(tile);
-    }
-    layout->addLayout(grid);
-    layout->addStretch(1);
-    auto* scroll = new RefreshableScrollArea([this] { toolkit::fireAndForget(_loadRecords()); });
-    scroll->setWidget(page);
-    scroll->setWidgetResizable(true);
-    return scroll;
+    return cardClassGrid(
+        {.classes = _filteredClasses(),
+         .busy = m_adding,
+         .emptyText = QStringLiteral("Tidak ada kelas ") + jenjangLabel(),
+         .heading = QStringLiteral("Pilih Kelas ") + jenjangLabel(),
+         .hint = QStringLiteral("Tap kelas, lalu pilih siswa yang mau dicetak"),
+         .onTap = [this](const ClassModel& klass) { toolkit::fireAndForget(_pickStudentsFromClass(klass)); },
+         .onPull = [this] { toolkit::fireAndForget(_loadRecords()); }});
 }
 
 QWidget* CollectiveCardScreen::_buildRecordsView()
@@ -466,18 +376,13 @@ QWidget* CollectiveCardScreen::_buildRecordsView()
     view->setObjectName(QStringLiteral("recordsView"));
     auto* layout = new QVBoxLayout(view);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* bar = new QHBoxLayout;
-    bar->setContentsMargins(16, 12, 16, 4);
-    auto* year = academicYearField(QStringLiteral("Tahun Ajaran"), m_academicYear);
-    connect(year, &toolkit::DropDown::activated, this, [this, year](int) { m_academicYear = year->currentText(); });
-    bar->addWidget(year, 1);
     auto* addFrom = new toolkit::Button(toolkit::Button::Kind::Outlined, toolkit::Icon("person_add"),
                                         QStringLiteral("Tambah dari Kelas"));
     addFrom->setObjectName(QStringLiteral("addFromClassButton"));
     addFrom->setEnabled(!m_adding);
     connect(addFrom, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_showAddFromClassDialog()); });
-    bar->addWidget(addFrom);
-    layout->addLayout(bar);
+    layout->addLayout(cardRecordsBar(
+        m_academicYear, [this](const QString& year) { m_academicYear = year; }, addFrom));
     if (m_loadingRecords) {
         layout->addWidget(new LoadingWidget, 1);
         return view;
@@ -504,30 +409,16 @@ QWidget* CollectiveCardScreen::_buildRecordsView()
     rows->addLayout(header);
     for (const StudentCardRecord& r : m_records)
         rows->addWidget(_buildRecordCard(r));
-    auto* print = new toolkit::FilledButton(k == 0 ? QStringLiteral("Pilih Kartu untuk Dicetak")
-                                                   : QStringLiteral("Cetak %1 Kartu").arg(k));
-    print->setObjectName(QStringLiteral("printButton"));
-    print->setEnabled(k > 0);
-    connect(print, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_printCards()); });
-    rows->addWidget(print);
+    rows->addWidget(cardPrintButton(this, k, QStringLiteral("Pilih Kartu untuk Dicetak"),
+                                    [this] { toolkit::fireAndForget(_printCards()); }));
     rows->addStretch(1);
-    auto* scroll = new RefreshableScrollArea([this] { toolkit::fireAndForget(_loadRecords()); });
-    scroll->setObjectName(QStringLiteral("recordList"));
-    scroll->setWidget(list);
-    scroll->setWidgetResizable(true);
-    layout->addWidget(scroll, 1);
+    layout->addWidget(cardRecordList(list, [this] { toolkit::fireAndForget(_loadRecords()); }), 1);
     return view;
 }
 
 QWidget* CollectiveCardScreen::_buildRecordCard(const StudentCardRecord& record)
 {
-    auto* card = new toolkit::Card;
-    card->setObjectName(QStringLiteral("recordCard"));
-    card->setProperty("recordId", record.id);
     const bool selected = m_selected.contains(record.id);
-    if (selected)
-        card->setTintColor(QColor(0x3F, 0x51, 0xB5, 0x22));
-    auto* row = new QHBoxLayout(card);
     auto* tick = new toolkit::CheckBox;
     tick->setObjectName(QStringLiteral("recordTick"));
     tick->setChecked(selected);
@@ -538,26 +429,13 @@ QWidget* CollectiveCardScreen::_buildRecordCard(const StudentCardRecord& record)
             m_selected.remove(id);
         render();
     });
-    row->addWidget(tick);
-
-    row->addWidget(cardRecordThumbnail(record));
-    auto* texts = new QVBoxLayout;
-    for (QWidget* line : cardRecordLines(record))
-        texts->addWidget(line);
-    texts->addWidget(styledLabel(QStringLiteral("Kelas: ") + record.className.value_or(QStringLiteral("-")),
-                                 toolkit::TextStyle::BodySmall, QStringLiteral("recordClass")));
-    row->addLayout(texts, 1);
-
-    auto* actions = new QVBoxLayout;
-    auto* edit = new toolkit::IconButton(toolkit::Icon("edit"), QStringLiteral("Edit"));
-    edit->setObjectName(QStringLiteral("editRecordButton"));
-    connect(edit, &QAbstractButton::clicked, this, [this, record] { toolkit::fireAndForget(_showForm(record)); });
-    auto* remove = new toolkit::IconButton(toolkit::Icon("delete"), QStringLiteral("Hapus"));
-    remove->setObjectName(QStringLiteral("deleteRecordButton"));
-    toolkit::setTone(remove, toolkit::Tone::Danger);
-    connect(remove, &QAbstractButton::clicked, this, [this, record] { toolkit::fireAndForget(_deleteRecord(record)); });
-    actions->addWidget(edit);
-    actions->addWidget(remove);
-    row->addLayout(actions);
+    toolkit::Card* card =
+        cardRecordCard(record, tick,
+                       styledLabel(QStringLiteral("Kelas: ") + record.className.value_or(QStringLiteral("-")),
+                                   toolkit::TextStyle::BodySmall, QStringLiteral("recordClass")),
+                       {.edit = [this, record] { toolkit::fireAndForget(_showForm(record)); },
+                        .remove = [this, record] { toolkit::fireAndForget(_deleteRecord(record)); }});
+    if (selected)
+        card->setTintColor(QColor(0x3F, 0x51, 0xB5, 0x22));
     return card;
 }

@@ -6,14 +6,15 @@
 // Loads classes, then every card row, after the first frame, on a pull at the list's top and after
 // each change; keeps the rows whose class is of the level. Without such a row it shows the class
 // grid (with the drawer); with them the records (no drawer, "+" for a new card of a chosen class).
-// A photo is uploaded before the row that names it is written and the replaced object is removed
-// only after; a row is deleted before its photo, so no row names a removed object.
+// A record load that a newer one overtook is dropped. A photo is uploaded before the row that names it is written and
+// the replaced object is removed only after; a row is deleted before its photo, so no row names a removed object.
 #include "models/class_model.h"
 #include "models/student_card_model.h"
 #include "models/student_model.h"
 #include "services/admin_service.h"
 #include "services/storage_service.h"
 
+#include "toolkit/async.h"
 #include "toolkit/widgets/scaffold.h"
 
 #include <QCoroTask>
@@ -78,6 +79,7 @@ private:
     bool m_loadingRecords = false;
     bool m_adding = false;
     bool m_loaded = false;
+    toolkit::LoadCounter m_recordLoads;
     QStackedWidget* m_pages;
     toolkit::FloatingActionButton* m_add;
 };

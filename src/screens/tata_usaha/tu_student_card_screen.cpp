@@ -239,13 +239,7 @@ TuStudentCardScreen::TuStudentCardScreen(QWidget* parent)
     column->addWidget(choices);
     column->addWidget(studentsCard);
     column->addStretch(1);
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("examScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidgetResizable(true);
-    scroll->setWidget(page);
-    setBody(scroll);
+    setBody(cardScrollArea(page, QStringLiteral("examScroll")));
 
     m_print = new toolkit::FloatingActionButton(toolkit::Icon("picture_as_pdf"), QStringLiteral("Cetak PDF"), true);
     m_print->setObjectName(QStringLiteral("printButton"));
@@ -263,18 +257,10 @@ QCoro::Task<> TuStudentCardScreen::_loadClasses()
 {
     QPointer<TuStudentCardScreen> self(this);
     m_loadingClasses = true;
-    try {
-        AdminService admin = m_adminService;
-        QList<ClassModel> classes = co_await admin.getClasses();
-        if (!self)
-            co_return;
-        m_classes = std::move(classes);
-    } catch (const std::exception& e) {
-        if (!self)
-            co_return;
-        m_classes.clear();
-        SnackBarHelper::error(this, QStringLiteral("Gagal memuat kelas: ") + failureText(e));
-    }
+    std::optional<QList<ClassModel>> classes = co_await loadCardClasses(this);
+    if (!self)
+        co_return;
+    m_classes = classes.value_or(QList<ClassModel>{});
     m_loadingClasses = false;
     m_classField->clear();
     for (const ClassModel& c : m_classes)

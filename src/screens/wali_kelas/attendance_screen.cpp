@@ -365,39 +365,16 @@ QCoro::Task<> AttendanceScreen::_findClass()
 QCoro::Task<> AttendanceScreen::_loadSheet(QString classId, bool fromRealtime)
 {
     QPointer<AttendanceScreen> self(this);
-    const int token = ++_screenLoadToken;
-    qCDebug(lcAttendance) << "[AttScreen] memuat kelas" << classId << "realtime" << fromRealtime << "token" << token;
-    co_await m_provider.loadAttendance(classId);
-    if (!self || token != _screenLoadToken)
+    qCDebug(lcAttendance) << "[AttScreen] memuat kelas" << classId << "realtime" << fromRealtime << "muatan"
+                          << m_provider.loadsBegun() + 1;
+    // A reload for another client's change keeps the day's lessons; every other load reads them.
+    co_await m_provider.loadAttendance(classId, fromRealtime ? AttendanceProvider::Lessons::Keep
+                                                             : AttendanceProvider::Lessons::Load);
+    if (!self)
         co_return;
     qCDebug(lcAttendance) << "[AttScreen] siswa" << m_provider.students().size() << "baris"
-                          << m_provider.records().size() << "error" << m_provider.error().value_or(QString());
-    if (!fromRealtime) {
-        m_isLoadingLessons = true;
-        render();
-        QList<ClassLessonModel> lessons;
-        try {
-            lessons = co_await m_service.getTodaySchedulesForClass(classId, m_provider.selectedDate().date());
-        } catch (const std::exception& e) {
-            qCDebug(lcAttendance) << "[AttScreen] jadwal gagal dimuat:" << e.what();
-            lessons.clear();
-        }
-        if (!self || token != _screenLoadToken)
-            co_return;
-        m_lessons = lessons;
-        m_lessonsFor = {classId, m_provider.selectedDate().date()};
-        m_lessonNumbers = AttendanceProvider::lessonNumbering(m_lessons);
-        qCDebug(lcAttendance) << "[AttScreen] jadwal" << m_lessons.size() << "token" << token;
-    }
-    // The selection holds exactly the partly present students of the loaded date, each with its
-    // stored periods, so that saving without changes keeps them and nothing of another date or
-    // class is carried over. A load clears the unsaved flag at its start: when it is set again, the
-    // teacher changed the kept rows during a reload, which then left them on show with the
-    // selection as ticked.
-    if (!m_provider.hasUnsavedChanges())
-        m_missedSelection = m_provider.missedPeriodSelection(m_lessons);
-    m_isLoadingLessons = false;
-    render();
+                          << m_provider.records().size() << "jadwal" << m_provider.lessons().size() << "error"
+                          << m_provider.error().value_or(QString());
 }
 
 QCoro::Task<> AttendanceScreen::refresh()
@@ -405,6 +382,12 @@ QCoro::Task<> AttendanceScreen::refresh()
     if (m_selectedClassId)
         co_await _loadSheet(*m_selectedClassId, false);
 }
+
+bool AttendanceScreen::isLoadingLessons() const { return m_provider.isLoading(); }
+int AttendanceScreen::loadsBegun() const { return m_provider.loadsBegun(); }
+const QList<ClassLessonModel>& AttendanceScreen::lessons() const { return m_provider.lessons(); }
+const QMap<QString, int>& AttendanceScreen::lessonNumbers() const { return m_provider.lessonNumbers(); }
+const QMap<QString, QStringList>& AttendanceScreen::missedPeriodSelection() const { return m_provider.missedPeriods(); }
 
 bool AttendanceScreen::handleBack()
 {
@@ -426,7 +409,6 @@ QCoro::Task<> AttendanceScreen::selectClass(QString classId)
     m_searchText.clear();
     m_statusFilter.reset();
     m_filterChips.first()->setChecked(true);
-    m_missedSelection.clear();
     render();
     try {
         co_await _loadSheet(classId, false);
@@ -445,8 +427,7 @@ QCoro::Task<> AttendanceScreen::selectClass(QString classId)
 
 void AttendanceScreen::_onMasterDataChanged()
 {
-    if (m_isSwitchingClass || m_isSaving || m_provider.hasUnsavedChanges() || m_provider.isLoading()
-        || m_isLoadingLessons)
+    if (m_isSwitchingClass || m_isSaving || m_provider.hasUnsavedChanges() || m_provider.isLoading())
         return;
     const qint64 now = nowUs();
     if (m_lastRealtimeReloadUs && now - *m_lastRealtimeReloadUs < kRealtimeThrottleUs)
@@ -484,35 +465,15 @@ void AttendanceScreen::_onStatusTapped(const QString& studentId, const QString& 
         SnackBarHelper::plain(this, QStringLiteral("Status dikunci oleh ") + reason);
         return;
     }
-    if (status == kSheetHt) {
-        if (!m_missedSelection.contains(studentId))
-            m_missedSelection.insert(studentId, {});
-    } else {
-        m_missedSelection.remove(studentId);
-        m_provider.setHtJamsForStudent(studentId, std::nullopt);
-    }
-    m_provider.setStatus(studentId, status);
+    m_provider.chooseStatus(studentId, status);
 }
 
 void AttendanceScreen::_onMissedPeriodsChanged(const QString& studentId, const QStringList& ticked)
 {
-    m_missedSelection.insert(studentId, ticked);
-    m_provider.setHtJamsForStudent(studentId, AttendanceProvider::htJamsFromLabels(ticked, m_lessonNumbers));
+    m_provider.setMissedPeriods(studentId, ticked);
 }
 
-void AttendanceScreen::_markAllHadir()
-{
-    m_provider.markAllHadir();
-    // A row that left "hadir_tidak_lengkap" keeps no missed periods.
-    for (const StudentModel& s : m_provider.students()) {
-        const AttendanceModel* row = m_provider.recordFor(s.id);
-        if (!row || row->status == kSheetHt)
-            continue;
-        m_missedSelection.remove(s.id);
-        if (row->htJams)
-            m_provider.setHtJamsForStudent(s.id, std::nullopt);
-    }
-}
+void AttendanceScreen::_markAllHadir() { m_provider.markAllHadir(); }
 
 QCoro::Task<> AttendanceScreen::_save()
 {
@@ -520,15 +481,7 @@ QCoro::Task<> AttendanceScreen::_save()
         co_return;
     QPointer<AttendanceScreen> self(this);
     const QString classId = *m_selectedClassId;
-    for (auto it = m_missedSelection.constBegin(); it != m_missedSelection.constEnd(); ++it) {
-        if (m_provider.getStatusForStudent(it.key()) != kSheetHt)
-            continue;
-        const QStringList& labels = it.value();
-        m_provider.setNotesForStudent(it.key(), labels.isEmpty() ? QStringLiteral("Tidak lengkap")
-                                                                 : QStringLiteral("Tidak lengkap: tidak hadir ")
-                                                                       + labels.join(QStringLiteral(", ")));
-        m_provider.setHtJamsForStudent(it.key(), AttendanceProvider::htJamsFromLabels(labels, m_lessonNumbers));
-    }
+    m_provider.writeMissedPeriodNotes();
     m_isSaving = true;
     render();
     int sent = 0;
@@ -577,7 +530,6 @@ QCoro::Task<> AttendanceScreen::_reset()
     }
     if (!self)
         co_return;
-    m_missedSelection.clear();
     render();
     SnackBarHelper::success(this, QStringLiteral("Presensi telah direset"));
 }
@@ -739,7 +691,7 @@ bool AttendanceScreen::keepsRecord(int index) const { return matches(m_students.
 QStringList AttendanceScreen::lessonLabels() const
 {
     QStringList labels;
-    for (const ClassLessonModel& lesson : m_lessons)
+    for (const ClassLessonModel& lesson : m_provider.lessons())
         labels << AttendanceProvider::lessonLabel(lesson);
     return labels;
 }
@@ -766,7 +718,7 @@ void AttendanceScreen::feedTile(StudentAttendanceTile* tile, const QStringList& 
     state.notes = m_provider.notesForStudent(id);
     tile->setState(state);
     if (status == kSheetHt)
-        tile->setMissedPeriods(labels, m_missedSelection.value(id));
+        tile->setMissedPeriods(labels, m_provider.missedPeriods().value(id));
 }
 
 void AttendanceScreen::renderRows()
@@ -786,11 +738,7 @@ void AttendanceScreen::renderRows()
 
     // A reload of the class and day on show keeps their rows (and the day's lessons) until the new
     // ones arrive; the loading indicator stands in for rows of another class or day only.
-    const QDate date = m_provider.selectedDate().date();
-    const bool rowsOnShow = m_selectedClassId && m_provider.loadedClassId() == m_selectedClassId
-                            && m_provider.loadedDate() == date && m_lessonsFor
-                            && *m_lessonsFor == std::pair(*m_selectedClassId, date);
-    if ((m_provider.isLoading() || m_isLoadingLessons) && !rowsOnShow) {
+    if (m_provider.isLoading() && !m_provider.holdsSheetOf(m_selectedClassId)) {
         m_list->showLoading();
         return;
     }

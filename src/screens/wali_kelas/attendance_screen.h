@@ -5,8 +5,9 @@
 // the signed-in homeroom teacher; duty mode (the duty teacher's wrapper) first picks any class
 // of the school and can switch at any time.
 //
-// The rows' state lives in the shared AttendanceProvider; the screen adds the class choice, the
-// day's lessons, search and filter, the save and reset flows, and reloads when another client
+// The sheet's state (rows, the day's lessons, the ticked missed periods) lives in the shared
+// AttendanceProvider, which loads it in one load; the screen adds the class choice, search and
+// filter, the save and reset flows, draws the state, and reloads when another client
 // changes master data (at most once per 3 s, never over unsaved edits). A reload of the class and
 // day on show keeps the rows, the counts and the lessons until the new ones arrive; only a change
 // of class or day shows the loading indicator in their place. The rows are the shared
@@ -65,17 +66,18 @@ public:
     bool piketMode() const { return m_piketMode; }
     const std::optional<QString>& selectedClassId() const { return m_selectedClassId; }
     bool isLoadingClass() const { return m_isLoadingClass; }
-    bool isLoadingLessons() const { return m_isLoadingLessons; }
+    // True while the sheet loads (the day's lessons are part of every load but a change feed's).
+    bool isLoadingLessons() const;
     bool isSaving() const { return m_isSaving; }
     bool isJustSaved() const { return m_justSaved; }
     bool isSwitchingClass() const { return m_isSwitchingClass; }
     // How many loads of the sheet have begun.
-    int loadsBegun() const { return _screenLoadToken; }
+    int loadsBegun() const;
     // The day's lessons as the timetable returned them, and each label's lesson number.
-    const QList<ClassLessonModel>& lessons() const { return m_lessons; }
-    const QMap<QString, int>& lessonNumbers() const { return m_lessonNumbers; }
+    const QList<ClassLessonModel>& lessons() const;
+    const QMap<QString, int>& lessonNumbers() const;
     // Student id to the lesson labels ticked for the student, in the order they were ticked.
-    const QMap<QString, QStringList>& missedPeriodSelection() const { return m_missedSelection; }
+    const QMap<QString, QStringList>& missedPeriodSelection() const;
     // The status filter (none for "Semua").
     const std::optional<QString>& statusFilter() const { return m_statusFilter; }
     // The student ids of the rows on show, in order.
@@ -130,15 +132,8 @@ private:
     bool m_isLoadingClass = true;
     bool m_isSaving = false;
     bool m_justSaved = false;
-    bool m_isLoadingLessons = false;
     bool m_isSwitchingClass = false;
-    int _screenLoadToken = 0;
     std::optional<qint64> m_lastRealtimeReloadUs;
-    QList<ClassLessonModel> m_lessons;
-    // The class and date m_lessons are of (none before the first lessons arrive).
-    std::optional<std::pair<QString, QDate>> m_lessonsFor;
-    QMap<QString, int> m_lessonNumbers;
-    QMap<QString, QStringList> m_missedSelection;
     QString m_searchText;
     std::optional<QString> m_statusFilter;
     bool m_renderPending = false;

@@ -2,6 +2,7 @@
 
 #include "helpers/failure_text.h"
 #include "helpers/snackbar_helper.h"
+#include "screens/shared/rapor_screen_parts.h"
 #include "screens/shared/widgets/rapor_class_outputs.h"
 #include "screens/shared/widgets/rapor_pdf_page.h"
 #include "screens/wali_kelas/rapor_extra_editor.h"
@@ -69,13 +70,6 @@ WaliKelasRaporScreen::WaliKelasRaporScreen(QWidget* parent)
     setAppBar(new toolkit::AppBar(QStringLiteral("Rapor Arab")));
     setDrawer(new AppDrawer);
 
-    auto* body = new QWidget;
-    m_states = new QStackedLayout(body);
-    auto* loading = new QWidget;
-    auto* loadingColumn = new QVBoxLayout(loading);
-    loadingColumn->addWidget(new toolkit::CircularProgress, 0, Qt::AlignCenter);
-    m_states->addWidget(loading);
-    m_states->addWidget(_empty());
     auto* scroll = new QScrollArea;
     m_scroll = scroll;
     scroll->setObjectName(QStringLiteral("rosterScroll"));
@@ -93,8 +87,7 @@ WaliKelasRaporScreen::WaliKelasRaporScreen(QWidget* parent)
     column->addLayout(m_rosterColumn);
     column->addStretch(1);
     scroll->setWidget(content);
-    m_states->addWidget(scroll);
-    setBody(body);
+    setBody(raporStatesBody(&m_states, _empty(), scroll));
     setScrollTarget(scroll);
     toolkit::fireAndForget(_load());
 }
@@ -209,16 +202,15 @@ QCoro::Task<> WaliKelasRaporScreen::_loadRoster()
     render();
     RaporService service = m_service;
     try {
-        QList<StudentModel> roster = co_await service.getRoster(config->classId);
-        QMap<QString, RaporExtra> extras = co_await service.getExtrasMap(config->id);
-        std::stable_sort(roster.begin(), roster.end(), [](const StudentModel& a, const StudentModel& b) {
+        RaporClassRoster read = co_await loadRaporRoster(service, *config);
+        std::stable_sort(read.roster.begin(), read.roster.end(), [](const StudentModel& a, const StudentModel& b) {
             return a.fullName.toLower() < b.fullName.toLower();
         });
         // A load that a newer one overtook (another configuration chosen meanwhile) is dropped.
         if (!self || serial != m_rosterSerial)
             co_return;
-        m_roster = std::move(roster);
-        m_extras = std::move(extras);
+        m_roster = std::move(read.roster);
+        m_extras = std::move(read.extras);
         m_rosterLoading = false;
         m_shownConfigId = config->id;
         render();
@@ -259,14 +251,8 @@ QCoro::Task<std::optional<QList<RaporData>>> WaliKelasRaporScreen::_buildAllData
 
 void WaliKelasRaporScreen::render()
 {
-    if (m_loading) {
-        m_states->setCurrentIndex(0);
+    if (!raporShowsList(m_states, m_loading, m_configs.isEmpty()))
         return;
-    }
-    if (m_configs.isEmpty()) {
-        m_states->setCurrentIndex(1);
-        return;
-    }
     // Gone at once, deleted once the event that drew them is over; the pressed button's focus
     // goes with them, so the roster stays where it was.
     clearLayoutLater(m_headerColumn);
@@ -314,25 +300,18 @@ QWidget* WaliKelasRaporScreen::_configSelector()
 
     auto* buttons = new toolkit::FlowLayout(nullptr, 6, 6);
     buttons->setRowsAtEnd(true);
-    const struct {
-        const char* text;
-        toolkit::Icon icon;
-        const char* name;
-        QCoro::Task<> (WaliKelasRaporScreen::*action)();
-    } actions[] = {{"Excel", toolkit::Icon("table_view"), "excelButton", &WaliKelasRaporScreen::_exportExcel},
-                   {"Legger", toolkit::Icon("table_chart"), "leggerButton", &WaliKelasRaporScreen::_exportLegger},
-                   {"PDF", toolkit::Icon("picture_as_pdf"), "pdfButton", &WaliKelasRaporScreen::_exportPdfKelas},
-                   {"Peringkat", toolkit::Icon("leaderboard"), "rankingButton", &WaliKelasRaporScreen::_showRanking},
-                   {"Template", toolkit::Icon("download"), "templateButton", &WaliKelasRaporScreen::_downloadTemplate},
-                   {"Import", toolkit::Icon("upload_file"), "importButton", &WaliKelasRaporScreen::_importNilai}};
-    for (const auto& a : actions) {
-        auto* button = new toolkit::Button(toolkit::Button::Kind::Outlined, a.icon, QString::fromLatin1(a.text));
-        button->setObjectName(QString::fromLatin1(a.name));
-        button->setEnabled(!m_busy);
-        const auto action = a.action;
-        connect(button, &QPushButton::clicked, this, [this, action] { toolkit::fireAndForget((this->*action)()); });
-        buttons->addWidget(button);
-    }
+    const auto run = [this](QCoro::Task<> (WaliKelasRaporScreen::*action)()) {
+        return [this, action] { toolkit::fireAndForget((this->*action)()); };
+    };
+    addRaporClassActions(
+        buttons,
+        {{"Excel", toolkit::Icon("table_view"), "excelButton", run(&WaliKelasRaporScreen::_exportExcel)},
+         {"Legger", toolkit::Icon("table_chart"), "leggerButton", run(&WaliKelasRaporScreen::_exportLegger)},
+         {"PDF", toolkit::Icon("picture_as_pdf"), "pdfButton", run(&WaliKelasRaporScreen::_exportPdfKelas)},
+         {"Peringkat", toolkit::Icon("leaderboard"), "rankingButton", run(&WaliKelasRaporScreen::_showRanking)},
+         {"Template", toolkit::Icon("download"), "templateButton", run(&WaliKelasRaporScreen::_downloadTemplate)},
+         {"Import", toolkit::Icon("upload_file"), "importButton", run(&WaliKelasRaporScreen::_importNilai)}},
+        !m_busy.isBusy());
     if (_showKeputusan()) {
         auto* all = new toolkit::Button(toolkit::Button::Kind::Filled, toolkit::Icon("done_all"),
                                         QStringLiteral("Luluskan Semua"));
@@ -387,13 +366,6 @@ void WaliKelasRaporScreen::renderRoster()
                 [this, student] { toolkit::fireAndForget(_previewPdf(student)); });
         m_rosterColumn->addWidget(card);
     }
-}
-
-void WaliKelasRaporScreen::setBusy(bool busy, const QString& label)
-{
-    m_busy = busy;
-    m_busyLabel = label;
-    render();
 }
 
 // ---- Changes by the user -------------------------------------------------------------------------
@@ -573,13 +545,7 @@ QCoro::Task<> WaliKelasRaporScreen::_previewPdf(StudentModel student)
 
 QCoro::Task<> WaliKelasRaporScreen::_runBusy(QString label, std::function<QCoro::Task<>()> action)
 {
-    if (m_busy)
-        co_return;
-    QPointer<WaliKelasRaporScreen> self(this);
-    setBusy(true, label);
-    co_await runUnderBusyDialog(this, label, std::move(action));
-    if (self)
-        setBusy(false, QString());
+    co_await m_busy.run(this, std::move(label), std::move(action), [this] { render(); });
 }
 
 QCoro::Task<> WaliKelasRaporScreen::_downloadTemplate()
@@ -633,7 +599,7 @@ QCoro::Task<> WaliKelasRaporScreen::_exportLegger()
 
 QCoro::Task<> WaliKelasRaporScreen::_exportPdfKelas()
 {
-    if (!_config() || m_busy)
+    if (!_config() || m_busy.isBusy())
         co_return;
     // The decisions first: a refused class opens no overlay and assembles nothing.
     if (!_ensureKeputusan())

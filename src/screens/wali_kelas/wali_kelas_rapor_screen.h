@@ -12,6 +12,7 @@
 #include "models/rapor_config_model.h"
 #include "models/rapor_data.h"
 #include "models/student_model.h"
+#include "screens/shared/rapor_screen_parts.h"
 #include "screens/wali_kelas/wali_kelas_rapor_screen_parts.h"
 #include "services/excel_service.h"
 #include "services/rapor_service.h"
@@ -59,7 +60,7 @@ public:
 
     bool isLoading() const { return m_loading; }
     bool isRosterLoading() const { return m_rosterLoading; }
-    bool isBusy() const { return m_busy; }
+    bool isBusy() const { return m_busy.isBusy(); }
     const QList<RaporConfig>& configs() const { return m_configs; }
     const QList<StudentModel>& roster() const { return m_roster; }
     const QMap<QString, RaporExtra>& extras() const { return m_extras; }
@@ -115,14 +116,12 @@ private:
     QWidget* _empty();
     QWidget* _configSelector();
     QString subtitleOf(const RaporExtra* extra) const;
-    void setBusy(bool busy, const QString& label);
 
     RaporService m_service;
     ExcelService m_excelService;
     bool m_loading = true;
     bool m_rosterLoading = false;
-    bool m_busy = false;
-    QString m_busyLabel;
+    RaporBusyRun m_busy;
     int m_rosterSerial = 0;
     QList<RaporConfig> m_configs;
     QList<ClassModel> m_classes;

@@ -3,6 +3,7 @@
 #include "screens/wali_kelas/wali_kelas_rapor_screen.h"
 
 #include "helpers/failure_text.h"
+#include "helpers/format_helpers.h"
 #include "helpers/snackbar_helper.h"
 
 #include "toolkit/dialogs.h"
@@ -16,8 +17,6 @@ namespace {
 
 // 85 → "85", 85.5 → "85.5": whole numbers without a fraction, others in their shortest form.
 QString scoreText(double score) { return QString::number(score, 'g', QLocale::FloatingPointShortest); }
-
-QString orDash(const std::optional<QString>& text) { return text && !text->isEmpty() ? *text : QStringLiteral("-"); }
 
 QString countText(const std::optional<int>& count) { return count ? QString::number(*count) : QStringLiteral("-"); }
 
@@ -185,14 +184,15 @@ QCoro::Task<> WaliKelasRaporScreen::_importNilai()
 {
     QPointer<WaliKelasRaporScreen> self(this);
     const std::optional<RaporConfig> config = _config();
-    if (m_busy || !config)
+    if (m_busy.isBusy() || !config)
         co_return;
     if (config->isLocked) {
         SnackBarHelper::warning(this, QStringLiteral("Rapor dikunci Kurikulum"));
         co_return;
     }
     // No overlay: the disabled buttons and the file dialog are the only signs.
-    setBusy(true, QStringLiteral("Mengimpor data..."));
+    m_busy.begin();
+    render();
     ExcelService excel = m_excelService;
     RaporService service = m_service;
     try {
@@ -244,6 +244,8 @@ QCoro::Task<> WaliKelasRaporScreen::_importNilai()
         if (self)
             SnackBarHelper::error(this, QStringLiteral("Gagal import: ") + failureText(e));
     }
-    if (self)
-        setBusy(false, QString());
+    if (self) {
+        m_busy.end();
+        render();
+    }
 }

@@ -1,0 +1,65 @@
+#pragma once
+// What the two report-card screens (the coordinator's and the homeroom teacher's) share besides
+// the class outputs themselves: the read of a class's roster with its manual parts, the row of
+// class action buttons, the body that switches between loading, empty and the list, and the busy
+// run that lets one long action go at a time.
+#include "models/rapor_config_model.h"
+#include "models/student_model.h"
+#include "services/rapor_service.h"
+
+#include "toolkit/widgets/icons.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QMap>
+#include <QPointer>
+#include <QString>
+#include <functional>
+
+class QScrollArea;
+class QStackedLayout;
+class QWidget;
+
+namespace toolkit {
+class FlowLayout;
+}
+
+// A configuration's class roster (in the service's order) and its students' manual parts by
+// student id, read side by side. Failures pass to the caller.
+struct RaporClassRoster {
+    QList<StudentModel> roster;
+    QMap<QString, RaporExtra> extras;
+};
+QCoro::Task<RaporClassRoster> loadRaporRoster(RaporService service, RaporConfig config);
+
+// One outlined button of a class's actions, in the order given; off while `enabled` is false.
+struct RaporClassAction {
+    const char* text;
+    toolkit::Icon icon;
+    const char* name;
+    std::function<void()> run;
+};
+void addRaporClassActions(toolkit::FlowLayout* into, const QList<RaporClassAction>& actions, bool enabled);
+
+// The screen's body: a centred progress circle (page 0), `empty` (page 1) and `list` (page 2) in
+// `*states`.
+QWidget* raporStatesBody(QStackedLayout** states, QWidget* empty, QScrollArea* list);
+// Shows the progress while `loading`, else the empty page without configurations; true when
+// neither holds, and the caller draws the list.
+bool raporShowsList(QStackedLayout* states, bool loading, bool empty);
+
+// One long action at a time: run() puts `action` under the busy dialog, and does nothing while
+// another action runs; `changed` redraws the screen when the run begins and when it ends. An
+// action without the dialog holds the same mark through begin() and end().
+class RaporBusyRun {
+public:
+    bool isBusy() const { return m_busy; }
+    // False, and nothing marked, while another action runs.
+    bool begin();
+    void end() { m_busy = false; }
+    QCoro::Task<> run(QPointer<QWidget> screen, QString text, std::function<QCoro::Task<>()> action,
+                      std::function<void()> changed);
+
+private:
+    bool m_busy = false;
+};
