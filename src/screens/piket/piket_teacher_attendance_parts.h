@@ -6,6 +6,7 @@
 // They live in their own namespace and go without the leading underscore their names would
 // otherwise carry (C++ reserves an underscore followed by a capital).
 #include "models/teacher_attendance_model.h"
+#include "screens/shared/teacher_attendance/teacher_status_table.h"
 #include "services/piket_service.h"
 #include "toolkit/widgets/card.h"
 #include "toolkit/widgets/icons.h"
@@ -22,13 +23,8 @@ class QLineEdit;
 
 namespace piket_teacher_sheet {
 
-// A status button's key, colour and icon name, in the row's order.
-struct StatusLook {
-    const char* key;
-    QColor color;
-    toolkit::Icon icon;
-};
-const QList<StatusLook>& statusButtons();
+// The status buttons' looks, in the row's order.
+const QList<TeacherStatusLook>& statusButtons();
 
 // "Mapel (07:30–08:10)"; the time part only when both times are given.
 QString scheduleLabel(const TeacherLesson& lesson);
