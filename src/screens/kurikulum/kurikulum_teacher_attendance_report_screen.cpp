@@ -203,14 +203,11 @@ QPushButton* gridDialogButton(const QString& text, const QString& name, const QS
 } // namespace
 
 KurikulumTeacherAttendanceReportScreen::KurikulumTeacherAttendanceReportScreen(QWidget* parent)
-    : toolkit::Scaffold(parent)
-    , m_service(std::make_unique<KurikulumService>(supabase::SupabaseClient::instance()))
+    : TeacherMonthScreen(parent)
 {
     setObjectName(QStringLiteral("kurikulumTeacherAttendanceReportScreen"));
-    const QDate today = platform::Services::clock().currentDate();
-    m_month = QDate(today.year(), today.month(), 1);
     ScreenFrame frame = setUpScreenFrame(this, QStringLiteral("Laporan Absensi Guru"), [this] {
-        if (!m_loading || m_loadsBegun == 0)
+        if (!m_loading || loadsBegun() == 0)
             toolkit::fireAndForget(_load());
     });
     m_states = frame.states;
@@ -220,9 +217,7 @@ KurikulumTeacherAttendanceReportScreen::KurikulumTeacherAttendanceReportScreen(Q
                                             QStringLiteral("Pilih guru (izin/sakit kolektif)"));
     m_selectAction->setObjectName(QStringLiteral("selectModeButton"));
     connect(m_selectAction, &QToolButton::clicked, this, [this] { _toggleSelectMode(); });
-    m_monthAction = appBar()->insertAction(m_refresh, toolkit::Icon("calendar_month"), QStringLiteral("Pilih Bulan"));
-    m_monthAction->setObjectName(QStringLiteral("monthButton"));
-    connect(m_monthAction, &QToolButton::clicked, this, [this] { toolkit::fireAndForget(_pickMonth()); });
+    m_monthAction = addMonthAction(m_refresh);
     m_print = new toolkit::FloatingActionButton(toolkit::Icon("picture_as_pdf"), QStringLiteral("Cetak PDF"), true);
     m_print->setObjectName(QStringLiteral("printButton"));
     connect(m_print, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_printPdf()); });
@@ -237,6 +232,14 @@ KurikulumTeacherAttendanceReportScreen::KurikulumTeacherAttendanceReportScreen(Q
 
 KurikulumTeacherAttendanceReportScreen::~KurikulumTeacherAttendanceReportScreen() = default;
 
+QCoro::Task<KurikulumService::TeacherMonth> KurikulumTeacherAttendanceReportScreen::readMonth(KurikulumService service,
+                                                                                              QDate month)
+{
+    // The month's approved leave is written as "cuti" before the month is read.
+    co_await service.applyApprovedLeavesToMonth(month.year(), month.month());
+    co_return co_await service.getTeacherMonth(month);
+}
+
 int KurikulumTeacherAttendanceReportScreen::_daysInMonth() const
 {
     return teacher_grid::daysInMonth(m_month.year(), m_month.month());
@@ -248,32 +251,6 @@ QList<teacher_grid::TeacherRow> KurikulumTeacherAttendanceReportScreen::_buildRo
 }
 
 // ---- Loading ------------------------------------------------------------------------------------
-
-QCoro::Task<> KurikulumTeacherAttendanceReportScreen::_load()
-{
-    const int ticket = m_loads.begin();
-    ++m_loadsBegun;
-    m_loading = true;
-    render();
-    KurikulumService service = *m_service;
-    // The month's approved leave is written as "cuti" before the month is read.
-    std::optional<KurikulumService::TeacherMonth> month = co_await readLatest(
-        this, [this, ticket] { return m_loads.isCurrent(ticket); },
-        [](KurikulumService s, QDate m) -> QCoro::Task<KurikulumService::TeacherMonth> {
-            co_await s.applyApprovedLeavesToMonth(m.year(), m.month());
-            co_return co_await s.getTeacherMonth(m);
-        }(service, m_month),
-        [this] {
-            m_loading = false;
-            render();
-        });
-    if (!month)
-        co_return;
-    m_records = std::move(month->records);
-    m_teachers = std::move(month->teachers);
-    m_loading = false;
-    render();
-}
 
 QCoro::Task<> KurikulumTeacherAttendanceReportScreen::rereadMonth()
 {
@@ -297,18 +274,6 @@ QCoro::Task<> KurikulumTeacherAttendanceReportScreen::rereadMonth()
         SnackBarHelper::error(this, QStringLiteral("Gagal memuat ulang: ") + failureText(e));
         throw;
     }
-}
-
-QCoro::Task<> KurikulumTeacherAttendanceReportScreen::_pickMonth()
-{
-    if (m_selecting)
-        co_return;
-    QPointer<KurikulumTeacherAttendanceReportScreen> self(this);
-    const std::optional<QDate> month = co_await pickReportMonth(this, m_month);
-    if (!self || !month)
-        co_return;
-    m_month = *month;
-    co_await _load();
 }
 
 // ---- Editing ------------------------------------------------------------------------------------

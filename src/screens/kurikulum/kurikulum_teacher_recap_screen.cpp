@@ -75,23 +75,16 @@ private:
 
 } // namespace
 
-KurikulumTeacherRecapScreen::KurikulumTeacherRecapScreen(QWidget* parent)
-    : toolkit::Scaffold(parent)
-    , m_service(std::make_unique<KurikulumService>(supabase::SupabaseClient::instance()))
+KurikulumTeacherRecapScreen::KurikulumTeacherRecapScreen(QWidget* parent) : TeacherMonthScreen(parent)
 {
     setObjectName(QStringLiteral("kurikulumTeacherRecapScreen"));
-    const QDate today = platform::Services::clock().currentDate();
-    m_month = QDate(today.year(), today.month(), 1);
     m_frame = std::make_unique<DashboardFrame>(this, QStringLiteral("Rekap Absensi Guru"),
                                                QStringLiteral("refreshButton"), [this] {
                                                    if (!m_loading)
                                                        toolkit::fireAndForget(_load());
                                                });
     // Calendar, then refresh.
-    toolkit::IconButton* calendar = appBar()->insertAction(m_frame->refreshAction(), toolkit::Icon("calendar_month"),
-                                                           QStringLiteral("Pilih Bulan"));
-    calendar->setObjectName(QStringLiteral("monthButton"));
-    connect(calendar, &QToolButton::clicked, this, [this] { toolkit::fireAndForget(_pickMonth()); });
+    addMonthAction(m_frame->refreshAction());
     m_print = new toolkit::FloatingActionButton(toolkit::Icon("picture_as_pdf"), QStringLiteral("Cetak PDF"), true);
     m_print->setObjectName(QStringLiteral("printButton"));
     connect(m_print, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_printPdf()); });
@@ -122,49 +115,13 @@ QList<teacher_grid::RecapGroup> KurikulumTeacherRecapScreen::cardOrder() const
     return groups;
 }
 
-QCoro::Task<> KurikulumTeacherRecapScreen::_load()
-{
-    const int ticket = m_loads.begin();
-    m_loading = true;
-    render();
-    KurikulumService service = *m_service;
-    std::optional<KurikulumService::TeacherMonth> month = co_await readLatest(
-        this, [this, ticket] { return m_loads.isCurrent(ticket); }, service.getTeacherMonth(m_month),
-        [this] {
-            m_loading = false;
-            render();
-        });
-    if (!month)
-        co_return;
-    m_records = std::move(month->records);
-    m_teachers = std::move(month->teachers);
-    m_loading = false;
-    render();
-}
-
-QCoro::Task<> KurikulumTeacherRecapScreen::_pickMonth()
-{
-    QPointer<KurikulumTeacherRecapScreen> self(this);
-    const std::optional<QDate> month = co_await pickReportMonth(this, m_month);
-    if (!self || !month)
-        co_return;
-    m_month = *month;
-    co_await _load();
-}
-
 QCoro::Task<> KurikulumTeacherRecapScreen::_printPdf()
 {
     QPointer<KurikulumTeacherRecapScreen> self(this);
-    KurikulumService service = *m_service;
     const QDate month = m_month;
-    std::optional<KurikulumService::TeacherMonth> fresh = co_await rereadTeacherMonth(service, month);
+    co_await rereadForPrint();
     if (!self)
-        co_return; // otherwise the lists as they are
-    if (fresh && month == m_month) {
-        m_records = std::move(fresh->records);
-        m_teachers = std::move(fresh->teachers);
-        render();
-    }
+        co_return;
     const QList<teacher_grid::RecapGroup> groups = _groupByTeacher();
     if (m_loading || groups.isEmpty())
         co_return;

@@ -3,6 +3,7 @@
 #include "helpers/failure_text.h"
 #include "helpers/format_helpers.h"
 #include "helpers/snackbar_helper.h"
+#include "screens/shared/teacher_attendance/latest_read.h"
 #include "screens/shared/teacher_attendance/teacher_day_sheet.h"
 #include "services/pdf_report_service.h"
 #include "widgets/icon_view.h"
@@ -10,8 +11,11 @@
 
 #include "platform/clock.h"
 #include "platform/services.h"
+#include "supabase/supabase_client.h"
 #include "toolkit/material_colors.h"
+#include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/flow_layout.h"
+#include "toolkit/widgets/icon_button.h"
 #include "toolkit/widgets/icons.h"
 #include "toolkit/widgets/pickers.h"
 
@@ -52,15 +56,6 @@ QCoro::Task<> printMonthReport(QWidget* context, QString title, QString fileStem
     } catch (const std::exception& e) {
         if (guard)
             SnackBarHelper::error(context, QStringLiteral("Gagal membuat PDF: ") + failureText(e));
-    }
-}
-
-QCoro::Task<std::optional<KurikulumService::TeacherMonth>> rereadTeacherMonth(KurikulumService service, QDate month)
-{
-    try {
-        co_return co_await service.getTeacherMonth(month);
-    } catch (const std::exception&) {
-        co_return std::nullopt;
     }
 }
 
@@ -106,4 +101,76 @@ QWidget* monthFooter(const QString& name, int teachers, const QList<QWidget*>& i
     for (QWidget* item : items)
         flow->addWidget(item);
     return footer;
+}
+
+TeacherMonthScreen::TeacherMonthScreen(QWidget* parent)
+    : toolkit::Scaffold(parent)
+    , m_service(std::make_unique<KurikulumService>(supabase::SupabaseClient::instance()))
+{
+    const QDate today = platform::Services::clock().currentDate();
+    m_month = QDate(today.year(), today.month(), 1);
+}
+
+TeacherMonthScreen::~TeacherMonthScreen() = default;
+
+QCoro::Task<KurikulumService::TeacherMonth> TeacherMonthScreen::readMonth(KurikulumService service, QDate month)
+{
+    co_return co_await service.getTeacherMonth(month);
+}
+
+toolkit::IconButton* TeacherMonthScreen::addMonthAction(toolkit::IconButton* refresh)
+{
+    toolkit::IconButton* calendar =
+        appBar()->insertAction(refresh, toolkit::Icon("calendar_month"), QStringLiteral("Pilih Bulan"));
+    calendar->setObjectName(QStringLiteral("monthButton"));
+    connect(calendar, &QToolButton::clicked, this, [this] { toolkit::fireAndForget(_pickMonth()); });
+    return calendar;
+}
+
+QCoro::Task<> TeacherMonthScreen::_load()
+{
+    const int ticket = m_loads.begin();
+    ++m_loadsBegun;
+    m_loading = true;
+    render();
+    std::optional<KurikulumService::TeacherMonth> month = co_await readLatest(
+        this, [this, ticket] { return m_loads.isCurrent(ticket); }, readMonth(*m_service, m_month),
+        [this] {
+            m_loading = false;
+            render();
+        });
+    if (!month)
+        co_return;
+    m_records = std::move(month->records);
+    m_teachers = std::move(month->teachers);
+    m_loading = false;
+    render();
+}
+
+QCoro::Task<> TeacherMonthScreen::_pickMonth()
+{
+    if (!monthPickable())
+        co_return;
+    QPointer<TeacherMonthScreen> self(this);
+    const std::optional<QDate> month = co_await pickReportMonth(this, m_month);
+    if (!self || !month)
+        co_return;
+    m_month = *month;
+    co_await _load();
+}
+
+QCoro::Task<> TeacherMonthScreen::rereadForPrint()
+{
+    QPointer<TeacherMonthScreen> self(this);
+    KurikulumService service = *m_service;
+    const QDate month = m_month;
+    try {
+        KurikulumService::TeacherMonth fresh = co_await service.getTeacherMonth(month);
+        if (!self || month != m_month)
+            co_return;
+        m_records = std::move(fresh.records);
+        m_teachers = std::move(fresh.teachers);
+        render();
+    } catch (const std::exception&) {
+    }
 }

@@ -4,7 +4,11 @@
 // hand-over of a printed month through the report's own four-action dialog under `title`, and the
 // parts of their pages: the month's title, the empty month, the tinted count chips and the
 // footer with the head count that the chips and the attendance percentage follow.
+#include "models/teacher_attendance_model.h"
+#include "models/user_model.h"
 #include "services/kurikulum_service.h"
+#include "toolkit/async.h"
+#include "toolkit/widgets/scaffold.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -12,11 +16,15 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <memory>
 #include <optional>
 
 class QLabel;
 class QVBoxLayout;
 class QWidget;
+namespace toolkit {
+class IconButton;
+} // namespace toolkit
 
 // The first day of the picked day's month; none when cancelled or `context` closed meanwhile.
 QCoro::Task<std::optional<QDate>> pickReportMonth(QWidget* context, QDate shown);
@@ -28,10 +36,6 @@ QCoro::Task<> offerMonthReport(QWidget* context, QString title, QByteArray pdf, 
 // shows "Gagal membuat PDF: " and the failure's text.
 QCoro::Task<> printMonthReport(QWidget* context, QString title, QString fileStem, QDate month,
                                QCoro::Task<QByteArray> pdf);
-// The month and the staff list read again before printing; none when the read fails (the print
-// goes on with what the screen holds).
-QCoro::Task<std::optional<KurikulumService::TeacherMonth>> rereadTeacherMonth(KurikulumService service, QDate month);
-
 // "MMMM yyyy" in Indonesian ("monthText").
 QLabel* monthTitle(const QDate& month);
 // A month without records: the event-busy icon and "Tidak ada data absensi" ("emptyText"), centred
@@ -44,3 +48,44 @@ QString attendancePercentText(int percent);
 // The month's footer ("name"), wrapping on a narrow window: "Total: <n> guru" ("totalText"),
 // then `items`.
 QWidget* monthFooter(const QString& name, int teachers, const QList<QWidget*>& items);
+
+// A monthly teacher attendance screen (the grid, the summary, the recap): the month shown (this
+// month at first), its records and the staff list, and their load. A load shows the loading state,
+// reads the month (readMonth) and draws it; only the newest load shows, and a failure of it
+// leaves the lists as they were with "Gagal: " and the failure's text. The month action picks
+// another month and loads it.
+class TeacherMonthScreen : public toolkit::Scaffold {
+    Q_OBJECT
+public:
+    ~TeacherMonthScreen() override;
+
+    bool isLoading() const { return m_loading; }
+    const QDate& selectedMonth() const { return m_month; }
+    int loadsBegun() const { return m_loadsBegun; }
+
+    QCoro::Task<> _load();
+    QCoro::Task<> _pickMonth();
+
+protected:
+    explicit TeacherMonthScreen(QWidget* parent);
+
+    // A load's read; the month and the staff list side by side unless the screen says more.
+    virtual QCoro::Task<KurikulumService::TeacherMonth> readMonth(KurikulumService service, QDate month);
+    // Whether the month may change now.
+    virtual bool monthPickable() const { return true; }
+    virtual void render() = 0;
+    // The month action ("monthButton", "Pilih Bulan"), before `refresh`.
+    toolkit::IconButton* addMonthAction(toolkit::IconButton* refresh);
+    // Reads the shown month again before printing; on failure the lists stay as they are.
+    QCoro::Task<> rereadForPrint();
+
+    std::unique_ptr<KurikulumService> m_service;
+    QDate m_month;
+    bool m_loading = true;
+    QList<TeacherAttendanceModel> m_records;
+    QList<UserModel> m_teachers;
+
+private:
+    toolkit::LoadCounter m_loads;
+    int m_loadsBegun = 0;
+};
