@@ -218,11 +218,7 @@ KurikulumTeacherAttendanceReportScreen::KurikulumTeacherAttendanceReportScreen(Q
     m_selectAction->setObjectName(QStringLiteral("selectModeButton"));
     connect(m_selectAction, &QToolButton::clicked, this, [this] { _toggleSelectMode(); });
     m_monthAction = addMonthAction(m_refresh);
-    m_print = new toolkit::FloatingActionButton(toolkit::Icon("picture_as_pdf"), QStringLiteral("Cetak PDF"), true);
-    m_print->setObjectName(QStringLiteral("printButton"));
-    connect(m_print, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_printPdf()); });
-    setFloatingActionButton(m_print);
-    m_print->hide();
+    addPrintButton();
     RealtimeService::current().addListener(this, [this] {
         if (!m_loading && !m_busy)
             toolkit::fireAndForget(_load());
@@ -622,18 +618,10 @@ void KurikulumTeacherAttendanceReportScreen::render()
                                            : QStringLiteral("Pilih guru (izin/sakit kolektif)"));
     m_monthAction->setEnabled(!m_selecting);
     if (m_loading) {
-        m_print->hide();
-        m_states->setCurrentIndex(0);
+        showLoadingView(m_states);
         return;
     }
-    QWidget* page = buildPage();
-    if (m_page) {
-        m_states->removeWidget(m_page);
-        m_page->deleteLater();
-    }
-    m_page = page;
-    m_states->addWidget(page);
-    m_states->setCurrentWidget(page);
+    showPageView(m_states, buildPage());
 }
 
 QWidget* KurikulumTeacherAttendanceReportScreen::buildPage()

@@ -46,7 +46,7 @@ public:
 
     QCoro::Task<> _editCell(teacher_grid::TeacherRow row, int day);
     QCoro::Task<> _bulkDialog(QList<teacher_grid::TeacherRow> rows, QString status);
-    QCoro::Task<> _printPdf();
+    QCoro::Task<> _printPdf() override;
     void _toggleSelectMode();
     void _toggleSelectRow(const QString& teacherId, bool add);
 
@@ -66,9 +66,7 @@ private:
     toolkit::IconButton* m_refresh = nullptr;
     toolkit::IconButton* m_selectAction = nullptr;
     toolkit::IconButton* m_monthAction = nullptr;
-    toolkit::FloatingActionButton* m_print = nullptr;
     bool m_busy = false;
     bool m_selecting = false;
     QStringList m_selected;
-    QPointer<QWidget> m_page;
 };

@@ -84,11 +84,7 @@ KurikulumTeacherAttendanceSummaryScreen::KurikulumTeacherAttendanceSummaryScreen
     m_refresh = frame.refreshAction;
     // Calendar, then refresh.
     addMonthAction(m_refresh);
-    m_print = new toolkit::FloatingActionButton(toolkit::Icon("picture_as_pdf"), QStringLiteral("Cetak PDF"), true);
-    m_print->setObjectName(QStringLiteral("printButton"));
-    connect(m_print, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_printPdf()); });
-    setFloatingActionButton(m_print);
-    m_print->hide();
+    addPrintButton();
     render();
 }
 
@@ -116,10 +112,8 @@ QList<QVariantMap> KurikulumTeacherAttendanceSummaryScreen::_buildPdfData(const 
 
 QCoro::Task<> KurikulumTeacherAttendanceSummaryScreen::_printPdf()
 {
-    QPointer<KurikulumTeacherAttendanceSummaryScreen> self(this);
     const QDate month = m_month;
-    co_await rereadForPrint();
-    if (!self)
+    if (!co_await rereadForPrint())
         co_return;
     const QList<teacher_grid::TeacherRow> rows = _buildRows();
     if (rows.isEmpty())
@@ -134,18 +128,10 @@ void KurikulumTeacherAttendanceSummaryScreen::render()
 {
     m_refresh->setEnabled(!m_loading);
     if (m_loading) {
-        m_print->hide();
-        m_states->setCurrentIndex(0);
+        showLoadingView(m_states);
         return;
     }
-    QWidget* page = buildPage();
-    if (m_page) {
-        m_states->removeWidget(m_page);
-        m_page->deleteLater();
-    }
-    m_page = page;
-    m_states->addWidget(page);
-    m_states->setCurrentWidget(page);
+    showPageView(m_states, buildPage());
 }
 
 QWidget* KurikulumTeacherAttendanceSummaryScreen::buildPage()

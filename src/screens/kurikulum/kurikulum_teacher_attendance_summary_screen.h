@@ -35,7 +35,7 @@ public:
     // The report rows: name and the seven counts.
     static QList<QVariantMap> _buildPdfData(const QList<teacher_grid::TeacherRow>& rows);
 
-    QCoro::Task<> _printPdf();
+    QCoro::Task<> _printPdf() override;
 
 private:
     void render() override;
@@ -43,6 +43,4 @@ private:
 
     QStackedLayout* m_states = nullptr;
     toolkit::IconButton* m_refresh = nullptr;
-    toolkit::FloatingActionButton* m_print = nullptr;
-    QPointer<QWidget> m_page;
 };

@@ -85,11 +85,7 @@ KurikulumTeacherRecapScreen::KurikulumTeacherRecapScreen(QWidget* parent) : Teac
                                                });
     // Calendar, then refresh.
     addMonthAction(m_frame->refreshAction());
-    m_print = new toolkit::FloatingActionButton(toolkit::Icon("picture_as_pdf"), QStringLiteral("Cetak PDF"), true);
-    m_print->setObjectName(QStringLiteral("printButton"));
-    connect(m_print, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_printPdf()); });
-    setFloatingActionButton(m_print);
-    m_print->hide();
+    addPrintButton();
     render();
     QPointer<KurikulumTeacherRecapScreen> self(this);
     toolkit::afterFirstFrame(this, [self] {
@@ -117,10 +113,8 @@ QList<teacher_grid::RecapGroup> KurikulumTeacherRecapScreen::cardOrder() const
 
 QCoro::Task<> KurikulumTeacherRecapScreen::_printPdf()
 {
-    QPointer<KurikulumTeacherRecapScreen> self(this);
     const QDate month = m_month;
-    co_await rereadForPrint();
-    if (!self)
+    if (!co_await rereadForPrint())
         co_return;
     const QList<teacher_grid::RecapGroup> groups = _groupByTeacher();
     if (m_loading || groups.isEmpty())

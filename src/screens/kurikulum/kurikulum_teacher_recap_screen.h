@@ -32,7 +32,7 @@ public:
     // The groups in card order (by name, lower-cased).
     QList<teacher_grid::RecapGroup> cardOrder() const;
 
-    QCoro::Task<> _printPdf();
+    QCoro::Task<> _printPdf() override;
 
 private:
     QList<teacher_grid::RecapGroup> _groupByTeacher() const;
@@ -41,6 +41,5 @@ private:
     QWidget* teacherTile(const teacher_grid::RecapGroup& group);
 
     std::unique_ptr<DashboardFrame> m_frame;
-    toolkit::FloatingActionButton* m_print = nullptr;
     QSet<QString> m_expanded;
 };

@@ -14,6 +14,7 @@
 #include "supabase/supabase_client.h"
 #include "toolkit/material_colors.h"
 #include "toolkit/widgets/app_bar.h"
+#include "toolkit/widgets/floating_action_button.h"
 #include "toolkit/widgets/flow_layout.h"
 #include "toolkit/widgets/icon_button.h"
 #include "toolkit/widgets/icons.h"
@@ -21,6 +22,7 @@
 
 #include <QLabel>
 #include <QPointer>
+#include <QStackedLayout>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -159,18 +161,47 @@ QCoro::Task<> TeacherMonthScreen::_pickMonth()
     co_await _load();
 }
 
-QCoro::Task<> TeacherMonthScreen::rereadForPrint()
+void TeacherMonthScreen::addPrintButton()
+{
+    m_print = new toolkit::FloatingActionButton(toolkit::Icon("picture_as_pdf"), QStringLiteral("Cetak PDF"), true);
+    m_print->setObjectName(QStringLiteral("printButton"));
+    connect(m_print, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_printPdf()); });
+    setFloatingActionButton(m_print);
+    m_print->hide();
+}
+
+QCoro::Task<bool> TeacherMonthScreen::rereadForPrint()
 {
     QPointer<TeacherMonthScreen> self(this);
     KurikulumService service = *m_service;
     const QDate month = m_month;
     try {
         KurikulumService::TeacherMonth fresh = co_await service.getTeacherMonth(month);
-        if (!self || month != m_month)
-            co_return;
-        m_records = std::move(fresh.records);
-        m_teachers = std::move(fresh.teachers);
-        render();
+        if (!self)
+            co_return false;
+        if (month == m_month) {
+            m_records = std::move(fresh.records);
+            m_teachers = std::move(fresh.teachers);
+            render();
+        }
     } catch (const std::exception&) {
     }
+    co_return bool(self);
+}
+
+void TeacherMonthScreen::showLoadingView(QStackedLayout* states)
+{
+    m_print->hide();
+    states->setCurrentIndex(0);
+}
+
+void TeacherMonthScreen::showPageView(QStackedLayout* states, QWidget* page)
+{
+    if (m_page) {
+        states->removeWidget(m_page);
+        m_page->deleteLater();
+    }
+    m_page = page;
+    states->addWidget(page);
+    states->setCurrentWidget(page);
 }

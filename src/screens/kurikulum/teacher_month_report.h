@@ -15,6 +15,7 @@
 #include <QCoroTask>
 #include <QDate>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -22,7 +23,9 @@
 class QLabel;
 class QVBoxLayout;
 class QWidget;
+class QStackedLayout;
 namespace toolkit {
+class FloatingActionButton;
 class IconButton;
 } // namespace toolkit
 
@@ -65,6 +68,7 @@ public:
 
     QCoro::Task<> _load();
     QCoro::Task<> _pickMonth();
+    virtual QCoro::Task<> _printPdf() = 0;
 
 protected:
     explicit TeacherMonthScreen(QWidget* parent);
@@ -76,16 +80,25 @@ protected:
     virtual void render() = 0;
     // The month action ("monthButton", "Pilih Bulan"), before `refresh`.
     toolkit::IconButton* addMonthAction(toolkit::IconButton* refresh);
-    // Reads the shown month again before printing; on failure the lists stay as they are.
-    QCoro::Task<> rereadForPrint();
+    // The floating "Cetak PDF" ("printButton"), hidden until a page with rows shows it.
+    void addPrintButton();
+    // Reads the shown month again before printing; on failure the lists stay as they are. False
+    // when the screen closed meanwhile.
+    QCoro::Task<bool> rereadForPrint();
+    // The body's loading indicator (the first view of `states`), the print button hidden.
+    void showLoadingView(QStackedLayout* states);
+    // `page` in `states` in place of the page before.
+    void showPageView(QStackedLayout* states, QWidget* page);
 
     std::unique_ptr<KurikulumService> m_service;
     QDate m_month;
     bool m_loading = true;
     QList<TeacherAttendanceModel> m_records;
     QList<UserModel> m_teachers;
+    toolkit::FloatingActionButton* m_print = nullptr;
 
 private:
+    QPointer<QWidget> m_page;
     toolkit::LoadCounter m_loads;
     int m_loadsBegun = 0;
 };

@@ -549,11 +549,7 @@ QWidget* PiketTeacherAttendanceScreen::buildPage()
         return page;
     }
     if (!_displayItems().isEmpty()) {
-        auto* search = new SearchField(QStringLiteral("Ketik nama guru..."), QStringLiteral("Hapus"));
-        search->setObjectName(QStringLiteral("searchField"));
-        search->setLabel(QStringLiteral("Cari Guru"));
-        search->setText(m_search);
-        connect(search->lineEdit(), &QLineEdit::textChanged, this, [this](const QString& text) {
+        QWidget* search = teacherSearchField(m_search, this, [this](const QString& text) {
             m_search = text;
             renderResults();
         });

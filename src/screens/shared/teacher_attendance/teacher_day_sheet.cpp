@@ -7,6 +7,7 @@
 #include "services/kurikulum_service.h"
 #include "widgets/icon_view.h"
 #include "widgets/initial_avatar.h"
+#include "widgets/search_field.h"
 #include "widgets/styled_label.h"
 
 #include "platform/clock.h"
@@ -19,6 +20,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -159,6 +161,16 @@ QLabel* teacherNameLabel(const TeacherAttendanceModel& row)
                                QStringLiteral("teacherName"));
     name->setWordWrap(true);
     return name;
+}
+
+QWidget* teacherSearchField(const QString& text, QObject* context, std::function<void(const QString&)> edited)
+{
+    auto* search = new SearchField(QStringLiteral("Ketik nama guru..."), QStringLiteral("Hapus"));
+    search->setObjectName(QStringLiteral("searchField"));
+    search->setLabel(QStringLiteral("Cari Guru"));
+    search->setText(text);
+    QObject::connect(search->lineEdit(), &QLineEdit::textChanged, context, std::move(edited));
+    return search;
 }
 
 void addSheetSections(QVBoxLayout* column, const QList<TeacherDaySheet::Section>& sections,

@@ -26,6 +26,7 @@
 class KurikulumService;
 class QHBoxLayout;
 class QLabel;
+class QObject;
 class QVBoxLayout;
 class QWidget;
 namespace toolkit {
@@ -88,6 +89,9 @@ QWidget* sheetRule();
 void addTeacherLead(QHBoxLayout* line, const TeacherAttendanceModel& row, int number, int avatarSize);
 // The teacher's name ("-" when missing), wrapping ("teacherName").
 QLabel* teacherNameLabel(const TeacherAttendanceModel& row);
+// The teacher search ("searchField", "Cari Guru", hint "Ketik nama guru...", a clear button)
+// holding `text`; every edit is handed to `edited`.
+QWidget* teacherSearchField(const QString& text, QObject* context, std::function<void(const QString&)> edited);
 // Each section's header and its rows, numbered from 1 within the section; `addRow` adds a row.
 void addSheetSections(QVBoxLayout* column, const QList<TeacherDaySheet::Section>& sections,
                       const std::function<void(const TeacherAttendanceModel& row, int number)>& addRow);
