@@ -264,38 +264,4 @@ NotesDialog::NotesDialog(const QString& status, const QString& notes, QWidget* p
 
 QString NotesDialog::text() const { return m_edit->text(); }
 
-// ---- The counters -------------------------------------------------------------------------------------
-
-QWidget* summaryBar(int hadir, int ht, int absen, int sakit, int izin, int cuti)
-{
-    const struct {
-        const char* key;
-        int count;
-    } chips[] = {{"hadir", hadir}, {"hadir_tidak_lengkap", ht}, {"absen", absen}, {"sakit", sakit}, {"izin", izin},
-                 {"cuti", cuti}};
-    auto* card = new toolkit::Card;
-    card->setObjectName(QStringLiteral("summaryBar"));
-    auto* row = new QHBoxLayout(card);
-    row->setContentsMargins(8, 8, 8, 8);
-    row->setSpacing(6);
-    for (const auto& entry : chips) {
-        const TeacherStatusLook& c = teacherStatus(QString::fromLatin1(entry.key));
-        auto* chip = new TintedBox(material::withAlpha(c.color, 28), 8);
-        chip->setObjectName(QStringLiteral("summary_") + c.label);
-        auto* column = new QVBoxLayout(chip);
-        column->setContentsMargins(2, 6, 2, 6);
-        column->setSpacing(1);
-        column->addWidget(new IconView(*c.icon, 16, c.color), 0, Qt::AlignHCenter);
-        QLabel* count = styledLabel(QString::number(entry.count), toolkit::TextStyle::TitleMedium,
-                                    QStringLiteral("summaryCount"), c.color);
-        count->setStyleSheet(count->styleSheet() + QStringLiteral("font-weight: bold;"));
-        column->addWidget(count, 0, Qt::AlignHCenter);
-        QLabel* label = styledLabel(c.label, toolkit::TextStyle::LabelSmall);
-        toolkit::setSecondaryText(label);
-        column->addWidget(label, 0, Qt::AlignHCenter);
-        row->addWidget(chip, 1);
-    }
-    return card;
-}
-
 } // namespace piket_teacher_sheet

@@ -47,13 +47,6 @@
 
 namespace {
 
-const struct {
-    const char* label;
-    const char* status; // none: every status
-} kDutyFilterChips[] = {{"Semua", nullptr}, {"Hadir", "hadir"}, {"HT", "hadir_tidak_lengkap"},
-                        {"Absen", "absen"}, {"Sakit", "sakit"}, {"Izin", "izin"},
-                        {"Cuti", "cuti"}};
-
 QLabel* dutyCentredGrey(const QString& text, const QString& name)
 {
     QLabel* label = styledLabel(text, toolkit::TextStyle::BodyMedium, name);
@@ -280,25 +273,7 @@ bool PiketTeacherAttendanceScreen::_isFiltering() const { return !m_search.trimm
 
 QList<TeacherAttendanceModel> PiketTeacherAttendanceScreen::_filteredItems() const
 {
-    const QString needle = m_search.trimmed().toLower();
-    QList<TeacherAttendanceModel> kept;
-    for (const TeacherAttendanceModel& r : _displayItems()) {
-        if (!needle.isEmpty() && !r.teacherName.value_or(QString()).toLower().contains(needle))
-            continue;
-        if (m_statusFilter && currentStatus(r.teacherId) != *m_statusFilter)
-            continue;
-        kept << r;
-    }
-    return kept;
-}
-
-int PiketTeacherAttendanceScreen::countOf(const QString& status) const
-{
-    int n = 0;
-    for (const TeacherAttendanceModel& r : _displayItems())
-        if (currentStatus(r.teacherId) == status)
-            ++n;
-    return n;
+    return m_sheet.matching(m_search, m_statusFilter, [this](const QString& id) { return currentStatus(id); });
 }
 
 // ---- Changes by the user ------------------------------------------------------------------------
@@ -553,33 +528,10 @@ QWidget* PiketTeacherAttendanceScreen::buildPage()
             m_search = text;
             renderResults();
         });
-        auto* chips = new QWidget;
-        auto* chipRow = new QHBoxLayout(chips);
-        chipRow->setContentsMargins(0, 0, 0, 4);
-        chipRow->setSpacing(6);
-        for (const auto& c : kDutyFilterChips) {
-            auto* chip = new toolkit::Chip(QString::fromLatin1(c.label));
-            chip->setObjectName(QStringLiteral("filterChip"));
-            chip->setCheckable(true);
-            const std::optional<QString> key =
-                c.status ? std::optional<QString>(QString::fromLatin1(c.status)) : std::nullopt;
-            chip->setChecked(m_statusFilter == key);
-            connect(chip, &QAbstractButton::clicked, this, [this, chips, chip, key] {
-                m_statusFilter = key;
-                for (auto* other : chips->findChildren<toolkit::Chip*>())
-                    other->setChecked(other == chip);
-                renderResults();
-            });
-            chipRow->addWidget(chip);
-        }
-        chipRow->addStretch(1);
-        auto* chipScroll = new QScrollArea;
-        chipScroll->setWidget(chips);
-        chipScroll->setWidgetResizable(true);
-        chipScroll->setFrameShape(QFrame::NoFrame);
-        chipScroll->setFixedHeight(chips->sizeHint().height() + 14);
-        chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        chipScroll->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed); // scrolls sideways, never widens the page
+        QWidget* chipScroll = sheetStatusFilter(m_statusFilter, this, [this](const std::optional<QString>& status) {
+            m_statusFilter = status;
+            renderResults();
+        });
         m_results = new QWidget;
         m_results->setObjectName(QStringLiteral("results"));
         auto* results = new QVBoxLayout(m_results);
@@ -611,10 +563,7 @@ void PiketTeacherAttendanceScreen::renderResults()
         m_summaryBar->hide();
         m_summaryBar->deleteLater();
     }
-    QWidget* bar = piket_teacher_sheet::summaryBar(countOf(QStringLiteral("hadir")),
-                                                   countOf(QStringLiteral("hadir_tidak_lengkap")),
-                                                   countOf(QStringLiteral("absen")), countOf(QStringLiteral("sakit")),
-                                                   countOf(QStringLiteral("izin")), countOf(QStringLiteral("cuti")));
+    QWidget* bar = sheetCounters(m_sheet, [this](const QString& id) { return currentStatus(id); });
     bar->setParent(page);
     m_summaryBar = bar;
     static_cast<QVBoxLayout*>(page->layout())->insertWidget(1, bar);

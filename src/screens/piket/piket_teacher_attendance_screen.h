@@ -77,7 +77,6 @@ private:
     void _onMasterDataChanged();
     QCoro::Task<> _showClassHTSelector(QString teacherId);
     QStringList _getTeacherClasses(const QString& teacherId) const;
-    int countOf(const QString& status) const;
     void markChanged(const QString& teacherId);
 
     void render();

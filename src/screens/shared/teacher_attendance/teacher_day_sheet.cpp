@@ -4,7 +4,9 @@
 #include "config/theme.h"
 #include "helpers/format_helpers.h"
 #include "models/teacher_leave_model.h"
+#include "screens/shared/teacher_attendance/teacher_status_table.h"
 #include "services/kurikulum_service.h"
+#include "widgets/dashboard_widgets.h"
 #include "widgets/icon_view.h"
 #include "widgets/initial_avatar.h"
 #include "widgets/search_field.h"
@@ -12,7 +14,10 @@
 
 #include "platform/clock.h"
 #include "platform/services.h"
+#include "toolkit/material_colors.h"
 #include "toolkit/widgets/app_bar.h"
+#include "toolkit/widgets/card.h"
+#include "toolkit/widgets/chip.h"
 #include "toolkit/widgets/icon_button.h"
 #include "toolkit/widgets/pickers.h"
 #include "toolkit/widgets/scaffold.h"
@@ -22,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <map>
@@ -84,6 +90,30 @@ QStringList TeacherDaySheet::classesOf(const QString& teacherId, bool withUnname
             classes << lesson.className;
     std::sort(classes.begin(), classes.end());
     return classes;
+}
+
+QList<TeacherAttendanceModel> TeacherDaySheet::matching(const QString& search, const std::optional<QString>& status,
+                                                        const StatusOf& statusOf) const
+{
+    const QString needle = search.trimmed().toLower();
+    QList<TeacherAttendanceModel> kept;
+    for (const TeacherAttendanceModel& row : listedRows()) {
+        if (!needle.isEmpty() && !row.teacherName.value_or(QString()).toLower().contains(needle))
+            continue;
+        if (status && statusOf(row.teacherId) != *status)
+            continue;
+        kept << row;
+    }
+    return kept;
+}
+
+int TeacherDaySheet::countOf(const QString& status, const StatusOf& statusOf) const
+{
+    int n = 0;
+    for (const TeacherAttendanceModel& row : listedRows())
+        if (statusOf(row.teacherId) == status)
+            ++n;
+    return n;
 }
 
 const TeacherAttendanceModel* TeacherDaySheet::rowOf(const QString& teacherId) const
@@ -171,6 +201,75 @@ QWidget* teacherSearchField(const QString& text, QObject* context, std::function
     search->setText(text);
     QObject::connect(search->lineEdit(), &QLineEdit::textChanged, context, std::move(edited));
     return search;
+}
+
+namespace {
+
+// The counters' and the filter's statuses, in their order.
+const char* const kSheetCountedStatuses[] = {"hadir", "hadir_tidak_lengkap", "absen", "sakit", "izin", "cuti"};
+
+} // namespace
+
+QWidget* sheetCounters(const TeacherDaySheet& sheet, const TeacherDaySheet::StatusOf& statusOf)
+{
+    auto* card = new toolkit::Card;
+    card->setObjectName(QStringLiteral("summaryBar"));
+    auto* row = new QHBoxLayout(card);
+    row->setContentsMargins(8, 8, 8, 8);
+    row->setSpacing(6);
+    for (const char* key : kSheetCountedStatuses) {
+        const TeacherStatusLook& look = teacherStatus(QString::fromLatin1(key));
+        auto* chip = new TintedBox(material::withAlpha(look.color, 28), 8);
+        chip->setObjectName(QStringLiteral("summary_") + look.label);
+        auto* column = new QVBoxLayout(chip);
+        column->setContentsMargins(2, 6, 2, 6);
+        column->setSpacing(1);
+        column->addWidget(new IconView(*look.icon, 16, look.color), 0, Qt::AlignHCenter);
+        QLabel* count = styledLabel(QString::number(sheet.countOf(look.key, statusOf)), toolkit::TextStyle::TitleMedium,
+                                    QStringLiteral("summaryCount"), look.color);
+        count->setStyleSheet(count->styleSheet() + QStringLiteral("font-weight: bold;"));
+        column->addWidget(count, 0, Qt::AlignHCenter);
+        QLabel* label = styledLabel(look.label, toolkit::TextStyle::LabelSmall);
+        toolkit::setSecondaryText(label);
+        column->addWidget(label, 0, Qt::AlignHCenter);
+        row->addWidget(chip, 1);
+    }
+    return card;
+}
+
+QWidget* sheetStatusFilter(const std::optional<QString>& current, QObject* context,
+                           std::function<void(const std::optional<QString>&)> chosen)
+{
+    auto* chips = new QWidget;
+    auto* chipRow = new QHBoxLayout(chips);
+    chipRow->setContentsMargins(0, 0, 0, 4);
+    chipRow->setSpacing(6);
+    QList<std::pair<QString, std::optional<QString>>> entries{{QStringLiteral("Semua"), std::nullopt}};
+    for (const char* key : kSheetCountedStatuses) {
+        const TeacherStatusLook& look = teacherStatus(QString::fromLatin1(key));
+        entries.append({look.label, look.key});
+    }
+    for (const auto& [label, key] : entries) {
+        auto* chip = new toolkit::Chip(label);
+        chip->setObjectName(QStringLiteral("filterChip"));
+        chip->setCheckable(true);
+        chip->setChecked(current == key);
+        QObject::connect(chip, &QAbstractButton::clicked, context, [chips, chip, key, chosen] {
+            for (auto* other : chips->findChildren<toolkit::Chip*>())
+                other->setChecked(other == chip);
+            chosen(key);
+        });
+        chipRow->addWidget(chip);
+    }
+    chipRow->addStretch(1);
+    auto* scroll = new QScrollArea;
+    scroll->setWidget(chips);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFixedHeight(chips->sizeHint().height() + 14);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed); // scrolls sideways, never widens the page
+    return scroll;
 }
 
 void addSheetSections(QVBoxLayout* column, const QList<TeacherDaySheet::Section>& sections,

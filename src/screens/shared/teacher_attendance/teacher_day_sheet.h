@@ -62,6 +62,15 @@ public:
     // The distinct classes of the teacher's lessons, ascending; "-" (a lesson without a class)
     // only when `withUnnamed`.
     QStringList classesOf(const QString& teacherId, bool withUnnamed) const;
+    // A row's status as shown, by teacher id (the stored one, or one the user chose and has not
+    // saved yet).
+    using StatusOf = std::function<QString(const QString& teacherId)>;
+    // The listed rows whose teacher's name holds `search` (trimmed, in any case) and, with a
+    // status filter, whose status is that one.
+    QList<TeacherAttendanceModel> matching(const QString& search, const std::optional<QString>& status,
+                                           const StatusOf& statusOf) const;
+    // How many listed rows have `status`; the search and the filter do not count.
+    int countOf(const QString& status, const StatusOf& statusOf) const;
     // The teacher's first row; null when the sheet has none.
     const TeacherAttendanceModel* rowOf(const QString& teacherId) const;
 };
@@ -92,6 +101,13 @@ QLabel* teacherNameLabel(const TeacherAttendanceModel& row);
 // The teacher search ("searchField", "Cari Guru", hint "Ketik nama guru...", a clear button)
 // holding `text`; every edit is handed to `edited`.
 QWidget* teacherSearchField(const QString& text, QObject* context, std::function<void(const QString&)> edited);
+// The day's six counters ("summaryBar"): Hadir, HT, Absen, Sakit, Izin, Cuti over the listed rows,
+// each its icon, count and label in the status's colour on a tint of it.
+QWidget* sheetCounters(const TeacherDaySheet& sheet, const TeacherDaySheet::StatusOf& statusOf);
+// The status filter ("filterChip"s in a row that scrolls sideways): "Semua" (none) and the six
+// statuses of the counters; choosing one hands it to `chosen`.
+QWidget* sheetStatusFilter(const std::optional<QString>& current, QObject* context,
+                           std::function<void(const std::optional<QString>&)> chosen);
 // Each section's header and its rows, numbered from 1 within the section; `addRow` adds a row.
 void addSheetSections(QVBoxLayout* column, const QList<TeacherDaySheet::Section>& sections,
                       const std::function<void(const TeacherAttendanceModel& row, int number)>& addRow);
