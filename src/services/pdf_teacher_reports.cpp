@@ -32,8 +32,8 @@ const QColor kRemark = material::kYellow800;
 
 const ReportTheme kTeacherDetailTheme{material::kBlue800, material::rgb(0x1976D2), material::kBlue50,
                                       material::rgb(0x1E88E5)};
-const ReportTheme kSummaryTheme{material::rgb(0x6A1B9A), material::rgb(0x7B1FA2), material::rgb(0xF3E5F5),
-                                material::rgb(0x8E24AA)};
+const ReportTheme kSummaryTheme{material::kPurple800, material::rgb(0x7B1FA2), material::kPurple50,
+                                material::kPurple600};
 const ReportTheme kTeacherRecapTheme{material::kGreen800, material::rgb(0x388E3C), material::kGreen50,
                                      material::rgb(0x43A047)};
 
@@ -220,8 +220,8 @@ QCoro::Task<QByteArray> PdfReportService::generateTeacherAttendanceSummaryReport
                                              month_grid::monthLabel(month, year), false, {20, 16, 20, 16});
     document.add(pdf::Spacer{.height = 8});
     document.add(summaryRow({
-        summaryCard(QStringLiteral("Total Guru"), teacherCountText(summary.size()), material::rgb(0xF3E5F5),
-                    material::rgb(0x6A1B9A)),
+        summaryCard(QStringLiteral("Total Guru"), teacherCountText(summary.size()), material::kPurple50,
+                    material::kPurple800),
         statusCard(*this, QStringLiteral("Total Absen"), teacherCountText(absen), "absen"),
         statusCard(*this, QStringLiteral("Total Sakit"), teacherCountText(sakit), "sakit"),
         statusCard(*this, QStringLiteral("Total Izin"), teacherCountText(izin), "izin"),
@@ -234,7 +234,7 @@ QCoro::Task<QByteArray> PdfReportService::generateTeacherAttendanceSummaryReport
         co_return document.toPdf();
     }
     document.add(
-        styledTableMerged({3, 1, 1, 1, 1, 1}, cells, material::rgb(0x8E24AA),
+        styledTableMerged({3, 1, 1, 1, 1, 1}, cells, material::kPurple600,
                           {QStringLiteral("Nama Guru"), QStringLiteral("Absen"), QStringLiteral("Sakit"),
                            QStringLiteral("Izin"), QStringLiteral("HT"), QStringLiteral("Total")},
                           {QStringLiteral("TOTAL"), teacherCountText(absen), teacherCountText(sakit),

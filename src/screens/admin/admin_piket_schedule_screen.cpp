@@ -54,7 +54,7 @@ QWidget* personRow(const QString& name, const QString& avatarName, const std::op
     line->setSpacing(12);
     auto* avatar = new InitialAvatar(avatarName, 40);
     avatar->setObjectName(QStringLiteral("avatar"));
-    avatar->setColor(role ? Roles::color(*role) : QColor(0x9E9E9E));
+    avatar->setColor(role ? Roles::color(*role) : material::kGrey500);
     line->addWidget(avatar);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
@@ -302,7 +302,7 @@ QWidget* AdminPiketScheduleScreen::buildPage()
         empty->setObjectName(QStringLiteral("noOfficers"));
         auto* box = new QVBoxLayout(empty);
         box->setContentsMargins(16, 48, 16, 16);
-        box->addWidget(new IconView(toolkit::Icon("badge"), 48, QColor(0x9E9E9E)), 0, Qt::AlignHCenter);
+        box->addWidget(new IconView(toolkit::Icon("badge"), 48, material::kGrey500), 0, Qt::AlignHCenter);
         QLabel* title = styledLabel(QStringLiteral("Belum ada petugas"), toolkit::TextStyle::TitleMedium,
                                     QStringLiteral("noOfficersTitle"));
         title->setAlignment(Qt::AlignHCenter);

@@ -79,7 +79,7 @@ protected:
         }
         p.setRenderHint(QPainter::Antialiasing);
         if (!m_hasRecord) {
-            p.setPen(QColor(0xBDBDBD));
+            p.setPen(material::kGrey400);
             p.drawText(rect(), Qt::AlignCenter, QStringLiteral("-"));
             return;
         }
@@ -832,7 +832,7 @@ QWidget* KurikulumTeacherAttendanceReportScreen::_buildSelectionBar(const QList<
                                                   "padding: 6px 8px; } QPushButton:disabled { color: #BDBDBD; "
                                                   "border-color: #E0E0E0; }")
                                        .arg(s.color.name()));
-        b->setIcon(toolkit::iconIcon(*s.icon, s.color, QColor(0xBDBDBD), 16));
+        b->setIcon(toolkit::iconIcon(*s.icon, s.color, material::kGrey400, 16));
         b->setEnabled(!m_selected.isEmpty());
         const QString key = s.key;
         connect(b, &QPushButton::clicked, this, [this, rows, key] { toolkit::fireAndForget(_bulkDialog(rows, key)); });

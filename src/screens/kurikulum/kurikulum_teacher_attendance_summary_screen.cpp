@@ -194,8 +194,9 @@ QWidget* KurikulumTeacherAttendanceSummaryScreen::buildPage()
         for (const char* key : kSummaryColumns) {
             const SummaryColumn c = summaryColumn(key);
             const int value = c.key ? r.count(QString::fromLatin1(c.key)) : summaryRowTotal(r);
-            QLabel* cell = summaryCell(QString::number(value), 48,
-                                       value == 0 ? QColor(0xBDBDBD) : (c.color.isValid() ? c.color : primary), !c.key);
+            QLabel* cell =
+                summaryCell(QString::number(value), 48,
+                            value == 0 ? material::kGrey400 : (c.color.isValid() ? c.color : primary), !c.key);
             cell->setObjectName(QStringLiteral("cell_") + c.header);
             grid->addWidget(cell, i + 1, col++);
         }

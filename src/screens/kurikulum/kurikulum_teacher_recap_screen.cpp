@@ -219,7 +219,7 @@ QWidget* KurikulumTeacherRecapScreen::teacherTile(const teacher_grid::RecapGroup
         headRow->addWidget(chip);
     }
     headRow->addWidget(
-        new IconView(expanded ? toolkit::Icon("expand_less") : toolkit::Icon("expand_more"), 20, QColor(0x757575)));
+        new IconView(expanded ? toolkit::Icon("expand_less") : toolkit::Icon("expand_more"), 20, material::kGrey600));
     const QString id = group.teacherId;
     new RecapTapFilter(head, [this, id] {
         if (!m_expanded.remove(id))
