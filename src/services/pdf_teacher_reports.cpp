@@ -5,6 +5,7 @@
 #include "helpers/timezone_helper.h"
 #include "models/institution_profile.h"
 #include "models/teacher_attendance_sheet_day.h"
+#include "screens/shared/teacher_attendance/teacher_status_table.h"
 #include "services/app_exception.h"
 #include "services/pdf_month_grid.h"
 #include "services/pdf_palette.h"
@@ -31,8 +32,8 @@ const QColor kRemark = material::kYellow800;
 
 const ReportTheme kTeacherDetailTheme{material::kBlue800, material::rgb(0x1976D2), material::kBlue50,
                                       material::rgb(0x1E88E5)};
-const ReportTheme kSummaryTheme{material::rgb(0x6A1B9A), material::rgb(0x7B1FA2), material::rgb(0xF3E5F5),
-                                material::rgb(0x8E24AA)};
+const ReportTheme kSummaryTheme{material::kPurple800, material::rgb(0x7B1FA2), material::kPurple50,
+                                material::kPurple600};
 const ReportTheme kTeacherRecapTheme{material::kGreen800, material::rgb(0x388E3C), material::kGreen50,
                                      material::rgb(0x43A047)};
 
@@ -47,8 +48,8 @@ const QHash<QString, QString>& teacherLetters()
 {
     static const QHash<QString, QString> kLetters = [] {
         QHash<QString, QString> letters = month_grid::presenceLetters();
-        letters.insert(QStringLiteral("cuti"), QStringLiteral("C"));
-        letters.insert(QStringLiteral("libur"), QStringLiteral("L"));
+        for (const TeacherStatusLook& status : teacherStatuses())
+            letters.insert(status.key, status.letter);
         return letters;
     }();
     return kLetters;
@@ -63,6 +64,13 @@ pdf::Cell remarkCell(const QString& text, const pdf::TextStyle& style)
 }
 
 QString teacherCountText(qint64 value) { return QString::number(value); }
+
+// A count card in the colours of a teacher attendance status.
+pdf::RowItem statusCard(const PdfReportService& service, const QString& label, const QString& count, const char* status)
+{
+    const TeacherStatusLook& look = teacherStatus(QString::fromLatin1(status));
+    return service.summaryCard(label, count, look.pale, look.color);
+}
 
 struct GridRow {
     QString name;
@@ -146,14 +154,13 @@ QCoro::Task<QByteArray> PdfReportService::generateTeacherAttendanceDetailReport(
     document.add(pdf::Spacer{.height = 8});
     document.add(summaryRow({
         summaryCard(QStringLiteral("Total Guru"), teacherCountText(grid.size()), material::kBlue50, material::kBlue800),
-        summaryCard(QStringLiteral("Hadir"), teacherCountText(hadir), material::kGreen50, material::kGreen800),
-        summaryCard(QStringLiteral("Hadir Tdk Lengkap"), teacherCountText(ht), material::rgb(0xFFF8E1),
-                    material::kYellow800),
-        summaryCard(QStringLiteral("Absen"), teacherCountText(absen), material::kRed50, material::kRed800),
-        summaryCard(QStringLiteral("Sakit"), teacherCountText(sakit), material::kOrange50, material::kOrange900),
-        summaryCard(QStringLiteral("Izin"), teacherCountText(izin), material::kBlue50, material::kBlue800),
-        summaryCard(QStringLiteral("Cuti"), teacherCountText(cuti), material::rgb(0xF3E5F5), material::rgb(0x6A1B9A)),
-        summaryCard(QStringLiteral("Libur"), teacherCountText(libur), material::rgb(0xECEFF1), material::rgb(0x607D8B)),
+        statusCard(*this, QStringLiteral("Hadir"), teacherCountText(hadir), "hadir"),
+        statusCard(*this, QStringLiteral("Hadir Tdk Lengkap"), teacherCountText(ht), "hadir_tidak_lengkap"),
+        statusCard(*this, QStringLiteral("Absen"), teacherCountText(absen), "absen"),
+        statusCard(*this, QStringLiteral("Sakit"), teacherCountText(sakit), "sakit"),
+        statusCard(*this, QStringLiteral("Izin"), teacherCountText(izin), "izin"),
+        statusCard(*this, QStringLiteral("Cuti"), teacherCountText(cuti), "cuti"),
+        statusCard(*this, QStringLiteral("Libur"), teacherCountText(libur), "libur"),
     }));
     document.add(pdf::Spacer{.height = 14});
     document.add(sectionTitle(QStringLiteral("DETAIL ABSENSI PER HARI"), kTeacherDetailTheme));
@@ -163,8 +170,8 @@ QCoro::Task<QByteArray> PdfReportService::generateTeacherAttendanceDetailReport(
     }
 
     QList<month_grid::Column> after;
-    for (const char* heading : {"H", "HT", "L", "A", "S", "I", "C"})
-        after << month_grid::Column{QString::fromLatin1(heading), 0.28, pdf::Align::Center};
+    for (const TeacherStatusLook& status : teacherStatuses())
+        after << month_grid::Column{status.letter, 0.28, pdf::Align::Center};
     after << month_grid::Column{QStringLiteral("Keterangan"), 1.8, pdf::Align::Left};
     month_grid::Grid table(
         *this, daysInMonth, kTeacherDetailTheme.accent,
@@ -213,12 +220,12 @@ QCoro::Task<QByteArray> PdfReportService::generateTeacherAttendanceSummaryReport
                                              month_grid::monthLabel(month, year), false, {20, 16, 20, 16});
     document.add(pdf::Spacer{.height = 8});
     document.add(summaryRow({
-        summaryCard(QStringLiteral("Total Guru"), teacherCountText(summary.size()), material::rgb(0xF3E5F5),
-                    material::rgb(0x6A1B9A)),
-        summaryCard(QStringLiteral("Total Absen"), teacherCountText(absen), material::kRed50, material::kRed800),
-        summaryCard(QStringLiteral("Total Sakit"), teacherCountText(sakit), material::kOrange50, material::kOrange900),
-        summaryCard(QStringLiteral("Total Izin"), teacherCountText(izin), material::kBlue50, material::kBlue800),
-        summaryCard(QStringLiteral("Total HT"), teacherCountText(ht), material::rgb(0xFFF8E1), material::kYellow800),
+        summaryCard(QStringLiteral("Total Guru"), teacherCountText(summary.size()), material::kPurple50,
+                    material::kPurple800),
+        statusCard(*this, QStringLiteral("Total Absen"), teacherCountText(absen), "absen"),
+        statusCard(*this, QStringLiteral("Total Sakit"), teacherCountText(sakit), "sakit"),
+        statusCard(*this, QStringLiteral("Total Izin"), teacherCountText(izin), "izin"),
+        statusCard(*this, QStringLiteral("Total HT"), teacherCountText(ht), "hadir_tidak_lengkap"),
     }));
     document.add(pdf::Spacer{.height = 14});
     document.add(sectionTitle(QStringLiteral("REKAP ABSENSI PER GURU"), kSummaryTheme));
@@ -227,7 +234,7 @@ QCoro::Task<QByteArray> PdfReportService::generateTeacherAttendanceSummaryReport
         co_return document.toPdf();
     }
     document.add(
-        styledTableMerged({3, 1, 1, 1, 1, 1}, cells, material::rgb(0x8E24AA),
+        styledTableMerged({3, 1, 1, 1, 1, 1}, cells, material::kPurple600,
                           {QStringLiteral("Nama Guru"), QStringLiteral("Absen"), QStringLiteral("Sakit"),
                            QStringLiteral("Izin"), QStringLiteral("HT"), QStringLiteral("Total")},
                           {QStringLiteral("TOTAL"), teacherCountText(absen), teacherCountText(sakit),
@@ -271,12 +278,12 @@ QCoro::Task<QByteArray> PdfReportService::generateTeacherRecapReport(int month, 
     document.add(summaryRow({
         summaryCard(QStringLiteral("Total Guru"), teacherCountText(recap.size()), material::kGreen50,
                     material::kGreen800),
-        summaryCard(QStringLiteral("Hadir"), teacherCountText(hadir), material::kGreen50, material::kGreen800),
-        summaryCard(QStringLiteral("Absen"), teacherCountText(absen), material::kRed50, material::kRed800),
-        summaryCard(QStringLiteral("Sakit"), teacherCountText(sakit), material::kOrange50, material::kOrange900),
-        summaryCard(QStringLiteral("Izin"), teacherCountText(izin), material::kBlue50, material::kBlue800),
-        summaryCard(QStringLiteral("HT"), teacherCountText(ht), material::rgb(0xFFF8E1), material::kYellow800),
-        summaryCard(QStringLiteral("Cuti"), teacherCountText(cuti), material::rgb(0xF3E5F5), material::rgb(0x6A1B9A)),
+        statusCard(*this, QStringLiteral("Hadir"), teacherCountText(hadir), "hadir"),
+        statusCard(*this, QStringLiteral("Absen"), teacherCountText(absen), "absen"),
+        statusCard(*this, QStringLiteral("Sakit"), teacherCountText(sakit), "sakit"),
+        statusCard(*this, QStringLiteral("Izin"), teacherCountText(izin), "izin"),
+        statusCard(*this, QStringLiteral("HT"), teacherCountText(ht), "hadir_tidak_lengkap"),
+        statusCard(*this, QStringLiteral("Cuti"), teacherCountText(cuti), "cuti"),
     }));
     document.add(pdf::Spacer{.height = 6});
     const bool low = rate < 80;

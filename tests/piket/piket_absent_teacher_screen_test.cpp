@@ -10,6 +10,7 @@
 #include "platform/services.h"
 #include "toolkit/navigator.h"
 #include "toolkit/widgets/pickers.h"
+#include "widgets/icon_view.h"
 #include "widgets/search_field.h"
 
 #include "piket/piket_screen_test.h"
@@ -105,6 +106,62 @@ TEST_F(PiketAbsentTeacherTest, TheOfficerSeesTheDaysAbsentSubjectTeachersAndSear
     ASSERT_TRUE(ts::waitUntil([screen] { return !screen->isLoading(); }, 10000));
     EXPECT_FALSE(screen->isOnRoster());
     EXPECT_EQ(label(screen, "noScheduleTitle"), "Tidak Ada Jadwal Piket");
+}
+
+// Each absence's badge: its label, icon and colour ("absen" a cross, "sakit" an ill face, "izin"
+// an information outline, "cuti" an event-busy mark), in the status's colour.
+TEST_F(PiketAbsentTeacherTest, EachAbsenceShowsItsOwnBadge)
+{
+    const QString officer = ts::createStaff(localbase(), "officer@sekolah.test", "Agus Salim", "guru_mapel", {"piket"});
+    const struct {
+        const char* email;
+        const char* name;
+        const char* status;
+        const char* label;
+        toolkit::Icon icon;
+        QRgb color;
+    } cases[] = {{"a@sekolah.test", "Ahmad Absen", "absen", "Absen", toolkit::Icon("close"), 0xC62828},
+                 {"b@sekolah.test", "Bayu Sakit", "sakit", "Sakit", toolkit::Icon("sick"), 0xE65100},
+                 {"c@sekolah.test", "Cici Izin", "izin", "Izin", toolkit::Icon("info_outline"), 0x1565C0},
+                 {"d@sekolah.test", "Dedi Cuti", "cuti", "Cuti", toolkit::Icon("event_busy"), 0x6A1B9A}};
+    QString sql =
+        QStringLiteral(
+            "INSERT INTO piket_schedule (user_id, day) VALUES ('%1', 1);"
+            "INSERT INTO classes (id, name, grade) VALUES ('00000000-0000-0000-0000-0000000000a7', '7A', 7);"
+            "INSERT INTO subjects (id, name, code) VALUES ('00000000-0000-0000-0000-00000000005b', 'Fikih', 'FIK');")
+            .arg(officer);
+    int hour = 7;
+    for (const auto& c : cases) {
+        const QString id = ts::createStaff(localbase(), c.email, c.name, "guru_mapel");
+        sql += QStringLiteral(
+                   "INSERT INTO schedules (class_id, subject_id, teacher_id, day, start_time, end_time) VALUES"
+                   " ('00000000-0000-0000-0000-0000000000a7', '00000000-0000-0000-0000-00000000005b', '%1',"
+                   " 1, '%2:00', '%2:40');"
+                   "INSERT INTO teacher_attendance (teacher_id, date, status) VALUES ('%1', '2026-01-05', '%3');")
+                   .arg(id)
+                   .arg(hour++, 2, 10, QLatin1Char('0'))
+                   .arg(QString::fromLatin1(c.status));
+    }
+    localbase().db().exec(sql);
+    signIn("officer@sekolah.test", QString::fromLatin1(ts::kStaffPassword));
+    navigator->pushNamed(AppRoutes::piketTeacherAbsent);
+    auto* screen = window.findChild<PiketAbsentTeacherScreen*>();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(ts::waitUntil([screen] { return !screen->isLoading(); }, 10000));
+    const QList<QWidget*> cards = screen->findChildren<QWidget*>(QStringLiteral("teacherCard"));
+    ASSERT_EQ(cards.size(), int(std::size(cases)));
+    for (qsizetype i = 0; i < cards.size(); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.status);
+        EXPECT_EQ(label(cards[i], "teacherName"), QString::fromLatin1(c.name));
+        EXPECT_EQ(label(cards[i], "statusLabel"), QString::fromLatin1(c.label));
+        const QWidget* badge = cards[i]->findChild<QWidget*>(QStringLiteral("statusBadge"));
+        ASSERT_NE(badge, nullptr);
+        const auto* icon = badge->findChild<IconView*>();
+        ASSERT_NE(icon, nullptr);
+        EXPECT_EQ(icon->icon(), c.icon);
+        EXPECT_EQ(icon->color(), QColor(c.color));
+    }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "config/theme.h"
 #include "helpers/failure_text.h"
 #include "helpers/snackbar_helper.h"
+#include "screens/shared/teacher_attendance/latest_read.h"
 #include "services/piket_service.h"
 #include "services/realtime_service.h"
 #include "widgets/dashboard_widgets.h"
@@ -53,7 +54,7 @@ QWidget* personRow(const QString& name, const QString& avatarName, const std::op
     line->setSpacing(12);
     auto* avatar = new InitialAvatar(avatarName, 40);
     avatar->setObjectName(QStringLiteral("avatar"));
-    avatar->setColor(role ? Roles::color(*role) : QColor(0x9E9E9E));
+    avatar->setColor(role ? Roles::color(*role) : material::kGrey500);
     line->addWidget(avatar);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
@@ -157,25 +158,21 @@ QSet<QString> AdminPiketScheduleScreen::assignedUserIds(int day) const
 
 QCoro::Task<> AdminPiketScheduleScreen::_load()
 {
-    QPointer<AdminPiketScheduleScreen> self(this);
     const int number = ++m_loadNumber;
     m_loading = true;
     render();
     PiketService service = *m_service;
-    try {
-        auto [roster, staff] = co_await toolkit::whenAll(service.getAllPiketSchedules(), service.getTeachers());
-        if (!self || number != m_loadNumber)
-            co_return;
-        m_roster = std::move(roster);
-        m_staff = std::move(staff);
-    } catch (const std::exception& e) {
-        if (!self || number != m_loadNumber)
-            co_return;
-        m_loading = false;
-        render();
-        SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
+    auto read = co_await readLatest(
+        this, [this, number] { return number == m_loadNumber; },
+        toolkit::whenAll(service.getAllPiketSchedules(), service.getTeachers()),
+        [this] {
+            m_loading = false;
+            render();
+        });
+    if (!read)
         co_return;
-    }
+    m_roster = std::move(std::get<0>(*read));
+    m_staff = std::move(std::get<1>(*read));
     m_loading = false;
     render();
 }
@@ -305,7 +302,7 @@ QWidget* AdminPiketScheduleScreen::buildPage()
         empty->setObjectName(QStringLiteral("noOfficers"));
         auto* box = new QVBoxLayout(empty);
         box->setContentsMargins(16, 48, 16, 16);
-        box->addWidget(new IconView(toolkit::Icon("badge"), 48, QColor(0x9E9E9E)), 0, Qt::AlignHCenter);
+        box->addWidget(new IconView(toolkit::Icon("badge"), 48, material::kGrey500), 0, Qt::AlignHCenter);
         QLabel* title = styledLabel(QStringLiteral("Belum ada petugas"), toolkit::TextStyle::TitleMedium,
                                     QStringLiteral("noOfficersTitle"));
         title->setAlignment(Qt::AlignHCenter);

@@ -7,6 +7,9 @@
 #include "helpers/snackbar_helper.h"
 #include "providers/auth_provider.h"
 #include "screens/kurikulum/teacher_month_report.h"
+#include "screens/shared/teacher_attendance/latest_read.h"
+#include "screens/shared/teacher_attendance/teacher_day_sheet.h"
+#include "screens/shared/teacher_attendance/teacher_status_table.h"
 #include "services/pdf_report_service.h"
 #include "services/realtime_service.h"
 #include "widgets/icon_view.h"
@@ -76,7 +79,7 @@ protected:
         }
         p.setRenderHint(QPainter::Antialiasing);
         if (!m_hasRecord) {
-            p.setPen(QColor(0xBDBDBD));
+            p.setPen(material::kGrey400);
             p.drawText(rect(), Qt::AlignCenter, QStringLiteral("-"));
             return;
         }
@@ -86,14 +89,14 @@ protected:
         const QRectF badge(width() / 2.0 - 11, height() / 2.0 - 11, 22, 22);
         QPainterPath path;
         path.addRoundedRect(badge, 5, 5);
-        p.fillPath(path, s->background);
-        if (s->symbol) {
-            toolkit::paintIcon(&p, badge.adjusted(3, 3, -3, -3), *s->symbol, s->foreground);
+        p.fillPath(path, s->light);
+        if (s->icon) {
+            toolkit::paintIcon(&p, badge.adjusted(3, 3, -3, -3), *s->icon, s->color);
         } else {
             QFont bold = font();
             bold.setBold(true);
             p.setFont(bold);
-            p.setPen(s->foreground);
+            p.setPen(s->color);
             p.drawText(badge, Qt::AlignCenter, QStringLiteral("-"));
         }
     }
@@ -182,18 +185,11 @@ const QStringList& gridCellStatuses()
     return keys;
 }
 
-struct GridBulkStyle {
+// The collective marking's statuses, in its order, with their button labels.
+const struct {
     const char* key;
     const char* label;
-    QColor color;
-    toolkit::Icon icon;
-};
-const GridBulkStyle kGridBulkStyles[] = {
-    {"hadir", "Hadir", QColor(0x2E7D32), toolkit::Icon("check")},
-    {"izin", "Izin", QColor(0x1565C0), toolkit::Icon("info_outline")},
-    {"sakit", "Sakit", QColor(0xE65100), toolkit::Icon("sick")},
-    {"absen", "Alpha", QColor(0xC62828), toolkit::Icon("close")},
-};
+} kGridBulkStyles[] = {{"hadir", "Hadir"}, {"izin", "Izin"}, {"sakit", "Sakit"}, {"absen", "Alpha"}};
 
 QPushButton* gridDialogButton(const QString& text, const QString& name, const QString& style = QString())
 {
@@ -207,14 +203,11 @@ QPushButton* gridDialogButton(const QString& text, const QString& name, const QS
 } // namespace
 
 KurikulumTeacherAttendanceReportScreen::KurikulumTeacherAttendanceReportScreen(QWidget* parent)
-    : toolkit::Scaffold(parent)
-    , m_service(std::make_unique<KurikulumService>(supabase::SupabaseClient::instance()))
+    : TeacherMonthScreen(parent)
 {
     setObjectName(QStringLiteral("kurikulumTeacherAttendanceReportScreen"));
-    const QDate today = platform::Services::clock().currentDate();
-    m_month = QDate(today.year(), today.month(), 1);
     ScreenFrame frame = setUpScreenFrame(this, QStringLiteral("Laporan Absensi Guru"), [this] {
-        if (!m_loading || m_loadsBegun == 0)
+        if (!m_loading || loadsBegun() == 0)
             toolkit::fireAndForget(_load());
     });
     m_states = frame.states;
@@ -224,14 +217,8 @@ KurikulumTeacherAttendanceReportScreen::KurikulumTeacherAttendanceReportScreen(Q
                                             QStringLiteral("Pilih guru (izin/sakit kolektif)"));
     m_selectAction->setObjectName(QStringLiteral("selectModeButton"));
     connect(m_selectAction, &QToolButton::clicked, this, [this] { _toggleSelectMode(); });
-    m_monthAction = appBar()->insertAction(m_refresh, toolkit::Icon("calendar_month"), QStringLiteral("Pilih Bulan"));
-    m_monthAction->setObjectName(QStringLiteral("monthButton"));
-    connect(m_monthAction, &QToolButton::clicked, this, [this] { toolkit::fireAndForget(_pickMonth()); });
-    m_print = new toolkit::FloatingActionButton(toolkit::Icon("picture_as_pdf"), QStringLiteral("Cetak PDF"), true);
-    m_print->setObjectName(QStringLiteral("printButton"));
-    connect(m_print, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_printPdf()); });
-    setFloatingActionButton(m_print);
-    m_print->hide();
+    m_monthAction = addMonthAction(m_refresh);
+    addPrintButton();
     RealtimeService::current().addListener(this, [this] {
         if (!m_loading && !m_busy)
             toolkit::fireAndForget(_load());
@@ -240,6 +227,14 @@ KurikulumTeacherAttendanceReportScreen::KurikulumTeacherAttendanceReportScreen(Q
 }
 
 KurikulumTeacherAttendanceReportScreen::~KurikulumTeacherAttendanceReportScreen() = default;
+
+QCoro::Task<KurikulumService::TeacherMonth> KurikulumTeacherAttendanceReportScreen::readMonth(KurikulumService service,
+                                                                                              QDate month)
+{
+    // The month's approved leave is written as "cuti" before the month is read.
+    co_await service.applyApprovedLeavesToMonth(month.year(), month.month());
+    co_return co_await service.getTeacherMonth(month);
+}
 
 int KurikulumTeacherAttendanceReportScreen::_daysInMonth() const
 {
@@ -252,34 +247,6 @@ QList<teacher_grid::TeacherRow> KurikulumTeacherAttendanceReportScreen::_buildRo
 }
 
 // ---- Loading ------------------------------------------------------------------------------------
-
-QCoro::Task<> KurikulumTeacherAttendanceReportScreen::_load()
-{
-    QPointer<KurikulumTeacherAttendanceReportScreen> self(this);
-    const int ticket = m_loads.begin();
-    ++m_loadsBegun;
-    m_loading = true;
-    render();
-    KurikulumService service = *m_service;
-    const QDate month = m_month;
-    try {
-        co_await service.applyApprovedLeavesToMonth(month.year(), month.month());
-        auto [records, teachers] = co_await service.getTeacherMonth(month);
-        if (!self || !m_loads.isCurrent(ticket))
-            co_return;
-        m_records = std::move(records);
-        m_teachers = std::move(teachers);
-    } catch (const std::exception& e) {
-        if (!self || !m_loads.isCurrent(ticket))
-            co_return;
-        m_loading = false;
-        render();
-        SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
-        co_return;
-    }
-    m_loading = false;
-    render();
-}
 
 QCoro::Task<> KurikulumTeacherAttendanceReportScreen::rereadMonth()
 {
@@ -303,18 +270,6 @@ QCoro::Task<> KurikulumTeacherAttendanceReportScreen::rereadMonth()
         SnackBarHelper::error(this, QStringLiteral("Gagal memuat ulang: ") + failureText(e));
         throw;
     }
-}
-
-QCoro::Task<> KurikulumTeacherAttendanceReportScreen::_pickMonth()
-{
-    if (m_selecting)
-        co_return;
-    QPointer<KurikulumTeacherAttendanceReportScreen> self(this);
-    const std::optional<QDate> month = co_await pickReportMonth(this, m_month);
-    if (!self || !month)
-        co_return;
-    m_month = *month;
-    co_await _load();
 }
 
 // ---- Editing ------------------------------------------------------------------------------------
@@ -449,10 +404,11 @@ QCoro::Task<> KurikulumTeacherAttendanceReportScreen::_bulkDialog(QList<teacher_
     if (m_selected.isEmpty())
         co_return;
     QPointer<KurikulumTeacherAttendanceReportScreen> self(this);
-    const GridBulkStyle* style = &kGridBulkStyles[0];
-    for (const GridBulkStyle& s : kGridBulkStyles)
-        if (status == QLatin1String(s.key))
-            style = &s;
+    const auto* bulk = &kGridBulkStyles[0];
+    for (const auto& b : kGridBulkStyles)
+        if (status == QLatin1String(b.key))
+            bulk = &b;
+    const TeacherStatusLook* style = &teacherStatus(QString::fromLatin1(bulk->key));
     const QStringList ids = m_selected;
     const int last = _daysInMonth();
     const QDate today = platform::Services::clock().currentDate();
@@ -470,8 +426,8 @@ QCoro::Task<> KurikulumTeacherAttendanceReportScreen::_bulkDialog(QList<teacher_
     column->setContentsMargins(24, 20, 24, 16);
     column->setSpacing(10);
     auto* titleRow = new QHBoxLayout;
-    titleRow->addWidget(new IconView(style->icon, 22, style->color));
-    titleRow->addWidget(styledLabel(QString::fromLatin1(style->label) + QStringLiteral(" kolektif"),
+    titleRow->addWidget(new IconView(*style->icon, 22, style->color));
+    titleRow->addWidget(styledLabel(QString::fromLatin1(bulk->label) + QStringLiteral(" kolektif"),
                                     toolkit::TextStyle::TitleLarge, QStringLiteral("dialogTitle")),
                         1);
     column->addLayout(titleRow);
@@ -509,7 +465,7 @@ QCoro::Task<> KurikulumTeacherAttendanceReportScreen::_bulkDialog(QList<teacher_
     column->addLayout(actions);
     connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
 
-    const QString label = QString::fromLatin1(style->label);
+    const QString label = QString::fromLatin1(bulk->label);
     auto redraw = [=] {
         const QDate a(month.year(), month.month(), range->first);
         const QDate b(month.year(), month.month(), range->second);
@@ -645,19 +601,11 @@ QCoro::Task<> KurikulumTeacherAttendanceReportScreen::_printPdf()
         co_return;
     }
     const int days = teacher_grid::daysInMonth(month.year(), month.month());
-    const QString fileName =
-        QStringLiteral("laporan_absensi_guru_") + month.toString(QStringLiteral("yyyyMM")) + QStringLiteral(".pdf");
-    try {
-        PdfReportService reports;
-        const QByteArray pdf = co_await reports.generateTeacherAttendanceDetailReport(
-            days, month.month(), teacher_grid::reportRows(rows, days), month.year());
-        if (!self)
-            co_return;
-        co_await offerMonthReport(this, QStringLiteral("Laporan Absensi Guru"), pdf, fileName);
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal membuat PDF: ") + failureText(e));
-    }
+    PdfReportService reports;
+    co_await printMonthReport(this, QStringLiteral("Laporan Absensi Guru"), QStringLiteral("laporan_absensi_guru"),
+                              month,
+                              reports.generateTeacherAttendanceDetailReport(
+                                  days, month.month(), teacher_grid::reportRows(rows, days), month.year()));
 }
 
 // ---- Drawing ------------------------------------------------------------------------------------
@@ -670,18 +618,10 @@ void KurikulumTeacherAttendanceReportScreen::render()
                                            : QStringLiteral("Pilih guru (izin/sakit kolektif)"));
     m_monthAction->setEnabled(!m_selecting);
     if (m_loading) {
-        m_print->hide();
-        m_states->setCurrentIndex(0);
+        showLoadingView(m_states);
         return;
     }
-    QWidget* page = buildPage();
-    if (m_page) {
-        m_states->removeWidget(m_page);
-        m_page->deleteLater();
-    }
-    m_page = page;
-    m_states->addWidget(page);
-    m_states->setCurrentWidget(page);
+    showPageView(m_states, buildPage());
 }
 
 QWidget* KurikulumTeacherAttendanceReportScreen::buildPage()
@@ -695,9 +635,7 @@ QWidget* KurikulumTeacherAttendanceReportScreen::buildPage()
     column->setSpacing(6);
 
     auto* header = new QHBoxLayout;
-    header->addWidget(styledLabel(formatDate(m_month, QStringLiteral("MMMM yyyy")), toolkit::TextStyle::TitleMedium,
-                                  QStringLiteral("monthText")),
-                      1);
+    header->addWidget(monthTitle(m_month), 1);
     auto* badge = new TintedBox(material::withAlpha(AppTheme::light().colorScheme.primary, 25), 10);
     auto* badgeRow = new QHBoxLayout(badge);
     badgeRow->setContentsMargins(10, 3, 10, 3);
@@ -731,19 +669,10 @@ QWidget* KurikulumTeacherAttendanceReportScreen::buildPage()
     hint->setWordWrap(true);
     toolkit::setSecondaryText(hint);
     column->addWidget(hint);
-    auto* rule = new QFrame;
-    rule->setFrameShape(QFrame::HLine);
-    rule->setStyleSheet(QStringLiteral("color: #E0E0E0;"));
-    column->addWidget(rule);
+    column->addWidget(sheetRule());
 
     if (rows.isEmpty()) {
-        column->addStretch(1);
-        column->addWidget(new IconView(toolkit::Icon("event_busy"), 56, QColor(0xBDBDBD)), 0, Qt::AlignHCenter);
-        QLabel* empty = styledLabel(QStringLiteral("Tidak ada data absensi"), toolkit::TextStyle::BodyMedium,
-                                    QStringLiteral("emptyText"));
-        toolkit::setSecondaryText(empty);
-        column->addWidget(empty, 0, Qt::AlignHCenter);
-        column->addStretch(1);
+        addNoMonthData(column);
         return page;
     }
     auto* zoom = new ZoomableScrollView(_buildTable(rows), 0.5, 4.0, 0.25);
@@ -821,12 +750,13 @@ QWidget* KurikulumTeacherAttendanceReportScreen::_buildTable(const QList<teacher
             grid->addWidget(cell, r, col++);
         }
         for (const teacher_grid::GridStatus& s : teacher_grid::gridStatuses()) {
-            QLabel* count = gridCellLabel(QString::number(row.count(s.key)), 32, true, s.foreground);
+            QLabel* count = gridCellLabel(QString::number(row.count(s.key)), 32, true, s.color);
             count->setObjectName(QStringLiteral("count_") + s.letter);
             grid->addWidget(count, r, col++);
         }
         auto* notes = new GridTextCell(teacher_grid::keteranganLines(row, days).join(QLatin1Char('\n')),
-                                       toolkit::TextStyle::LabelSmall, false, QColor(0xF9A825));
+                                       toolkit::TextStyle::LabelSmall, false,
+                                       teacherStatus(QStringLiteral("hadir_tidak_lengkap")).color);
         notes->setObjectName(QStringLiteral("keteranganCell"));
         notes->setFixedWidth(200);
         notes->setMargin(2);
@@ -839,46 +769,29 @@ QWidget* KurikulumTeacherAttendanceReportScreen::_buildTable(const QList<teacher
 
 QWidget* KurikulumTeacherAttendanceReportScreen::_buildSummaryFooter(const QList<teacher_grid::TeacherRow>& rows)
 {
-    QHash<QString, int> totals;
+    const QHash<QString, int> totals = teacher_grid::totalsOf(rows);
     int all = 0;
-    for (const teacher_grid::TeacherRow& r : rows)
-        for (const teacher_grid::GridStatus& s : teacher_grid::gridStatuses()) {
-            totals[s.key] += r.count(s.key);
-            all += r.count(s.key);
-        }
-    auto* footer = new QWidget;
-    footer->setObjectName(QStringLiteral("summaryFooter"));
-    auto* row = new toolkit::FlowLayout(footer, 6, 4); // wraps on a narrow window
-    row->setContentsMargins(0, 4, 0, 4);
-    row->addWidget(styledLabel(QStringLiteral("Total: %1 guru").arg(rows.size()), toolkit::TextStyle::LabelMedium,
-                               QStringLiteral("totalText")));
-    const struct {
-        const char* label;
-        const char* key;
-        QColor color;
-    } chips[] = {{"Hadir", "hadir", QColor(0x2E7D32)}, {"HT", "hadir_tidak_lengkap", QColor(0xF9A825)},
-                 {"Libur", "libur", QColor(0x607D8B)}, {"Absen", "absen", QColor(0xC62828)},
-                 {"Sakit", "sakit", QColor(0xE65100)}, {"Izin", "izin", QColor(0x1565C0)},
-                 {"Cuti", "cuti", QColor(0x6A1B9A)}};
-    for (const auto& c : chips) {
-        const int total = totals.value(QString::fromLatin1(c.key));
-        if (QLatin1String(c.key) == QLatin1String("hadir_tidak_lengkap") && total == 0)
+    for (int total : totals)
+        all += total;
+    QList<QWidget*> items;
+    for (const TeacherStatusLook& c : teacher_grid::gridStatuses()) {
+        const int total = totals.value(c.key);
+        if (c.key == QLatin1String("hadir_tidak_lengkap") && total == 0)
             continue;
-        row->addWidget(styledLabel(QStringLiteral("%1 %2").arg(QString::fromLatin1(c.label)).arg(total),
-                                   toolkit::TextStyle::LabelSmall, QStringLiteral("footer_") + QLatin1String(c.label),
-                                   c.color));
+        items << styledLabel(QStringLiteral("%1 %2").arg(c.label).arg(total), toolkit::TextStyle::LabelSmall,
+                             QStringLiteral("footer_") + c.label, c.color);
     }
     const int percent = teacher_grid::attendancePercent(totals.value(QStringLiteral("hadir")), all);
-    const QColor color = percent < 80 ? QColor(0xC62828) : QColor(0x2E7D32);
+    const QColor color = attendancePercentColor(percent);
     auto* box = new TintedBox(material::withAlpha(color, 25), 8);
     box->setObjectName(QStringLiteral("percentBox"));
     box->setProperty("color", color);
     auto* boxRow = new QHBoxLayout(box);
     boxRow->setContentsMargins(8, 3, 8, 3);
-    boxRow->addWidget(styledLabel(QStringLiteral("Kehadiran %1%").arg(percent), toolkit::TextStyle::LabelMedium,
+    boxRow->addWidget(styledLabel(attendancePercentText(percent), toolkit::TextStyle::LabelMedium,
                                   QStringLiteral("percentText"), color));
-    row->addWidget(box);
-    return footer;
+    items << box;
+    return monthFooter(QStringLiteral("summaryFooter"), int(rows.size()), items);
 }
 
 QWidget* KurikulumTeacherAttendanceReportScreen::_buildSelectionBar(const QList<teacher_grid::TeacherRow>& rows)
@@ -912,15 +825,16 @@ QWidget* KurikulumTeacherAttendanceReportScreen::_buildSelectionBar(const QList<
     top->addStretch(1);
     column->addLayout(top);
     auto* buttons = new QHBoxLayout;
-    for (const GridBulkStyle& s : kGridBulkStyles) {
-        auto* b = gridDialogButton(QString::fromLatin1(s.label), QStringLiteral("bulk_") + QLatin1String(s.key),
+    for (const auto& bulk : kGridBulkStyles) {
+        const TeacherStatusLook& s = teacherStatus(QString::fromLatin1(bulk.key));
+        auto* b = gridDialogButton(QString::fromLatin1(bulk.label), QStringLiteral("bulk_") + s.key,
                                    QStringLiteral("QPushButton { color: %1; border: 1px solid %1; border-radius: 8px; "
                                                   "padding: 6px 8px; } QPushButton:disabled { color: #BDBDBD; "
                                                   "border-color: #E0E0E0; }")
                                        .arg(s.color.name()));
-        b->setIcon(toolkit::iconIcon(s.icon, s.color, QColor(0xBDBDBD), 16));
+        b->setIcon(toolkit::iconIcon(*s.icon, s.color, material::kGrey400, 16));
         b->setEnabled(!m_selected.isEmpty());
-        const QString key = QString::fromLatin1(s.key);
+        const QString key = s.key;
         connect(b, &QPushButton::clicked, this, [this, rows, key] { toolkit::fireAndForget(_bulkDialog(rows, key)); });
         buttons->addWidget(b, 1);
     }

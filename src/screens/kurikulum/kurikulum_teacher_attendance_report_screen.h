@@ -13,6 +13,7 @@
 #include "models/teacher_attendance_model.h"
 #include "models/user_model.h"
 #include "screens/kurikulum/teacher_attendance_grid.h"
+#include "screens/kurikulum/teacher_month_report.h"
 #include "services/kurikulum_service.h"
 #include "toolkit/async.h"
 #include "toolkit/widgets/scaffold.h"
@@ -31,51 +32,41 @@ class FloatingActionButton;
 class IconButton;
 } // namespace toolkit
 
-class KurikulumTeacherAttendanceReportScreen : public toolkit::Scaffold {
+class KurikulumTeacherAttendanceReportScreen : public TeacherMonthScreen {
     Q_OBJECT
 public:
     explicit KurikulumTeacherAttendanceReportScreen(QWidget* parent = nullptr);
     ~KurikulumTeacherAttendanceReportScreen() override;
 
-    bool isLoading() const { return m_loading; }
     bool isBusy() const { return m_busy; }
     bool isSelecting() const { return m_selecting; }
-    int loadsBegun() const { return m_loadsBegun; }
-    const QDate& selectedMonth() const { return m_month; }
     const QStringList& selectedTeachers() const { return m_selected; }
     QList<teacher_grid::TeacherRow> _buildRows() const;
     int _daysInMonth() const;
 
-    QCoro::Task<> _load();
-    QCoro::Task<> _pickMonth();
     QCoro::Task<> _editCell(teacher_grid::TeacherRow row, int day);
     QCoro::Task<> _bulkDialog(QList<teacher_grid::TeacherRow> rows, QString status);
-    QCoro::Task<> _printPdf();
+    QCoro::Task<> _printPdf() override;
     void _toggleSelectMode();
     void _toggleSelectRow(const QString& teacherId, bool add);
 
+protected:
+    QCoro::Task<KurikulumService::TeacherMonth> readMonth(KurikulumService service, QDate month) override;
+    bool monthPickable() const override { return !m_selecting; }
+
 private:
     QCoro::Task<> rereadMonth();
-    void render();
+    void render() override;
     QWidget* buildPage();
     QWidget* _buildTable(const QList<teacher_grid::TeacherRow>& rows);
     QWidget* _buildSummaryFooter(const QList<teacher_grid::TeacherRow>& rows);
     QWidget* _buildSelectionBar(const QList<teacher_grid::TeacherRow>& rows);
 
-    std::unique_ptr<KurikulumService> m_service;
     QStackedLayout* m_states = nullptr;
     toolkit::IconButton* m_refresh = nullptr;
     toolkit::IconButton* m_selectAction = nullptr;
     toolkit::IconButton* m_monthAction = nullptr;
-    toolkit::FloatingActionButton* m_print = nullptr;
-    toolkit::LoadCounter m_loads;
-    int m_loadsBegun = 0;
-    QDate m_month;
-    bool m_loading = true;
     bool m_busy = false;
     bool m_selecting = false;
-    QList<TeacherAttendanceModel> m_records;
-    QList<UserModel> m_teachers;
     QStringList m_selected;
-    QPointer<QWidget> m_page;
 };

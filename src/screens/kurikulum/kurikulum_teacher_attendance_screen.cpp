@@ -7,6 +7,8 @@
 #include "helpers/snackbar_helper.h"
 #include "models/teacher_leave_model.h"
 #include "providers/auth_provider.h"
+#include "screens/shared/teacher_attendance/latest_read.h"
+#include "screens/shared/teacher_attendance/teacher_status_table.h"
 #include "screens/shared/widgets/teacher_section_header.h"
 #include "widgets/dashboard_widgets.h"
 #include "widgets/icon_view.h"
@@ -40,12 +42,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <functional>
 #include <map>
 
 namespace {
 
-const QColor kSheetLeavePurple(0x6A1B9A);
-const QColor kSheetPartialAmber(0xF9A825);
+QColor leaveColor() { return teacherStatus(QStringLiteral("cuti")).color; }
+QColor partialColor() { return teacherStatus(QStringLiteral("hadir_tidak_lengkap")).color; }
 
 // The statuses the drop-down offers, in its order, each shown as the key with a capital.
 const QStringList& coordinatorSheetStatuses()
@@ -90,6 +93,55 @@ QWidget* roleColourLegend(const QStringList& roles)
     return legend;
 }
 
+// The day as the coordinator's sheet reads it: the rows (today's created when there are none),
+// the timetable, the duty role's holders and the roster side by side, then the approved leave (the
+// day goes on without it when it cannot be read). The rows of teachers on leave are shown "cuti"
+// with the reason's label; the write of it is started, not awaited and its failure not reported
+// (the next load tries again), and not started at all by a load that was overtaken.
+QCoro::Task<TeacherDaySheet> readCoordinatorDay(KurikulumService service, PiketService piket, QDateTime date,
+                                                std::function<bool()> current)
+{
+    TeacherDaySheet day;
+    auto [rows, timetable, dutyRole, roster] = co_await toolkit::whenAll(
+        service.getTeacherAttendance(date), service.getSchedulesForDay(date.date().dayOfWeek()),
+        service.getUserIdsWithRole(), piket.getPiketDutyIdsForDate(date));
+    if (!current())
+        co_return day;
+    const std::optional<UserModel> user = toolkit::read<AuthProvider>().user();
+    if (rows.isEmpty() && date.date() == platform::Services::clock().currentDate() && user) {
+        co_await service.generateTeacherAttendance(date, user->id);
+        rows = co_await service.getTeacherAttendance(date);
+    }
+    TeacherDayLeave leave;
+    try {
+        leave = co_await readTeacherDayLeave(service, date);
+    } catch (const std::exception&) {
+    }
+    if (!current())
+        co_return day;
+    for (TeacherAttendanceModel& row : rows) {
+        if (!leave.teachers.contains(row.teacherId) || row.status == QLatin1String("cuti"))
+            continue;
+        const QString reason = leave.reasons.value(row.teacherId);
+        const QString label = TeacherLeaveModel::reasonLabel(reason).value_or(reason);
+        toolkit::fireAndForget([](KurikulumService s, QString id, QString notes) -> QCoro::Task<> {
+            try {
+                co_await s.updateTeacherAttendanceStatus(id, QStringLiteral("cuti"), notes);
+            } catch (const std::exception&) {
+            }
+        }(service, row.id, label));
+        row.status = QStringLiteral("cuti");
+        row.notes = label;
+    }
+    day.classHolders = MissedClassHolders::fromRows(rows);
+    day.rows = std::move(rows);
+    day.lessons = TeacherDaySheet::lessonsOfTimetable(timetable);
+    day.dutyRoleHolders = std::move(dutyRole);
+    day.roster = std::move(roster);
+    day.onLeave = std::move(leave.teachers);
+    co_return day;
+}
+
 } // namespace
 
 KurikulumTeacherAttendanceScreen::KurikulumTeacherAttendanceScreen(QWidget* parent)
@@ -105,10 +157,7 @@ KurikulumTeacherAttendanceScreen::KurikulumTeacherAttendanceScreen(QWidget* pare
                 toolkit::fireAndForget(_load());
         });
     // Calendar, refresh, reset.
-    toolkit::IconButton* calendar = appBar()->insertAction(m_frame->refreshAction(), toolkit::Icon("calendar_month"),
-                                                           QStringLiteral("Pilih Tanggal"));
-    calendar->setObjectName(QStringLiteral("calendarButton"));
-    connect(calendar, &QToolButton::clicked, this, [this] { toolkit::fireAndForget(_pickDate()); });
+    addSheetCalendarAction(this, m_frame->refreshAction(), [this] { toolkit::fireAndForget(_pickDate()); });
     m_resetAction = appBar()->addAction(toolkit::Icon("restart_alt"), QStringLiteral("Reset Kehadiran"));
     m_resetAction->setObjectName(QStringLiteral("resetButton"));
     connect(m_resetAction, &QToolButton::clicked, this, [this] { toolkit::fireAndForget(_resetAll()); });
@@ -135,89 +184,32 @@ QCoro::Task<> KurikulumTeacherAttendanceScreen::_load()
     const int ticket = m_loads.begin();
     m_loading = true;
     render();
-    KurikulumService service = *m_service;
-    PiketService piket = *m_piketService;
-    const QDateTime date = m_date;
-    const auto current = [&] { return self && m_loads.isCurrent(ticket); };
-    try {
-        auto [rows, timetable, dutyRole, roster] = co_await toolkit::whenAll(
-            service.getTeacherAttendance(date), service.getSchedulesForDay(date.date().dayOfWeek()),
-            service.getUserIdsWithRole(), piket.getPiketDutyIdsForDate(date));
-        if (!current())
-            co_return;
-        const std::optional<UserModel> user = toolkit::read<AuthProvider>().user();
-        if (rows.isEmpty() && date.date() == platform::Services::clock().currentDate() && user) {
-            co_await service.generateTeacherAttendance(date, user->id);
-            rows = co_await service.getTeacherAttendance(date);
-            if (!current())
-                co_return;
-        }
-        QSet<QString> leaveSet;
-        QHash<QString, QString> leaveLabels;
-        try {
-            for (const TeacherLeaveModel& leave : co_await service.getTeacherLeavesForDate(date)) {
-                leaveSet.insert(leave.teacherId);
-                leaveLabels.insert(leave.teacherId,
-                                   TeacherLeaveModel::reasonLabel(leave.reason).value_or(leave.reason));
-            }
-        } catch (const std::exception&) {
-            leaveSet.clear(); // the day goes on without leave
-            leaveLabels.clear();
-        }
-        if (!current())
-            co_return;
-        QSet<QString> partial;
-        for (TeacherAttendanceModel& row : rows) {
-            if (leaveSet.contains(row.teacherId) && row.status != QLatin1String("cuti")) {
-                const QString label = leaveLabels.value(row.teacherId, QStringLiteral("Cuti disetujui"));
-                // Not awaited, its failure not reported: the next load tries again.
-                toolkit::fireAndForget([](KurikulumService s, QString id, QString notes) -> QCoro::Task<> {
-                    try {
-                        co_await s.updateTeacherAttendanceStatus(id, QStringLiteral("cuti"), notes);
-                    } catch (const std::exception&) {
-                    }
-                }(service, row.id, label));
-                row.status = QStringLiteral("cuti");
-                row.notes = label;
-            } else if (row.status == QLatin1String("hadir_tidak_lengkap")) {
-                partial.insert(row.teacherId);
-            }
-        }
-        MissedClassHolders owners = MissedClassHolders::fromRows(rows);
-        m_rows = std::move(rows);
-        m_timetable = std::move(timetable);
-        m_dutyRoleSet = std::move(dutyRole);
-        m_rosterSet = std::move(roster);
-        m_leaveSet = std::move(leaveSet);
-        m_partialSet = std::move(partial);
-        m_classOwners = std::move(owners);
-    } catch (const std::exception& e) {
-        if (!current())
-            co_return;
-        m_loading = false;
-        render();
-        SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
+    const std::function<bool()> current = [self, ticket] { return self && self->m_loads.isCurrent(ticket); };
+    std::optional<TeacherDaySheet> day =
+        co_await readLatest(this, current, readCoordinatorDay(*m_service, *m_piketService, m_date, current), [this] {
+            m_loading = false;
+            render();
+        });
+    if (!day)
         co_return;
-    }
+    m_sheet = std::move(*day);
+    m_partialSet.clear();
+    for (const TeacherAttendanceModel& row : m_sheet.rows)
+        if (row.status == QLatin1String("hadir_tidak_lengkap"))
+            m_partialSet.insert(row.teacherId);
     m_loading = false;
     render();
 }
 
 QCoro::Task<> KurikulumTeacherAttendanceScreen::_pickDate()
 {
-    QPointer<KurikulumTeacherAttendanceScreen> self(this);
-    const std::optional<QDate> picked =
-        co_await toolkit::showDatePicker(this, {.initialDate = m_date.date(),
-                                                .firstDate = QDate(2020, 1, 1),
-                                                .lastDate = platform::Services::clock().currentDate()});
-    if (!self || !picked || *picked == m_date.date())
+    const std::optional<QDate> picked = co_await pickSheetDate(this, m_date.date());
+    if (!picked || *picked == m_date.date())
         co_return;
     m_date = QDateTime(*picked, QTime(0, 0));
     // The rows of the day before are gone at once: nothing may write them any more.
-    m_rows.clear();
+    m_sheet = TeacherDaySheet();
     m_partialSet.clear();
-    m_classOwners.clear();
-    m_leaveSet.clear();
     co_await _load();
 }
 
@@ -226,40 +218,30 @@ QCoro::Task<> KurikulumTeacherAttendanceScreen::_pickDate()
 bool KurikulumTeacherAttendanceScreen::isShownRow(const TeacherAttendanceModel& row) const
 {
     return !m_loading && row.date.date() == m_date.date()
-           && std::any_of(m_rows.begin(), m_rows.end(), [&](const auto& r) { return r.id == row.id; });
+           && std::any_of(m_sheet.rows.begin(), m_sheet.rows.end(), [&](const auto& r) { return r.id == row.id; });
 }
 
 void KurikulumTeacherAttendanceScreen::selectClasses(const QString& teacherId, const QStringList& classes)
 {
-    m_classOwners.dropTeacher(teacherId);
+    m_sheet.classHolders.dropTeacher(teacherId);
     for (const QString& name : classes)
-        m_classOwners.give(name, teacherId);
+        m_sheet.classHolders.give(name, teacherId);
     render();
 }
 
 QString KurikulumTeacherAttendanceScreen::_buildHtNotes(const QString& teacherId) const
 {
-    return TeacherAttendanceModel::missedClassesNotes(m_classOwners.classesOf(teacherId));
+    return TeacherAttendanceModel::missedClassesNotes(m_sheet.classHolders.classesOf(teacherId));
 }
 
 QStringList KurikulumTeacherAttendanceScreen::_getTeacherClasses(const QString& teacherId) const
 {
-    QStringList classes;
-    for (const QJsonObject& lesson : m_timetable) {
-        if (lesson.value(QStringLiteral("teacher_id")).toString() != teacherId)
-            continue;
-        const QJsonValue name = lesson.value(QStringLiteral("classes")).toObject().value(QStringLiteral("name"));
-        const QString text = name.isString() ? name.toString() : QStringLiteral("-");
-        if (!classes.contains(text))
-            classes << text;
-    }
-    std::sort(classes.begin(), classes.end());
-    return classes;
+    return m_sheet.classesOf(teacherId, true);
 }
 
 QCoro::Task<> KurikulumTeacherAttendanceScreen::_updateStatus(TeacherAttendanceModel row, QString status)
 {
-    if (m_busy || m_leaveSet.contains(row.teacherId) || !isShownRow(row))
+    if (m_busy || m_sheet.onLeave.contains(row.teacherId) || !isShownRow(row))
         co_return;
     if (status == QLatin1String("hadir_tidak_lengkap")) {
         m_partialSet.insert(row.teacherId);
@@ -268,7 +250,7 @@ QCoro::Task<> KurikulumTeacherAttendanceScreen::_updateStatus(TeacherAttendanceM
     }
     if (m_partialSet.contains(row.teacherId) || row.status == QLatin1String("hadir_tidak_lengkap")) {
         m_partialSet.remove(row.teacherId);
-        m_classOwners.dropTeacher(row.teacherId);
+        m_sheet.classHolders.dropTeacher(row.teacherId);
     }
     co_await writeThenLoad(m_service->updateTeacherAttendanceStatus(row.id, status, row.notes));
 }
@@ -302,9 +284,9 @@ QCoro::Task<> KurikulumTeacherAttendanceScreen::_saveHt(TeacherAttendanceModel r
     KurikulumService service = *m_service;
     // The other partial rows left without a class go back to "hadir".
     QList<QString> emptied;
-    for (const TeacherAttendanceModel& other : m_rows)
+    for (const TeacherAttendanceModel& other : m_sheet.rows)
         if (other.id != row.id && other.status == QLatin1String("hadir_tidak_lengkap")
-            && m_classOwners.classesOf(other.teacherId).isEmpty())
+            && m_sheet.classHolders.classesOf(other.teacherId).isEmpty())
             emptied << other.id;
     co_await writeThenLoad(
         [](KurikulumService service, QString id, QString notes, QList<QString> emptied) -> QCoro::Task<> {
@@ -345,7 +327,7 @@ QCoro::Task<> KurikulumTeacherAttendanceScreen::_resetAll()
     if (!self || !yes || m_busy || m_loading)
         co_return;
     std::vector<QCoro::Task<>> writes;
-    for (const TeacherAttendanceModel& row : m_rows)
+    for (const TeacherAttendanceModel& row : m_sheet.rows)
         if (row.status != QLatin1String("cuti"))
             writes.push_back(m_service->updateTeacherAttendanceStatus(row.id, QStringLiteral("hadir"), QString()));
     co_await writeThenLoad(toolkit::whenAll(std::move(writes)), QStringLiteral("Semua kehadiran direset ke Hadir"));
@@ -357,7 +339,7 @@ void KurikulumTeacherAttendanceScreen::render()
 {
     m_frame->refreshAction()->setEnabled(!m_loading);
     m_generateButton->setEnabled(!m_loading);
-    m_resetAction->setVisible(!m_rows.isEmpty());
+    m_resetAction->setVisible(!m_sheet.rows.isEmpty());
     m_resetAction->setEnabled(!m_busy);
     if (m_loading) {
         m_frame->showLoading();
@@ -374,60 +356,39 @@ QWidget* KurikulumTeacherAttendanceScreen::buildPage()
     column->setContentsMargins(12, 12, 12, 88);
     column->setSpacing(8);
 
-    auto* dateRow = new QHBoxLayout;
-    dateRow->addWidget(new IconView(toolkit::Icon("calendar_today"), 18, AppTheme::light().colorScheme.primary));
-    QLabel* dateText = styledLabel(formatDate(m_date.date(), QStringLiteral("dddd, dd MMMM yyyy")),
-                                   toolkit::TextStyle::TitleSmall, QStringLiteral("dateText"));
-    dateRow->addWidget(dateText, 1);
-    column->addLayout(dateRow);
+    column->addLayout(sheetDateLine(m_date.date(), toolkit::Icon("calendar_today")));
     QLabel* hint = styledLabel(QStringLiteral("Gunakan Generate untuk membuat lembar hadir harian, lalu Piket yang "
                                               "mencatat ketidakhadiran."),
                                toolkit::TextStyle::BodySmall, QStringLiteral("hintText"));
     hint->setWordWrap(true);
     toolkit::setSecondaryText(hint);
     column->addWidget(hint);
-    auto* rule = new QFrame;
-    rule->setFrameShape(QFrame::HLine);
-    rule->setStyleSheet(QStringLiteral("color: #E0E0E0;"));
-    column->addWidget(rule);
+    column->addWidget(sheetRule());
 
     // Rows by section, in the order read.
-    std::map<int, QList<const TeacherAttendanceModel*>> bySection;
-    for (const TeacherAttendanceModel& row : m_rows) {
-        const bool teaches = std::any_of(m_timetable.begin(), m_timetable.end(), [&](const QJsonObject& lesson) {
-            return lesson.value(QStringLiteral("teacher_id")).toString() == row.teacherId;
-        });
-        const std::optional<TeacherSection> section =
-            teacherSectionOnSheet(m_dutyRoleSet.contains(row.teacherId), teaches, row.teacherRole.value_or(QString()),
-                                  m_rosterSet.contains(row.teacherId));
-        if (section)
-            bySection[static_cast<int>(*section)].append(&row);
-    }
-    if (m_rows.isEmpty() || bySection.empty()) {
-        QLabel* empty = styledLabel(m_rows.isEmpty() ? QStringLiteral("Belum ada absensi. Klik Generate.")
-                                                     : QStringLiteral("Tidak ada guru yang perlu diabsensi hari ini."),
-                                    toolkit::TextStyle::BodyMedium, QStringLiteral("emptyText"));
+    const QList<TeacherDaySheet::Section> sections = m_sheet.sections(m_sheet.rows);
+    if (sections.isEmpty()) {
+        QLabel* empty =
+            styledLabel(m_sheet.rows.isEmpty() ? QStringLiteral("Belum ada absensi. Klik Generate.")
+                                               : QStringLiteral("Tidak ada guru yang perlu diabsensi hari ini."),
+                        toolkit::TextStyle::BodyMedium, QStringLiteral("emptyText"));
         empty->setAlignment(Qt::AlignHCenter);
         toolkit::setSecondaryText(empty);
         column->addSpacing(24);
         column->addWidget(empty);
     }
     QStringList roles;
-    for (const auto& [key, rows] : bySection)
-        for (const TeacherAttendanceModel* row : rows)
-            if (const QString role = row->teacherRole.value_or(QString()); !role.isEmpty() && !roles.contains(role))
+    for (const TeacherDaySheet::Section& section : sections)
+        for (const TeacherAttendanceModel& row : section.rows)
+            if (const QString role = row.teacherRole.value_or(QString()); !role.isEmpty() && !roles.contains(role))
                 roles << role;
     if (!roles.isEmpty())
         column->addWidget(roleColourLegend(roles));
-    for (const auto& [key, rows] : bySection) {
-        column->addWidget(new TeacherSectionHeader(static_cast<TeacherSection>(key), int(rows.size())));
-        int number = 0;
-        for (const TeacherAttendanceModel* row : rows) {
-            column->addWidget(_buildTeacherRow(*row, ++number));
-            if (m_partialSet.contains(row->teacherId))
-                column->addWidget(buildClassSelector(*row));
-        }
-    }
+    addSheetSections(column, sections, [&](const TeacherAttendanceModel& row, int number) {
+        column->addWidget(_buildTeacherRow(row, number));
+        if (m_partialSet.contains(row.teacherId))
+            column->addWidget(buildClassSelector(row));
+    });
     column->addStretch(1);
     return page;
 }
@@ -436,7 +397,7 @@ QWidget* KurikulumTeacherAttendanceScreen::_buildTeacherRow(const TeacherAttenda
 {
     const QString role = row.teacherRole.value_or(QString());
     const QColor roleColor = Roles::color(role);
-    const bool onLeave = m_leaveSet.contains(row.teacherId);
+    const bool onLeave = m_sheet.onLeave.contains(row.teacherId);
     const bool partial = m_partialSet.contains(row.teacherId) || row.status == QLatin1String("hadir_tidak_lengkap");
 
     auto* card = new toolkit::Card;
@@ -445,34 +406,23 @@ QWidget* KurikulumTeacherAttendanceScreen::_buildTeacherRow(const TeacherAttenda
     auto* line = new QHBoxLayout(card);
     line->setContentsMargins(12, 8, 12, 8);
     line->setSpacing(10);
-    line->addWidget(styledLabel(QString::number(number) + QLatin1Char('.'), toolkit::TextStyle::LabelMedium,
-                                QStringLiteral("rowNumber")));
-    auto* avatar = new InitialAvatar(row.teacherName.value_or(QString()), 36);
-    avatar->setText(row.teacherName && !row.teacherName->isEmpty() ? InitialAvatar::initialOf(*row.teacherName)
-                                                                   : QStringLiteral("?"));
-    avatar->setColor(roleColor);
-    line->addWidget(avatar);
+    addTeacherLead(line, row, number, 36);
 
     auto* text = new QVBoxLayout;
     text->setSpacing(2);
-    QLabel* name = styledLabel(row.teacherName.value_or(QStringLiteral("-")), toolkit::TextStyle::TitleSmall,
-                               QStringLiteral("teacherName"));
-    name->setWordWrap(true);
-    text->addWidget(name);
+    text->addWidget(teacherNameLabel(row));
     if (onLeave) {
         auto* sub = new QHBoxLayout;
         sub->setSpacing(4);
-        sub->addWidget(new IconView(toolkit::Icon("event_busy"), 14, kSheetLeavePurple));
-        QLabel* notes =
-            styledLabel(row.notes.value_or(QStringLiteral("Cuti disetujui")), toolkit::TextStyle::LabelMedium,
-                        QStringLiteral("teacherSubtitle"), kSheetLeavePurple);
+        sub->addWidget(new IconView(toolkit::Icon("event_busy"), 14, leaveColor()));
+        QLabel* notes = styledLabel(row.notes.value_or(QStringLiteral("Cuti disetujui")),
+                                    toolkit::TextStyle::LabelMedium, QStringLiteral("teacherSubtitle"), leaveColor());
         notes->setStyleSheet(notes->styleSheet() + QStringLiteral("font-weight: 600;"));
         sub->addWidget(notes, 1);
         text->addLayout(sub);
     } else if (partial) {
-        QLabel* notes =
-            styledLabel(row.notes.value_or(QStringLiteral("Hadir tidak lengkap")), toolkit::TextStyle::LabelSmall,
-                        QStringLiteral("teacherSubtitle"), kSheetPartialAmber);
+        QLabel* notes = styledLabel(row.notes.value_or(QStringLiteral("Hadir tidak lengkap")),
+                                    toolkit::TextStyle::LabelSmall, QStringLiteral("teacherSubtitle"), partialColor());
         notes->setWordWrap(true);
         text->addWidget(notes);
     } else if (!role.isEmpty()) {
@@ -511,7 +461,7 @@ QWidget* KurikulumTeacherAttendanceScreen::_buildTeacherRow(const TeacherAttenda
 
 QWidget* KurikulumTeacherAttendanceScreen::buildClassSelector(const TeacherAttendanceModel& row)
 {
-    auto* panel = new TintedBox(QColor(0xFFF8E1), 8);
+    auto* panel = new TintedBox(teacherStatus(QStringLiteral("hadir_tidak_lengkap")).pale, 8);
     panel->setObjectName(QStringLiteral("classSelector"));
     panel->setProperty("teacherId", row.teacherId);
     auto* column = new QVBoxLayout(panel);
@@ -525,9 +475,9 @@ QWidget* KurikulumTeacherAttendanceScreen::buildClassSelector(const TeacherAtten
         column->addWidget(none);
         return panel;
     }
-    const QStringList selected = m_classOwners.classesOf(row.teacherId);
+    const QStringList selected = m_sheet.classHolders.classesOf(row.teacherId);
     auto* head = new QHBoxLayout;
-    head->addWidget(new IconView(toolkit::Icon("warning_amber"), 16, kSheetPartialAmber));
+    head->addWidget(new IconView(toolkit::Icon("warning_amber"), 16, partialColor()));
     head->addWidget(styledLabel(QStringLiteral("Pilih kelas yang TIDAK hadir"), toolkit::TextStyle::LabelMedium), 1);
     if (m_busy) {
         auto* spinner = new toolkit::CircularProgress;
@@ -536,8 +486,9 @@ QWidget* KurikulumTeacherAttendanceScreen::buildClassSelector(const TeacherAtten
     } else {
         auto* save = new QPushButton(QStringLiteral("Simpan"));
         save->setObjectName(QStringLiteral("saveHtButton"));
-        save->setStyleSheet(QStringLiteral("QPushButton { background: #F9A825; color: white; border-radius: 6px; "
-                                           "padding: 4px 12px; } QPushButton:disabled { background: #E0E0E0; }"));
+        save->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 6px; "
+                                           "padding: 4px 12px; } QPushButton:disabled { background: #E0E0E0; }")
+                                .arg(partialColor().name()));
         save->setEnabled(!selected.isEmpty());
         connect(save, &QPushButton::clicked, this, [this, row] { toolkit::fireAndForget(_saveHt(row)); });
         head->addWidget(save);
@@ -552,7 +503,7 @@ QWidget* KurikulumTeacherAttendanceScreen::buildClassSelector(const TeacherAtten
         chip->setCheckable(true);
         chip->setSelected(selected.contains(name));
         chip->setCheckIcon(toolkit::Icon("close"));
-        chip->setSelectedColor(kSheetPartialAmber);
+        chip->setSelectedColor(partialColor());
         chip->setSelectedLabelWeight(QFont::Bold);
         connect(chip, &QAbstractButton::clicked, this, [this, row, name, selected] {
             QStringList next = selected;

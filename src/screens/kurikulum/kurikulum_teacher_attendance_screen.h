@@ -11,6 +11,7 @@
 // not listen to the change notifier. Loads are numbered: only the newest one shows, and a load
 // overtaken by a newer one writes no "cuti". A write acts only on rows of the day shown.
 #include "models/teacher_attendance_model.h"
+#include "screens/shared/teacher_attendance/teacher_day_sheet.h"
 #include "services/kurikulum_service.h"
 #include "services/piket_service.h"
 #include "toolkit/async.h"
@@ -42,9 +43,9 @@ public:
     bool isLoading() const { return m_loading; }
     bool isBusy() const { return m_busy; }
     const QDateTime& shownDate() const { return m_date; }
-    const QList<TeacherAttendanceModel>& rows() const { return m_rows; }
+    const QList<TeacherAttendanceModel>& rows() const { return m_sheet.rows; }
     // The missed classes and their teacher, in the order they were chosen.
-    const MissedClassHolders& classOwners() const { return m_classOwners; }
+    const MissedClassHolders& classOwners() const { return m_sheet.classHolders; }
 
     QCoro::Task<> _load();
     QCoro::Task<> _generate();
@@ -79,11 +80,6 @@ private:
     QDateTime m_date;
     bool m_loading = true;
     bool m_busy = false;
-    QList<TeacherAttendanceModel> m_rows;
-    QSet<QString> m_leaveSet;
-    QSet<QString> m_dutyRoleSet;
-    QSet<QString> m_rosterSet;
-    QList<QJsonObject> m_timetable;
-    MissedClassHolders m_classOwners;
+    TeacherDaySheet m_sheet;
     QSet<QString> m_partialSet;
 };

@@ -6,6 +6,9 @@
 #include "helpers/format_helpers.h"
 #include "helpers/snackbar_helper.h"
 #include "screens/kurikulum/teacher_month_report.h"
+#include "screens/shared/teacher_attendance/latest_read.h"
+#include "screens/shared/teacher_attendance/teacher_day_sheet.h"
+#include "screens/shared/teacher_attendance/teacher_status_table.h"
 #include "services/pdf_report_service.h"
 #include "widgets/icon_view.h"
 #include "widgets/screen_frame.h"
@@ -35,16 +38,22 @@ namespace {
 
 const QString kSummaryBorder = QStringLiteral("border: 0.5px solid #CAC4D0;");
 
-// The summary's columns after "No" and "Nama Guru": header, colour and the count shown.
+// The summary's columns after "No" and "Nama Guru": a status's count, then the row's total.
+const char* const kSummaryColumns[] = {"absen", "sakit", "izin", "hadir_tidak_lengkap", "cuti", nullptr};
+
 struct SummaryColumn {
-    const char* header;
-    QColor color;
-    const char* key; // none: the row's total
+    QString header;
+    QColor color; // none: the theme's primary
+    const char* key;
 };
-const SummaryColumn kSummaryColumns[] = {
-    {"Absen", QColor(0xC62828), "absen"}, {"Sakit", QColor(0xE65100), "sakit"},
-    {"Izin", QColor(0x1565C0), "izin"},   {"HT", QColor(0xF9A825), "hadir_tidak_lengkap"},
-    {"Cuti", QColor(0x6A1B9A), "cuti"},   {"Total", QColor(), nullptr}};
+
+SummaryColumn summaryColumn(const char* key)
+{
+    if (!key)
+        return {QStringLiteral("Total"), QColor(), nullptr};
+    const TeacherStatusLook& s = teacherStatus(QString::fromLatin1(key));
+    return {s.label, s.color, key};
+}
 
 // A row's total: absent, sick, excused and partly present; leave is not part of it.
 int summaryRowTotal(const teacher_grid::TeacherRow& r)
@@ -66,26 +75,16 @@ QLabel* summaryCell(const QString& text, int width, const QColor& color = QColor
 } // namespace
 
 KurikulumTeacherAttendanceSummaryScreen::KurikulumTeacherAttendanceSummaryScreen(QWidget* parent)
-    : toolkit::Scaffold(parent)
-    , m_service(std::make_unique<KurikulumService>(supabase::SupabaseClient::instance()))
+    : TeacherMonthScreen(parent)
 {
     setObjectName(QStringLiteral("kurikulumTeacherAttendanceSummaryScreen"));
-    const QDate today = platform::Services::clock().currentDate();
-    m_month = QDate(today.year(), today.month(), 1);
     ScreenFrame frame =
         setUpScreenFrame(this, QStringLiteral("Rekap Absensi Guru"), [this] { toolkit::fireAndForget(_load()); });
     m_states = frame.states;
     m_refresh = frame.refreshAction;
     // Calendar, then refresh.
-    toolkit::IconButton* calendar =
-        appBar()->insertAction(m_refresh, toolkit::Icon("calendar_month"), QStringLiteral("Pilih Bulan"));
-    calendar->setObjectName(QStringLiteral("monthButton"));
-    connect(calendar, &QToolButton::clicked, this, [this] { toolkit::fireAndForget(_pickMonth()); });
-    m_print = new toolkit::FloatingActionButton(toolkit::Icon("picture_as_pdf"), QStringLiteral("Cetak PDF"), true);
-    m_print->setObjectName(QStringLiteral("printButton"));
-    connect(m_print, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_printPdf()); });
-    setFloatingActionButton(m_print);
-    m_print->hide();
+    addMonthAction(m_refresh);
+    addPrintButton();
     render();
 }
 
@@ -111,94 +110,28 @@ QList<QVariantMap> KurikulumTeacherAttendanceSummaryScreen::_buildPdfData(const 
     return data;
 }
 
-QCoro::Task<> KurikulumTeacherAttendanceSummaryScreen::_load()
-{
-    QPointer<KurikulumTeacherAttendanceSummaryScreen> self(this);
-    const int ticket = m_loads.begin();
-    m_loading = true;
-    render();
-    KurikulumService service = *m_service;
-    const QDate month = m_month;
-    try {
-        auto [records, teachers] = co_await service.getTeacherMonth(month);
-        if (!self || !m_loads.isCurrent(ticket))
-            co_return;
-        m_records = std::move(records);
-        m_teachers = std::move(teachers);
-    } catch (const std::exception& e) {
-        if (!self || !m_loads.isCurrent(ticket))
-            co_return;
-        m_loading = false;
-        render();
-        SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
-        co_return;
-    }
-    m_loading = false;
-    render();
-}
-
-QCoro::Task<> KurikulumTeacherAttendanceSummaryScreen::_pickMonth()
-{
-    QPointer<KurikulumTeacherAttendanceSummaryScreen> self(this);
-    const std::optional<QDate> month = co_await pickReportMonth(this, m_month);
-    if (!self || !month)
-        co_return;
-    m_month = *month;
-    co_await _load();
-}
-
 QCoro::Task<> KurikulumTeacherAttendanceSummaryScreen::_printPdf()
 {
-    QPointer<KurikulumTeacherAttendanceSummaryScreen> self(this);
-    KurikulumService service = *m_service;
     const QDate month = m_month;
-    try {
-        auto [records, teachers] = co_await service.getTeacherMonth(month);
-        if (!self)
-            co_return;
-        if (month == m_month) {
-            m_records = std::move(records);
-            m_teachers = std::move(teachers);
-            render();
-        }
-    } catch (const std::exception&) {
-        if (!self)
-            co_return; // the lists as they are
-    }
+    if (!co_await rereadForPrint())
+        co_return;
     const QList<teacher_grid::TeacherRow> rows = _buildRows();
     if (rows.isEmpty())
         co_return;
-    try {
-        PdfReportService reports;
-        const QByteArray pdf =
-            co_await reports.generateTeacherAttendanceSummaryReport(month.month(), _buildPdfData(rows), month.year());
-        if (!self)
-            co_return;
-        co_await offerMonthReport(this, QStringLiteral("Rekap Absensi Guru"), pdf,
-                                  QStringLiteral("rekap_absensi_guru_") + month.toString(QStringLiteral("yyyyMM"))
-                                      + QStringLiteral(".pdf"));
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal membuat PDF: ") + failureText(e));
-    }
+    PdfReportService reports;
+    co_await printMonthReport(
+        this, QStringLiteral("Rekap Absensi Guru"), QStringLiteral("rekap_absensi_guru"), month,
+        reports.generateTeacherAttendanceSummaryReport(month.month(), _buildPdfData(rows), month.year()));
 }
 
 void KurikulumTeacherAttendanceSummaryScreen::render()
 {
     m_refresh->setEnabled(!m_loading);
     if (m_loading) {
-        m_print->hide();
-        m_states->setCurrentIndex(0);
+        showLoadingView(m_states);
         return;
     }
-    QWidget* page = buildPage();
-    if (m_page) {
-        m_states->removeWidget(m_page);
-        m_page->deleteLater();
-    }
-    m_page = page;
-    m_states->addWidget(page);
-    m_states->setCurrentWidget(page);
+    showPageView(m_states, buildPage());
 }
 
 QWidget* KurikulumTeacherAttendanceSummaryScreen::buildPage()
@@ -213,24 +146,13 @@ QWidget* KurikulumTeacherAttendanceSummaryScreen::buildPage()
     column->setSpacing(6);
     auto* header = new QHBoxLayout;
     header->addWidget(new IconView(toolkit::Icon("event_note"), 20, primary));
-    header->addWidget(styledLabel(formatDate(m_month, QStringLiteral("MMMM yyyy")), toolkit::TextStyle::TitleMedium,
-                                  QStringLiteral("monthText")),
-                      1);
+    header->addWidget(monthTitle(m_month), 1);
     header->addWidget(styledLabel(QStringLiteral("%1 guru").arg(rows.size()), toolkit::TextStyle::LabelSmall,
                                   QStringLiteral("countBadge")));
     column->addLayout(header);
-    auto* rule = new QFrame;
-    rule->setFrameShape(QFrame::HLine);
-    rule->setStyleSheet(QStringLiteral("color: #E0E0E0;"));
-    column->addWidget(rule);
+    column->addWidget(sheetRule());
     if (rows.isEmpty()) {
-        column->addStretch(1);
-        column->addWidget(new IconView(toolkit::Icon("event_busy"), 56, QColor(0xBDBDBD)), 0, Qt::AlignHCenter);
-        QLabel* empty = styledLabel(QStringLiteral("Tidak ada data absensi"), toolkit::TextStyle::BodyMedium,
-                                    QStringLiteral("emptyText"));
-        toolkit::setSecondaryText(empty);
-        column->addWidget(empty, 0, Qt::AlignHCenter);
-        column->addStretch(1);
+        addNoMonthData(column);
         return page;
     }
 
@@ -248,8 +170,10 @@ QWidget* KurikulumTeacherAttendanceSummaryScreen::buildPage()
     headerCell(QStringLiteral("No"), 36, 0);
     headerCell(QStringLiteral("Nama Guru"), 200, 1);
     int col = 2;
-    for (const SummaryColumn& c : kSummaryColumns)
-        headerCell(QString::fromLatin1(c.header), 48, col++, c.color.isValid() ? c.color : primary);
+    for (const char* key : kSummaryColumns) {
+        const SummaryColumn c = summaryColumn(key);
+        headerCell(c.header, 48, col++, c.color.isValid() ? c.color : primary);
+    }
     for (int i = 0; i < rows.size(); ++i) {
         const teacher_grid::TeacherRow& r = rows.at(i);
         grid->addWidget(summaryCell(QString::number(i + 1), 36), i + 1, 0);
@@ -267,11 +191,13 @@ QWidget* KurikulumTeacherAttendanceSummaryScreen::buildPage()
         nameColumn->addWidget(role);
         grid->addWidget(name, i + 1, 1);
         col = 2;
-        for (const SummaryColumn& c : kSummaryColumns) {
+        for (const char* key : kSummaryColumns) {
+            const SummaryColumn c = summaryColumn(key);
             const int value = c.key ? r.count(QString::fromLatin1(c.key)) : summaryRowTotal(r);
-            QLabel* cell = summaryCell(QString::number(value), 48,
-                                       value == 0 ? QColor(0xBDBDBD) : (c.color.isValid() ? c.color : primary), !c.key);
-            cell->setObjectName(QStringLiteral("cell_") + QLatin1String(c.header));
+            QLabel* cell =
+                summaryCell(QString::number(value), 48,
+                            value == 0 ? material::kGrey400 : (c.color.isValid() ? c.color : primary), !c.key);
+            cell->setObjectName(QStringLiteral("cell_") + c.header);
             grid->addWidget(cell, i + 1, col++);
         }
     }
@@ -281,13 +207,9 @@ QWidget* KurikulumTeacherAttendanceSummaryScreen::buildPage()
     const QHash<QString, int> totals = teacher_grid::totalsOf(rows);
     const int hadir = totals.value(QStringLiteral("hadir"));
     int total = 0;
-    auto* footerBox = new QWidget;
-    footerBox->setObjectName(QStringLiteral("summaryFooter"));
-    auto* footer = new toolkit::FlowLayout(footerBox, 4, 4); // wraps on a narrow window
-    footer->setContentsMargins(0, 0, 0, 0);
-    footer->addWidget(styledLabel(QStringLiteral("Total: %1 guru").arg(rows.size()), toolkit::TextStyle::LabelMedium,
-                                  QStringLiteral("totalText")));
-    for (const SummaryColumn& c : kSummaryColumns) {
+    QList<QWidget*> chips;
+    for (const char* key : kSummaryColumns) {
+        const SummaryColumn c = summaryColumn(key);
         int value = 0;
         if (c.key) {
             value = totals.value(QString::fromLatin1(c.key));
@@ -295,23 +217,17 @@ QWidget* KurikulumTeacherAttendanceSummaryScreen::buildPage()
         } else {
             value = total;
         }
-        const QColor color = c.color.isValid() ? c.color : primary;
-        QLabel* chip =
-            styledLabel(QStringLiteral("%1 %2").arg(QString::fromLatin1(c.header)).arg(value),
-                        toolkit::TextStyle::LabelSmall, QStringLiteral("footer_") + QLatin1String(c.header), color);
-        chip->setStyleSheet(chip->styleSheet()
-                            + QStringLiteral("background: %1; padding: 2px 6px; border-radius: 6px;")
-                                  .arg(material::withAlpha(color, 25).name(QColor::HexArgb)));
-        footer->addWidget(chip);
+        chips << tintedChip(QStringLiteral("%1 %2").arg(c.header).arg(value), c.color.isValid() ? c.color : primary,
+                            QStringLiteral("footer_") + c.header);
     }
     const int percent = teacher_grid::attendancePercent(hadir, hadir + total);
-    const QColor color = percent < 80 ? QColor(0xC62828) : QColor(0x2E7D32);
-    QLabel* badge = styledLabel(QStringLiteral("Kehadiran %1%").arg(percent), toolkit::TextStyle::LabelMedium,
+    const QColor color = attendancePercentColor(percent);
+    QLabel* badge = styledLabel(attendancePercentText(percent), toolkit::TextStyle::LabelMedium,
                                 QStringLiteral("percentText"), color);
     badge->setStyleSheet(badge->styleSheet()
                          + QStringLiteral("background: %1; padding: 3px 8px; border-radius: 8px;")
                                .arg(material::withAlpha(color, 25).name(QColor::HexArgb)));
-    footer->addWidget(badge);
-    column->addWidget(footerBox);
+    chips << badge;
+    column->addWidget(monthFooter(QStringLiteral("summaryFooter"), int(rows.size()), chips));
     return page;
 }

@@ -8,6 +8,7 @@
 #include "models/teacher_attendance_model.h"
 #include "models/user_model.h"
 #include "screens/kurikulum/teacher_attendance_grid.h"
+#include "screens/kurikulum/teacher_month_report.h"
 #include "services/kurikulum_service.h"
 #include "toolkit/async.h"
 #include "toolkit/widgets/scaffold.h"
@@ -24,34 +25,22 @@ class FloatingActionButton;
 class IconButton;
 } // namespace toolkit
 
-class KurikulumTeacherAttendanceSummaryScreen : public toolkit::Scaffold {
+class KurikulumTeacherAttendanceSummaryScreen : public TeacherMonthScreen {
     Q_OBJECT
 public:
     explicit KurikulumTeacherAttendanceSummaryScreen(QWidget* parent = nullptr);
     ~KurikulumTeacherAttendanceSummaryScreen() override;
 
-    bool isLoading() const { return m_loading; }
-    const QDate& selectedMonth() const { return m_month; }
     QList<teacher_grid::TeacherRow> _buildRows() const;
     // The report rows: name and the seven counts.
     static QList<QVariantMap> _buildPdfData(const QList<teacher_grid::TeacherRow>& rows);
 
-    QCoro::Task<> _load();
-    QCoro::Task<> _pickMonth();
-    QCoro::Task<> _printPdf();
+    QCoro::Task<> _printPdf() override;
 
 private:
-    void render();
+    void render() override;
     QWidget* buildPage();
 
-    std::unique_ptr<KurikulumService> m_service;
     QStackedLayout* m_states = nullptr;
     toolkit::IconButton* m_refresh = nullptr;
-    toolkit::FloatingActionButton* m_print = nullptr;
-    toolkit::LoadCounter m_loads;
-    QDate m_month;
-    bool m_loading = true;
-    QList<TeacherAttendanceModel> m_records;
-    QList<UserModel> m_teachers;
-    QPointer<QWidget> m_page;
 };

@@ -5,6 +5,9 @@
 #include "helpers/format_helpers.h"
 #include "helpers/snackbar_helper.h"
 #include "screens/kurikulum/teacher_month_report.h"
+#include "screens/shared/teacher_attendance/latest_read.h"
+#include "screens/shared/teacher_attendance/teacher_day_sheet.h"
+#include "screens/shared/teacher_attendance/teacher_status_table.h"
 #include "services/pdf_report_service.h"
 #include "widgets/dashboard_widgets.h"
 #include "widgets/icon_view.h"
@@ -36,38 +39,15 @@
 
 namespace {
 
-struct RecapStatus {
-    const char* key;
-    const char* letter;
-    const char* label;
-    QColor color;
-};
 // In the card head's order.
-const RecapStatus kRecapStatuses[] = {{"hadir", "H", "Hadir", QColor(0x2E7D32)},
-                                      {"absen", "A", "Absen", QColor(0xC62828)},
-                                      {"sakit", "S", "Sakit", QColor(0xE65100)},
-                                      {"izin", "I", "Izin", QColor(0x1565C0)},
-                                      {"hadir_tidak_lengkap", "HT", "HT", QColor(0xF9A825)},
-                                      {"cuti", "C", "Cuti", QColor(0x6A1B9A)}};
+const QList<TeacherStatusLook>& recapStatuses()
+{
+    static const QList<TeacherStatusLook> looks =
+        teacherStatusesOf({"hadir", "absen", "sakit", "izin", "hadir_tidak_lengkap", "cuti"});
+    return looks;
+}
 // The detail chips' order.
 const char* const kRecapDetailOrder[] = {"hadir", "hadir_tidak_lengkap", "absen", "sakit", "izin", "cuti"};
-
-const RecapStatus& recapStatusOf(const char* key)
-{
-    for (const RecapStatus& s : kRecapStatuses)
-        if (qstrcmp(s.key, key) == 0)
-            return s;
-    return kRecapStatuses[0];
-}
-
-QLabel* recapChip(const QString& text, const QColor& color, const QString& name)
-{
-    QLabel* chip = styledLabel(text, toolkit::TextStyle::LabelSmall, name, color);
-    chip->setStyleSheet(chip->styleSheet()
-                        + QStringLiteral("background: %1; padding: 2px 6px; border-radius: 6px;")
-                              .arg(material::withAlpha(color, 25).name(QColor::HexArgb)));
-    return chip;
-}
 
 // Runs `onTap` when the left button is pressed and released on the watched widget.
 class RecapTapFilter : public QObject {
@@ -95,28 +75,17 @@ private:
 
 } // namespace
 
-KurikulumTeacherRecapScreen::KurikulumTeacherRecapScreen(QWidget* parent)
-    : toolkit::Scaffold(parent)
-    , m_service(std::make_unique<KurikulumService>(supabase::SupabaseClient::instance()))
+KurikulumTeacherRecapScreen::KurikulumTeacherRecapScreen(QWidget* parent) : TeacherMonthScreen(parent)
 {
     setObjectName(QStringLiteral("kurikulumTeacherRecapScreen"));
-    const QDate today = platform::Services::clock().currentDate();
-    m_month = QDate(today.year(), today.month(), 1);
     m_frame = std::make_unique<DashboardFrame>(this, QStringLiteral("Rekap Absensi Guru"),
                                                QStringLiteral("refreshButton"), [this] {
                                                    if (!m_loading)
                                                        toolkit::fireAndForget(_load());
                                                });
     // Calendar, then refresh.
-    toolkit::IconButton* calendar = appBar()->insertAction(m_frame->refreshAction(), toolkit::Icon("calendar_month"),
-                                                           QStringLiteral("Pilih Bulan"));
-    calendar->setObjectName(QStringLiteral("monthButton"));
-    connect(calendar, &QToolButton::clicked, this, [this] { toolkit::fireAndForget(_pickMonth()); });
-    m_print = new toolkit::FloatingActionButton(toolkit::Icon("picture_as_pdf"), QStringLiteral("Cetak PDF"), true);
-    m_print->setObjectName(QStringLiteral("printButton"));
-    connect(m_print, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_printPdf()); });
-    setFloatingActionButton(m_print);
-    m_print->hide();
+    addMonthAction(m_frame->refreshAction());
+    addPrintButton();
     render();
     QPointer<KurikulumTeacherRecapScreen> self(this);
     toolkit::afterFirstFrame(this, [self] {
@@ -142,76 +111,18 @@ QList<teacher_grid::RecapGroup> KurikulumTeacherRecapScreen::cardOrder() const
     return groups;
 }
 
-QCoro::Task<> KurikulumTeacherRecapScreen::_load()
-{
-    QPointer<KurikulumTeacherRecapScreen> self(this);
-    const int ticket = m_loads.begin();
-    m_loading = true;
-    render();
-    KurikulumService service = *m_service;
-    const QDate month = m_month;
-    try {
-        auto [records, teachers] = co_await service.getTeacherMonth(month);
-        if (!self || !m_loads.isCurrent(ticket))
-            co_return;
-        m_records = std::move(records);
-        m_teachers = std::move(teachers);
-    } catch (const std::exception& e) {
-        if (!self || !m_loads.isCurrent(ticket))
-            co_return;
-        m_loading = false;
-        render();
-        SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
-        co_return;
-    }
-    m_loading = false;
-    render();
-}
-
-QCoro::Task<> KurikulumTeacherRecapScreen::_pickMonth()
-{
-    QPointer<KurikulumTeacherRecapScreen> self(this);
-    const std::optional<QDate> month = co_await pickReportMonth(this, m_month);
-    if (!self || !month)
-        co_return;
-    m_month = *month;
-    co_await _load();
-}
-
 QCoro::Task<> KurikulumTeacherRecapScreen::_printPdf()
 {
-    QPointer<KurikulumTeacherRecapScreen> self(this);
-    KurikulumService service = *m_service;
     const QDate month = m_month;
-    try {
-        auto [records, teachers] = co_await service.getTeacherMonth(month);
-        if (!self)
-            co_return;
-        if (month == m_month) {
-            m_records = std::move(records);
-            m_teachers = std::move(teachers);
-            render();
-        }
-    } catch (const std::exception&) {
-        if (!self)
-            co_return; // the lists held before
-    }
+    if (!co_await rereadForPrint())
+        co_return;
     const QList<teacher_grid::RecapGroup> groups = _groupByTeacher();
     if (m_loading || groups.isEmpty())
         co_return;
-    try {
-        PdfReportService reports;
-        const QByteArray pdf = co_await reports.generateTeacherRecapReport(
-            month.month(), teacher_grid::recapReportRows(groups), month.year());
-        if (!self)
-            co_return;
-        co_await offerMonthReport(this, QStringLiteral("Rekap Absensi Guru"), pdf,
-                                  QStringLiteral("rekap_absensi_guru_") + month.toString(QStringLiteral("yyyyMM"))
-                                      + QStringLiteral(".pdf"));
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal membuat PDF: ") + failureText(e));
-    }
+    PdfReportService reports;
+    co_await printMonthReport(
+        this, QStringLiteral("Rekap Absensi Guru"), QStringLiteral("rekap_absensi_guru"), month,
+        reports.generateTeacherRecapReport(month.month(), teacher_grid::recapReportRows(groups), month.year()));
 }
 
 void KurikulumTeacherRecapScreen::render()
@@ -236,45 +147,27 @@ QWidget* KurikulumTeacherRecapScreen::buildPage()
     column->setContentsMargins(12, 10, 12, 96);
     column->setSpacing(8);
     auto* header = new QHBoxLayout;
-    header->addWidget(styledLabel(formatDate(m_month, QStringLiteral("MMMM yyyy")), toolkit::TextStyle::TitleMedium,
-                                  QStringLiteral("monthText")),
-                      1);
-    header->addWidget(recapChip(QStringLiteral("%1 guru • Kehadiran %2%").arg(groups.size()).arg(percent),
-                                QColor(0x6A1B9A), QStringLiteral("countBadge")));
+    header->addWidget(monthTitle(m_month), 1);
+    header->addWidget(tintedChip(QStringLiteral("%1 guru • Kehadiran %2%").arg(groups.size()).arg(percent),
+                                 material::kPurple800, QStringLiteral("countBadge")));
     column->addLayout(header);
-    auto* rule = new QFrame;
-    rule->setFrameShape(QFrame::HLine);
-    rule->setStyleSheet(QStringLiteral("color: #E0E0E0;"));
-    column->addWidget(rule);
+    column->addWidget(sheetRule());
     if (groups.isEmpty()) {
-        column->addSpacing(40);
-        column->addWidget(new IconView(toolkit::Icon("event_busy"), 56, QColor(0xBDBDBD)), 0, Qt::AlignHCenter);
-        QLabel* empty = styledLabel(QStringLiteral("Tidak ada data absensi"), toolkit::TextStyle::BodyMedium,
-                                    QStringLiteral("emptyText"));
-        toolkit::setSecondaryText(empty);
-        column->addWidget(empty, 0, Qt::AlignHCenter);
-        column->addStretch(1);
+        addNoMonthData(column, 40);
         return page;
     }
     for (const teacher_grid::RecapGroup& g : groups)
         column->addWidget(teacherTile(g));
     // The footer over all records.
-    auto* footer = new QWidget;
-    footer->setObjectName(QStringLiteral("recapFooter"));
-    auto* footerRow = new toolkit::FlowLayout(footer, 4, 4); // wraps on a narrow window
-    footerRow->setContentsMargins(0, 6, 0, 0);
-    footerRow->addWidget(styledLabel(QStringLiteral("Total: %1 guru").arg(groups.size()),
-                                     toolkit::TextStyle::LabelMedium, QStringLiteral("totalText")));
-    for (const RecapStatus& s : kRecapStatuses) {
+    QList<QWidget*> chips;
+    for (const TeacherStatusLook& s : recapStatuses()) {
         int n = 0;
         for (const teacher_grid::RecapGroup& g : groups)
-            n += g.count(QString::fromLatin1(s.key));
-        footerRow->addWidget(recapChip(QStringLiteral("%1 %2").arg(QString::fromLatin1(s.label)).arg(n), s.color,
-                                       QStringLiteral("footer_") + QLatin1String(s.label)));
+            n += g.count(s.key);
+        chips << tintedChip(QStringLiteral("%1 %2").arg(s.label).arg(n), s.color, QStringLiteral("footer_") + s.label);
     }
-    footerRow->addWidget(recapChip(QStringLiteral("Kehadiran %1%").arg(percent),
-                                   percent < 80 ? QColor(0xC62828) : QColor(0x2E7D32), QStringLiteral("percentText")));
-    column->addWidget(footer);
+    chips << tintedChip(attendancePercentText(percent), attendancePercentColor(percent), QStringLiteral("percentText"));
+    column->addWidget(monthFooter(QStringLiteral("recapFooter"), int(groups.size()), chips));
     column->addStretch(1);
     return page;
 }
@@ -305,10 +198,10 @@ QWidget* KurikulumTeacherRecapScreen::teacherTile(const teacher_grid::RecapGroup
                                Roles::color(group.role));
     who->addWidget(role);
     headRow->addLayout(who, 1);
-    for (const RecapStatus& s : kRecapStatuses) {
-        const int n = group.count(QString::fromLatin1(s.key));
+    for (const TeacherStatusLook& s : recapStatuses()) {
+        const int n = group.count(s.key);
         auto* chip = new TintedBox(material::withAlpha(s.color, n ? 28 : 10), 6);
-        chip->setObjectName(QStringLiteral("chip_") + QLatin1String(s.letter));
+        chip->setObjectName(QStringLiteral("chip_") + s.letter);
         chip->setFixedWidth(30);
         auto* chipColumn = new QVBoxLayout(chip);
         chipColumn->setContentsMargins(0, 2, 0, 2);
@@ -320,13 +213,13 @@ QWidget* KurikulumTeacherRecapScreen::teacherTile(const teacher_grid::RecapGroup
             toolkit::setSecondaryText(count);
         count->setAlignment(Qt::AlignHCenter);
         chipColumn->addWidget(count);
-        QLabel* letter = styledLabel(QString::fromLatin1(s.letter), toolkit::TextStyle::LabelSmall, QString(), s.color);
+        QLabel* letter = styledLabel(s.letter, toolkit::TextStyle::LabelSmall, QString(), s.color);
         letter->setAlignment(Qt::AlignHCenter);
         chipColumn->addWidget(letter);
         headRow->addWidget(chip);
     }
     headRow->addWidget(
-        new IconView(expanded ? toolkit::Icon("expand_less") : toolkit::Icon("expand_more"), 20, QColor(0x757575)));
+        new IconView(expanded ? toolkit::Icon("expand_less") : toolkit::Icon("expand_more"), 20, material::kGrey600));
     const QString id = group.teacherId;
     new RecapTapFilter(head, [this, id] {
         if (!m_expanded.remove(id))
@@ -340,9 +233,9 @@ QWidget* KurikulumTeacherRecapScreen::teacherTile(const teacher_grid::RecapGroup
         for (const char* key : kRecapDetailOrder) {
             const int n = group.count(QString::fromLatin1(key));
             if (n > 0) {
-                const RecapStatus& s = recapStatusOf(key);
-                chips->addWidget(recapChip(QStringLiteral("%1: %2").arg(QString::fromLatin1(s.label)).arg(n), s.color,
-                                           QStringLiteral("detailChip")));
+                const TeacherStatusLook& s = teacherStatus(QString::fromLatin1(key));
+                chips->addWidget(
+                    tintedChip(QStringLiteral("%1: %2").arg(s.label).arg(n), s.color, QStringLiteral("detailChip")));
             }
         }
         chips->addStretch(1);

@@ -7,6 +7,7 @@
 #include "models/teacher_attendance_model.h"
 #include "models/user_model.h"
 #include "screens/kurikulum/teacher_attendance_grid.h"
+#include "screens/kurikulum/teacher_month_report.h"
 #include "services/kurikulum_service.h"
 #include "toolkit/async.h"
 #include "toolkit/widgets/scaffold.h"
@@ -22,33 +23,23 @@ namespace toolkit {
 class FloatingActionButton;
 } // namespace toolkit
 
-class KurikulumTeacherRecapScreen : public toolkit::Scaffold {
+class KurikulumTeacherRecapScreen : public TeacherMonthScreen {
     Q_OBJECT
 public:
     explicit KurikulumTeacherRecapScreen(QWidget* parent = nullptr);
     ~KurikulumTeacherRecapScreen() override;
 
-    bool isLoading() const { return m_loading; }
     // The groups in card order (by name, lower-cased).
     QList<teacher_grid::RecapGroup> cardOrder() const;
 
-    QCoro::Task<> _load();
-    QCoro::Task<> _pickMonth();
-    QCoro::Task<> _printPdf();
+    QCoro::Task<> _printPdf() override;
 
 private:
     QList<teacher_grid::RecapGroup> _groupByTeacher() const;
-    void render();
+    void render() override;
     QWidget* buildPage();
     QWidget* teacherTile(const teacher_grid::RecapGroup& group);
 
-    std::unique_ptr<KurikulumService> m_service;
     std::unique_ptr<DashboardFrame> m_frame;
-    toolkit::FloatingActionButton* m_print = nullptr;
-    toolkit::LoadCounter m_loads;
-    QDate m_month;
-    bool m_loading = true;
-    QList<TeacherAttendanceModel> m_records;
-    QList<UserModel> m_teachers;
     QSet<QString> m_expanded;
 };

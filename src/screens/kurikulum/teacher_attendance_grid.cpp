@@ -10,29 +10,9 @@
 
 namespace teacher_grid {
 
-const QList<GridStatus>& gridStatuses()
-{
-    static const QList<GridStatus> table{
-        {QStringLiteral("hadir"), QStringLiteral("H"), QColor(0x2E7D32), QColor(0xC8E6C9), toolkit::Icon("check")},
-        {QStringLiteral("hadir_tidak_lengkap"), QStringLiteral("HT"), QColor(0xF9A825), QColor(0xFEF3C7),
-         toolkit::Icon("hourglass_bottom")},
-        {QStringLiteral("libur"), QStringLiteral("L"), QColor(0x607D8B), QColor(0xCFD8DC), std::nullopt},
-        {QStringLiteral("absen"), QStringLiteral("A"), QColor(0xC62828), QColor(0xFFCDD2), toolkit::Icon("close")},
-        {QStringLiteral("sakit"), QStringLiteral("S"), QColor(0xE65100), QColor(0xFFE0B2), toolkit::Icon("sick")},
-        {QStringLiteral("izin"), QStringLiteral("I"), QColor(0x1565C0), QColor(0xBBDEFB),
-         toolkit::Icon("info_outline")},
-        {QStringLiteral("cuti"), QStringLiteral("C"), QColor(0x6A1B9A), QColor(0xF3E5F5), toolkit::Icon("event_busy")},
-    };
-    return table;
-}
+const QList<GridStatus>& gridStatuses() { return teacherStatuses(); }
 
-const GridStatus* gridStatus(const QString& key)
-{
-    for (const GridStatus& s : gridStatuses())
-        if (s.key == key)
-            return &s;
-    return nullptr;
-}
+const GridStatus* gridStatus(const QString& key) { return findTeacherStatus(key); }
 
 int daysInMonth(int year, int month) { return QDate(year, month, 1).daysInMonth(); }
 

@@ -6,9 +6,8 @@
 // on its own.
 #include "models/teacher_attendance_model.h"
 #include "models/user_model.h"
-#include "toolkit/widgets/icons.h"
+#include "screens/shared/teacher_attendance/teacher_status_table.h"
 
-#include <QColor>
 #include <QHash>
 #include <QList>
 #include <QMap>
@@ -19,14 +18,8 @@
 
 namespace teacher_grid {
 
-// The seven statuses the grid shows and counts, in the legend's order.
-struct GridStatus {
-    QString key;
-    QString letter; // the count column: "H", "HT", "L", "A", "S", "I", "C"
-    QColor foreground;
-    QColor background;
-    std::optional<toolkit::Icon> symbol; // none: a bold "-"
-};
+// The seven statuses the grid shows and counts, in the legend's order (the shared status table).
+using GridStatus = TeacherStatusLook;
 const QList<GridStatus>& gridStatuses();
 const GridStatus* gridStatus(const QString& key);
 

@@ -6,6 +6,9 @@
 #include "helpers/snackbar_helper.h"
 #include "providers/auth_provider.h"
 #include "screens/piket/piket_date_row.h"
+#include "screens/shared/teacher_attendance/latest_read.h"
+#include "screens/shared/teacher_attendance/teacher_day_sheet.h"
+#include "screens/shared/teacher_attendance/teacher_status_table.h"
 #include "screens/shared/widgets/no_piket_schedule_panel.h"
 #include "services/realtime_service.h"
 #include "widgets/dashboard_widgets.h"
@@ -40,19 +43,8 @@
 
 namespace {
 
-struct AbsenceLook {
-    const char* status;
-    const char* label;
-    QColor color;
-    toolkit::Icon icon;
-};
-
-const AbsenceLook kAbsenceLooks[] = {
-    {"absen", "Absen", QColor(0xC62828), toolkit::Icon("cancel")},
-    {"sakit", "Sakit", QColor(0xE65100), toolkit::Icon("sick")},
-    {"izin", "Izin", QColor(0x1565C0), toolkit::Icon("info_outline")},
-    {"cuti", "Cuti", QColor(0x6A1B9A), toolkit::Icon("event_busy")},
-};
+// The statuses an absent teacher's badge names; any other shows in grey, in capitals, without icon.
+const char* const kAbsenceStatuses[] = {"absen", "sakit", "izin", "cuti"};
 
 } // namespace
 
@@ -68,10 +60,7 @@ PiketAbsentTeacherScreen::PiketAbsentTeacherScreen(QWidget* parent)
                                                        toolkit::fireAndForget(_load());
                                                });
     // Calendar, then refresh.
-    toolkit::IconButton* calendar = appBar()->insertAction(m_frame->refreshAction(), toolkit::Icon("calendar_month"),
-                                                           QStringLiteral("Pilih Tanggal"));
-    calendar->setObjectName(QStringLiteral("calendarButton"));
-    connect(calendar, &QToolButton::clicked, this, [this] { toolkit::fireAndForget(_pickDate()); });
+    addSheetCalendarAction(this, m_frame->refreshAction(), [this] { toolkit::fireAndForget(_pickDate()); });
     RealtimeService::current().addListener(this, [this] {
         if (!m_loading)
             toolkit::fireAndForget(_load());
@@ -107,7 +96,6 @@ QList<AbsentTeacher> PiketAbsentTeacherScreen::filteredItems() const
 
 QCoro::Task<> PiketAbsentTeacherScreen::_load()
 {
-    QPointer<PiketAbsentTeacherScreen> self(this);
     const int number = ++m_loadNumber;
     m_loading = true;
     render();
@@ -118,32 +106,32 @@ QCoro::Task<> PiketAbsentTeacherScreen::_load()
         render();
         co_return;
     }
-    PiketService service = *m_service;
-    const QDateTime date = m_date;
-    try {
-        const bool onRoster = co_await service.isUserScheduledForPiket(user->id, date);
-        if (!self || number != m_loadNumber)
-            co_return;
-        if (!onRoster) {
+    struct Day {
+        bool onRoster = false;
+        bool hasSchedules = true;
+        QList<AbsentTeacher> teachers;
+    };
+    std::optional<Day> day = co_await readLatest(
+        this, [this, number] { return number == m_loadNumber; },
+        [](PiketService service, QString userId, QDateTime date) -> QCoro::Task<Day> {
+            Day day;
+            day.onRoster = co_await service.isUserScheduledForPiket(userId, date);
+            if (day.onRoster) {
+                day.hasSchedules = co_await service.hasSchedulesForDate(date);
+                day.teachers = co_await service.getAbsentGuruMapelClasses(date);
+            }
+            co_return day;
+        }(*m_service, user->id, m_date),
+        [this] {
             m_loading = false;
-            m_onRoster = false;
             render();
-            co_return;
-        }
-        const bool hasSchedules = co_await service.hasSchedulesForDate(date);
-        QList<AbsentTeacher> teachers = co_await service.getAbsentGuruMapelClasses(date);
-        if (!self || number != m_loadNumber)
-            co_return;
-        m_hasSchedules = hasSchedules;
-        m_teachers = std::move(teachers);
-        m_onRoster = true;
-    } catch (const std::exception& e) {
-        if (!self || number != m_loadNumber)
-            co_return;
-        m_loading = false;
-        render();
-        SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
+        });
+    if (!day)
         co_return;
+    m_onRoster = day->onRoster;
+    if (day->onRoster) {
+        m_hasSchedules = day->hasSchedules;
+        m_teachers = std::move(day->teachers);
     }
     m_loading = false;
     render();
@@ -151,13 +139,10 @@ QCoro::Task<> PiketAbsentTeacherScreen::_load()
 
 QCoro::Task<> PiketAbsentTeacherScreen::_pickDate()
 {
-    QPointer<PiketAbsentTeacherScreen> self(this);
-    const std::optional<QDate> picked =
-        co_await toolkit::showDatePicker(this, {.initialDate = m_date.date(),
-                                                .firstDate = QDate(2020, 1, 1),
-                                                .lastDate = platform::Services::clock().currentDate()});
-    if (!self || !picked)
+    const std::optional<QDate> picked = co_await pickSheetDate(this, m_date.date());
+    if (!picked)
         co_return;
+    // The date held at opening carries the time of day: picking today then still reloads.
     const QDateTime chosen(*picked, QTime(0, 0));
     if (chosen == m_date)
         co_return;
@@ -205,11 +190,7 @@ QWidget* PiketAbsentTeacherScreen::buildPage()
         column->addWidget(dashboardPadded(note));
     }
     if (!m_teachers.isEmpty()) {
-        auto* search = new SearchField(QStringLiteral("Ketik nama guru..."), QStringLiteral("Hapus"));
-        search->setObjectName(QStringLiteral("searchField"));
-        search->setLabel(QStringLiteral("Cari Guru"));
-        search->setText(m_search);
-        connect(search->lineEdit(), &QLineEdit::textChanged, this, [this](const QString& text) {
+        QWidget* search = teacherSearchField(m_search, this, [this](const QString& text) {
             m_search = text;
             renderResults();
         });
@@ -291,11 +272,12 @@ void PiketAbsentTeacherScreen::renderResults()
 QWidget* PiketAbsentTeacherScreen::buildTeacherCard(const AbsentTeacher& teacher)
 {
     QString label = teacher.status.toUpper();
-    QColor color(0x9E9E9E);
+    QColor color = material::kGrey500;
     std::optional<toolkit::Icon> icon;
-    for (const AbsenceLook& look : kAbsenceLooks)
-        if (teacher.status == QLatin1String(look.status)) {
-            label = QString::fromLatin1(look.label);
+    for (const char* status : kAbsenceStatuses)
+        if (teacher.status == QLatin1String(status)) {
+            const TeacherStatusLook& look = teacherStatus(teacher.status);
+            label = look.label;
             color = look.color;
             icon = look.icon;
         }

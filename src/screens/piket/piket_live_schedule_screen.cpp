@@ -2,6 +2,7 @@
 
 #include "config/theme.h"
 #include "helpers/failure_text.h"
+#include "screens/shared/teacher_attendance/teacher_status_table.h"
 #include "services/realtime_service.h"
 #include "widgets/dashboard_widgets.h"
 #include "widgets/icon_view.h"
@@ -31,28 +32,35 @@ struct ChipLook {
     toolkit::Icon icon;
 };
 
-// Matched by the status's beginning, first match wins ("hadir_tidak_lengkap" before "hadir").
-const ChipLook kChipLooks[] = {
-    {"hadir_tidak_lengkap", "HADIR TDK LENGKAP", QColor(0xF9A825), toolkit::Icon("hourglass_empty")},
-    {"hadir", "HADIR", QColor(0x2E7D32), toolkit::Icon("check_circle")},
-    {"pulang_izin", "PULANG IZIN", QColor(0x0277BD), toolkit::Icon("exit_to_app")},
-    {"pulang_sakit", "PULANG SAKIT", QColor(0xBF360C), toolkit::Icon("local_hospital")},
-    {"skor", "SKORSING", QColor(0x880E4F), toolkit::Icon("gavel")},
-    {"izin", "IZIN", QColor(0x1565C0), toolkit::Icon("info")},
-    {"sakit", "SAKIT", QColor(0xE65100), toolkit::Icon("sick")},
-    {"absen", "TIDAK HADIR", QColor(0xC62828), toolkit::Icon("cancel")},
-    {"cuti", "CUTI", QColor(0x6A1B9A), toolkit::Icon("flight")},
-};
+// Matched by the status's beginning, first match wins ("hadir_tidak_lengkap" before "hadir"). The
+// teacher attendance statuses take their colours from the shared table; the board's labels and
+// icons are its own.
+const QList<ChipLook>& chipLooks()
+{
+    const auto status = [](const char* key) { return teacherStatus(QString::fromLatin1(key)).color; };
+    static const QList<ChipLook> looks{
+        {"hadir_tidak_lengkap", "HADIR TDK LENGKAP", status("hadir_tidak_lengkap"), toolkit::Icon("hourglass_empty")},
+        {"hadir", "HADIR", status("hadir"), toolkit::Icon("check_circle")},
+        {"pulang_izin", "PULANG IZIN", material::rgb(0x0277BD), toolkit::Icon("exit_to_app")},
+        {"pulang_sakit", "PULANG SAKIT", material::rgb(0xBF360C), toolkit::Icon("local_hospital")},
+        {"skor", "SKORSING", material::rgb(0x880E4F), toolkit::Icon("gavel")},
+        {"izin", "IZIN", status("izin"), toolkit::Icon("info")},
+        {"sakit", "SAKIT", status("sakit"), toolkit::Icon("sick")},
+        {"absen", "TIDAK HADIR", status("absen"), toolkit::Icon("cancel")},
+        {"cuti", "CUTI", status("cuti"), toolkit::Icon("flight")},
+    };
+    return looks;
+}
 
-const QColor kDeepOrange(0xE65100);
-const QColor kGrey(0x9E9E9E);
+const QColor& kDeepOrange = material::kOrange900;
+const QColor& kGrey = material::kGrey500;
 
 QWidget* statusChip(const QString& status)
 {
     QString label = status.toUpper();
     QColor color = kGrey;
     toolkit::Icon icon = toolkit::Icon("help_outline");
-    for (const ChipLook& look : kChipLooks)
+    for (const ChipLook& look : chipLooks())
         if (status.startsWith(QLatin1String(look.prefix))) {
             label = QString::fromLatin1(look.label);
             color = look.color;

@@ -3,6 +3,8 @@
 #include "config/roles.h"
 #include "helpers/format_helpers.h"
 #include "helpers/timezone_helper.h"
+#include "screens/shared/teacher_attendance/teacher_day_sheet.h"
+#include "screens/shared/teacher_attendance/teacher_status_table.h"
 #include "screens/shared/widgets/teacher_section_header.h"
 #include "widgets/icon_view.h"
 #include "widgets/initial_avatar.h"
@@ -30,9 +32,7 @@ namespace piket_teacher_sheet {
 
 namespace {
 
-const QColor kDutyLeavePurple(0x6A1B9A);
-const QColor kDutyAmber(0xF9A825);
-const QColor kDutyDarkAmber(0xF57F17);
+QColor dutyAmber() { return teacherStatus(QStringLiteral("hadir_tidak_lengkap")).color; }
 
 QStringList dutyLessonLabels(const QString& className, const QList<TeacherLesson>& lessons)
 {
@@ -46,15 +46,10 @@ QStringList dutyLessonLabels(const QString& className, const QList<TeacherLesson
 
 } // namespace
 
-const QList<StatusLook>& statusButtons()
+const QList<TeacherStatusLook>& statusButtons()
 {
-    static const QList<StatusLook> looks{
-        {"hadir", QColor(0x2E7D32), toolkit::Icon("check")},
-        {"absen", QColor(0xC62828), toolkit::Icon("close")},
-        {"sakit", QColor(0xE65100), toolkit::Icon("sick")},
-        {"izin", QColor(0x1565C0), toolkit::Icon("info_outline")},
-        {"hadir_tidak_lengkap", kDutyAmber, toolkit::Icon("hourglass_bottom")},
-    };
+    static const QList<TeacherStatusLook> looks =
+        teacherStatusesOf({"hadir", "absen", "sakit", "izin", "hadir_tidak_lengkap"});
     return looks;
 }
 
@@ -95,27 +90,14 @@ TeacherAttendanceTile::TeacherAttendanceTile(const TeacherAttendanceModel& row, 
 {
     setObjectName(QStringLiteral("teacherTile"));
     setProperty("teacherId", row.teacherId);
-    const QColor roleColor = Roles::color(row.teacherRole.value_or(QString()));
     auto* line = new QHBoxLayout(this);
     line->setContentsMargins(8, 8, 8, 8);
     line->setSpacing(6);
-    QLabel* numberLabel = styledLabel(QString::number(number) + QLatin1Char('.'), toolkit::TextStyle::LabelMedium,
-                                      QStringLiteral("rowNumber"));
-    numberLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    numberLabel->setMinimumWidth(18);
-    line->addWidget(numberLabel);
-    const QString name = row.teacherName.value_or(QString());
-    auto* avatar = new InitialAvatar(name, 30);
-    avatar->setText(name.isEmpty() ? QStringLiteral("?") : InitialAvatar::initialOf(name));
-    avatar->setColor(roleColor);
-    line->addWidget(avatar);
+    addTeacherLead(line, row, number, 30);
 
     auto* text = new QVBoxLayout;
     text->setSpacing(1);
-    QLabel* nameLabel = styledLabel(row.teacherName.value_or(QStringLiteral("-")), toolkit::TextStyle::TitleSmall,
-                                    QStringLiteral("teacherName"));
-    nameLabel->setWordWrap(true);
-    text->addWidget(nameLabel);
+    text->addWidget(teacherNameLabel(row));
     QLabel* role = styledLabel(roleLabel, toolkit::TextStyle::LabelSmall, QStringLiteral("roleLabel"));
     role->setWordWrap(true);
     toolkit::setSecondaryText(role);
@@ -126,7 +108,7 @@ TeacherAttendanceTile::TeacherAttendanceTile(const TeacherAttendanceModel& row, 
         const QString subtitle =
             status == QLatin1String("hadir_tidak_lengkap") ? htSubtitle(notes, lessons, &named) : notes;
         QLabel* sub =
-            named ? styledLabel(subtitle, toolkit::TextStyle::LabelSmall, QStringLiteral("notesLine"), kDutyAmber)
+            named ? styledLabel(subtitle, toolkit::TextStyle::LabelSmall, QStringLiteral("notesLine"), dutyAmber())
                   : styledLabel(subtitle, toolkit::TextStyle::LabelSmall, QStringLiteral("notesLine"));
         if (!named)
             toolkit::setSecondaryText(sub);
@@ -160,22 +142,22 @@ TeacherAttendanceTile::TeacherAttendanceTile(const TeacherAttendanceModel& row, 
         m_pressTimer->setProperty("fired", true);
         emit notesRequested(m_status);
     });
-    for (const StatusLook& look : statusButtons()) {
-        const bool selected = status == QLatin1String(look.key);
+    for (const TeacherStatusLook& look : statusButtons()) {
+        const bool selected = status == look.key;
         auto* button = new QToolButton;
-        button->setObjectName(QStringLiteral("status_") + QLatin1String(look.key));
+        button->setObjectName(QStringLiteral("status_") + look.key);
         button->setCheckable(true);
         button->setChecked(selected);
         button->setFixedSize(36, 36);
         button->setIconSize(QSize(20, 20));
-        button->setIcon(toolkit::iconIcon(look.icon, selected ? look.color : QColor(0x9E9E9E)));
+        button->setIcon(toolkit::iconIcon(*look.icon, selected ? look.color : material::kGrey500));
         button->setStyleSheet(
             selected ? QStringLiteral("QToolButton { background: %1; border: 1.5px solid %2; "
                                       "border-radius: 8px; }")
                            .arg(material::withAlpha(look.color, 40).name(QColor::HexArgb), look.color.name())
                      : QStringLiteral("QToolButton { background: transparent; border: 1px solid "
                                       "#E0E0E0; border-radius: 8px; }"));
-        const QString key = QString::fromLatin1(look.key);
+        const QString key = look.key;
         connect(button, &QToolButton::clicked, this, [this, button, key, selected] {
             button->setChecked(selected); // the sheet redraws the row with the status it keeps
             if (m_pressTimer->property("fired").toBool())
@@ -226,9 +208,9 @@ ClassHtDialog::ClassHtDialog(const QStringList& classes, const QList<TeacherLess
         chip->setCheckable(true);
         chip->setChecked(m_selected.contains(c));
         chip->setCheckIcon(toolkit::Icon("close"));
-        chip->setSelectedColor(QColor(0xFFE082));
-        chip->setSelectedBorderColor(kDutyDarkAmber);
-        chip->setSelectedLabelColor(kDutyDarkAmber);
+        chip->setSelectedColor(material::kAmber200);
+        chip->setSelectedBorderColor(material::kYellow900);
+        chip->setSelectedLabelColor(material::kYellow900);
         chip->setSelectedLabelWeight(QFont::Bold);
         const QString holder = holders.holderOf(c);
         chip->setEnabled(holder.isEmpty() || holder == teacherId);
@@ -281,44 +263,5 @@ NotesDialog::NotesDialog(const QString& status, const QString& notes, QWidget* p
 }
 
 QString NotesDialog::text() const { return m_edit->text(); }
-
-// ---- The counters -------------------------------------------------------------------------------------
-
-QWidget* summaryBar(int hadir, int ht, int absen, int sakit, int izin, int cuti)
-{
-    const struct {
-        const char* label;
-        int count;
-        QColor color;
-        toolkit::Icon icon;
-    } chips[] = {{"Hadir", hadir, QColor(0x2E7D32), toolkit::Icon("check")},
-                 {"HT", ht, kDutyAmber, toolkit::Icon("hourglass_bottom")},
-                 {"Absen", absen, QColor(0xC62828), toolkit::Icon("close")},
-                 {"Sakit", sakit, QColor(0xE65100), toolkit::Icon("sick")},
-                 {"Izin", izin, QColor(0x1565C0), toolkit::Icon("info_outline")},
-                 {"Cuti", cuti, kDutyLeavePurple, toolkit::Icon("event_busy")}};
-    auto* card = new toolkit::Card;
-    card->setObjectName(QStringLiteral("summaryBar"));
-    auto* row = new QHBoxLayout(card);
-    row->setContentsMargins(8, 8, 8, 8);
-    row->setSpacing(6);
-    for (const auto& c : chips) {
-        auto* chip = new TintedBox(material::withAlpha(c.color, 28), 8);
-        chip->setObjectName(QStringLiteral("summary_") + QLatin1String(c.label));
-        auto* column = new QVBoxLayout(chip);
-        column->setContentsMargins(2, 6, 2, 6);
-        column->setSpacing(1);
-        column->addWidget(new IconView(c.icon, 16, c.color), 0, Qt::AlignHCenter);
-        QLabel* count = styledLabel(QString::number(c.count), toolkit::TextStyle::TitleMedium,
-                                    QStringLiteral("summaryCount"), c.color);
-        count->setStyleSheet(count->styleSheet() + QStringLiteral("font-weight: bold;"));
-        column->addWidget(count, 0, Qt::AlignHCenter);
-        QLabel* label = styledLabel(QString::fromLatin1(c.label), toolkit::TextStyle::LabelSmall);
-        toolkit::setSecondaryText(label);
-        column->addWidget(label, 0, Qt::AlignHCenter);
-        row->addWidget(chip, 1);
-    }
-    return card;
-}
 
 } // namespace piket_teacher_sheet

@@ -1,11 +1,11 @@
 #pragma once
 // The parts the duty teacher's daily teacher attendance sheet is drawn from: one teacher's row
 // with its five status buttons (a long press on them asks for notes), the HT subtitle, the class
-// picker of "hadir_tidak_lengkap", the notes dialog and the bar of the day's six counters. Each is
-// a plain view: the sheet feeds it and listens to its signals; the parts hold no attendance state.
-// They live in their own namespace and go without the leading underscore their names would
-// otherwise carry (C++ reserves an underscore followed by a capital).
+// picker of "hadir_tidak_lengkap" and the notes dialog. Each is a plain view: the sheet feeds it and listens to its
+// signals; the parts hold no attendance state. They live in their own namespace and go without the leading underscore
+// their names would otherwise carry (C++ reserves an underscore followed by a capital).
 #include "models/teacher_attendance_model.h"
+#include "screens/shared/teacher_attendance/teacher_status_table.h"
 #include "services/piket_service.h"
 #include "toolkit/widgets/card.h"
 #include "toolkit/widgets/icons.h"
@@ -22,13 +22,8 @@ class QLineEdit;
 
 namespace piket_teacher_sheet {
 
-// A status button's key, colour and icon name, in the row's order.
-struct StatusLook {
-    const char* key;
-    QColor color;
-    toolkit::Icon icon;
-};
-const QList<StatusLook>& statusButtons();
+// The status buttons' looks, in the row's order.
+const QList<TeacherStatusLook>& statusButtons();
 
 // "Mapel (07:30–08:10)"; the time part only when both times are given.
 QString scheduleLabel(const TeacherLesson& lesson);
@@ -81,8 +76,5 @@ public:
 private:
     QLineEdit* m_edit;
 };
-
-// Six counters: Hadir, HT, Absen, Sakit, Izin, Cuti.
-QWidget* summaryBar(int hadir, int ht, int absen, int sakit, int izin, int cuti);
 
 } // namespace piket_teacher_sheet

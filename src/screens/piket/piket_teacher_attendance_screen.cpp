@@ -8,6 +8,7 @@
 #include "models/teacher_leave_model.h"
 #include "providers/auth_provider.h"
 #include "screens/piket/piket_teacher_attendance_parts.h"
+#include "screens/shared/teacher_attendance/latest_read.h"
 #include "screens/shared/widgets/no_piket_schedule_panel.h"
 #include "screens/shared/widgets/teacher_section_header.h"
 #include "services/realtime_service.h"
@@ -41,16 +42,10 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <functional>
 #include <map>
 
 namespace {
-
-const struct {
-    const char* label;
-    const char* status; // none: every status
-} kDutyFilterChips[] = {{"Semua", nullptr}, {"Hadir", "hadir"}, {"HT", "hadir_tidak_lengkap"},
-                        {"Absen", "absen"}, {"Sakit", "sakit"}, {"Izin", "izin"},
-                        {"Cuti", "cuti"}};
 
 QLabel* dutyCentredGrey(const QString& text, const QString& name)
 {
@@ -59,6 +54,56 @@ QLabel* dutyCentredGrey(const QString& text, const QString& name)
     label->setWordWrap(true);
     toolkit::setSecondaryText(label);
     return label;
+}
+
+// The day as the duty sheet reads it, for an officer on the roster of the date's weekday: the
+// holders of the duty role, the roster, whether the weekday has a roster or lessons, the lessons,
+// the rows (the missing ones created first on a day with schedules) and the approved leave. The
+// rows of teachers on leave are written "cuti" ("Otomatis: <reason>") and read again, as is
+// today's sheet; a load that was overtaken writes nothing.
+QCoro::Task<PiketTeacherAttendanceScreen::DutyDay> readDutyDay(PiketService service, KurikulumService kurikulum,
+                                                               QString userId, QDateTime date,
+                                                               std::function<bool()> current,
+                                                               std::function<void()> onDuty)
+{
+    const bool today = date.date() == platform::Services::clock().currentDate();
+    PiketTeacherAttendanceScreen::DutyDay day;
+    day.onDuty = co_await service.isUserScheduledForPiket(userId, date);
+    if (!day.onDuty || !current())
+        co_return day;
+    onDuty();
+    TeacherDaySheet& sheet = day.sheet;
+    sheet.dutyRoleHolders = co_await service.getUserIdsWithRole();
+    sheet.roster = co_await service.getPiketDutyIdsForDate(date);
+    day.hasSchedules = co_await service.hasSchedulesForDate(date);
+    sheet.lessons = TeacherDaySheet::lessonsByTeacher(co_await service.getTeacherSchedulesForDate(date));
+    sheet.rows = co_await service.getTeacherAttendance(date);
+    if (!current())
+        co_return day;
+    if (day.hasSchedules && toolkit::read<AuthProvider>().user()) {
+        co_await service.generateTeacherAttendance(date, userId);
+        sheet.rows = co_await service.getTeacherAttendance(date);
+    }
+    TeacherDayLeave leave = co_await readTeacherDayLeave(kurikulum, date);
+    if (!current())
+        co_return day;
+    std::vector<QCoro::Task<>> leaveWrites;
+    for (const TeacherAttendanceModel& row : sheet.rows)
+        if (leave.teachers.contains(row.teacherId) && row.status != QLatin1String("cuti"))
+            leaveWrites.push_back(
+                service.upsertTeacherAttendance(date,
+                                                QStringLiteral("Otomatis: ")
+                                                    + TeacherLeaveModel::reasonLabel(leave.reasons.value(row.teacherId))
+                                                          .value_or(QStringLiteral("Cuti")),
+                                                QStringLiteral("cuti"), row.teacherId, userId));
+    const bool wrote = !leaveWrites.empty();
+    co_await toolkit::whenAll(std::move(leaveWrites));
+    if ((today && day.hasSchedules) || wrote)
+        sheet.rows = co_await service.getTeacherAttendance(date);
+    sheet.onLeave = std::move(leave.teachers);
+    day.leaveReasons = std::move(leave.reasons);
+    sheet.classHolders = MissedClassHolders::fromRows(sheet.rows);
+    co_return day;
 }
 
 } // namespace
@@ -76,10 +121,7 @@ PiketTeacherAttendanceScreen::PiketTeacherAttendanceScreen(QWidget* parent)
                 toolkit::fireAndForget(_load());
         });
     // Calendar, regenerate, refresh: the frame's refresh stays last.
-    toolkit::IconButton* calendar = appBar()->insertAction(m_frame->refreshAction(), toolkit::Icon("calendar_month"),
-                                                           QStringLiteral("Pilih Tanggal"));
-    calendar->setObjectName(QStringLiteral("calendarButton"));
-    connect(calendar, &QToolButton::clicked, this, [this] { toolkit::fireAndForget(_pickDate()); });
+    addSheetCalendarAction(this, m_frame->refreshAction(), [this] { toolkit::fireAndForget(_pickDate()); });
     m_regenerate = appBar()->insertAction(m_frame->refreshAction(), toolkit::Icon("playlist_add_check"),
                                           QStringLiteral("Generate ulang (lengkapi baris yang kurang)"));
     m_regenerate->setObjectName(QStringLiteral("regenerateButton"));
@@ -99,10 +141,8 @@ QString PiketTeacherAttendanceScreen::currentStatus(const QString& teacherId) co
 {
     if (m_current.contains(teacherId))
         return m_current.value(teacherId);
-    for (const TeacherAttendanceModel& r : m_rows)
-        if (r.teacherId == teacherId)
-            return r.status;
-    return QString();
+    const TeacherAttendanceModel* row = m_sheet.rowOf(teacherId);
+    return row ? row->status : QString();
 }
 
 // ---- Loading ------------------------------------------------------------------------------------
@@ -112,7 +152,6 @@ QCoro::Task<> PiketTeacherAttendanceScreen::_load()
     QPointer<PiketTeacherAttendanceScreen> self(this);
     const int ticket = m_loads.begin();
     ++m_loadsBegun;
-    const auto current = [&] { return self && m_loads.isCurrent(ticket); };
     m_loading = true;
     render();
     const std::optional<UserModel> user = toolkit::read<AuthProvider>().user();
@@ -122,84 +161,36 @@ QCoro::Task<> PiketTeacherAttendanceScreen::_load()
         render();
         co_return;
     }
-    PiketService service = *m_service;
-    KurikulumService kurikulum = *m_kurikulum;
     const QDateTime date = m_date;
     const bool today = date.date() == platform::Services::clock().currentDate();
-    try {
-        const bool onDuty = co_await service.isUserScheduledForPiket(user->id, date);
-        if (!current())
-            co_return;
-        if (!onDuty) {
+    const std::function<bool()> current = [self, ticket] { return self && self->m_loads.isCurrent(ticket); };
+    // Passing the duty check counts even when a later step of the load fails.
+    const std::function<void()> onDuty = [self, current] {
+        if (current())
+            self->m_onDuty = true;
+    };
+    std::optional<DutyDay> day = co_await readLatest(
+        this, current, readDutyDay(*m_service, *m_kurikulum, user->id, date, current, onDuty), [this] {
             m_loading = false;
-            m_onDuty = false;
             render();
-            co_return;
-        }
-        m_onDuty = true;
-        QSet<QString> holders = co_await service.getUserIdsWithRole();
-        QSet<QString> officers = co_await service.getPiketDutyIdsForDate(date);
-        const bool hasSchedules = co_await service.hasSchedulesForDate(date);
-        QHash<QString, QList<TeacherLesson>> schedules;
-        for (const TeacherLesson& lesson : co_await service.getTeacherSchedulesForDate(date))
-            if (!lesson.teacherId.isEmpty())
-                schedules[lesson.teacherId].append(lesson);
-        QList<TeacherAttendanceModel> rows = co_await service.getTeacherAttendance(date);
-        if (!current())
-            co_return;
-        if (hasSchedules && toolkit::read<AuthProvider>().user()) {
-            co_await service.generateTeacherAttendance(date, user->id);
-            rows = co_await service.getTeacherAttendance(date);
-            if (!current())
-                co_return;
-        }
-        QSet<QString> onLeave;
-        QHash<QString, QString> reasons;
-        for (const TeacherLeaveModel& leave : co_await kurikulum.getTeacherLeavesForDate(date)) {
-            onLeave.insert(leave.teacherId);
-            reasons.insert(leave.teacherId, leave.reason);
-        }
-        if (!current())
-            co_return; // an overtaken load writes nothing
-        std::vector<QCoro::Task<>> leaveWrites;
-        for (const TeacherAttendanceModel& row : rows)
-            if (onLeave.contains(row.teacherId) && row.status != QLatin1String("cuti"))
-                leaveWrites.push_back(service.upsertTeacherAttendance(
-                    date,
-                    QStringLiteral("Otomatis: ")
-                        + TeacherLeaveModel::reasonLabel(reasons.value(row.teacherId)).value_or(QStringLiteral("Cuti")),
-                    QStringLiteral("cuti"), row.teacherId, user->id));
-        const bool wrote = !leaveWrites.empty();
-        co_await toolkit::whenAll(std::move(leaveWrites));
-        if ((today && hasSchedules) || wrote)
-            rows = co_await service.getTeacherAttendance(date);
-        if (!current())
-            co_return;
-        m_piketRoleHolders = std::move(holders);
-        m_dutyOfficers = std::move(officers);
-        m_schedules = std::move(schedules);
-        m_onLeave = std::move(onLeave);
-        m_leaveReasons = std::move(reasons);
-        m_hasSchedules = hasSchedules;
-        m_rows = std::move(rows);
+        });
+    if (!day)
+        co_return;
+    m_onDuty = day->onDuty;
+    if (day->onDuty) {
+        m_sheet = std::move(day->sheet);
+        m_leaveReasons = std::move(day->leaveReasons);
+        m_hasSchedules = day->hasSchedules;
         m_rowsDate = date.date();
         m_current.clear();
-        for (const TeacherAttendanceModel& r : m_rows)
+        for (const TeacherAttendanceModel& r : m_sheet.rows)
             m_current.insert(r.teacherId, r.status);
         m_changed.clear();
-        m_classHolders = MissedClassHolders::fromRows(m_rows);
-        if (!(today && hasSchedules)) {
+        if (!(today && day->hasSchedules)) {
             const QList<TeacherAttendanceModel> shown = _displayItems();
             m_markAllUsed = std::any_of(shown.begin(), shown.end(),
                                         [](const auto& r) { return r.status != QLatin1String("hadir"); });
         }
-    } catch (const std::exception& e) {
-        if (!current())
-            co_return;
-        m_loading = false;
-        render();
-        SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
-        co_return;
     }
     m_loading = false;
     render();
@@ -213,12 +204,8 @@ void PiketTeacherAttendanceScreen::_onMasterDataChanged()
 
 QCoro::Task<> PiketTeacherAttendanceScreen::_pickDate()
 {
-    QPointer<PiketTeacherAttendanceScreen> self(this);
-    const std::optional<QDate> picked =
-        co_await toolkit::showDatePicker(this, {.initialDate = m_date.date(),
-                                                .firstDate = QDate(2020, 1, 1),
-                                                .lastDate = platform::Services::clock().currentDate()});
-    if (!self || !picked || *picked == m_date.date())
+    const std::optional<QDate> picked = co_await pickSheetDate(this, m_date.date());
+    if (!picked || *picked == m_date.date())
         co_return;
     m_date = QDateTime(*picked, QTime(0, 0));
     // The changes of the day before are dropped now: no save may write them to another day.
@@ -280,46 +267,13 @@ QCoro::Task<> PiketTeacherAttendanceScreen::_regenerate()
 
 // ---- Sections and counts ------------------------------------------------------------------------
 
-std::optional<int> PiketTeacherAttendanceScreen::sectionOf(const TeacherAttendanceModel& row) const
-{
-    const std::optional<TeacherSection> section =
-        teacherSectionOnSheet(m_piketRoleHolders.contains(row.teacherId), !m_schedules.value(row.teacherId).isEmpty(),
-                              row.teacherRole.value_or(QString()), m_dutyOfficers.contains(row.teacherId));
-    return section ? std::optional<int>(static_cast<int>(*section)) : std::nullopt;
-}
-
-QList<TeacherAttendanceModel> PiketTeacherAttendanceScreen::_displayItems() const
-{
-    QList<TeacherAttendanceModel> shown;
-    for (const TeacherAttendanceModel& r : m_rows)
-        if (sectionOf(r))
-            shown << r;
-    return shown;
-}
+QList<TeacherAttendanceModel> PiketTeacherAttendanceScreen::_displayItems() const { return m_sheet.listedRows(); }
 
 bool PiketTeacherAttendanceScreen::_isFiltering() const { return !m_search.trimmed().isEmpty() || m_statusFilter; }
 
 QList<TeacherAttendanceModel> PiketTeacherAttendanceScreen::_filteredItems() const
 {
-    const QString needle = m_search.trimmed().toLower();
-    QList<TeacherAttendanceModel> kept;
-    for (const TeacherAttendanceModel& r : _displayItems()) {
-        if (!needle.isEmpty() && !r.teacherName.value_or(QString()).toLower().contains(needle))
-            continue;
-        if (m_statusFilter && currentStatus(r.teacherId) != *m_statusFilter)
-            continue;
-        kept << r;
-    }
-    return kept;
-}
-
-int PiketTeacherAttendanceScreen::countOf(const QString& status) const
-{
-    int n = 0;
-    for (const TeacherAttendanceModel& r : _displayItems())
-        if (currentStatus(r.teacherId) == status)
-            ++n;
-    return n;
+    return m_sheet.matching(m_search, m_statusFilter, [this](const QString& id) { return currentStatus(id); });
 }
 
 // ---- Changes by the user ------------------------------------------------------------------------
@@ -332,17 +286,12 @@ void PiketTeacherAttendanceScreen::markChanged(const QString& teacherId)
 
 QStringList PiketTeacherAttendanceScreen::_getTeacherClasses(const QString& teacherId) const
 {
-    QStringList classes;
-    for (const TeacherLesson& l : m_schedules.value(teacherId))
-        if (l.className != QLatin1String("-") && !classes.contains(l.className))
-            classes << l.className;
-    std::sort(classes.begin(), classes.end());
-    return classes;
+    return m_sheet.classesOf(teacherId, false);
 }
 
 QCoro::Task<> PiketTeacherAttendanceScreen::_onStatusChanged(QString teacherId, QString status)
 {
-    if (m_onLeave.contains(teacherId) || status == currentStatus(teacherId) || m_loading)
+    if (m_sheet.onLeave.contains(teacherId) || status == currentStatus(teacherId) || m_loading)
         co_return;
     if (status == QLatin1String("hadir_tidak_lengkap")) {
         co_await _showClassHTSelector(teacherId);
@@ -350,7 +299,7 @@ QCoro::Task<> PiketTeacherAttendanceScreen::_onStatusChanged(QString teacherId, 
     }
     m_current.insert(teacherId, status);
     markChanged(teacherId);
-    m_classHolders.dropTeacher(teacherId);
+    m_sheet.classHolders.dropTeacher(teacherId);
     renderResults();
     renderFloating();
 }
@@ -364,23 +313,24 @@ QCoro::Task<> PiketTeacherAttendanceScreen::_showClassHTSelector(QString teacher
     }
     QPointer<PiketTeacherAttendanceScreen> self(this);
     const QDate day = m_rowsDate;
-    auto* dialog = new piket_teacher_sheet::ClassHtDialog(
-        classes, m_schedules.value(teacherId), m_classHolders.classesOf(teacherId), m_classHolders, teacherId);
+    auto* dialog = new piket_teacher_sheet::ClassHtDialog(classes, m_sheet.lessons.value(teacherId),
+                                                          m_sheet.classHolders.classesOf(teacherId),
+                                                          m_sheet.classHolders, teacherId);
     const int result = co_await toolkit::showDialog(this, dialog);
     if (!self || result != QDialog::Accepted || day != m_rowsDate || m_loading)
         co_return;
     const QStringList chosen = dialog->selected();
-    m_classHolders.dropTeacher(teacherId);
+    m_sheet.classHolders.dropTeacher(teacherId);
     for (const QString& c : chosen)
-        m_classHolders.give(c, teacherId);
+        m_sheet.classHolders.give(c, teacherId);
     m_current.insert(teacherId, QStringLiteral("hadir_tidak_lengkap"));
     markChanged(teacherId);
-    for (const TeacherAttendanceModel& r : m_rows) {
+    for (const TeacherAttendanceModel& r : m_sheet.rows) {
         if (r.teacherId == teacherId)
             continue;
         const bool partial = r.status == QLatin1String("hadir_tidak_lengkap")
                              || currentStatus(r.teacherId) == QLatin1String("hadir_tidak_lengkap");
-        if (partial && m_classHolders.classesOf(r.teacherId).isEmpty()) {
+        if (partial && m_sheet.classHolders.classesOf(r.teacherId).isEmpty()) {
             m_current.insert(r.teacherId, QStringLiteral("hadir"));
             markChanged(r.teacherId);
         }
@@ -393,11 +343,10 @@ QCoro::Task<> PiketTeacherAttendanceScreen::_showClassHTSelector(QString teacher
 
 QCoro::Task<> PiketTeacherAttendanceScreen::_showNotesDialog(QString teacherId, QString status)
 {
-    if (status == QLatin1String("hadir") || m_onLeave.contains(teacherId))
+    if (status == QLatin1String("hadir") || m_sheet.onLeave.contains(teacherId))
         co_return;
-    const auto row =
-        std::find_if(m_rows.begin(), m_rows.end(), [&](const auto& r) { return r.teacherId == teacherId; });
-    if (row == m_rows.end())
+    const TeacherAttendanceModel* row = m_sheet.rowOf(teacherId);
+    if (!row)
         co_return;
     QPointer<PiketTeacherAttendanceScreen> self(this);
     const QDate day = m_rowsDate;
@@ -406,7 +355,7 @@ QCoro::Task<> PiketTeacherAttendanceScreen::_showNotesDialog(QString teacherId, 
     if (!self || result != QDialog::Accepted || day != m_rowsDate || m_loading)
         co_return;
     const QString text = dialog->text();
-    for (TeacherAttendanceModel& r : m_rows)
+    for (TeacherAttendanceModel& r : m_sheet.rows)
         if (r.teacherId == teacherId) {
             r.notes = text;
             break;
@@ -423,12 +372,13 @@ void PiketTeacherAttendanceScreen::_markAllHadir()
         return;
     for (const TeacherAttendanceModel& r : _displayItems()) {
         const QString status = currentStatus(r.teacherId);
-        if (status != QLatin1String("hadir") && status != QLatin1String("libur") && !m_onLeave.contains(r.teacherId)) {
+        if (status != QLatin1String("hadir") && status != QLatin1String("libur")
+            && !m_sheet.onLeave.contains(r.teacherId)) {
             m_current.insert(r.teacherId, QStringLiteral("hadir"));
             markChanged(r.teacherId);
         }
     }
-    m_classHolders.clear();
+    m_sheet.classHolders.clear();
     m_markAllUsed = true;
     renderResults();
     renderFloating();
@@ -463,13 +413,12 @@ QCoro::Task<> PiketTeacherAttendanceScreen::_save()
         const QString status = currentStatus(teacherId).isEmpty() ? QStringLiteral("hadir") : currentStatus(teacherId);
         std::optional<QString> notes;
         if (status == QLatin1String("hadir_tidak_lengkap")) {
-            const QStringList held = m_classHolders.classesOf(teacherId);
+            const QStringList held = m_sheet.classHolders.classesOf(teacherId);
             notes = held.isEmpty() ? QStringLiteral("Tidak lengkap") : TeacherAttendanceModel::missedClassesNotes(held);
         } else {
-            const auto row =
-                std::find_if(m_rows.begin(), m_rows.end(), [&](const auto& r) { return r.teacherId == teacherId; });
+            const TeacherAttendanceModel* row = m_sheet.rowOf(teacherId);
             // A day no longer partial drops the missed classes it named; any other note stays.
-            if (row != m_rows.end() && TeacherAttendanceModel::missedClasses(row->notes).isEmpty())
+            if (row && TeacherAttendanceModel::missedClasses(row->notes).isEmpty())
                 notes = row->notes;
         }
         writes.push_back(m_service->upsertTeacherAttendance(day, notes, status, teacherId, user->id));
@@ -507,7 +456,7 @@ void PiketTeacherAttendanceScreen::render()
 
 void PiketTeacherAttendanceScreen::renderFloating()
 {
-    if (m_loading || !m_onDuty || m_rows.isEmpty()) {
+    if (m_loading || !m_onDuty || m_sheet.rows.isEmpty()) {
         setFloatingActions(nullptr);
         return;
     }
@@ -554,13 +503,8 @@ QWidget* PiketTeacherAttendanceScreen::buildPage()
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(8, 12, 8, 120);
     column->setSpacing(8);
-    auto* dateRow = new QHBoxLayout;
-    dateRow->addWidget(new IconView(toolkit::Icon("event"), 18, AppTheme::light().colorScheme.primary));
-    dateRow->addWidget(styledLabel(formatDate(m_date.date(), QStringLiteral("dddd, dd MMMM yyyy")),
-                                   toolkit::TextStyle::TitleSmall, QStringLiteral("dateText")),
-                       1);
-    column->addLayout(dateRow);
-    if (m_rows.isEmpty()) {
+    column->addLayout(sheetDateLine(m_date.date(), toolkit::Icon("event")));
+    if (m_sheet.rows.isEmpty()) {
         column->addSpacing(16);
         if (m_hasSchedules) {
             column->addWidget(dutyCentredGrey(QStringLiteral("Lembar absensi belum dibuat untuk tanggal ini."),
@@ -580,41 +524,14 @@ QWidget* PiketTeacherAttendanceScreen::buildPage()
         return page;
     }
     if (!_displayItems().isEmpty()) {
-        auto* search = new SearchField(QStringLiteral("Ketik nama guru..."), QStringLiteral("Hapus"));
-        search->setObjectName(QStringLiteral("searchField"));
-        search->setLabel(QStringLiteral("Cari Guru"));
-        search->setText(m_search);
-        connect(search->lineEdit(), &QLineEdit::textChanged, this, [this](const QString& text) {
+        QWidget* search = teacherSearchField(m_search, this, [this](const QString& text) {
             m_search = text;
             renderResults();
         });
-        auto* chips = new QWidget;
-        auto* chipRow = new QHBoxLayout(chips);
-        chipRow->setContentsMargins(0, 0, 0, 4);
-        chipRow->setSpacing(6);
-        for (const auto& c : kDutyFilterChips) {
-            auto* chip = new toolkit::Chip(QString::fromLatin1(c.label));
-            chip->setObjectName(QStringLiteral("filterChip"));
-            chip->setCheckable(true);
-            const std::optional<QString> key =
-                c.status ? std::optional<QString>(QString::fromLatin1(c.status)) : std::nullopt;
-            chip->setChecked(m_statusFilter == key);
-            connect(chip, &QAbstractButton::clicked, this, [this, chips, chip, key] {
-                m_statusFilter = key;
-                for (auto* other : chips->findChildren<toolkit::Chip*>())
-                    other->setChecked(other == chip);
-                renderResults();
-            });
-            chipRow->addWidget(chip);
-        }
-        chipRow->addStretch(1);
-        auto* chipScroll = new QScrollArea;
-        chipScroll->setWidget(chips);
-        chipScroll->setWidgetResizable(true);
-        chipScroll->setFrameShape(QFrame::NoFrame);
-        chipScroll->setFixedHeight(chips->sizeHint().height() + 14);
-        chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        chipScroll->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed); // scrolls sideways, never widens the page
+        QWidget* chipScroll = sheetStatusFilter(m_statusFilter, this, [this](const std::optional<QString>& status) {
+            m_statusFilter = status;
+            renderResults();
+        });
         m_results = new QWidget;
         m_results->setObjectName(QStringLiteral("results"));
         auto* results = new QVBoxLayout(m_results);
@@ -646,18 +563,13 @@ void PiketTeacherAttendanceScreen::renderResults()
         m_summaryBar->hide();
         m_summaryBar->deleteLater();
     }
-    QWidget* bar = piket_teacher_sheet::summaryBar(countOf(QStringLiteral("hadir")),
-                                                   countOf(QStringLiteral("hadir_tidak_lengkap")),
-                                                   countOf(QStringLiteral("absen")), countOf(QStringLiteral("sakit")),
-                                                   countOf(QStringLiteral("izin")), countOf(QStringLiteral("cuti")));
+    QWidget* bar = sheetCounters(m_sheet, [this](const QString& id) { return currentStatus(id); });
     bar->setParent(page);
     m_summaryBar = bar;
     static_cast<QVBoxLayout*>(page->layout())->insertWidget(1, bar);
 
-    std::map<int, QList<TeacherAttendanceModel>> bySection;
-    for (const TeacherAttendanceModel& r : _filteredItems())
-        bySection[*sectionOf(r)].append(r);
-    if (bySection.empty()) {
+    const QList<TeacherDaySheet::Section> sections = m_sheet.sections(_filteredItems());
+    if (sections.isEmpty()) {
         column->addSpacing(12);
         column->addWidget(dutyCentredGrey(_isFiltering()
                                               ? QStringLiteral("Tidak ada guru yang cocok dengan pencarian/filter.")
@@ -665,24 +577,18 @@ void PiketTeacherAttendanceScreen::renderResults()
                                           QStringLiteral("noMatchText")));
         return;
     }
-    for (const auto& [key, rows] : bySection) {
-        column->addWidget(new TeacherSectionHeader(static_cast<TeacherSection>(key), int(rows.size())));
-        int number = 0;
-        for (const TeacherAttendanceModel& r : rows) {
-            const QString role = r.teacherRole.value_or(QString());
-            auto* tile = new piket_teacher_sheet::TeacherAttendanceTile(
-                r, ++number, currentStatus(r.teacherId), role.isEmpty() ? QString() : Roles::label(role),
-                m_onLeave.contains(r.teacherId), m_schedules.value(r.teacherId));
-            const QString teacherId = r.teacherId;
-            connect(tile, &piket_teacher_sheet::TeacherAttendanceTile::statusTapped, this,
-                    [this, teacherId](const QString& status) {
-                        toolkit::fireAndForget(_onStatusChanged(teacherId, status));
-                    });
-            connect(tile, &piket_teacher_sheet::TeacherAttendanceTile::notesRequested, this,
-                    [this, teacherId](const QString& status) {
-                        toolkit::fireAndForget(_showNotesDialog(teacherId, status));
-                    });
-            column->addWidget(tile);
-        }
-    }
+    addSheetSections(column, sections, [&](const TeacherAttendanceModel& r, int number) {
+        const QString role = r.teacherRole.value_or(QString());
+        auto* tile = new piket_teacher_sheet::TeacherAttendanceTile(
+            r, number, currentStatus(r.teacherId), role.isEmpty() ? QString() : Roles::label(role),
+            m_sheet.onLeave.contains(r.teacherId), m_sheet.lessons.value(r.teacherId));
+        const QString teacherId = r.teacherId;
+        connect(
+            tile, &piket_teacher_sheet::TeacherAttendanceTile::statusTapped, this,
+            [this, teacherId](const QString& status) { toolkit::fireAndForget(_onStatusChanged(teacherId, status)); });
+        connect(
+            tile, &piket_teacher_sheet::TeacherAttendanceTile::notesRequested, this,
+            [this, teacherId](const QString& status) { toolkit::fireAndForget(_showNotesDialog(teacherId, status)); });
+        column->addWidget(tile);
+    });
 }

@@ -12,6 +12,7 @@
 // newest one shows; picking another date drops the unsaved changes of the day before at once, and
 // a save writes the day its rows belong to.
 #include "models/teacher_attendance_model.h"
+#include "screens/shared/teacher_attendance/teacher_day_sheet.h"
 #include "services/kurikulum_service.h"
 #include "services/piket_service.h"
 #include "toolkit/async.h"
@@ -37,6 +38,14 @@ class IconButton;
 class PiketTeacherAttendanceScreen : public toolkit::Scaffold {
     Q_OBJECT
 public:
+    // What a load of the day brings.
+    struct DutyDay {
+        bool onDuty = false;
+        bool hasSchedules = true;
+        TeacherDaySheet sheet;
+        QHash<QString, QString> leaveReasons;
+    };
+
     explicit PiketTeacherAttendanceScreen(QWidget* parent = nullptr);
     ~PiketTeacherAttendanceScreen() override;
 
@@ -44,7 +53,7 @@ public:
     bool isSaving() const { return m_saving; }
     bool isOnDuty() const { return m_onDuty; }
     const QDateTime& selectedDate() const { return m_date; }
-    const QList<TeacherAttendanceModel>& rows() const { return m_rows; }
+    const QList<TeacherAttendanceModel>& rows() const { return m_sheet.rows; }
     const QStringList& changedTeachers() const { return m_changed; }
     QString currentStatus(const QString& teacherId) const;
     int loadsBegun() const { return m_loadsBegun; }
@@ -68,8 +77,6 @@ private:
     void _onMasterDataChanged();
     QCoro::Task<> _showClassHTSelector(QString teacherId);
     QStringList _getTeacherClasses(const QString& teacherId) const;
-    std::optional<int> sectionOf(const TeacherAttendanceModel& row) const;
-    int countOf(const QString& status) const;
     void markChanged(const QString& teacherId);
 
     void render();
@@ -91,17 +98,12 @@ private:
     bool m_hasSchedules = true;
     bool m_saving = false;
     bool m_markAllUsed = false;
-    QList<TeacherAttendanceModel> m_rows;
+    TeacherDaySheet m_sheet;
     QHash<QString, QString> m_current;
     QStringList m_changed;
-    QSet<QString> m_onLeave;
     QHash<QString, QString> m_leaveReasons;
-    QHash<QString, QList<TeacherLesson>> m_schedules;
-    QSet<QString> m_piketRoleHolders;
-    QSet<QString> m_dutyOfficers;
     QString m_search;
     std::optional<QString> m_statusFilter;
-    MissedClassHolders m_classHolders;
     QPointer<QWidget> m_results;
     QPointer<QWidget> m_summaryBar; // the counters above the search, drawn anew with the list
 };

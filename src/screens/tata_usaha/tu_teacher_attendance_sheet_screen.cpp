@@ -15,6 +15,7 @@
 #include "platform/services.h"
 #include "toolkit/async.h"
 #include "toolkit/dialogs.h"
+#include "toolkit/material_colors.h"
 #include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/card.h"
 #include "toolkit/widgets/floating_action_button.h"
@@ -258,7 +259,7 @@ void TuTeacherAttendanceSheetScreen::render()
         tile->setObjectName(QString::fromLatin1(t.name));
         tile->setFlat(true);
         tile->setStyleSheet(QStringLiteral("text-align: left; padding: 8px;"));
-        tile->setIcon(toolkit::iconIcon(t.icon, QColor(0x6A1B9A)));
+        tile->setIcon(toolkit::iconIcon(t.icon, material::kPurple800));
         tile->setText(t.label + QStringLiteral("\n") + t.value
                       + (QLatin1String(t.name) == QLatin1String("profileTile") && m_logoLoading ? QStringLiteral("  …")
                                                                                                 : QString()));
