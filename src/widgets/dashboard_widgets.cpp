@@ -1,6 +1,7 @@
 #include "widgets/dashboard_widgets.h"
 
 #include "config/theme.h"
+#include "helpers/snackbar_helper.h"
 #include "widgets/app_drawer.h"
 #include "widgets/elided_label.h"
 #include "widgets/icon_view.h"
@@ -9,7 +10,6 @@
 #include "widgets/refreshable_scroll_area.h"
 #include "widgets/screen_frame.h"
 #include "widgets/styled_label.h"
-#include "helpers/snackbar_helper.h"
 
 #include "toolkit/async.h"
 #include "toolkit/first_frame.h"

@@ -155,7 +155,7 @@ TEST_F(MonitoringNotesTest, EachKeeperAddsEditsAndDeletesNotesFromItsOwnRoute)
             card = cardOf(screen, other);
             auto* text = card ? card->findChild<QLabel*>(QStringLiteral("journalText")) : nullptr;
             return text && text->text() == QStringLiteral("Sudah membaik") && card->isVisible()
-                && !ts::loadingShown(screen);
+                   && !ts::loadingShown(screen);
         }));
         const QString teacherName = card->property("teacherName").toString();
         click(card->findChild<QWidget*>(QStringLiteral("deleteJournalButton")));

@@ -108,9 +108,9 @@ std::optional<std::vector<DashboardRead>> BendaharaDashboard::reads()
     // A figure that arrived replaces its old value; a failed one keeps it.
     std::vector<DashboardRead> reads;
     reads.push_back(dashboardRead(kBalanceTitle, m_service->getBalance(), [this](double v) { m_balance = v; }));
-    reads.push_back(
-        dashboardRead(kIncomeTitle, treasurerAmountSum(m_service->getTransactionsSafe(first, last, QStringLiteral("masuk"))),
-                      [this](double v) { m_monthIncome = v; }));
+    reads.push_back(dashboardRead(
+        kIncomeTitle, treasurerAmountSum(m_service->getTransactionsSafe(first, last, QStringLiteral("masuk"))),
+        [this](double v) { m_monthIncome = v; }));
     reads.push_back(dashboardRead(
         kSpendingTitle, treasurerAmountSum(m_service->getTransactionsSafe(first, last, QStringLiteral("keluar"))),
         [this](double v) { m_monthSpending = v; }));

@@ -32,7 +32,6 @@ public:
     // The reads that failed in the last load, each as "<figure>: <error>".
     const QStringList& loadErrors() const;
 
-
 private:
     std::optional<std::vector<DashboardRead>> reads();
     void render();

@@ -164,12 +164,12 @@ std::optional<std::vector<DashboardRead>> BkDashboard::reads()
 {
     // What arrived replaces its counts; what failed keeps them.
     std::vector<DashboardRead> reads;
-    reads.push_back(dashboardRead(QStringLiteral("Layanan BK"), bkRead(m_service->getLayanan()),
-                                  [this](const QList<BkLayananModel>& services) {
-                                      m_services = BkServiceCounts::of(services);
-                                  }));
-    reads.push_back(dashboardRead(QStringLiteral("Program Kelas"), bkRead(m_service->getPrograms()),
-                                  [this](const QList<BkProgramModel>& programs) { m_programs = int(programs.size()); }));
+    reads.push_back(
+        dashboardRead(QStringLiteral("Layanan BK"), bkRead(m_service->getLayanan()),
+                      [this](const QList<BkLayananModel>& services) { m_services = BkServiceCounts::of(services); }));
+    reads.push_back(
+        dashboardRead(QStringLiteral("Program Kelas"), bkRead(m_service->getPrograms()),
+                      [this](const QList<BkProgramModel>& programs) { m_programs = int(programs.size()); }));
     reads.push_back(
         dashboardRead(QStringLiteral("Link"), m_admin->getLinksCount(), [this](int links) { m_links = links; }));
     return reads;

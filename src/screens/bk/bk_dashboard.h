@@ -15,8 +15,8 @@
 #include <QStringList>
 #include <memory>
 #include <optional>
-#include <vector>
 #include <utility>
+#include <vector>
 
 class AdminService;
 class BkService;
@@ -57,7 +57,6 @@ public:
     int linkCount() const { return m_links; }
     // The reads that failed in the last load, each as "<what>: <error>".
     const QStringList& loadErrors() const;
-
 
 private:
     std::optional<std::vector<DashboardRead>> reads();

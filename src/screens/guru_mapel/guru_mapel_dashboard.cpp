@@ -86,8 +86,8 @@ GuruMapelDashboard::GuruMapelDashboard(QWidget* parent)
     , m_admin(std::make_unique<AdminService>())
 {
     setObjectName(QStringLiteral("guruMapelDashboard"));
-    m_frame = std::make_unique<DashboardFrame>(this, QStringLiteral("Dashboard Guru Mapel"),
-                                               QStringLiteral("refreshAction"));
+    m_frame =
+        std::make_unique<DashboardFrame>(this, QStringLiteral("Dashboard Guru Mapel"), QStringLiteral("refreshAction"));
     // The greeting names whoever is signed in now.
     toolkit::watch<AuthProvider>(this, [this] {
         if (!m_frame->isLoading())
@@ -129,10 +129,9 @@ std::optional<std::vector<DashboardRead>> GuruMapelDashboard::reads()
         return std::nullopt;
     // Each figure that arrived replaces its old value; a failed one keeps it.
     std::vector<DashboardRead> reads;
-    reads.push_back(dashboardRead(QStringLiteral("Tugas mengajar"), m_service->getMyTeachingAssignments(user->id),
-                                  [this](QList<TeachingAssignmentModel> assignments) {
-                                      m_assignments = std::move(assignments);
-                                  }));
+    reads.push_back(
+        dashboardRead(QStringLiteral("Tugas mengajar"), m_service->getMyTeachingAssignments(user->id),
+                      [this](QList<TeachingAssignmentModel> assignments) { m_assignments = std::move(assignments); }));
     reads.push_back(
         dashboardRead(QStringLiteral("Link"), m_admin->getLinksCount(), [this](int links) { m_linkCount = links; }));
     return reads;

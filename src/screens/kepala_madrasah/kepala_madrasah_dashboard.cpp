@@ -182,12 +182,12 @@ std::optional<std::vector<DashboardRead>> KepalaMadrasahDashboard::reads()
     std::vector<DashboardRead> reads;
     reads.push_back(dashboardRead(QStringLiteral("Statistik"), _safeCall(m_service->getDashboardStats()),
                                   [this](std::optional<KmDashboardStats> stats) { m_stats = std::move(stats); }));
-    reads.push_back(dashboardRead(
-        QStringLiteral("Hafalan"), _safeCall(m_service->getRecentMemorizations()),
-        [this](std::optional<QList<MemorizationModel>> rows) { m_memorizations = std::move(rows); }));
-    reads.push_back(dashboardRead(
-        QStringLiteral("Prestasi"), _safeCall(m_service->getRecentAchievements()),
-        [this](std::optional<QList<StudentRecordModel>> rows) { m_achievements = std::move(rows); }));
+    reads.push_back(
+        dashboardRead(QStringLiteral("Hafalan"), _safeCall(m_service->getRecentMemorizations()),
+                      [this](std::optional<QList<MemorizationModel>> rows) { m_memorizations = std::move(rows); }));
+    reads.push_back(
+        dashboardRead(QStringLiteral("Prestasi"), _safeCall(m_service->getRecentAchievements()),
+                      [this](std::optional<QList<StudentRecordModel>> rows) { m_achievements = std::move(rows); }));
     reads.push_back(dashboardRead(QStringLiteral("Tenaga Pendidik"), _safeCall(m_service->getTeachers()),
                                   [this](std::optional<QList<KmTeacher>> rows) { m_teachers = std::move(rows); }));
     reads.push_back(dashboardRead(QStringLiteral("Link"), _safeCall(m_admin->getLinksCount()),

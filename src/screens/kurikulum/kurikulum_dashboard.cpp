@@ -65,16 +65,15 @@ KurikulumDashboard::KurikulumDashboard(QWidget* parent)
     , m_admin(std::make_unique<AdminService>(supabase::SupabaseClient::instance()))
 {
     setObjectName(QStringLiteral("kurikulumDashboard"));
-    m_frame = std::make_unique<DashboardFrame>(this, QStringLiteral("Dashboard Kurikulum"),
-                                               QStringLiteral("refreshButton"));
+    m_frame =
+        std::make_unique<DashboardFrame>(this, QStringLiteral("Dashboard Kurikulum"), QStringLiteral("refreshButton"));
     // The greeting follows the signed-in user.
     toolkit::watch<AuthProvider>(this, [this] {
         if (!m_frame->isLoading())
             render();
     });
-    m_frame->setReads({.reads = [this] { return reads(); },
-                       .draw = [this] { render(); },
-                       .noticePrefix = QStringLiteral("Gagal: ")});
+    m_frame->setReads(
+        {.reads = [this] { return reads(); }, .draw = [this] { render(); }, .noticePrefix = QStringLiteral("Gagal: ")});
 }
 
 KurikulumDashboard::~KurikulumDashboard() = default;

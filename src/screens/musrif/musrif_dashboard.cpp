@@ -59,18 +59,16 @@ MusrifDashboard::MusrifDashboard(QWidget* parent)
         if (!m_frame->isLoading())
             render();
     });
-    m_frame->setReads({.reads = [this] { return reads(); },
-                       .draw = [this] { render(); },
-                       .notice = DashboardReads::Notice::Plain});
+    m_frame->setReads(
+        {.reads = [this] { return reads(); }, .draw = [this] { render(); }, .notice = DashboardReads::Notice::Plain});
     QPointer<MusrifDashboard> self(this);
-    m_channel = new ReloadChannel(this, supabase::SupabaseClient::instance(),
-                                  QStringLiteral("musrif_dashboard_student_rooms"),
-                                  {QStringLiteral("student_rooms"), QStringLiteral("students")},
-                                  [self]() -> QCoro::Task<> {
-                                      if (self)
-                                          self->m_frame->reload();
-                                      co_return;
-                                  });
+    m_channel =
+        new ReloadChannel(this, supabase::SupabaseClient::instance(), QStringLiteral("musrif_dashboard_student_rooms"),
+                          {QStringLiteral("student_rooms"), QStringLiteral("students")}, [self]() -> QCoro::Task<> {
+                              if (self)
+                                  self->m_frame->reload();
+                              co_return;
+                          });
 }
 
 MusrifDashboard::~MusrifDashboard() = default;

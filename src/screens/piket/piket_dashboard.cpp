@@ -80,7 +80,8 @@ PiketDashboard::PiketDashboard(QWidget* parent)
     , m_service(std::make_unique<PiketService>(supabase::SupabaseClient::instance()))
 {
     setObjectName(QStringLiteral("piketDashboard"));
-    m_frame = std::make_unique<DashboardFrame>(this, QStringLiteral("Dashboard Piket"), QStringLiteral("refreshButton"));
+    m_frame =
+        std::make_unique<DashboardFrame>(this, QStringLiteral("Dashboard Piket"), QStringLiteral("refreshButton"));
     toolkit::watch<AuthProvider>(this, [this] {
         if (!m_frame->isLoading())
             render();

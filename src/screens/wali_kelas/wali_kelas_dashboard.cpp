@@ -369,8 +369,8 @@ WaliKelasDashboard::WaliKelasDashboard(QWidget* parent)
     , m_figures(std::make_unique<Figures>())
 {
     setObjectName(QStringLiteral("waliKelasDashboard"));
-    m_frame = std::make_unique<DashboardFrame>(this, QStringLiteral("Dashboard Wali Kelas"),
-                                               QStringLiteral("refreshAction"));
+    m_frame =
+        std::make_unique<DashboardFrame>(this, QStringLiteral("Dashboard Wali Kelas"), QStringLiteral("refreshAction"));
     toolkit::watch<AuthProvider>(this, [this] {
         if (!m_frame->isLoading())
             render();
@@ -436,15 +436,14 @@ std::vector<DashboardRead> WaliKelasDashboard::statsReads(const QString& classId
     std::vector<DashboardRead> reads;
     reads.push_back(dashboardRead(QStringLiteral("Siswa"), s.getStudentsByClass(classId),
                                   [&f](const auto& rows) { f.students = int(rows.size()); }));
-    reads.push_back(dashboardRead(QStringLiteral("Verifikasi"), s.getVerificationSummary(classId),
-                                  [&f](const auto& summary) {
-                                      f.verified = summary.value(QStringLiteral("verified"));
-                                      f.unverified = summary.value(QStringLiteral("unverified"));
-                                  }));
-    reads.push_back(dashboardRead(QStringLiteral("Izin"), s.getPermissionSummary(classId),
-                                  [&f](const auto& summary) {
-                                      f.waitingPermissions = summary.value(QStringLiteral("menunggu"));
-                                  }));
+    reads.push_back(
+        dashboardRead(QStringLiteral("Verifikasi"), s.getVerificationSummary(classId), [&f](const auto& summary) {
+            f.verified = summary.value(QStringLiteral("verified"));
+            f.unverified = summary.value(QStringLiteral("unverified"));
+        }));
+    reads.push_back(dashboardRead(QStringLiteral("Izin"), s.getPermissionSummary(classId), [&f](const auto& summary) {
+        f.waitingPermissions = summary.value(QStringLiteral("menunggu"));
+    }));
     reads.push_back(dashboardRead(QStringLiteral("Prestasi"), s.getAchievementCount(classId),
                                   [&f](int count) { f.achievements = count; }));
     reads.push_back(dashboardRead(QStringLiteral("Catatan"), s.getMisconductCount(classId),
