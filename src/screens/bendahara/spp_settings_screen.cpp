@@ -6,7 +6,7 @@
 #include "helpers/thousand_separator.h"
 #include "providers/auth_provider.h"
 #include "providers/class_provider.h"
-#include "screens/bendahara/fee_error_dialog.h"
+#include "screens/bendahara/fee_sheet.h"
 #include "services/bendahara_service.h"
 #include "widgets/app_drawer.h"
 #include "widgets/loading_widget.h"
