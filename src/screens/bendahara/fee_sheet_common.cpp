@@ -1,5 +1,13 @@
 #include "screens/bendahara/fee_sheet_common.h"
 
+#include "helpers/failure_text.h"
+#include "providers/auth_provider.h"
+#include "services/pdf_report_service.h"
+#include "widgets/resizable_table.h"
+#include "widgets/styled_label.h"
+#include "widgets/zoomable_scroll_view.h"
+
+#include "toolkit/providers.h"
 #include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/circular_progress.h"
 #include "toolkit/widgets/icon_button.h"
@@ -8,6 +16,8 @@
 #include <QColor>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
+#include <QStackedLayout>
 
 QLabel* feeChip(const QString& text, const QColor& color, const QString& name)
 {
@@ -49,4 +59,43 @@ void PdfBarAction::show(bool visible, bool exporting) const
     button->setVisible(visible && !exporting);
     button->setEnabled(!exporting);
     progress->setVisible(visible && exporting);
+}
+
+QString feePdfSigner()
+{
+    const auto& user = toolkit::read<AuthProvider>().user();
+    return user ? user->fullName : QStringLiteral("Bendahara");
+}
+
+QCoro::Task<> exportFeePdf(QWidget* screen, bool& exporting, std::function<void()> render,
+                           std::function<QCoro::Task<FeePdf>()> make, std::function<void(const QString&)> failed)
+{
+    if (exporting)
+        co_return;
+    QPointer<QWidget> self(screen);
+    exporting = true;
+    render();
+    try {
+        const FeePdf pdf = co_await make();
+        if (self)
+            co_await PdfReportService::showPdfOptions(screen, pdf.bytes, pdf.fileName, pdf.title);
+    } catch (const std::exception& e) {
+        if (self)
+            failed(failureText(e));
+    }
+    if (!self)
+        co_return;
+    exporting = false;
+    render();
+}
+
+ZoomableScrollView* addFeeTable(QStackedLayout* states, const QString& emptyText, ResizableTable* table)
+{
+    auto* none = styledLabel(emptyText, toolkit::TextStyle::BodyMedium, QStringLiteral("emptyText"));
+    none->setAlignment(Qt::AlignCenter);
+    states->addWidget(none);
+    auto* view = new ZoomableScrollView(table);
+    states->addWidget(view);
+    table->loadWidths();
+    return view;
 }

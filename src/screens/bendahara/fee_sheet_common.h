@@ -1,11 +1,17 @@
 #pragma once
-// What the treasurer's screens share: the chips of the fee tables and the PDF action of the
-// printouts.
+// What the treasurer's lists share: the chips of the fee tables, the table of a list with its
+// empty text, the PDF action of the printouts and the flow that makes one.
+#include <QByteArray>
+#include <QCoroTask>
 #include <QString>
 #include <functional>
 
 class QColor;
 class QLabel;
+class QStackedLayout;
+class QWidget;
+class ResizableTable;
+class ZoomableScrollView;
 
 namespace toolkit {
 class AppBar;
@@ -25,3 +31,22 @@ struct PdfBarAction {
     void show(bool visible, bool exporting) const;
 };
 PdfBarAction addPdfBarAction(toolkit::AppBar* bar, QObject* context, std::function<void()> run);
+
+// What a printout is made of: its bytes, the name it is saved under and the title of the
+// four-action dialog.
+struct FeePdf {
+    QByteArray bytes;
+    QString fileName;
+    QString title;
+};
+// The signed-in user's full name under a printout, else "Bendahara".
+QString feePdfSigner();
+// Makes a printout while `exporting` is up (nothing while one is made already), `render` drawing
+// the change, and shows it in the four-action dialog; a failure is `failed` with its text.
+// `exporting` belongs to `screen`: touched only while the screen is there.
+QCoro::Task<> exportFeePdf(QWidget* screen, bool& exporting, std::function<void()> render,
+                           std::function<QCoro::Task<FeePdf>()> make, std::function<void(const QString&)> failed);
+
+// The table of a list, added to `states`: the centred `emptyText` ("emptyText"), then `table`
+// in a zoomable view after it; the table's kept column widths are read.
+ZoomableScrollView* addFeeTable(QStackedLayout* states, const QString& emptyText, ResizableTable* table);

@@ -74,26 +74,15 @@ BendaharaSppArchiveScreen::BendaharaSppArchiveScreen(QWidget* parent)
     column->addWidget(m_classFilter);
     auto* tableHost = new QWidget;
     m_tableStates = new QStackedLayout(tableHost);
-    auto* none = styledLabel(QStringLiteral("Belum ada data siswa."), toolkit::TextStyle::BodyMedium,
-                             QStringLiteral("emptyText"));
-    none->setAlignment(Qt::AlignCenter);
-    m_tableStates->addWidget(none);
     m_table = new ResizableTable(QStringLiteral("spp_archive_col_widths"), feeArchiveColumns(20, 100, 44, 36, 20));
-    m_view = new ZoomableScrollView(m_table);
-    m_tableStates->addWidget(m_view);
+    m_view = addFeeTable(m_tableStates, QStringLiteral("Belum ada data siswa."), m_table);
     connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { buildMoreIfNearEnd(); });
     connect(m_view->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { buildMoreIfNearEnd(); });
     column->addWidget(tableHost, 1);
     m_states->addWidget(page);
     setBody(body);
 
-    connect(m_classFilter, &toolkit::DropDown::currentIndexChanged, this, [this] {
-        const QVariant data = m_classFilter->currentData();
-        setClassFilter(data.isValid() && !data.isNull() && data.toString() != kAllClasses
-                           ? std::optional<QString>(data.toString())
-                           : std::nullopt);
-    });
-    m_table->loadWidths();
+    onFeeClassChosen(m_classFilter, this, [this](std::optional<QString> classId) { setClassFilter(classId); });
     RealtimeService::current().addListener(this, [this] { toolkit::fireAndForget(_load()); });
     render();
     toolkit::fireAndForget(_load());
@@ -141,6 +130,7 @@ QList<StudentModel> BendaharaSppArchiveScreen::filteredStudents() const
 QCoro::Task<> BendaharaSppArchiveScreen::_load()
 {
     QPointer<BendaharaSppArchiveScreen> self(this);
+    const int ticket = m_loads.begin();
     m_loading = true;
     render();
     try {
@@ -151,14 +141,14 @@ QCoro::Task<> BendaharaSppArchiveScreen::_load()
         QList<StudentModel> students = co_await std::move(studentsTask);
         QList<SppPaymentModel> payments = co_await std::move(paymentsTask);
         QList<SppScholarshipModel> scholarships = co_await std::move(scholarshipsTask);
-        if (!self)
+        if (!self || !m_loads.isCurrent(ticket))
             co_return;
         m_book.setPayments(payments);
         m_book.setScholarships(scholarships);
         m_students = students;
         fillFeeClassFilter(m_classFilter, m_students, true);
     } catch (const std::exception& e) {
-        if (!self)
+        if (!self || !m_loads.isCurrent(ticket))
             co_return;
         SnackBarHelper::error(this, QStringLiteral("Gagal memuat: ") + failureText(e));
     }
