@@ -15,6 +15,7 @@
 #include "toolkit/widgets/card.h"
 #include "toolkit/widgets/drop_down.h"
 #include "toolkit/widgets/floating_action_button.h"
+#include "toolkit/widgets/icon_button.h"
 #include "toolkit/widgets/icons.h"
 
 #include <QComboBox>

@@ -3,6 +3,7 @@
 #include "helpers/failure_text.h"
 #include "providers/auth_provider.h"
 #include "services/pdf_report_service.h"
+#include "widgets/loading_widget.h"
 #include "widgets/resizable_table.h"
 #include "widgets/styled_label.h"
 #include "widgets/zoomable_scroll_view.h"
@@ -98,4 +99,23 @@ ZoomableScrollView* addFeeTable(QStackedLayout* states, const QString& emptyText
     states->addWidget(view);
     table->loadWidths();
     return view;
+}
+
+QStackedLayout* feeLoadingStack(QWidget* body, QWidget*& loadingView)
+{
+    auto* states = new QStackedLayout(body);
+    loadingView = new LoadingWidget;
+    states->addWidget(loadingView);
+    return states;
+}
+
+QWidget* feeTableHost(QStackedLayout*& states, const QString& emptyText, ResizableTable* table,
+                      ZoomableScrollView** view)
+{
+    auto* host = new QWidget;
+    states = new QStackedLayout(host);
+    ZoomableScrollView* zoom = addFeeTable(states, emptyText, table);
+    if (view)
+        *view = zoom;
+    return host;
 }

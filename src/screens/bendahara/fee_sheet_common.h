@@ -47,6 +47,12 @@ QString feePdfSigner();
 QCoro::Task<> exportFeePdf(QWidget* screen, bool& exporting, std::function<void()> render,
                            std::function<QCoro::Task<FeePdf>()> make, std::function<void(const QString&)> failed);
 
+// The views of `body` stacked, the loading indicator (`loadingView`) first; the screen adds its
+// own after it.
+QStackedLayout* feeLoadingStack(QWidget* body, QWidget*& loadingView);
 // The table of a list, added to `states`: the centred `emptyText` ("emptyText"), then `table`
 // in a zoomable view after it; the table's kept column widths are read.
 ZoomableScrollView* addFeeTable(QStackedLayout* states, const QString& emptyText, ResizableTable* table);
+// The same in a stack of its own (`states`), on the widget given back.
+QWidget* feeTableHost(QStackedLayout*& states, const QString& emptyText, ResizableTable* table,
+                      ZoomableScrollView** view = nullptr);

@@ -11,10 +11,8 @@
 #include "services/realtime_service.h"
 #include "widgets/app_drawer.h"
 #include "widgets/elided_label.h"
-#include "widgets/loading_widget.h"
 #include "widgets/resizable_table.h"
 #include "widgets/styled_label.h"
-#include "widgets/zoomable_scroll_view.h"
 
 #include "platform/clock.h"
 #include "platform/services.h"
@@ -89,9 +87,7 @@ BendaharaKurangMampuScreen::BendaharaKurangMampuScreen(QWidget* parent)
     setDrawer(new AppDrawer);
 
     auto* body = new QWidget;
-    m_states = new QStackedLayout(body);
-    m_loadingView = new LoadingWidget;
-    m_states->addWidget(m_loadingView);
+    m_states = feeLoadingStack(body, m_loadingView);
     auto* page = new QWidget;
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
@@ -125,11 +121,8 @@ BendaharaKurangMampuScreen::BendaharaKurangMampuScreen(QWidget* parent)
     filterRow->setContentsMargins(12, 8, 12, 8);
     filterRow->addWidget(m_classFilter);
     column->addWidget(filterHost);
-    auto* tableHost = new QWidget;
-    m_tableStates = new QStackedLayout(tableHost);
     m_table = new ResizableTable(QStringLiteral("kurang_mampu_col_widths"), registerColumns());
-    addFeeTable(m_tableStates, QStringLiteral("Belum ada data."), m_table);
-    column->addWidget(tableHost, 1);
+    column->addWidget(feeTableHost(m_tableStates, QStringLiteral("Belum ada data."), m_table), 1);
     m_states->addWidget(page);
     setBody(body);
 

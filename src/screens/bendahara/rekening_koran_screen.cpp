@@ -10,10 +10,8 @@
 #include "services/pdf_report_service.h"
 #include "widgets/app_drawer.h"
 #include "widgets/elided_label.h"
-#include "widgets/loading_widget.h"
 #include "widgets/resizable_table.h"
 #include "widgets/styled_label.h"
-#include "widgets/zoomable_scroll_view.h"
 
 #include "platform/clock.h"
 #include "platform/services.h"
@@ -201,9 +199,7 @@ BendaharaRekeningKoranScreen::BendaharaRekeningKoranScreen(QWidget* parent)
     column->addLayout(tiles);
 
     auto* body = new QWidget;
-    m_states = new QStackedLayout(body);
-    m_loadingView = new LoadingWidget;
-    m_states->addWidget(m_loadingView);
+    m_states = feeLoadingStack(body, m_loadingView);
     m_table = new ResizableTable(QStringLiteral("rekening_koran_col_widths"), statementColumns());
     addFeeTable(m_states, QStringLiteral("Belum ada transaksi"), m_table);
     column->addWidget(body, 1);

@@ -9,7 +9,6 @@
 #include "screens/bendahara/fee_class_filter.h"
 #include "services/bendahara_service.h"
 #include "services/realtime_service.h"
-#include "widgets/loading_widget.h"
 #include "widgets/resizable_table.h"
 #include "widgets/screen_frame.h"
 #include "widgets/styled_label.h"
@@ -53,9 +52,7 @@ BendaharaSppArchiveScreen::BendaharaSppArchiveScreen(QWidget* parent)
     connect(m_refresh, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(_load()); });
 
     auto* body = new QWidget;
-    m_states = new QStackedLayout(body);
-    m_loadingView = new LoadingWidget;
-    m_states->addWidget(m_loadingView);
+    m_states = feeLoadingStack(body, m_loadingView);
     auto* page = new QWidget;
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(12, 12, 12, 0);
@@ -72,10 +69,8 @@ BendaharaSppArchiveScreen::BendaharaSppArchiveScreen(QWidget* parent)
     m_classFilter = new toolkit::DropDown(QStringLiteral("Filter Kelas"));
     m_classFilter->setObjectName(QStringLiteral("classFilter"));
     column->addWidget(m_classFilter);
-    auto* tableHost = new QWidget;
-    m_tableStates = new QStackedLayout(tableHost);
     m_table = new ResizableTable(QStringLiteral("spp_archive_col_widths"), feeArchiveColumns(20, 100, 44, 36, 20));
-    m_view = addFeeTable(m_tableStates, QStringLiteral("Belum ada data siswa."), m_table);
+    QWidget* tableHost = feeTableHost(m_tableStates, QStringLiteral("Belum ada data siswa."), m_table, &m_view);
     connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { buildMoreIfNearEnd(); });
     connect(m_view->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { buildMoreIfNearEnd(); });
     column->addWidget(tableHost, 1);
