@@ -4,7 +4,8 @@
 // the grouped save dialog cancelled and then posted (every touched month), a cancellation that
 // rebuilds a posting, one in a month without a posting beside a pending tick (none made), and a
 // refused write shown in "Error Simpan SPP" with nothing stored and the ticks kept; a refused
-// posting keeps the stored changes offered, and the next save posts the month as stored.
+// posting keeps the stored changes offered, and the next save posts the month as stored. A
+// cancellation whose posting the ledger refuses leaves the month locked, so it is cancelled again.
 #include "config/routes.h"
 #include "providers/class_provider.h"
 #include "screens/bendahara/spp_payment_year_screen.h"
@@ -260,6 +261,42 @@ TEST_F(SppPaymentYearScreenTest, GridCountsSavesPostsCancelsAndReportsRefusals)
     EXPECT_EQ(sql("SELECT round(sum(amount))::bigint FROM spp_payments WHERE year = 2024 AND month = 9 AND paid"),
               "225000");
     EXPECT_TRUE(grid()->pending().isEmpty());
+}
+
+TEST_F(SppPaymentYearScreenTest, ACancellationTheLedgerRefusesKeepsTheMonthLockedAndIsTriedAgain)
+{
+    signIn(QStringLiteral("bendahara@t.id"), QString::fromLatin1(ts::kStaffPassword));
+    navigator->pushNamed(AppRoutes::bendaharaSppPaymentYear);
+    ASSERT_NO_FATAL_FAILURE(waitIdle());
+    auto* picker = grid()->findChild<toolkit::DropDown*>("classPicker");
+    ASSERT_NO_FATAL_FAILURE(ts::chooseEntryAt(picker, picker->findData(kClassA)));
+    ASSERT_NO_FATAL_FAILURE(waitIdle());
+    // July posted with Budi and Citra.
+    tick(kStudent1, 1);
+    ASSERT_NO_FATAL_FAILURE(pressSave());
+    click(inDialog<QAbstractButton>("saveAndPostButton"));
+    ASSERT_NO_FATAL_FAILURE(waitIdle());
+    ASSERT_EQ(postings(), "1:300000");
+
+    localbase().db().exec(
+        "CREATE FUNCTION refuse_posting() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION "
+        "'buku kas ditutup'; END $$; CREATE TRIGGER refuse_posting BEFORE INSERT OR UPDATE OR DELETE ON "
+        "bendahara_transactions FOR EACH ROW EXECUTE FUNCTION refuse_posting();");
+    ASSERT_NO_FATAL_FAILURE(cancelMonth(kCitra, 1));
+    EXPECT_TRUE(notice().startsWith("Gagal membatalkan: ")) << notice().toStdString();
+    EXPECT_TRUE(notice().contains("buku kas ditutup")) << notice().toStdString();
+    EXPECT_EQ(postings(), "1:300000");
+    EXPECT_TRUE(grid()->isTicked(kCitra, 1));
+    EXPECT_TRUE(grid()->isLocked(kCitra, 1));
+    EXPECT_TRUE(grid()->pending().isEmpty());
+
+    // The ledger takes postings again: the same lock cancels the month, and July is Budi's alone.
+    localbase().db().exec("DROP TRIGGER refuse_posting ON bendahara_transactions");
+    ASSERT_NO_FATAL_FAILURE(cancelMonth(kCitra, 1));
+    EXPECT_TRUE(noticeShows("Pembatalan SPP: transaksi diperbarui"));
+    EXPECT_EQ(postings(), "1:150000");
+    EXPECT_FALSE(grid()->isTicked(kCitra, 1));
+    EXPECT_FALSE(grid()->isLocked(kCitra, 1));
 }
 
 } // namespace

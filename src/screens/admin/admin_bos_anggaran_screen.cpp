@@ -47,23 +47,13 @@ QCoro::Task<std::optional<BosAnggaranModel>> freshBudget(BosService service, std
 
 // ---- Building --------------------------------------------------------------------------------------
 
-AdminBosAnggaranScreen::AdminBosAnggaranScreen(QWidget* parent) : toolkit::Scaffold(parent)
+AdminBosAnggaranScreen::AdminBosAnggaranScreen(QWidget* parent)
+    : BosBudgetScreen(parent, QStringLiteral("Anggaran BOS"))
 {
     setObjectName(QStringLiteral("adminBosAnggaranScreen"));
-    m_loads = bosScreenFrame(
-        this, QStringLiteral("Anggaran BOS"), &m_frame, &m_loading, [this] { return _load(); }, [this] { render(); });
-    m_backAction = appBar()->addAction(toolkit::Icon("arrow_back"), QStringLiteral("Kembali ke daftar"));
-    m_backAction->setObjectName(QStringLiteral("backToListAction"));
-    connect(m_backAction, &QAbstractButton::clicked, this, [this] { _backToList(); });
-    m_addButton = new toolkit::FloatingActionButton(toolkit::Icon("add"), QStringLiteral("Tambah Anggaran BOS"));
-    m_addButton->setObjectName(QStringLiteral("addButton"));
-    connect(m_addButton, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(_showFormAnggaran()); });
-    setFloatingActionButton(m_addButton);
+    addBudgetActions([this] { toolkit::fireAndForget(_showFormAnggaran()); });
 
-    m_listView = new QWidget;
-    auto* column = new QVBoxLayout(m_listView);
-    column->setContentsMargins(0, 8, 0, 0);
-    column->setSpacing(4);
+    QVBoxLayout* column = listColumn();
     auto* yearRow = new QHBoxLayout;
     yearRow->setContentsMargins(16, 4, 16, 4);
     yearRow->addWidget(styledLabel(QStringLiteral("Filter Tahun: "), toolkit::TextStyle::BodyMedium));
@@ -75,8 +65,7 @@ AdminBosAnggaranScreen::AdminBosAnggaranScreen(QWidget* parent) : toolkit::Scaff
         const QVariant value = m_yearChoice->comboBox()->itemData(index);
         _setYear(value.isValid() && !value.isNull() ? std::optional<int>(value.toInt()) : std::nullopt);
     });
-    std::tie(m_list, m_detailView) = bosBudgetViews(
-        m_frame, m_listView, column, QStringLiteral("Belum ada data anggaran BOS"), QStringLiteral("detailView"));
+    addBudgetViews(QStringLiteral("Belum ada data anggaran BOS"), QStringLiteral("detailView"));
     render();
 }
 
@@ -106,40 +95,11 @@ QCoro::Task<> AdminBosAnggaranScreen::_load()
         co_await _loadRencana(m_selected->id);
 }
 
-QCoro::Task<> AdminBosAnggaranScreen::_loadRencana(QString anggaranId)
-{
-    if (co_await bosLoadRencana(this, m_planLoads, m_selected, m_rencana, m_service, anggaranId))
-        render();
-}
-
-bool AdminBosAnggaranScreen::isOpen(const QString& anggaranId) const
-{
-    return m_selected && m_selected->id == anggaranId;
-}
-
 // ---- Drawing ---------------------------------------------------------------------------------------
 
-void AdminBosAnggaranScreen::render()
-{
-    const bool detail = m_selected.has_value();
-    m_backAction->setVisible(detail);
-    m_addButton->setVisible(!detail);
-    m_addButton->setEnabled(!m_busy);
-    if (m_loading) {
-        m_frame.states->setCurrentWidget(m_frame.loadingView);
-        return;
-    }
-    if (detail) {
-        renderDetail();
-        m_frame.states->setCurrentWidget(m_detailView);
-        return;
-    }
-    renderYears();
-    m_list->setRecords(int(m_anggaran.size()), [this](int i) { return budgetCard(m_anggaran.at(i)); });
-    m_frame.states->setCurrentWidget(m_listView);
-}
+void AdminBosAnggaranScreen::renderActions(bool detail) { m_addButton->setVisible(!detail); }
 
-void AdminBosAnggaranScreen::renderYears()
+void AdminBosAnggaranScreen::renderFilters()
 {
     QList<int> years;
     for (const BosAnggaranModel& a : m_anggaran)
@@ -157,47 +117,22 @@ void AdminBosAnggaranScreen::renderYears()
     m_yearChoice->setCurrentIndex(m_year ? std::max(0, m_yearChoice->findData(*m_year)) : 0);
 }
 
-QWidget* AdminBosAnggaranScreen::budgetCard(const BosAnggaranModel& anggaran)
+QString AdminBosAnggaranScreen::cardSubtitle(const BosAnggaranModel& anggaran) const
 {
     QString subtitle = bos::fmt(anggaran.nominal) + QStringLiteral(" | Sisa: ") + bos::fmt(anggaran.sisa);
     if (anggaran.kepalaMadrasahName)
         subtitle += QStringLiteral("\nKM: ") + *anggaran.kepalaMadrasahName;
-    return bosBudgetCard({.screen = this,
-                          .anggaran = anggaran,
-                          .subtitle = subtitle,
-                          .open = [this, anggaran] { _select(anggaran); },
-                          .edit = [this, anggaran] { return _showFormAnggaran(anggaran); },
-                          .remove = [this, anggaran] { return _deleteAnggaran(anggaran); }});
+    return subtitle;
 }
 
-void AdminBosAnggaranScreen::renderDetail()
+void AdminBosAnggaranScreen::fillDetail(QVBoxLayout* column)
 {
-    double spent = 0;
-    for (const BosRencanaModel& line : m_rencana)
-        spent += line.total;
-    auto* page = new QWidget;
-    page->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(16, 12, 16, 24);
-    column->setSpacing(10);
-    column->addWidget(bosBudgetHeaderBox({.anggaran = *m_selected, .spent = spent, .showHeadmaster = true}));
-
-    auto* heading = new QHBoxLayout;
-    heading->setSpacing(8);
-    heading->addWidget(new IconView(toolkit::Icon("receipt_long"), 20, QColor(0x616161)));
-    heading->addWidget(
-        bosBold(QStringLiteral("Rencana Pembelanjaan"), toolkit::TextStyle::TitleMedium, QStringLiteral("planHeading")),
-        1);
-    heading->addWidget(styledLabel(QStringLiteral("%1 item").arg(m_rencana.size()), toolkit::TextStyle::BodyMedium,
-                                   QStringLiteral("planCount"), material::kGrey600));
-    column->addLayout(heading);
-    if (m_rencana.isEmpty()) {
-        auto* empty = styledLabel(QStringLiteral("Belum ada rencana pembelanjaan"), toolkit::TextStyle::BodyMedium,
-                                  QStringLiteral("emptyPlanText"), material::kGrey600);
-        empty->setAlignment(Qt::AlignCenter);
-        column->addSpacing(40);
-        column->addWidget(empty);
-    }
+    column->addWidget(bosBudgetHeaderBox({.anggaran = *m_selected, .spent = spent(), .showHeadmaster = true}));
+    addPlanHeading(column, QStringLiteral("Rencana Pembelanjaan"), toolkit::TextStyle::TitleMedium,
+                   styledLabel(QStringLiteral("%1 item").arg(m_rencana.size()), toolkit::TextStyle::BodyMedium,
+                               QStringLiteral("planCount"), material::kGrey600));
+    if (m_rencana.isEmpty())
+        addEmptyPlan(column, QStringLiteral("Belum ada rencana pembelanjaan"));
     for (const BosRencanaModel& line : m_rencana) {
         auto* card = new toolkit::Card;
         card->setObjectName(QStringLiteral("lineCard"));
@@ -215,14 +150,6 @@ void AdminBosAnggaranScreen::renderDetail()
         row->addWidget(bosBold(bos::fmt(line.total), toolkit::TextStyle::BodyMedium, QStringLiteral("lineTotal")));
         column->addWidget(card);
     }
-    column->addStretch(1);
-    swapScrollPage(m_detailView, page);
-}
-
-void AdminBosAnggaranScreen::setBusy(bool busy)
-{
-    m_busy = busy;
-    render();
 }
 
 // ---- Changes by the user ---------------------------------------------------------------------------
@@ -231,22 +158,6 @@ void AdminBosAnggaranScreen::_setYear(std::optional<int> year)
 {
     m_year = year;
     toolkit::fireAndForget(_load());
-}
-
-void AdminBosAnggaranScreen::_select(const BosAnggaranModel& anggaran)
-{
-    m_selected = anggaran;
-    m_rencana.clear();
-    render();
-    toolkit::fireAndForget(_loadRencana(anggaran.id));
-}
-
-void AdminBosAnggaranScreen::_backToList()
-{
-    m_selected.reset();
-    m_rencana.clear();
-    m_planLoads.begin();
-    render();
 }
 
 QCoro::Task<> AdminBosAnggaranScreen::_showFormAnggaran(std::optional<BosAnggaranModel> existing)
@@ -303,10 +214,4 @@ QCoro::Task<> AdminBosAnggaranScreen::_deleteAnggaran(BosAnggaranModel anggaran)
             co_await _load();
         }
     });
-}
-
-QCoro::Task<> AdminBosAnggaranScreen::busyChange(std::function<QCoro::Task<>()> steps)
-{
-    return busyWrite(
-        this, [this](bool busy) { setBusy(busy); }, std::move(steps));
 }

@@ -42,3 +42,13 @@ void fillFeeClassFilter(toolkit::DropDown* picker, const QList<StudentModel>& st
         picker->addItem(option.label(), option.classId);
     picker->setCurrentIndex(std::max(0, picker->findData(chosen)));
 }
+
+void onFeeClassChosen(toolkit::DropDown* picker, QObject* context, std::function<void(std::optional<QString>)> chosen)
+{
+    QObject::connect(picker, &toolkit::DropDown::currentIndexChanged, context, [picker, chosen] {
+        const QVariant data = picker->currentData();
+        chosen(data.isValid() && !data.isNull() && data.toString() != kAllClasses
+                   ? std::optional<QString>(data.toString())
+                   : std::nullopt);
+    });
+}

@@ -6,6 +6,10 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
+#include <optional>
+
+class QObject;
 
 namespace toolkit {
 class DropDown;
@@ -28,3 +32,7 @@ QList<FeeClassOption> feeClassOptions(const QList<StudentModel>& students, bool 
 // Fills `picker` with "Semua kelas" and the options, keeping the entry chosen before when it is
 // still offered, without announcing the change.
 void fillFeeClassFilter(toolkit::DropDown* picker, const QList<StudentModel>& students, bool withoutClass = false);
+
+// Calls `chosen` with the entry the user takes: none for "Semua kelas", else its class id (the
+// empty id for "Tanpa Kelas"), while `context` is there.
+void onFeeClassChosen(toolkit::DropDown* picker, QObject* context, std::function<void(std::optional<QString>)> chosen);

@@ -1,73 +1,24 @@
 #include "screens/bendahara/fee_sheet_common.h"
 
-#include "providers/class_provider.h"
-#include "services/bendahara_service.h"
+#include "helpers/failure_text.h"
+#include "providers/auth_provider.h"
+#include "services/pdf_report_service.h"
+#include "widgets/loading_widget.h"
+#include "widgets/resizable_table.h"
 #include "widgets/styled_label.h"
+#include "widgets/zoomable_scroll_view.h"
 
+#include "toolkit/providers.h"
 #include "toolkit/widgets/app_bar.h"
-#include "toolkit/widgets/button.h"
 #include "toolkit/widgets/circular_progress.h"
-#include "toolkit/widgets/drop_down.h"
 #include "toolkit/widgets/icon_button.h"
 #include "toolkit/widgets/icons.h"
 
-#include <QComboBox>
-#include <QDialog>
+#include <QColor>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QSignalBlocker>
-#include <QVBoxLayout>
-
-QString feeCellKey(const QString& studentId, int month)
-{
-    return studentId + QLatin1Char('|') + QString::number(month);
-}
-
-double netMonthlyFee(const StudentModel& student, const QMap<int, double>& prices,
-                     const QHash<QString, SppScholarshipModel>& scholarships)
-{
-    const double fee = BendaharaService::effectiveSpp(BendaharaService::classOf(student), prices);
-    const auto scholarship = scholarships.constFind(student.id);
-    return fee - (scholarship == scholarships.cend() ? 0.0 : BendaharaService::scholarshipDiscount(*scholarship, fee));
-}
-
-QDialog* feeSaveDialogFrame(QVBoxLayout*& column)
-{
-    auto* dialog = new QDialog;
-    dialog->setObjectName(QStringLiteral("sppSaveDialog"));
-    column = new QVBoxLayout(dialog);
-    column->setContentsMargins(24, 20, 24, 16);
-    column->setSpacing(10);
-    column->addWidget(styledLabel(QStringLiteral("Simpan Pembayaran SPP?"), toolkit::TextStyle::TitleLarge,
-                                  QStringLiteral("dialogTitle")));
-    return dialog;
-}
-
-void addFeeSaveAnswers(QDialog* dialog, QVBoxLayout* column)
-{
-    auto* answers = new QHBoxLayout;
-    answers->addStretch(1);
-    const struct {
-        const char* text;
-        const char* name;
-        toolkit::Button::Kind kind;
-        int code;
-    } buttons[] = {
-        {"Batal", "cancelButton", toolkit::Button::Kind::Text, kFeeSaveCancelled},
-        {"Simpan Saja", "saveOnlyButton", toolkit::Button::Kind::Outlined, kFeeSaveOnly},
-        {"Simpan & Catat Kas", "saveAndPostButton", toolkit::Button::Kind::Filled, kFeeSaveAndPost},
-    };
-    for (const auto& b : buttons) {
-        // "&&" shows the ampersand rather than making it a shortcut marker.
-        auto* button =
-            new toolkit::Button(b.kind, QString::fromUtf8(b.text).replace(QLatin1Char('&'), QStringLiteral("&&")));
-        button->setObjectName(QString::fromLatin1(b.name));
-        const int code = b.code;
-        QObject::connect(button, &QPushButton::clicked, dialog, [dialog, code] { dialog->done(code); });
-        answers->addWidget(button);
-    }
-    column->addLayout(answers);
-}
+#include <QPointer>
+#include <QStackedLayout>
 
 QLabel* feeChip(const QString& text, const QColor& color, const QString& name)
 {
@@ -81,28 +32,6 @@ QLabel* feeChip(const QString& text, const QColor& color, const QString& name)
     // As tall as its text and padding, never stretched by its row.
     chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return chip;
-}
-
-QCoro::Task<FeeBase> loadFeeBase(BendaharaService service, ClassProvider& classes)
-{
-    if (!classes.hasData())
-        co_await classes.loadClasses();
-    auto prices = service.getSppSettingsMap();
-    auto scholarships = service.getScholarshipMapByStudent();
-    FeeBase base;
-    base.prices = co_await std::move(prices);
-    base.scholarships = co_await std::move(scholarships);
-    co_return base;
-}
-
-void fillClassPicker(toolkit::DropDown* picker, const QList<ClassModel>& classes, const QString& chosenId)
-{
-    const QSignalBlocker blocker(picker);
-    picker->clear();
-    picker->comboBox()->setPlaceholderText(QStringLiteral("Pilih kelas"));
-    for (const ClassModel& c : classes)
-        picker->addItem(c.name, c.id);
-    picker->setCurrentIndex(chosenId.isEmpty() ? -1 : picker->findData(chosenId));
 }
 
 PdfBarAction addPdfBarAction(toolkit::AppBar* bar, QObject* context, std::function<void()> run)
@@ -131,4 +60,62 @@ void PdfBarAction::show(bool visible, bool exporting) const
     button->setVisible(visible && !exporting);
     button->setEnabled(!exporting);
     progress->setVisible(visible && exporting);
+}
+
+QString feePdfSigner()
+{
+    const auto& user = toolkit::read<AuthProvider>().user();
+    return user ? user->fullName : QStringLiteral("Bendahara");
+}
+
+QCoro::Task<> exportFeePdf(QWidget* screen, bool& exporting, std::function<void()> render,
+                           std::function<QCoro::Task<FeePdf>()> make, std::function<void(const QString&)> failed)
+{
+    if (exporting)
+        co_return;
+    QPointer<QWidget> self(screen);
+    exporting = true;
+    render();
+    try {
+        const FeePdf pdf = co_await make();
+        if (self)
+            co_await PdfReportService::showPdfOptions(screen, pdf.bytes, pdf.fileName, pdf.title);
+    } catch (const std::exception& e) {
+        if (self)
+            failed(failureText(e));
+    }
+    if (!self)
+        co_return;
+    exporting = false;
+    render();
+}
+
+ZoomableScrollView* addFeeTable(QStackedLayout* states, const QString& emptyText, ResizableTable* table)
+{
+    auto* none = styledLabel(emptyText, toolkit::TextStyle::BodyMedium, QStringLiteral("emptyText"));
+    none->setAlignment(Qt::AlignCenter);
+    states->addWidget(none);
+    auto* view = new ZoomableScrollView(table);
+    states->addWidget(view);
+    table->loadWidths();
+    return view;
+}
+
+QStackedLayout* feeLoadingStack(QWidget* body, QWidget*& loadingView)
+{
+    auto* states = new QStackedLayout(body);
+    loadingView = new LoadingWidget;
+    states->addWidget(loadingView);
+    return states;
+}
+
+QWidget* feeTableHost(QStackedLayout*& states, const QString& emptyText, ResizableTable* table,
+                      ZoomableScrollView** view)
+{
+    auto* host = new QWidget;
+    states = new QStackedLayout(host);
+    ZoomableScrollView* zoom = addFeeTable(states, emptyText, table);
+    if (view)
+        *view = zoom;
+    return host;
 }

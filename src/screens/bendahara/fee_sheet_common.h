@@ -1,60 +1,22 @@
 #pragma once
-// What the treasurer's screens share: the prices and scholarships the monthly sheet and the yearly
-// grid start from, their class chooser, the key of a changed cell, the net fee and the save
-// dialog; the chips of the fee tables; the PDF action of the printouts.
-#include "models/class_model.h"
-#include "models/spp_models.h"
-#include "models/student_model.h"
-
+// What the treasurer's lists share: the chips of the fee tables, the table of a list with its
+// empty text, the PDF action of the printouts and the flow that makes one.
+#include <QByteArray>
 #include <QCoroTask>
-#include <QHash>
-#include <QList>
-#include <QMap>
 #include <QString>
 #include <functional>
 
-class BendaharaService;
-class ClassProvider;
 class QColor;
-class QDialog;
 class QLabel;
-class QVBoxLayout;
+class QStackedLayout;
+class QWidget;
+class ResizableTable;
+class ZoomableScrollView;
 
 namespace toolkit {
 class AppBar;
-class DropDown;
 class IconButton;
 } // namespace toolkit
-
-// The fee of each grade and each student's current scholarship, read side by side.
-struct FeeBase {
-    QMap<int, double> prices;
-    QHash<QString, SppScholarshipModel> scholarships;
-};
-// The school's classes first when `classes` has none yet, then the two reads side by side. Fails as
-// the first read fails. `service` is copied into the task; `classes` is the root's state, which
-// outlives any sheet.
-QCoro::Task<FeeBase> loadFeeBase(BendaharaService service, ClassProvider& classes);
-
-// Fills the chooser with the classes in the given order under "Pilih kelas", keeping `chosenId`
-// chosen (none when empty or gone), without signalling the change.
-void fillClassPicker(toolkit::DropDown* picker, const QList<ClassModel>& classes, const QString& chosenId);
-
-// "<student id>|<month>": the key of one changed cell.
-QString feeCellKey(const QString& studentId, int month);
-
-// The fee rule for the student's class less the current scholarship, never below 0.
-double netMonthlyFee(const StudentModel& student, const QMap<int, double>& prices,
-                     const QHash<QString, SppScholarshipModel>& scholarships);
-
-// What "Simpan Pembayaran SPP?" answers.
-enum FeeSaveChoice { kFeeSaveCancelled = 0, kFeeSaveOnly = 1, kFeeSaveAndPost = 2 };
-
-// The dialog "Simpan Pembayaran SPP?" with its title; the caller adds its text to `column` and
-// then the answers with addFeeSaveAnswers.
-QDialog* feeSaveDialogFrame(QVBoxLayout*& column);
-// "Batal", "Simpan Saja" and "Simpan & Catat Kas", closing the dialog with their FeeSaveChoice.
-void addFeeSaveAnswers(QDialog* dialog, QVBoxLayout* column);
 
 // A small label in `color` on a light tint of it with a hairline border of it.
 QLabel* feeChip(const QString& text, const QColor& color, const QString& name);
@@ -69,3 +31,28 @@ struct PdfBarAction {
     void show(bool visible, bool exporting) const;
 };
 PdfBarAction addPdfBarAction(toolkit::AppBar* bar, QObject* context, std::function<void()> run);
+
+// What a printout is made of: its bytes, the name it is saved under and the title of the
+// four-action dialog.
+struct FeePdf {
+    QByteArray bytes;
+    QString fileName;
+    QString title;
+};
+// The signed-in user's full name under a printout, else "Bendahara".
+QString feePdfSigner();
+// Makes a printout while `exporting` is up (nothing while one is made already), `render` drawing
+// the change, and shows it in the four-action dialog; a failure is `failed` with its text.
+// `exporting` belongs to `screen`: touched only while the screen is there.
+QCoro::Task<> exportFeePdf(QWidget* screen, bool& exporting, std::function<void()> render,
+                           std::function<QCoro::Task<FeePdf>()> make, std::function<void(const QString&)> failed);
+
+// The views of `body` stacked, the loading indicator (`loadingView`) first; the screen adds its
+// own after it.
+QStackedLayout* feeLoadingStack(QWidget* body, QWidget*& loadingView);
+// The table of a list, added to `states`: the centred `emptyText` ("emptyText"), then `table`
+// in a zoomable view after it; the table's kept column widths are read.
+ZoomableScrollView* addFeeTable(QStackedLayout* states, const QString& emptyText, ResizableTable* table);
+// The same in a stack of its own (`states`), on the widget given back.
+QWidget* feeTableHost(QStackedLayout*& states, const QString& emptyText, ResizableTable* table,
+                      ZoomableScrollView** view = nullptr);

@@ -11,10 +11,8 @@
 #include "services/realtime_service.h"
 #include "widgets/app_drawer.h"
 #include "widgets/elided_label.h"
-#include "widgets/loading_widget.h"
 #include "widgets/resizable_table.h"
 #include "widgets/styled_label.h"
-#include "widgets/zoomable_scroll_view.h"
 
 #include "platform/clock.h"
 #include "platform/services.h"
@@ -89,9 +87,7 @@ BendaharaKurangMampuScreen::BendaharaKurangMampuScreen(QWidget* parent)
     setDrawer(new AppDrawer);
 
     auto* body = new QWidget;
-    m_states = new QStackedLayout(body);
-    m_loadingView = new LoadingWidget;
-    m_states->addWidget(m_loadingView);
+    m_states = feeLoadingStack(body, m_loadingView);
     auto* page = new QWidget;
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
@@ -125,25 +121,12 @@ BendaharaKurangMampuScreen::BendaharaKurangMampuScreen(QWidget* parent)
     filterRow->setContentsMargins(12, 8, 12, 8);
     filterRow->addWidget(m_classFilter);
     column->addWidget(filterHost);
-    auto* tableHost = new QWidget;
-    m_tableStates = new QStackedLayout(tableHost);
-    auto* none =
-        styledLabel(QStringLiteral("Belum ada data."), toolkit::TextStyle::BodyMedium, QStringLiteral("emptyText"));
-    none->setAlignment(Qt::AlignCenter);
-    m_tableStates->addWidget(none);
     m_table = new ResizableTable(QStringLiteral("kurang_mampu_col_widths"), registerColumns());
-    m_tableStates->addWidget(new ZoomableScrollView(m_table));
-    column->addWidget(tableHost, 1);
+    column->addWidget(feeTableHost(m_tableStates, QStringLiteral("Belum ada data."), m_table), 1);
     m_states->addWidget(page);
     setBody(body);
 
-    connect(m_classFilter, &toolkit::DropDown::currentIndexChanged, this, [this] {
-        const QVariant data = m_classFilter->currentData();
-        setClassFilter(data.isValid() && !data.isNull() && data.toString() != kAllClasses
-                           ? std::optional<QString>(data.toString())
-                           : std::nullopt);
-    });
-    m_table->loadWidths();
+    onFeeClassChosen(m_classFilter, this, [this](std::optional<QString> classId) { setClassFilter(classId); });
     RealtimeService::current().addListener(this, [this] { toolkit::fireAndForget(_load()); });
     render();
     toolkit::fireAndForget(_load());
@@ -190,27 +173,15 @@ QCoro::Task<> BendaharaKurangMampuScreen::_load()
 
 QCoro::Task<> BendaharaKurangMampuScreen::_exportPdf()
 {
-    if (m_exporting)
-        co_return;
-    QPointer<BendaharaKurangMampuScreen> self(this);
-    const auto& user = toolkit::read<AuthProvider>().user();
-    const QString signer = user ? user->fullName : QStringLiteral("Bendahara");
-    m_exporting = true;
-    render();
-    try {
-        const LowIncomeRegister list = shown();
-        const QByteArray bytes = co_await kurangMampuPdf(list, signer, wibCurrentDateTime().date(), m_fontFolder);
-        if (self)
-            co_await PdfReportService::showPdfOptions(this, bytes, list.fileName(),
-                                                      QStringLiteral("Arsip Kurang Mampu PDF"));
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
-    }
-    if (!self)
-        co_return;
-    m_exporting = false;
-    render();
+    const QString signer = feePdfSigner();
+    co_await exportFeePdf(
+        this, m_exporting, [this] { render(); },
+        [this, signer]() -> QCoro::Task<FeePdf> {
+            const LowIncomeRegister list = shown();
+            co_return FeePdf{co_await kurangMampuPdf(list, signer, wibCurrentDateTime().date(), m_fontFolder),
+                             list.fileName(), QStringLiteral("Arsip Kurang Mampu PDF")};
+        },
+        [this](const QString& failure) { SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failure); });
 }
 
 void BendaharaKurangMampuScreen::render()

@@ -10,10 +10,8 @@
 #include "services/pdf_report_service.h"
 #include "widgets/app_drawer.h"
 #include "widgets/elided_label.h"
-#include "widgets/loading_widget.h"
 #include "widgets/resizable_table.h"
 #include "widgets/styled_label.h"
-#include "widgets/zoomable_scroll_view.h"
 
 #include "platform/clock.h"
 #include "platform/services.h"
@@ -201,19 +199,12 @@ BendaharaRekeningKoranScreen::BendaharaRekeningKoranScreen(QWidget* parent)
     column->addLayout(tiles);
 
     auto* body = new QWidget;
-    m_states = new QStackedLayout(body);
-    m_loadingView = new LoadingWidget;
-    m_states->addWidget(m_loadingView);
-    auto* none =
-        styledLabel(QStringLiteral("Belum ada transaksi"), toolkit::TextStyle::BodyMedium, QStringLiteral("emptyText"));
-    none->setAlignment(Qt::AlignCenter);
-    m_states->addWidget(none);
+    m_states = feeLoadingStack(body, m_loadingView);
     m_table = new ResizableTable(QStringLiteral("rekening_koran_col_widths"), statementColumns());
-    m_states->addWidget(new ZoomableScrollView(m_table));
+    addFeeTable(m_states, QStringLiteral("Belum ada transaksi"), m_table);
     column->addWidget(body, 1);
     setBody(page);
 
-    m_table->loadWidths();
     const QDate today = platform::Services::clock().currentDate();
     m_statement.month = QDate(today.year(), today.month(), 1);
     render();
@@ -278,27 +269,14 @@ QCoro::Task<> BendaharaRekeningKoranScreen::_load()
 
 QCoro::Task<> BendaharaRekeningKoranScreen::_exportPdf()
 {
-    if (m_exporting)
-        co_return;
-    QPointer<BendaharaRekeningKoranScreen> self(this);
-    m_exporting = true;
-    render();
-    try {
-        const auto& user = toolkit::read<AuthProvider>().user();
-        const QString signer = user ? user->fullName : QStringLiteral("Bendahara");
-        const StatementMonth statement = m_statement;
-        const QByteArray bytes = co_await rekeningKoranPdf(statement, signer, m_fontFolder);
-        if (self)
-            co_await PdfReportService::showPdfOptions(this, bytes, statement.fileName(),
-                                                      QStringLiteral("Rekening Koran PDF"));
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::plain(this, QStringLiteral("Gagal mencetak: ") + failureText(e));
-    }
-    if (!self)
-        co_return;
-    m_exporting = false;
-    render();
+    co_await exportFeePdf(
+        this, m_exporting, [this] { render(); },
+        [this]() -> QCoro::Task<FeePdf> {
+            const StatementMonth statement = m_statement;
+            co_return FeePdf{co_await rekeningKoranPdf(statement, feePdfSigner(), m_fontFolder), statement.fileName(),
+                             QStringLiteral("Rekening Koran PDF")};
+        },
+        [this](const QString& failure) { SnackBarHelper::plain(this, QStringLiteral("Gagal mencetak: ") + failure); });
 }
 
 void BendaharaRekeningKoranScreen::render()

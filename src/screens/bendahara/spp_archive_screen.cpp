@@ -9,7 +9,6 @@
 #include "screens/bendahara/fee_class_filter.h"
 #include "services/bendahara_service.h"
 #include "services/realtime_service.h"
-#include "widgets/loading_widget.h"
 #include "widgets/resizable_table.h"
 #include "widgets/screen_frame.h"
 #include "widgets/styled_label.h"
@@ -53,9 +52,7 @@ BendaharaSppArchiveScreen::BendaharaSppArchiveScreen(QWidget* parent)
     connect(m_refresh, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(_load()); });
 
     auto* body = new QWidget;
-    m_states = new QStackedLayout(body);
-    m_loadingView = new LoadingWidget;
-    m_states->addWidget(m_loadingView);
+    m_states = feeLoadingStack(body, m_loadingView);
     auto* page = new QWidget;
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(12, 12, 12, 0);
@@ -72,28 +69,15 @@ BendaharaSppArchiveScreen::BendaharaSppArchiveScreen(QWidget* parent)
     m_classFilter = new toolkit::DropDown(QStringLiteral("Filter Kelas"));
     m_classFilter->setObjectName(QStringLiteral("classFilter"));
     column->addWidget(m_classFilter);
-    auto* tableHost = new QWidget;
-    m_tableStates = new QStackedLayout(tableHost);
-    auto* none = styledLabel(QStringLiteral("Belum ada data siswa."), toolkit::TextStyle::BodyMedium,
-                             QStringLiteral("emptyText"));
-    none->setAlignment(Qt::AlignCenter);
-    m_tableStates->addWidget(none);
     m_table = new ResizableTable(QStringLiteral("spp_archive_col_widths"), feeArchiveColumns(20, 100, 44, 36, 20));
-    m_view = new ZoomableScrollView(m_table);
-    m_tableStates->addWidget(m_view);
+    QWidget* tableHost = feeTableHost(m_tableStates, QStringLiteral("Belum ada data siswa."), m_table, &m_view);
     connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { buildMoreIfNearEnd(); });
     connect(m_view->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { buildMoreIfNearEnd(); });
     column->addWidget(tableHost, 1);
     m_states->addWidget(page);
     setBody(body);
 
-    connect(m_classFilter, &toolkit::DropDown::currentIndexChanged, this, [this] {
-        const QVariant data = m_classFilter->currentData();
-        setClassFilter(data.isValid() && !data.isNull() && data.toString() != kAllClasses
-                           ? std::optional<QString>(data.toString())
-                           : std::nullopt);
-    });
-    m_table->loadWidths();
+    onFeeClassChosen(m_classFilter, this, [this](std::optional<QString> classId) { setClassFilter(classId); });
     RealtimeService::current().addListener(this, [this] { toolkit::fireAndForget(_load()); });
     render();
     toolkit::fireAndForget(_load());
@@ -141,6 +125,7 @@ QList<StudentModel> BendaharaSppArchiveScreen::filteredStudents() const
 QCoro::Task<> BendaharaSppArchiveScreen::_load()
 {
     QPointer<BendaharaSppArchiveScreen> self(this);
+    const int ticket = m_loads.begin();
     m_loading = true;
     render();
     try {
@@ -151,14 +136,14 @@ QCoro::Task<> BendaharaSppArchiveScreen::_load()
         QList<StudentModel> students = co_await std::move(studentsTask);
         QList<SppPaymentModel> payments = co_await std::move(paymentsTask);
         QList<SppScholarshipModel> scholarships = co_await std::move(scholarshipsTask);
-        if (!self)
+        if (!self || !m_loads.isCurrent(ticket))
             co_return;
         m_book.setPayments(payments);
         m_book.setScholarships(scholarships);
         m_students = students;
         fillFeeClassFilter(m_classFilter, m_students, true);
     } catch (const std::exception& e) {
-        if (!self)
+        if (!self || !m_loads.isCurrent(ticket))
             co_return;
         SnackBarHelper::error(this, QStringLiteral("Gagal memuat: ") + failureText(e));
     }

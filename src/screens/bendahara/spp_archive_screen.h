@@ -8,6 +8,7 @@
 #include "models/student_model.h"
 #include "screens/shared/widgets/fee_archive_grid.h"
 
+#include "toolkit/async.h"
 #include "toolkit/widgets/scaffold.h"
 
 #include <QCoroTask>
@@ -64,6 +65,8 @@ private:
     QList<StudentModel> m_shown;
     int m_built = 0;
     bool m_loading = true;
+    // A load overtaken by a newer one (the refresh, a master-data notice) is dropped.
+    toolkit::LoadCounter m_loads;
 
     toolkit::IconButton* m_refresh = nullptr;
     QStackedLayout* m_states = nullptr;

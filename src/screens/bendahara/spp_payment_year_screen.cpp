@@ -1,30 +1,24 @@
 #include "screens/bendahara/spp_payment_year_screen.h"
 
 #include "config/theme.h"
-#include "helpers/failure_text.h"
 #include "helpers/fee_calendar.h"
 #include "helpers/format_helpers.h"
 #include "helpers/snackbar_helper.h"
 #include "providers/auth_provider.h"
-#include "providers/class_provider.h"
-#include "screens/bendahara/fee_error_dialog.h"
-#include "screens/bendahara/fee_sheet_common.h"
+#include "screens/bendahara/fee_sheet.h"
 #include "services/bendahara_service.h"
-#include "services/realtime_service.h"
 #include "widgets/screen_frame.h"
 #include "widgets/styled_label.h"
 #include "widgets/zoomable_scroll_view.h"
 
 #include "platform/clock.h"
 #include "platform/services.h"
-#include "supabase/supabase_client.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/material_colors.h"
 #include "toolkit/providers.h"
 #include "toolkit/widgets/button.h"
 #include "toolkit/widgets/card.h"
 #include "toolkit/widgets/check_box.h"
-#include "toolkit/widgets/drop_down.h"
 #include "toolkit/widgets/floating_action_button.h"
 #include "toolkit/widgets/flow_layout.h"
 #include "toolkit/widgets/icon_button.h"
@@ -32,7 +26,6 @@
 #include "toolkit/widgets/tone.h"
 
 #include <QButtonGroup>
-#include <QComboBox>
 #include <QDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -139,33 +132,26 @@ toolkit::CheckBox* yearTickBox(bool fresh)
 } // namespace
 
 BendaharaSppPaymentYearScreen::BendaharaSppPaymentYearScreen(QWidget* parent)
-    : toolkit::Scaffold(parent)
-    , m_service(std::make_unique<BendaharaService>(supabase::SupabaseClient::instance()))
-    , m_classes(toolkit::read<ClassProvider>())
+    : FeeSheet(parent, {.title = QStringLiteral("Pembayaran SPP per Tahun"),
+                        .noClass = QStringLiteral("Pilih kelas untuk mulai pencatatan."),
+                        .loadFailure = QStringLiteral("Gagal memuat siswa: "),
+                        .messageName = QStringLiteral("gridMessage"),
+                        .failedPrefix = QStringLiteral("Gagal membatalkan: "),
+                        .cancelledText = QStringLiteral("Pembatalan SPP: transaksi diperbarui")})
     , m_reference(platform::Services::clock().now())
 {
     setObjectName(QStringLiteral("bendaharaSppPaymentYearScreen"));
     m_year = BendaharaService::getCurrentAcademicYear(m_reference);
-
-    m_frame = std::make_unique<ScreenFrame>(setUpScreenFrame(this, QStringLiteral("Pembayaran SPP per Tahun"), [this] {
-        if (!m_baseLoaded)
-            toolkit::fireAndForget(_loadBase());
-        else if (!m_loading)
-            toolkit::fireAndForget(_loadClassStudents());
-    }));
+    m_failureDialog = true;
+    m_dropPendingOnLoad = true;
 
     auto* page = new QWidget;
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(16, 12, 16, 0);
     column->setSpacing(12);
 
-    auto* pickerCard = new toolkit::Card;
-    auto* pickerBox = new QVBoxLayout(pickerCard);
-    pickerBox->setContentsMargins(16, 12, 16, 12);
-    m_classPicker = new toolkit::DropDown(QStringLiteral("Kelas"));
-    m_classPicker->setObjectName(QStringLiteral("classPicker"));
-    pickerBox->addWidget(m_classPicker);
-    column->addWidget(pickerCard);
+    QVBoxLayout* pickerBox = nullptr;
+    column->addWidget(addClassCard(pickerBox));
 
     m_summaryBox = new toolkit::Card;
     m_summaryBox->setObjectName(QStringLiteral("yearSummary"));
@@ -182,14 +168,8 @@ BendaharaSppPaymentYearScreen::BendaharaSppPaymentYearScreen(QWidget* parent)
     summary->addWidget(m_arrearsLabel);
     column->addWidget(m_summaryBox);
 
-    auto* contentHost = new QWidget;
-    m_content = new QStackedLayout(contentHost);
-    m_message = styledLabel(QString(), toolkit::TextStyle::BodyMedium, QStringLiteral("gridMessage"));
-    m_message->setAlignment(Qt::AlignCenter);
-    m_content->addWidget(m_message);
-
-    m_gridPage = new QWidget;
-    auto* gridBox = new QVBoxLayout(m_gridPage);
+    auto* gridPage = new QWidget;
+    auto* gridBox = new QVBoxLayout(gridPage);
     gridBox->setContentsMargins(0, 0, 0, 0);
     // The title with its two buttons, and the legend: each in one line where the window is wide
     // enough, wrapped onto further lines where it is not.
@@ -239,20 +219,14 @@ BendaharaSppPaymentYearScreen::BendaharaSppPaymentYearScreen(QWidget* parent)
     totalsBox->addWidget(m_cardSave);
     gridBox->addWidget(totals);
     gridBox->addSpacing(72);
-    m_content->addWidget(m_gridPage);
-    column->addWidget(contentHost, 1);
+    column->addWidget(addContent(gridPage), 1);
     m_frame->states->addWidget(page);
+    addSaveButton();
 
-    m_saveButton = new toolkit::FloatingActionButton(toolkit::Icon("save"), QStringLiteral("Simpan"), true);
-    m_saveButton->setObjectName(QStringLiteral("saveButton"));
-    setFloatingActionButton(m_saveButton);
-
-    connect(m_classPicker, &toolkit::DropDown::currentIndexChanged, this, [this](int index) { chooseClass(index); });
     connect(semester, &QAbstractButton::clicked, this, [this] { bulkCheck(6); });
     connect(wholeYear, &QAbstractButton::clicked, this, [this] { bulkCheck(12); });
     connect(m_cardSave, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(_save()); });
     connect(m_saveButton, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(_save()); });
-    RealtimeService::current().addListener(this, [this] { onMasterDataChanged(); });
     render();
 }
 
@@ -260,15 +234,13 @@ BendaharaSppPaymentYearScreen::~BendaharaSppPaymentYearScreen() = default;
 
 double BendaharaSppPaymentYearScreen::netFee(const StudentModel& student) const
 {
-    return std::round(netMonthlyFee(student, m_prices, m_scholarships));
+    return std::round(netMonthlyFee(student));
 }
 
-const StudentModel* BendaharaSppPaymentYearScreen::studentOf(const QString& id) const
+QString BendaharaSppPaymentYearScreen::savedText(int count, bool posted) const
 {
-    for (const StudentModel& s : m_students)
-        if (s.id == id)
-            return &s;
-    return nullptr;
+    return posted ? QStringLiteral("SPP tersimpan & terekap ke Uang Masuk")
+                  : QString::number(count) + QStringLiteral(" data SPP tersimpan");
 }
 
 bool BendaharaSppPaymentYearScreen::isDue(int month) const
@@ -314,112 +286,14 @@ double BendaharaSppPaymentYearScreen::totalReceived() const
     return total;
 }
 
-// ---- Loading ------------------------------------------------------------------------------
-
-QCoro::Task<> BendaharaSppPaymentYearScreen::_loadBase()
-{
-    QPointer<BendaharaSppPaymentYearScreen> self(this);
-    m_loading = true;
-    render();
-    try {
-        FeeBase base = co_await loadFeeBase(*m_service, m_classes);
-        if (!self)
-            co_return;
-        m_prices = std::move(base.prices);
-        m_scholarships = std::move(base.scholarships);
-        m_baseLoaded = true;
-        // The class list in the provider's order.
-        fillClassPicker(m_classPicker, m_classes.classes(), m_classId.value_or(QString()));
-    } catch (const std::exception& e) {
-        if (!self)
-            co_return;
-        SnackBarHelper::error(this, QStringLiteral("Gagal memuat: ") + failureText(e));
-    }
-    m_loading = false;
-    render();
-}
-
-QCoro::Task<> BendaharaSppPaymentYearScreen::_loadClassStudents()
-{
-    QPointer<BendaharaSppPaymentYearScreen> self(this);
-    const int ticket = m_loads.begin();
-    if (!m_classId) {
-        m_students.clear();
-        render();
-        co_return;
-    }
-    const QString classId = *m_classId;
-    m_loading = true;
-    m_students.clear();
-    m_ticked.clear();
-    m_locked.clear();
-    m_storedPaid.clear();
-    m_pending.clear();
-    render();
-    try {
-        BendaharaService service = *m_service;
-        auto studentsTask = service.getStudentsWithClass();
-        auto paymentsTask = service.getPayments(m_year);
-        const QList<StudentModel> all = co_await std::move(studentsTask);
-        const QList<SppPaymentModel> payments = co_await std::move(paymentsTask);
-        if (!self || !m_loads.isCurrent(ticket))
-            co_return;
-        QList<StudentModel> students;
-        for (const StudentModel& s : all)
-            if (s.classId == classId)
-                students << s;
-        std::stable_sort(students.begin(), students.end(), [](const StudentModel& a, const StudentModel& b) {
-            return a.fullName.toLower() < b.fullName.toLower();
-        });
-        for (const StudentModel& s : students)
-            m_ticked.insert(s.id, Marks{});
-        for (const SppPaymentModel& p : payments) {
-            if (!m_ticked.contains(p.studentId) || p.month < 1 || p.month > 12)
-                continue;
-            m_ticked[p.studentId][p.month] = p.paid;
-            m_locked[p.studentId][p.month] = p.locked;
-            if (p.paid)
-                m_storedPaid[p.studentId][p.month] = true;
-        }
-        m_students = students;
-    } catch (const std::exception& e) {
-        if (!self || !m_loads.isCurrent(ticket))
-            co_return;
-        SnackBarHelper::error(this, QStringLiteral("Gagal memuat siswa: ") + failureText(e));
-    }
-    m_loading = false;
-    buildGrid();
-    render();
-}
-
-void BendaharaSppPaymentYearScreen::onMasterDataChanged()
-{
-    // A reload would drop unsaved ticks.
-    if (m_saving || m_loading || !m_pending.isEmpty())
-        return;
-    toolkit::fireAndForget(m_classId ? _loadClassStudents() : _loadBase());
-}
-
 // ---- Changes by the user ------------------------------------------------------------------
-
-void BendaharaSppPaymentYearScreen::chooseClass(int index)
-{
-    const QVariant id = m_classPicker->comboBox()->itemData(index);
-    if (!id.isValid())
-        return;
-    m_classId = id.toString();
-    toolkit::fireAndForget(_loadClassStudents());
-}
 
 void BendaharaSppPaymentYearScreen::toggleMonth(const QString& studentId, int month, bool value)
 {
     if (isLocked(studentId, month) || !m_ticked.contains(studentId))
         return;
-    m_ticked[studentId][month] = value;
-    const QString key = feeCellKey(studentId, month);
-    if (!m_pending.contains(key))
-        m_pending << key;
-    updateGrid();
+    setTicked(studentId, month, value);
+    updateRows();
     render();
 }
 
@@ -428,14 +302,10 @@ void BendaharaSppPaymentYearScreen::bulkCheck(int months)
     for (const StudentModel& s : m_students)
         for (int month = 1; month <= 12; ++month) {
             const bool target = month <= months;
-            if (isLocked(s.id, month) || isTicked(s.id, month) == target)
-                continue;
-            m_ticked[s.id][month] = target;
-            const QString key = feeCellKey(s.id, month);
-            if (!m_pending.contains(key))
-                m_pending << key;
+            if (!isLocked(s.id, month) && isTicked(s.id, month) != target)
+                setTicked(s.id, month, target);
         }
-    updateGrid();
+    updateRows();
     render();
 }
 
@@ -447,106 +317,23 @@ QCoro::Task<> BendaharaSppPaymentYearScreen::_save()
         SnackBarHelper::error(this, QStringLiteral("Sesi tidak ditemukan, silakan login ulang."));
         co_return;
     }
-    if (m_pending.isEmpty())
-        co_return;
-    QPointer<BendaharaSppPaymentYearScreen> self(this);
-    m_saving = true;
-    render();
-    const QList<QString> keys = m_pending;
-    QSet<QString> regular, scholarship;
-    double regularTotal = 0, scholarshipTotal = 0;
-    for (const QString& key : keys) {
-        const QString id = key.section(QLatin1Char('|'), 0, 0);
-        const int month = key.section(QLatin1Char('|'), 1, 1).toInt();
-        const StudentModel* s = studentOf(id);
-        // A locked pending cell was stored by a save whose posting failed: it is posted again.
-        if (!s || !isTicked(id, month))
-            continue;
-        if (m_scholarships.contains(id)) {
-            scholarship.insert(id);
-            scholarshipTotal += netFee(*s);
-        } else {
-            regular.insert(id);
-            regularTotal += netFee(*s);
-        }
-    }
-    int choice = kFeeSaveOnly;
-    if (regularTotal > 0 || scholarshipTotal > 0)
-        choice = co_await toolkit::showDialog(
-            this, yearSaveDialog(int(regular.size()), int(scholarship.size()), regularTotal, scholarshipTotal));
-    if (!self)
-        co_return;
-    if (choice == kFeeSaveCancelled)
-        SnackBarHelper::info(this, QStringLiteral("Simpan dibatalkan, tidak ada data yang diubah"));
-    else
-        co_await persist(keys, choice == kFeeSaveAndPost);
-    if (!self)
-        co_return;
-    m_saving = false;
-    render();
-    // Stored: the grid shows what the database holds now, payments of other users included.
-    if (choice != kFeeSaveCancelled && m_pending.isEmpty())
-        co_await _loadClassStudents();
-}
-
-QCoro::Task<> BendaharaSppPaymentYearScreen::syncMonth(int month, bool onlyIfExists)
-{
-    BendaharaService service = *m_service;
-    co_await service.syncSppTransaction(m_year, *m_classId, month, onlyIfExists);
-}
-
-QCoro::Task<> BendaharaSppPaymentYearScreen::persist(QList<QString> keys, bool post)
-{
-    QPointer<BendaharaSppPaymentYearScreen> self(this);
-    m_loading = true;
-    render();
-    std::optional<QString> failure;
-    try {
-        // Every changed cell in one request: stored whole or not at all.
-        QList<SppPaymentWrite> writes;
-        QList<int> months;
-        for (const QString& key : keys) {
-            const QString id = key.section(QLatin1Char('|'), 0, 0);
-            const int month = key.section(QLatin1Char('|'), 1, 1).toInt();
-            const StudentModel* s = studentOf(id);
-            if (!s)
-                continue;
-            const bool paid = isTicked(id, month);
-            writes << SppPaymentWrite{id, month, paid ? netFee(*s) : 0.0, paid, paid};
-            if (!months.contains(month))
-                months << month;
-        }
-        BendaharaService service = *m_service;
-        co_await service.upsertPayments(m_year, writes);
-        if (!self)
-            co_return;
-        for (const SppPaymentWrite& w : writes) {
-            m_locked[w.studentId][w.month] = w.paid;
-            m_storedPaid[w.studentId][w.month] = w.paid;
-        }
-        // The changes stay pending until every posting is written too, so a failed posting is
-        // posted again by the next save.
-        if (post)
-            for (int month : months) {
-                co_await syncMonth(month, false);
-                if (!self)
-                    co_return;
+    co_await save(
+        [this]() -> QDialog* {
+            QSet<QString> regular, scholarship;
+            double regularTotal = 0, scholarshipTotal = 0;
+            // A locked pending cell was stored by a save whose posting failed: it is posted again.
+            for (const Change& c : changes()) {
+                if (!c.paid)
+                    continue;
+                const bool withScholarship = m_scholarships.contains(c.student->id);
+                (withScholarship ? scholarship : regular).insert(c.student->id);
+                (withScholarship ? scholarshipTotal : regularTotal) += netFee(*c.student);
             }
-        m_pending.clear();
-        SnackBarHelper::success(this, post ? QStringLiteral("SPP tersimpan & terekap ke Uang Masuk")
-                                           : QString::number(writes.size()) + QStringLiteral(" data SPP tersimpan"));
-    } catch (const std::exception& e) {
-        if (!self)
-            co_return;
-        failure = failureText(e);
-    }
-    m_loading = false;
-    updateGrid();
-    render();
-    if (failure) {
-        SnackBarHelper::error(this, QStringLiteral("Gagal menyimpan: ") + *failure);
-        co_await showFeeSaveError(this, *failure);
-    }
+            if (regularTotal <= 0 && scholarshipTotal <= 0)
+                return nullptr;
+            return yearSaveDialog(int(regular.size()), int(scholarship.size()), regularTotal, scholarshipTotal);
+        },
+        true, QStringLiteral("Simpan dibatalkan, tidak ada data yang diubah"));
 }
 
 QCoro::Task<> BendaharaSppPaymentYearScreen::_reverseMonth(QString studentId, int month)
@@ -562,37 +349,13 @@ QCoro::Task<> BendaharaSppPaymentYearScreen::_reverseMonth(QString studentId, in
     const QString line = student->fullName + QStringLiteral(" — ") + feeMonthShortName(month) + QStringLiteral(" (")
                          + formatMoney(netFee(*student), MoneyForm::DottedRounded) + QLatin1Char(')');
     const int answer = co_await toolkit::showDialog(this, yearReverseDialog(line));
-    if (!self || answer != QDialog::Accepted)
-        co_return;
-    m_loading = true;
-    render();
-    try {
-        BendaharaService service = *m_service;
-        co_await service.upsertPayment(studentId, m_year, month, 0, false, false);
-        if (!self)
-            co_return;
-        m_storedPaid[studentId][month] = false;
-        m_locked[studentId][month] = false;
-        // Only an existing posting is rebuilt, from the students stored as paid in the month.
-        co_await syncMonth(month, true);
-        if (!self)
-            co_return;
-        m_ticked[studentId][month] = false;
-        m_pending.removeAll(feeCellKey(studentId, month));
-        SnackBarHelper::success(this, QStringLiteral("Pembatalan SPP: transaksi diperbarui"));
-    } catch (const std::exception& e) {
-        if (!self)
-            co_return;
-        SnackBarHelper::error(this, QStringLiteral("Gagal membatalkan: ") + failureText(e));
-    }
-    m_loading = false;
-    updateGrid();
-    render();
+    if (self && answer == QDialog::Accepted)
+        co_await cancelStored(studentId, month);
 }
 
 // ---- Drawing ------------------------------------------------------------------------------
 
-void BendaharaSppPaymentYearScreen::buildGrid()
+void BendaharaSppPaymentYearScreen::buildRows()
 {
     m_cells.clear();
     m_lines.clear();
@@ -666,17 +429,17 @@ void BendaharaSppPaymentYearScreen::buildGrid()
         ++row;
     }
     m_zoom->setChild(table);
-    updateGrid();
+    updateRows();
 }
 
-void BendaharaSppPaymentYearScreen::updateGrid()
+void BendaharaSppPaymentYearScreen::updateRows()
 {
     // Set again once shown: the theme's sheet puts its own colour back when a box is first shown.
     m_freshSample->setActiveColor(material::kAmber500);
     for (const Cell& cell : m_cells) {
         const bool ticked = isTicked(cell.studentId, cell.month);
         const bool locked = isLocked(cell.studentId, cell.month);
-        const bool fresh = ticked && !locked && !m_storedPaid.value(cell.studentId)[cell.month];
+        const bool fresh = isFresh(cell.studentId, cell.month);
         const QSignalBlocker blocker(cell.tick);
         cell.lock->setVisible(locked && ticked);
         cell.lock->setEnabled(!m_loading);
@@ -706,29 +469,12 @@ void BendaharaSppPaymentYearScreen::updateGrid()
 
 void BendaharaSppPaymentYearScreen::render()
 {
-    m_frame->refreshAction->setEnabled(!m_loading);
-    const QString label =
-        m_loading ? QStringLiteral("Menyimpan...") : QStringLiteral("Simpan (%1)").arg(m_pending.size());
-    m_saveButton->setText(label);
-    m_saveButton->setVisible(!m_pending.isEmpty());
     m_saveButton->setEnabled(!m_loading);
-    m_cardSave->setText(label);
+    m_cardSave->setText(saveText());
     m_cardSave->setEnabled(!m_pending.isEmpty() && !m_loading && !m_saving);
     for (const Cell& cell : m_cells)
         cell.lock->setEnabled(!m_loading);
-    if (m_loading) {
-        m_frame->states->setCurrentWidget(m_frame->loadingView);
-        return;
-    }
-    m_frame->states->setCurrentIndex(1);
-    m_summaryBox->setVisible(m_classId && !m_students.isEmpty());
-    if (!m_classId) {
-        m_message->setText(QStringLiteral("Pilih kelas untuk mulai pencatatan."));
-        m_content->setCurrentWidget(m_message);
-    } else if (m_students.isEmpty()) {
-        m_message->setText(QStringLiteral("Belum ada siswa di kelas ini."));
-        m_content->setCurrentWidget(m_message);
-    } else {
-        m_content->setCurrentWidget(m_gridPage);
-    }
+    const bool grid = showState();
+    if (!m_loading)
+        m_summaryBox->setVisible(grid);
 }

@@ -6,10 +6,10 @@
 #include "helpers/thousand_separator.h"
 #include "providers/auth_provider.h"
 #include "providers/class_provider.h"
-#include "screens/bendahara/fee_error_dialog.h"
+#include "screens/bendahara/fee_sheet.h"
+#include "screens/bendahara/fee_sheet_common.h"
 #include "services/bendahara_service.h"
 #include "widgets/app_drawer.h"
-#include "widgets/loading_widget.h"
 #include "widgets/styled_label.h"
 
 #include "supabase/supabase_client.h"
@@ -46,9 +46,7 @@ BendaharaSppSettingsScreen::BendaharaSppSettingsScreen(QWidget* parent)
     setDrawer(new AppDrawer);
 
     auto* body = new QWidget;
-    m_states = new QStackedLayout(body);
-    m_loadingView = new LoadingWidget;
-    m_states->addWidget(m_loadingView);
+    m_states = feeLoadingStack(body, m_loadingView);
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);

@@ -64,33 +64,20 @@ void fillChoice(toolkit::DropDown* choice, const QStringList& options, const QSt
 
 // ---- Building --------------------------------------------------------------------------------------
 
-KepalaMadrasahBosScreen::KepalaMadrasahBosScreen(QWidget* parent) : toolkit::Scaffold(parent)
+KepalaMadrasahBosScreen::KepalaMadrasahBosScreen(QWidget* parent)
+    : BosBudgetScreen(parent, QStringLiteral("Rencana Pembelanjaan BOS"))
 {
     setObjectName(QStringLiteral("kepalaMadrasahBosScreen"));
-    m_loads = bosScreenFrame(
-        this, QStringLiteral("Rencana Pembelanjaan BOS"), &m_frame, &m_loading, [this] { return _load(); },
-        [this] { render(); });
     m_pdfAction = appBar()->addAction(toolkit::Icon("picture_as_pdf"), QStringLiteral("Export PDF"));
     m_pdfAction->setObjectName(QStringLiteral("exportPdfAction"));
     connect(m_pdfAction, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(_exportPdf()); });
     m_excelAction = appBar()->addAction(toolkit::Icon("table_chart"), QStringLiteral("Export Excel"));
     m_excelAction->setObjectName(QStringLiteral("exportExcelAction"));
     connect(m_excelAction, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(_exportExcel()); });
-    m_backAction = appBar()->addAction(toolkit::Icon("arrow_back"), QStringLiteral("Kembali ke daftar"));
-    m_backAction->setObjectName(QStringLiteral("backToListAction"));
-    connect(m_backAction, &QAbstractButton::clicked, this, [this] { _backToList(); });
-
-    m_addButton = new toolkit::FloatingActionButton(toolkit::Icon("add"), QStringLiteral("Tambah Anggaran BOS"));
-    m_addButton->setObjectName(QStringLiteral("addButton"));
-    connect(m_addButton, &QAbstractButton::clicked, this,
-            [this] { toolkit::fireAndForget(m_selected ? _addRencana() : _showFormAnggaran()); });
-    setFloatingActionButton(m_addButton);
+    addBudgetActions([this] { toolkit::fireAndForget(m_selected ? _addRencana() : _showFormAnggaran()); });
 
     // The list view: the filter card over the budgets.
-    m_listView = new QWidget;
-    auto* column = new QVBoxLayout(m_listView);
-    column->setContentsMargins(0, 8, 0, 0);
-    column->setSpacing(4);
+    QVBoxLayout* column = listColumn();
     auto* filterCard = new toolkit::Card;
     filterCard->setObjectName(QStringLiteral("filterCard"));
     auto* filterColumn = new QVBoxLayout(filterCard);
@@ -128,8 +115,7 @@ KepalaMadrasahBosScreen::KepalaMadrasahBosScreen(QWidget* parent) : toolkit::Sca
         render();
     });
     // The plan view, drawn anew from the state.
-    std::tie(m_list, m_planView) = bosBudgetViews(
-        m_frame, m_listView, column, QStringLiteral("Tidak ada anggaran yang cocok"), QStringLiteral("planView"));
+    addBudgetViews(QStringLiteral("Tidak ada anggaran yang cocok"), QStringLiteral("planView"));
     render();
 }
 
@@ -153,17 +139,6 @@ QCoro::Task<> KepalaMadrasahBosScreen::_load()
         std::move(*loaded);
     m_loading = false;
     render();
-}
-
-QCoro::Task<> KepalaMadrasahBosScreen::_loadRencana(QString anggaranId)
-{
-    if (co_await bosLoadRencana(this, m_planLoads, m_selected, m_rencana, m_service, anggaranId))
-        render();
-}
-
-bool KepalaMadrasahBosScreen::isOpen(const QString& anggaranId) const
-{
-    return m_selected && m_selected->id == anggaranId;
 }
 
 QCoro::Task<> KepalaMadrasahBosScreen::refreshSelected(QString anggaranId)
@@ -240,28 +215,13 @@ std::vector<std::pair<QString, QList<BosRencanaModel>>> KepalaMadrasahBosScreen:
 
 // ---- Drawing ---------------------------------------------------------------------------------------
 
-void KepalaMadrasahBosScreen::render()
+void KepalaMadrasahBosScreen::renderActions(bool planning)
 {
-    const bool planning = m_selected.has_value();
-    m_backAction->setVisible(planning);
     for (toolkit::IconButton* action : {m_pdfAction, m_excelAction}) {
         action->setVisible(planning);
         action->setEnabled(!m_rencana.isEmpty());
     }
     m_addButton->setToolTip(planning ? QString() : QStringLiteral("Tambah Anggaran BOS"));
-    m_addButton->setEnabled(!m_busy);
-    if (m_loading) {
-        m_frame.states->setCurrentWidget(m_frame.loadingView);
-        return;
-    }
-    if (planning) {
-        renderPlan();
-        m_frame.states->setCurrentWidget(m_planView);
-    } else {
-        renderFilters();
-        renderList();
-        m_frame.states->setCurrentWidget(m_listView);
-    }
 }
 
 void KepalaMadrasahBosScreen::renderFilters()
@@ -288,35 +248,14 @@ void KepalaMadrasahBosScreen::renderFilters()
     fillChoice(m_stageChoice, stages, m_stageFilter.value_or(QString()));
 }
 
-void KepalaMadrasahBosScreen::renderList()
+QString KepalaMadrasahBosScreen::cardSubtitle(const BosAnggaranModel& anggaran) const
 {
-    const QList<BosAnggaranModel> shown = _filteredAnggaran();
-    m_list->setRecords(int(shown.size()), [this, shown](int i) { return budgetCard(shown.at(i)); });
+    return QStringLiteral("Anggaran: ") + bos::fmt(anggaran.nominal) + QStringLiteral(" | Sisa: ")
+           + bos::fmt(anggaran.sisa);
 }
 
-QWidget* KepalaMadrasahBosScreen::budgetCard(const BosAnggaranModel& anggaran)
+void KepalaMadrasahBosScreen::fillDetail(QVBoxLayout* column)
 {
-    return bosBudgetCard({.screen = this,
-                          .anggaran = anggaran,
-                          .subtitle = QStringLiteral("Anggaran: ") + bos::fmt(anggaran.nominal)
-                                      + QStringLiteral(" | Sisa: ") + bos::fmt(anggaran.sisa),
-                          .open = [this, anggaran] { _selectAnggaran(anggaran); },
-                          .edit = [this, anggaran] { return _editAnggaran(anggaran); },
-                          .remove = [this, anggaran] { return _deleteAnggaran(anggaran); }});
-}
-
-void KepalaMadrasahBosScreen::renderPlan()
-{
-    const BosAnggaranModel& a = *m_selected;
-    double spent = 0;
-    for (const BosRencanaModel& line : m_rencana)
-        spent += line.total;
-
-    auto* page = new QWidget;
-    page->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(16, 12, 16, 24);
-    column->setSpacing(10);
     QPointer<KepalaMadrasahBosScreen> self(this);
     auto* buttons = new QWidget;
     auto* buttonColumn = new QVBoxLayout(buttons);
@@ -340,29 +279,13 @@ void KepalaMadrasahBosScreen::renderPlan()
         });
         buttonColumn->addWidget(carry);
     }
-    column->addWidget(bosBudgetHeaderBox({.anggaran = a, .spent = spent, .showProgress = true}, buttons));
-
-    auto* heading = new QHBoxLayout;
-    heading->setSpacing(8);
-    heading->addWidget(new IconView(toolkit::Icon("receipt_long"), 20, QColor(0x616161)));
-    heading->addWidget(bosBold(QStringLiteral("Rencana (%1 item)").arg(m_rencana.size()),
-                               toolkit::TextStyle::TitleSmall, QStringLiteral("planHeading")),
-                       1);
-    column->addLayout(heading);
-
-    if (m_rencana.isEmpty()) {
-        auto* empty =
-            styledLabel(QStringLiteral("Belum ada rencana pembelanjaan.\nTekan tombol + untuk menambah item."),
-                        toolkit::TextStyle::BodyMedium, QStringLiteral("emptyPlanText"), material::kGrey600);
-        empty->setAlignment(Qt::AlignCenter);
-        column->addSpacing(40);
-        column->addWidget(empty);
-    } else {
+    column->addWidget(bosBudgetHeaderBox({.anggaran = *m_selected, .spent = spent(), .showProgress = true}, buttons));
+    addPlanHeading(column, QStringLiteral("Rencana (%1 item)").arg(m_rencana.size()), toolkit::TextStyle::TitleSmall);
+    if (m_rencana.isEmpty())
+        addEmptyPlan(column, QStringLiteral("Belum ada rencana pembelanjaan.\nTekan tombol + untuk menambah item."));
+    else
         for (const auto& [key, lines] : groupedRencana())
             column->addWidget(groupCard(key, lines));
-    }
-    column->addStretch(1);
-    swapScrollPage(m_planView, page);
 }
 
 QWidget* KepalaMadrasahBosScreen::groupCard(const QString& kategoriId, const QList<BosRencanaModel>& lines)
@@ -458,29 +381,7 @@ QWidget* KepalaMadrasahBosScreen::lineRow(const BosRencanaModel& line)
     return row;
 }
 
-void KepalaMadrasahBosScreen::setBusy(bool busy)
-{
-    m_busy = busy;
-    render();
-}
-
 // ---- Changes by the user: budgets ----------------------------------------------------------------------
-
-void KepalaMadrasahBosScreen::_selectAnggaran(const BosAnggaranModel& anggaran)
-{
-    m_selected = anggaran;
-    m_rencana.clear();
-    render();
-    toolkit::fireAndForget(_loadRencana(anggaran.id));
-}
-
-void KepalaMadrasahBosScreen::_backToList()
-{
-    m_selected.reset();
-    m_rencana.clear();
-    m_planLoads.begin(); // a plan still loading is of no budget now
-    render();
-}
 
 QCoro::Task<> KepalaMadrasahBosScreen::_showFormAnggaran()
 {
@@ -547,12 +448,6 @@ QCoro::Task<> KepalaMadrasahBosScreen::_deleteAnggaran(BosAnggaranModel anggaran
         co_return;
     // The budget row alone: its lines go with it in the same statement.
     co_await writeAndReload([&] { return service.deleteAnggaran(anggaran.id); }, QString());
-}
-
-QCoro::Task<> KepalaMadrasahBosScreen::busyChange(std::function<QCoro::Task<>()> steps)
-{
-    return busyWrite(
-        this, [this](bool busy) { setBusy(busy); }, std::move(steps));
 }
 
 QCoro::Task<> KepalaMadrasahBosScreen::writeAndReload(std::function<QCoro::Task<>()> write, QString done)
@@ -781,16 +676,9 @@ QCoro::Task<> KepalaMadrasahBosScreen::_exportExcel()
 {
     if (!m_selected || m_rencana.isEmpty())
         co_return;
-    try {
-        const QString path = bos::saveToDocuments(bos::rencanaWorkbook(*m_selected, m_rencana),
-                                                  bos::rencanaFileName(*m_selected, QStringLiteral(".xlsx")));
-        if (!platform::Services::opener().openFile(path))
-            throw std::runtime_error("Berkas tidak dapat dibuka: " + path.toStdString());
-        SnackBarHelper::success(this, QStringLiteral("File tersimpan: ") + path);
-    } catch (const std::exception& e) {
-        SnackBarHelper::error(this, QStringLiteral("Gagal export Excel: ") + failureText(e));
-    }
-    co_return;
+    bosExportWorkbook(
+        this, [this] { return bos::rencanaWorkbook(*m_selected, m_rencana); },
+        bos::rencanaFileName(*m_selected, QStringLiteral(".xlsx")));
 }
 
 // ---- Carry-over ------------------------------------------------------------------------------------------

@@ -9,12 +9,8 @@
 // Reloads the lists after its own budget changes; the plan and the chosen budget after every plan
 // change. Lines of a budget no longer open are dropped when they arrive, and writing controls are
 // off while a write runs.
-#include "models/bos_models.h"
-#include "services/bos_service.h"
+#include "screens/shared/widgets/bos_budget_parts.h"
 #include "services/bos_template_service.h"
-#include "toolkit/async.h"
-#include "toolkit/widgets/scaffold.h"
-#include "widgets/screen_frame.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -26,40 +22,28 @@
 #include <utility>
 #include <vector>
 
-class CardList;
-class LoadCycle;
 class QLabel;
-class QScrollArea;
 class QVBoxLayout;
 namespace toolkit {
 class DropDown;
-class FloatingActionButton;
 class IconButton;
 } // namespace toolkit
 
-class KepalaMadrasahBosScreen : public toolkit::Scaffold {
+class KepalaMadrasahBosScreen : public BosBudgetScreen {
     Q_OBJECT
 public:
     explicit KepalaMadrasahBosScreen(QWidget* parent = nullptr);
     ~KepalaMadrasahBosScreen() override;
 
-    bool isLoading() const { return m_loading; }
-    bool isBusy() const { return m_busy; }
-    const QList<BosAnggaranModel>& anggaranList() const { return m_anggaran; }
-    const std::optional<BosAnggaranModel>& selected() const { return m_selected; }
-    const QList<BosRencanaModel>& rencana() const { return m_rencana; }
     const QStringList& itemNames() const { return m_itemNames; }
 
     // The budgets that pass the three filters, in the order loaded.
     QList<BosAnggaranModel> _filteredAnggaran() const;
 
-    QCoro::Task<> _load();
-    QCoro::Task<> _loadRencana(QString anggaranId);
-    void _selectAnggaran(const BosAnggaranModel& anggaran);
-    void _backToList();
+    QCoro::Task<> _load() override;
     QCoro::Task<> _showFormAnggaran();
-    QCoro::Task<> _editAnggaran(BosAnggaranModel anggaran);
-    QCoro::Task<> _deleteAnggaran(BosAnggaranModel anggaran);
+    QCoro::Task<> _editAnggaran(BosAnggaranModel anggaran) override;
+    QCoro::Task<> _deleteAnggaran(BosAnggaranModel anggaran) override;
     QCoro::Task<> _editRencana(BosRencanaModel line);
     QCoro::Task<> _deleteRencana(BosRencanaModel line);
     QCoro::Task<> _addRencana();
@@ -84,38 +68,27 @@ public:
 private:
     // Whether lines can be added: a budget is open and there are categories (else a warning).
     bool canAddLines();
-    // Whether the budget `anggaranId` is the one open.
-    bool isOpen(const QString& anggaranId) const;
-    void render();
-    void renderFilters();
-    void renderList();
-    void renderPlan();
-    QWidget* budgetCard(const BosAnggaranModel& anggaran);
+    void renderActions(bool planning) override;
+    void renderFilters() override;
+    QList<BosAnggaranModel> shownAnggaran() const override { return _filteredAnggaran(); }
+    QString cardSubtitle(const BosAnggaranModel& anggaran) const override;
+    void fillDetail(QVBoxLayout* column) override;
     QWidget* groupCard(const QString& kategoriId, const QList<BosRencanaModel>& lines);
     QWidget* lineRow(const BosRencanaModel& line);
     // Re-reads the chosen budget (its planned total) while it is still the one open.
     QCoro::Task<> refreshSelected(QString anggaranId);
     // Item names and latest prices anew.
     QCoro::Task<> refreshNames();
-    // `steps` with the writing controls off; a failure is the notice "Gagal: " and its text.
-    QCoro::Task<> busyChange(std::function<QCoro::Task<>()> steps);
     // A write to the plan of `anggaranId`, then its lines anew, the item names when `names`, the
     // budget's planned total anew and the notice `done` (none when empty).
     QCoro::Task<> planWrite(QString anggaranId, std::function<QCoro::Task<>()> write, bool names, QString done);
     // A budget write, then the lists anew and the notice `done` (none when empty).
     QCoro::Task<> writeAndReload(std::function<QCoro::Task<>()> write, QString done);
-    void setBusy(bool busy);
 
-    BosService m_service;
     BosTemplateService m_templateService;
     BosKategoriService m_kategoriService;
     BosSatuanService m_satuanService;
 
-    bool m_loading = true;
-    bool m_busy = false;
-    QList<BosAnggaranModel> m_anggaran;
-    std::optional<BosAnggaranModel> m_selected;
-    QList<BosRencanaModel> m_rencana;
     QStringList m_itemNames;
     std::vector<std::pair<QString, double>> m_itemPrices;
     QList<BosTemplateModel> m_templates;
@@ -127,18 +100,9 @@ private:
     std::optional<QString> m_stageFilter;
     QSet<QString> m_expanded;
 
-    // The lists' load: a newer one overtakes it, a failure is the notice "Gagal: ".
-    LoadCycle* m_loads = nullptr;
-    toolkit::LoadCounter m_planLoads;
-    ScreenFrame m_frame;
-    toolkit::IconButton* m_backAction = nullptr;
     toolkit::IconButton* m_pdfAction = nullptr;
     toolkit::IconButton* m_excelAction = nullptr;
-    toolkit::FloatingActionButton* m_addButton = nullptr;
-    QWidget* m_listView = nullptr;
     toolkit::DropDown* m_levelChoice = nullptr;
     toolkit::DropDown* m_yearChoice = nullptr;
     toolkit::DropDown* m_stageChoice = nullptr;
-    CardList* m_list = nullptr;
-    QScrollArea* m_planView = nullptr;
 };

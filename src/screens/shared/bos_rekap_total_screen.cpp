@@ -390,14 +390,6 @@ QCoro::Task<> BosRekapTotalScreen::_exportExcel()
 {
     if (m_totals.isEmpty())
         co_return;
-    try {
-        const QString path =
-            bos::saveToDocuments(bos::rekapWorkbook(m_totals, m_items), QStringLiteral("rekap_total_bos.xlsx"));
-        if (!platform::Services::opener().openFile(path))
-            throw std::runtime_error("Berkas tidak dapat dibuka: " + path.toStdString());
-        SnackBarHelper::success(this, QStringLiteral("File tersimpan: ") + path);
-    } catch (const std::exception& e) {
-        SnackBarHelper::error(this, QStringLiteral("Gagal export Excel: ") + failureText(e));
-    }
-    co_return;
+    bosExportWorkbook(
+        this, [this] { return bos::rekapWorkbook(m_totals, m_items); }, QStringLiteral("rekap_total_bos.xlsx"));
 }

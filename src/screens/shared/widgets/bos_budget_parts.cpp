@@ -1,8 +1,11 @@
 #include "screens/shared/widgets/bos_budget_parts.h"
 
 #include "helpers/bos_format.h"
+#include "helpers/failure_text.h"
 #include "helpers/snackbar_helper.h"
 #include "helpers/thousand_separator.h"
+#include "services/bos_document_service.h"
+#include "widgets/busy_write.h"
 #include "widgets/card_list.h"
 #include "widgets/form_dialog.h"
 #include "widgets/icon_view.h"
@@ -16,13 +19,17 @@
 #include "widgets/styled_label.h"
 
 #include "platform/clock.h"
+#include "platform/opener.h"
 #include "platform/services.h"
 #include "toolkit/async.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/material_colors.h"
+#include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/card.h"
 #include "toolkit/widgets/drop_down.h"
+#include "toolkit/widgets/floating_action_button.h"
 #include "toolkit/widgets/icon_button.h"
+#include "toolkit/widgets/icons.h"
 #include "toolkit/widgets/linear_progress.h"
 #include "toolkit/widgets/scaffold.h"
 #include "toolkit/widgets/text_field.h"
@@ -77,18 +84,16 @@ std::function<void()> bosStart(QWidget* screen, std::function<QCoro::Task<>()> f
     };
 }
 
-QCoro::Task<bool> bosLoadRencana(QWidget* screen, toolkit::LoadCounter& loads,
-                                 const std::optional<BosAnggaranModel>& selected, QList<BosRencanaModel>& lines,
-                                 BosService service, QString anggaranId)
+void bosExportWorkbook(QWidget* screen, const std::function<QByteArray()>& build, const QString& fileName)
 {
-    // `loads`, `selected` and `lines` belong to the screen: touched only while it is there.
-    auto read = co_await readForOpenRecord(
-        screen, loads, [&selected, anggaranId] { return selected && selected->id == anggaranId; },
-        service.getRencanaList(anggaranId), QStringLiteral("Gagal load rencana: "));
-    if (!read)
-        co_return false;
-    lines = std::move(*read);
-    co_return true;
+    try {
+        const QString path = bos::saveToDocuments(build(), fileName);
+        if (!platform::Services::opener().openFile(path))
+            throw std::runtime_error("Berkas tidak dapat dibuka: " + path.toStdString());
+        SnackBarHelper::success(screen, QStringLiteral("File tersimpan: ") + path);
+    } catch (const std::exception& e) {
+        SnackBarHelper::error(screen, QStringLiteral("Gagal export Excel: ") + failureText(e));
+    }
 }
 
 LoadCycle* bosScreenFrame(toolkit::Scaffold* screen, const QString& title, ScreenFrame* frame, bool* loading,
@@ -139,17 +144,6 @@ QVBoxLayout* bosCardColumn(toolkit::Card* card, const QString& name, const QMarg
     column->setContentsMargins(margins);
     column->setSpacing(spacing);
     return column;
-}
-
-std::pair<CardList*, QScrollArea*> bosBudgetViews(const ScreenFrame& frame, QWidget* listView, QVBoxLayout* column,
-                                                  const QString& emptyText, const QString& detailName)
-{
-    auto* list = new CardList(emptyListText(emptyText), QStringLiteral("budgetList"));
-    column->addWidget(list, 1);
-    frame.states->addWidget(listView);
-    QScrollArea* detail = bosScroll(detailName);
-    frame.states->addWidget(detail);
-    return {list, detail};
 }
 
 void bosTintChosen(const QList<toolkit::Card*>& cards, int chosen)
@@ -340,4 +334,157 @@ QCoro::Task<std::optional<BosBudgetFormValues>> showBosBudgetForm(QWidget* conte
             values.kepalaMadrasahId = chosen;
     }
     co_return values;
+}
+
+// ---- The budget screens ------------------------------------------------------------------------------
+
+BosBudgetScreen::BosBudgetScreen(QWidget* parent, const QString& title) : toolkit::Scaffold(parent)
+{
+    m_loads = bosScreenFrame(
+        this, title, &m_frame, &m_loading, [this] { return _load(); }, [this] { render(); });
+    m_listView = new QWidget;
+    m_listColumn = new QVBoxLayout(m_listView);
+    m_listColumn->setContentsMargins(0, 8, 0, 0);
+    m_listColumn->setSpacing(4);
+}
+
+BosBudgetScreen::~BosBudgetScreen() = default;
+
+void BosBudgetScreen::addBudgetActions(std::function<void()> add)
+{
+    m_backAction = appBar()->addAction(toolkit::Icon("arrow_back"), QStringLiteral("Kembali ke daftar"));
+    m_backAction->setObjectName(QStringLiteral("backToListAction"));
+    connect(m_backAction, &QAbstractButton::clicked, this, [this] { _backToList(); });
+    m_addButton = new toolkit::FloatingActionButton(toolkit::Icon("add"), QStringLiteral("Tambah Anggaran BOS"));
+    m_addButton->setObjectName(QStringLiteral("addButton"));
+    connect(m_addButton, &QAbstractButton::clicked, this, std::move(add));
+    setFloatingActionButton(m_addButton);
+}
+
+void BosBudgetScreen::addBudgetViews(const QString& emptyText, const QString& detailName)
+{
+    m_list = new CardList(emptyListText(emptyText), QStringLiteral("budgetList"));
+    m_listColumn->addWidget(m_list, 1);
+    m_frame.states->addWidget(m_listView);
+    m_detailView = bosScroll(detailName);
+    m_frame.states->addWidget(m_detailView);
+}
+
+// ---- Loading ---------------------------------------------------------------------------------------
+
+QCoro::Task<> BosBudgetScreen::_loadRencana(QString anggaranId)
+{
+    BosService service = m_service;
+    auto read = co_await readForOpenRecord(
+        this, m_planLoads, [this, anggaranId] { return isOpen(anggaranId); }, service.getRencanaList(anggaranId),
+        QStringLiteral("Gagal load rencana: "));
+    // Lines of a budget no longer open are dropped, so they never show (nor are edited) under another.
+    if (!read)
+        co_return;
+    m_rencana = std::move(*read);
+    render();
+}
+
+bool BosBudgetScreen::isOpen(const QString& anggaranId) const { return m_selected && m_selected->id == anggaranId; }
+
+double BosBudgetScreen::spent() const
+{
+    double total = 0;
+    for (const BosRencanaModel& line : m_rencana)
+        total += line.total;
+    return total;
+}
+
+// ---- Drawing ---------------------------------------------------------------------------------------
+
+void BosBudgetScreen::render()
+{
+    const bool detail = m_selected.has_value();
+    m_backAction->setVisible(detail);
+    m_addButton->setEnabled(!m_busy);
+    renderActions(detail);
+    if (m_loading) {
+        m_frame.states->setCurrentWidget(m_frame.loadingView);
+        return;
+    }
+    if (detail) {
+        renderDetail();
+        m_frame.states->setCurrentWidget(m_detailView);
+        return;
+    }
+    renderFilters();
+    const QList<BosAnggaranModel> shown = shownAnggaran();
+    m_list->setRecords(int(shown.size()), [this, shown](int i) {
+        const BosAnggaranModel& anggaran = shown.at(i);
+        return bosBudgetCard({.screen = this,
+                              .anggaran = anggaran,
+                              .subtitle = cardSubtitle(anggaran),
+                              .open = [this, anggaran] { _selectAnggaran(anggaran); },
+                              .edit = [this, anggaran] { return _editAnggaran(anggaran); },
+                              .remove = [this, anggaran] { return _deleteAnggaran(anggaran); }});
+    });
+    m_frame.states->setCurrentWidget(m_listView);
+}
+
+void BosBudgetScreen::renderDetail()
+{
+    auto* page = new QWidget;
+    page->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(16, 12, 16, 24);
+    column->setSpacing(10);
+    fillDetail(column);
+    column->addStretch(1);
+    swapScrollPage(m_detailView, page);
+}
+
+void BosBudgetScreen::addPlanHeading(QVBoxLayout* column, const QString& title, toolkit::TextStyle style,
+                                     QWidget* after) const
+{
+    auto* heading = new QHBoxLayout;
+    heading->setSpacing(8);
+    heading->addWidget(new IconView(toolkit::Icon("receipt_long"), 20, QColor(0x616161)));
+    heading->addWidget(bosBold(title, style, QStringLiteral("planHeading")), 1);
+    if (after)
+        heading->addWidget(after);
+    column->addLayout(heading);
+}
+
+void BosBudgetScreen::addEmptyPlan(QVBoxLayout* column, const QString& text) const
+{
+    auto* empty =
+        styledLabel(text, toolkit::TextStyle::BodyMedium, QStringLiteral("emptyPlanText"), material::kGrey600);
+    empty->setAlignment(Qt::AlignCenter);
+    column->addSpacing(40);
+    column->addWidget(empty);
+}
+
+void BosBudgetScreen::setBusy(bool busy)
+{
+    m_busy = busy;
+    render();
+}
+
+// ---- Changes by the user ---------------------------------------------------------------------------
+
+void BosBudgetScreen::_selectAnggaran(const BosAnggaranModel& anggaran)
+{
+    m_selected = anggaran;
+    m_rencana.clear();
+    render();
+    toolkit::fireAndForget(_loadRencana(anggaran.id));
+}
+
+void BosBudgetScreen::_backToList()
+{
+    m_selected.reset();
+    m_rencana.clear();
+    m_planLoads.begin(); // a plan still loading is of no budget now
+    render();
+}
+
+QCoro::Task<> BosBudgetScreen::busyChange(std::function<QCoro::Task<>()> steps)
+{
+    return busyWrite(
+        this, [this](bool busy) { setBusy(busy); }, std::move(steps));
 }

@@ -1,18 +1,21 @@
 #pragma once
-// What the headmaster's and the administrator's budget screens share: the level badge, the budget
-// card of their lists, the budget header box (level, title, headmaster, the three amounts and the
-// spending bar) and the budget form ("Tambah Anggaran BOS" / "Edit Anggaran BOS") with its check
-// and the values it gives.
+// What the headmaster's and the administrator's budget screens share: the screen they stand on
+// (at the end), the level badge, the budget card of their lists, the budget header box (level,
+// title, headmaster, the three amounts and the spending bar), the budget form ("Tambah Anggaran
+// BOS" / "Edit Anggaran BOS") with its check and the values it gives, and the export of a workbook.
 #include "models/bos_models.h"
 #include "services/bos_service.h"
+#include "toolkit/async.h"
+#include "toolkit/widgets/scaffold.h"
 #include "toolkit/widgets/text_style.h"
+#include "widgets/screen_frame.h"
 
+#include <QByteArray>
 #include <QCoroTask>
 #include <QList>
 #include <QString>
 #include <functional>
 #include <optional>
-#include <utility>
 
 class CardList;
 class LoadCycle;
@@ -23,11 +26,10 @@ class QMargins;
 class QVBoxLayout;
 class QScrollArea;
 class QWidget;
-struct ScreenFrame;
 namespace toolkit {
-class LoadCounter;
 class Card;
-class Scaffold;
+class FloatingActionButton;
+class IconButton;
 class TextField;
 } // namespace toolkit
 
@@ -49,14 +51,9 @@ std::function<void()> bosStart(QWidget* screen, std::function<QCoro::Task<>()> f
 LoadCycle* bosScreenFrame(toolkit::Scaffold* screen, const QString& title, ScreenFrame* frame, bool* loading,
                           std::function<QCoro::Task<>()> load, std::function<void()> render);
 
-// Reads the plan lines of budget `anggaranId` into `lines` (the screen's own), for the budget open
-// in `selected`: true when they arrived while the screen is there, no newer read of `loads` began
-// and that budget is still the one open; lines of a budget no longer open are dropped, so they never
-// show (nor are edited) under another. A failure of the newest read is the notice "Gagal load
-// rencana: " and its text.
-QCoro::Task<bool> bosLoadRencana(QWidget* screen, toolkit::LoadCounter& loads,
-                                 const std::optional<BosAnggaranModel>& selected, QList<BosRencanaModel>& lines,
-                                 BosService service, QString anggaranId);
+// The workbook that `build` gives, written to the documents folder as `fileName` and opened: the
+// notice "File tersimpan: " and its path, or "Gagal export Excel: " and the failure's text.
+void bosExportWorkbook(QWidget* screen, const std::function<QByteArray()>& build, const QString& fileName);
 
 // A disc in the level's colour with the level text (or `text`) in white bold.
 QWidget* bosLevelBadge(const QString& tingkat, int diameter, const QString& text = QString());
@@ -77,12 +74,6 @@ struct BosBudgetCard {
 // "budgetCard": the level badge, the title, the subtitle and the menu "Lihat Rencana", "Edit",
 // "Hapus".
 QWidget* bosBudgetCard(const BosBudgetCard& card);
-
-// The two views of a budget screen, added to `frame`'s stack after its loading indicator: the list
-// view (what the screen put in `column` of `listView`, then the budget cards, `emptyText` when there
-// are none) and the scrolled page of the open budget, named `detailName`.
-std::pair<CardList*, QScrollArea*> bosBudgetViews(const ScreenFrame& frame, QWidget* listView, QVBoxLayout* column,
-                                                  const QString& emptyText, const QString& detailName);
 
 struct BosBudgetHeader {
     const BosAnggaranModel& anggaran;
@@ -138,3 +129,91 @@ struct BosBudgetFormValues {
 // Shows the form; none when it is cancelled, and none after the notice "Tahap dan Nominal wajib
 // diisi" when the stage or the amount is blank.
 QCoro::Task<std::optional<BosBudgetFormValues>> showBosBudgetForm(QWidget* context, BosBudgetFormSetup setup);
+
+// The base of the administrator's and the headmaster's budget screens: the list of budgets
+// (the screen's filters over the budget cards) and the page of the open budget, its header box
+// with the three amounts and what the screen shows of its plan lines. The lists load in one cycle
+// after the first frame (a newer load overtakes an older one, a failure is the notice "Gagal: ");
+// opening a budget reads its lines apart, and going back to the list drops a read still under way.
+// Writes run with the writing controls off.
+class BosBudgetScreen : public toolkit::Scaffold {
+    Q_OBJECT
+public:
+    ~BosBudgetScreen() override;
+
+    bool isLoading() const { return m_loading; }
+    bool isBusy() const { return m_busy; }
+    const QList<BosAnggaranModel>& anggaranList() const { return m_anggaran; }
+    const std::optional<BosAnggaranModel>& selected() const { return m_selected; }
+    const QList<BosRencanaModel>& rencana() const { return m_rencana; }
+
+    virtual QCoro::Task<> _load() = 0;
+    QCoro::Task<> _loadRencana(QString anggaranId);
+    // Opens the budget and reads its lines.
+    void _selectAnggaran(const BosAnggaranModel& anggaran);
+    void _backToList();
+    virtual QCoro::Task<> _editAnggaran(BosAnggaranModel anggaran) = 0;
+    virtual QCoro::Task<> _deleteAnggaran(BosAnggaranModel anggaran) = 0;
+
+protected:
+    // The title bar titled `title` with the drawer, the loading indicator and the load cycle.
+    BosBudgetScreen(QWidget* parent, const QString& title);
+
+    // The title bar's "Kembali ke daftar" (shown while a budget is open) and the floating
+    // "Tambah Anggaran BOS", whose tap runs `add`; after the screen's own actions.
+    void addBudgetActions(std::function<void()> add);
+    // The column of the list view, for the screen's filters above the budget cards.
+    QVBoxLayout* listColumn() const { return m_listColumn; }
+    // The budget cards (`emptyText` when none) under the filters, and the scrolled page of the
+    // open budget, named `detailName`; after the filters.
+    void addBudgetViews(const QString& emptyText, const QString& detailName);
+
+    // The actions, then the loading indicator, the open budget's page or the list.
+    void render();
+    // The screen's own part of render: the actions that depend on whether a budget is open.
+    virtual void renderActions(bool detail) = 0;
+    // The filters, drawn from what is loaded.
+    virtual void renderFilters() = 0;
+    // The budgets that pass the filters.
+    virtual QList<BosAnggaranModel> shownAnggaran() const = 0;
+    // The second line of a budget's card.
+    virtual QString cardSubtitle(const BosAnggaranModel& anggaran) const = 0;
+    // Fills the open budget's page, drawn anew on every render.
+    virtual void fillDetail(QVBoxLayout* column) = 0;
+    // The plan's heading on the open budget's page: an icon and `title` in bold ("planHeading"),
+    // then `after` when given.
+    void addPlanHeading(QVBoxLayout* column, const QString& title, toolkit::TextStyle style,
+                        QWidget* after = nullptr) const;
+    // `text` in grey, centred under a gap, for a plan without lines ("emptyPlanText").
+    void addEmptyPlan(QVBoxLayout* column, const QString& text) const;
+
+    // Whether the budget `anggaranId` is the one open.
+    bool isOpen(const QString& anggaranId) const;
+    // What the open budget's lines add up to.
+    double spent() const;
+    void setBusy(bool busy);
+    // `steps` with the writing controls off; a failure is the notice "Gagal: " and its text.
+    QCoro::Task<> busyChange(std::function<QCoro::Task<>()> steps);
+
+    BosService m_service;
+    bool m_loading = true;
+    bool m_busy = false;
+    QList<BosAnggaranModel> m_anggaran;
+    std::optional<BosAnggaranModel> m_selected;
+    QList<BosRencanaModel> m_rencana;
+
+    // The lists' load: a newer one overtakes it, a failure is the notice "Gagal: ".
+    LoadCycle* m_loads = nullptr;
+    ScreenFrame m_frame;
+    toolkit::IconButton* m_backAction = nullptr;
+    toolkit::FloatingActionButton* m_addButton = nullptr;
+
+private:
+    void renderDetail();
+
+    toolkit::LoadCounter m_planLoads;
+    QWidget* m_listView = nullptr;
+    QVBoxLayout* m_listColumn = nullptr;
+    CardList* m_list = nullptr;
+    QScrollArea* m_detailView = nullptr;
+};
