@@ -180,6 +180,12 @@ TEST_F(CashScreenTest, TheHomeroomTeacherKeepsTheClassCashBook)
     EXPECT_EQ(inDialog<toolkit::TextField>("descriptionField")->text(), "Kertas");
     EXPECT_EQ(inDialog<toolkit::DropDown>("typePicker")->currentText(), "Pengeluaran");
     EXPECT_TRUE(inDialog<QAbstractButton>("confirmButton")->isEnabled());
+    const QSize shown = window.size();
+    for (const QSize size : {QSize(1366, 768), QSize(400, 800), shown}) {
+        window.resize(size);
+        ts::runPosted();
+        ts::saveGrab(&window, QStringLiteral("cash_form_refused_%1x%2").arg(size.width()).arg(size.height()));
+    }
     localbase().db().exec("GRANT INSERT ON class_cash TO authenticated");
     click(inDialog<QAbstractButton>("confirmButton"));
     EXPECT_TRUE(noticeShows("Transaksi berhasil ditambahkan"));

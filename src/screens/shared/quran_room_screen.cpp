@@ -192,6 +192,9 @@ public:
         connect(m_saveButton, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(this->save()); });
         actions->addWidget(m_saveButton);
         column->addLayout(actions);
+        // The reading is saved with the dialog open; a refusal is the plain notice over it.
+        m_submit = new FormSubmit(this, m_saveButton);
+        m_submit->setFailureNotice(this, [](QWidget* host, const QString& text) { SnackBarHelper::plain(host, text); });
         setKind(kind);
     }
 
@@ -241,19 +244,9 @@ public:
         }
         if (!valid)
             co_return;
-        QPointer<RoomReadingDialog> self(this);
-        m_saveButton->setEnabled(false);
-        const Save write = m_save;
-        try {
-            co_await write(r);
-            if (self)
-                self->accept();
-        } catch (const std::exception& e) {
-            if (self) {
-                SnackBarHelper::plain(self, QStringLiteral("Gagal menyimpan ngaji: ") + failureText(e));
-                self->m_saveButton->setEnabled(true);
-            }
-        }
+        m_submit->setWrite([write = m_save, r]() -> QCoro::Task<> { co_await write(r); },
+                           QStringLiteral("Gagal menyimpan ngaji: "));
+        co_await m_submit->submit();
     }
 
 private:
@@ -317,6 +310,7 @@ private:
     toolkit::TextField* m_quranFrom;
     toolkit::TextField* m_quranTo;
     toolkit::Button* m_saveButton;
+    FormSubmit* m_submit;
 };
 
 // "Kategori Ngaji": the student's Quran level. A press while a change is saved is ignored; after a
