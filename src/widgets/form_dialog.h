@@ -5,10 +5,12 @@
 // its message under it, inside the dialog, and keeps the dialog open until it holds.
 //
 // Two orders, one line each:
-// - close first, then write: the default; the screen awaits showDialog and writes after it;
-// - write while open: setSubmit(write); the confirming button runs the write with the buttons
-//   off, the dialog closes (accepted) when it succeeds, and a refusal shows inside the dialog
-//   ("formError") with every value kept, for the user to mend and confirm again (FormSubmit,
+// - close first, then act: the default, for a dialog that only asks (an export's choices, a
+//   pick); the screen awaits showDialog and acts after it;
+// - write while open, for every add and edit form: setSubmit(write), or showWritingDialog for
+//   the usual flow; the confirming button runs the write with the buttons off, the dialog closes
+//   (accepted) when it succeeds, and a refusal shows inside the dialog ("formError") or as the
+//   screen's notice with every value kept, for the user to mend and confirm again (FormSubmit,
 //   which forms of other shapes use as well).
 #include <QCoroTask>
 #include <QDialog>
