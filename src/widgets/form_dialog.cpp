@@ -1,21 +1,24 @@
 #include "widgets/form_dialog.h"
 
 #include "config/theme.h"
-#include "helpers/failure_text.h"
-#include "helpers/snackbar_helper.h"
+#include "widgets/form_submit.h"
 #include "widgets/styled_label.h"
 
-#include "toolkit/async.h"
+#include "toolkit/dialogs.h"
 #include "toolkit/widgets/button.h"
 #include "toolkit/widgets/drop_down.h"
 #include "toolkit/widgets/text_field.h"
 
+#include <QComboBox>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 namespace {
@@ -51,7 +54,8 @@ FormDialog::FormDialog(const QString& title, const QString& confirmText, const Q
     m_column = layout;
     layout->setContentsMargins(24, 24, 24, 20);
     layout->setSpacing(20);
-    layout->addWidget(styledLabel(title, toolkit::TextStyle::HeadlineSmall, QStringLiteral("dialogTitle")));
+    m_title = styledLabel(title, toolkit::TextStyle::HeadlineSmall, QStringLiteral("dialogTitle"));
+    layout->addWidget(m_title);
     // The fields sit in a scroller as tall as they are, which scrolls once the dialog's room
     // (the window's) is less: no field is ever squeezed or cut.
     auto* box = new QWidget;
@@ -86,6 +90,8 @@ FormDialog::FormDialog(const QString& title, const QString& confirmText, const Q
     connect(m_confirm, &QPushButton::clicked, this, &FormDialog::confirmPressed);
     buttons->addWidget(m_confirm);
     layout->addLayout(buttons);
+    m_submit = new FormSubmit(this, m_confirm, {m_cancel});
+    m_submit->setFailureLabel(m_error);
     setMinimumWidth(360);
 }
 
@@ -122,15 +128,40 @@ toolkit::DropDown* FormDialog::addRequiredChoice(toolkit::DropDown* field, const
 
 void FormDialog::setSubmit(std::function<QCoro::Task<>()> submit, const QString& failurePrefix)
 {
-    m_submit = std::move(submit);
-    m_failurePrefix = failurePrefix;
+    m_submit->setWrite(std::move(submit), failurePrefix);
 }
 
-QString FormDialog::failureText() const { return m_error->isHidden() ? QString() : m_error->text(); }
+void FormDialog::setReady(std::function<bool()> ready)
+{
+    m_submit->setReady(std::move(ready));
+    for (QLineEdit* edit : findChildren<QLineEdit*>())
+        connect(edit, &QLineEdit::textChanged, m_submit, &FormSubmit::checkReady);
+    for (QPlainTextEdit* edit : findChildren<QPlainTextEdit*>())
+        connect(edit, &QPlainTextEdit::textChanged, m_submit, &FormSubmit::checkReady);
+    for (QTextEdit* edit : findChildren<QTextEdit*>())
+        connect(edit, &QTextEdit::textChanged, m_submit, &FormSubmit::checkReady);
+    for (QComboBox* box : findChildren<QComboBox*>())
+        connect(box, &QComboBox::currentIndexChanged, m_submit, &FormSubmit::checkReady);
+}
+
+void FormDialog::setSubmittingText(const QString& text) { m_submit->setSubmittingText(text); }
+
+void FormDialog::setFailureNotice(QWidget* host, std::function<void(QWidget*, const QString&)> show)
+{
+    m_submit->setFailureNotice(host, std::move(show));
+}
+
+QString FormDialog::failureText() const { return m_submit->failureText(); }
+
+void FormDialog::reject()
+{
+    if (!m_submit->running())
+        QDialog::reject();
+}
 
 void FormDialog::confirmPressed()
 {
-    if (m_submitting)
+    if (m_submit->running() || !m_confirm->isEnabled())
         return;
     bool valid = true;
     for (toolkit::TextField* field : m_textFields)
@@ -142,43 +173,19 @@ void FormDialog::confirmPressed()
     }
     if (!valid || (m_check && !m_check()))
         return;
-    if (!m_submit) {
+    if (!m_submit->hasWrite()) {
         accept();
         return;
     }
-    toolkit::fireAndForget(runSubmit());
+    m_submit->run();
 }
 
-QCoro::Task<> FormDialog::runSubmit()
+QCoro::Task<bool> showWritingDialog(QWidget* context, FormDialog* dialog, std::function<QCoro::Task<>()> write,
+                                    QString failurePrefix)
 {
-    QPointer<FormDialog> self(this);
-    m_submitting = true;
-    m_error->hide();
-    m_confirm->setEnabled(false);
-    m_cancel->setEnabled(false);
-    const QString confirmText = m_confirm->text();
-    if (!m_submittingText.isEmpty())
-        m_confirm->setText(m_submittingText);
-    std::optional<QString> failure;
-    try {
-        co_await m_submit();
-    } catch (const std::exception& e) {
-        failure = ::failureText(e);
-    }
-    if (!self)
-        co_return;
-    m_submitting = false;
-    m_confirm->setText(confirmText);
-    m_confirm->setEnabled(true);
-    m_cancel->setEnabled(true);
-    if (!failure) {
-        accept();
-        co_return;
-    }
-    if (m_noticeHost) {
-        SnackBarHelper::error(m_noticeHost, m_failurePrefix + *failure);
-        co_return;
-    }
-    m_error->setText(m_failurePrefix + *failure);
-    m_error->show();
+    QPointer<QWidget> guard(context);
+    dialog->setFailureNotice(context);
+    dialog->setSubmit(std::move(write), failurePrefix);
+    const int answer = co_await toolkit::showDialog(context, dialog);
+    co_return guard&& answer == QDialog::Accepted;
 }

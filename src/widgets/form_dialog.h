@@ -5,18 +5,21 @@
 // its message under it, inside the dialog, and keeps the dialog open until it holds.
 //
 // Two orders, one line each:
-// - close first, then write: the default; the screen awaits showDialog and writes after it;
-// - write while open: setSubmit(write); the confirming button runs the write with the buttons
-//   off, the dialog closes (accepted) when it succeeds, and a refusal shows inside the dialog
-//   ("formError") with every value kept, for the user to mend and confirm again.
+// - close first, then act: the default, for a dialog that only asks (an export's choices, a
+//   pick); the screen awaits showDialog and acts after it;
+// - write while open, for every add and edit form: setSubmit(write), or showWritingDialog for
+//   the usual flow; the confirming button runs the write with the buttons off, the dialog closes
+//   (accepted) when it succeeds, and a refusal shows inside the dialog ("formError") or as the
+//   screen's notice with every value kept, for the user to mend and confirm again (FormSubmit,
+//   which forms of other shapes use as well).
 #include <QCoroTask>
 #include <QDialog>
 #include <QList>
-#include <QPointer>
 #include <QString>
 #include <functional>
 #include <utility>
 
+class FormSubmit;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
@@ -49,25 +52,33 @@ public:
     // A check of the whole form after the fields' own (say, two fields that must differ); it shows
     // its own messages and returns whether the form may go on.
     void setCheck(std::function<bool()> check) { m_check = std::move(check); }
+    // The confirming button is on only while `ready` holds (the required fields filled, say): it
+    // is asked again whenever a field's text or choice changes. Set it after the fields.
+    void setReady(std::function<bool()> ready);
+
     // The write that runs with the dialog open; a failure shows as `failurePrefix` and its text.
     void setSubmit(std::function<QCoro::Task<>()> submit, const QString& failurePrefix = QStringLiteral("Gagal: "));
 
     // The confirming button's text while the write runs ("Menyimpan..." say); unchanged unless set.
-    void setSubmittingText(const QString& text) { m_submittingText = text; }
-    // A refusal shown as an error notice over `host` instead of inside the dialog (the dialog
-    // still stays open with its values).
-    void setFailureNotice(QWidget* host) { m_noticeHost = host; }
+    void setSubmittingText(const QString& text);
+    // A refusal shown as a notice over `host` instead of inside the dialog (the dialog still
+    // stays open with its values): an error notice unless `show` draws another.
+    void setFailureNotice(QWidget* host, std::function<void(QWidget*, const QString&)> show = {});
 
     QPushButton* confirmButton() const { return m_confirm; }
+    QLabel* titleLabel() const { return m_title; }
     // The refusal of the last submit, empty while there is none.
     QString failureText() const;
+
+    // Ignored while the write runs (Escape, a press beside the dialog), which must finish first.
+    void reject() override;
 
 private:
     void addFieldWidget(QWidget* field, const QString& name);
     void confirmPressed();
-    QCoro::Task<> runSubmit();
 
     QVBoxLayout* m_column;
+    QLabel* m_title;
     QVBoxLayout* m_fields;
     QLabel* m_error;
     QPushButton* m_cancel;
@@ -75,9 +86,11 @@ private:
     QList<toolkit::TextField*> m_textFields;
     QList<std::pair<toolkit::DropDown*, QString>> m_requiredChoices;
     std::function<bool()> m_check;
-    std::function<QCoro::Task<>()> m_submit;
-    QString m_failurePrefix;
-    QString m_submittingText;
-    QPointer<QWidget> m_noticeHost;
-    bool m_submitting = false;
+    FormSubmit* m_submit;
 };
+
+// Shows `dialog` over `context`, writing while it is open: `write` runs on confirm, and a refusal
+// is the error notice `failurePrefix` and its text over `context`, the dialog still open over
+// what was typed. True once the write succeeded, while `context` is still there.
+QCoro::Task<bool> showWritingDialog(QWidget* context, FormDialog* dialog, std::function<QCoro::Task<>()> write,
+                                    QString failurePrefix = QStringLiteral("Gagal: "));

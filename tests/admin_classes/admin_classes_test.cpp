@@ -134,6 +134,16 @@ protected:
         click(inDialog<QPushButton>(QString::fromLatin1(button)));
         ASSERT_TRUE(dialogClosed()) << button;
     }
+    // Confirms the open form, which writes while open, and waits for the refusal `text`: the form
+    // stays open over what was typed, ready to be confirmed again.
+    void refusedBy(const QString& text)
+    {
+        ASSERT_NE(dialog(), nullptr);
+        click(inDialog<QPushButton>(QStringLiteral("confirmButton")));
+        ASSERT_TRUE(newNoticeShows(text)) << notice().toStdString();
+        ASSERT_NE(dialog(), nullptr) << "a refused form stays open";
+        EXPECT_TRUE(inDialog<QPushButton>(QStringLiteral("confirmButton"))->isEnabled());
+    }
     // Clicks `control` and waits for the dialog it opens.
     void clickOpen(QWidget* control)
     {
@@ -246,6 +256,15 @@ TEST_F(AdminClassesTest, ClassesAreListedCreatedEditedAndDeletedAfterConfirmatio
         ts::typeInto(inDialog<toolkit::TextField>(QStringLiteral("codeField")), QStringLiteral("7A")));
     choose(grade, QStringLiteral("Kelas 7"));
     shot(QStringLiteral("admin_classes_form"));
+    // Refused by the database, the form stays open over its values; allowed, the same form stores.
+    exec("REVOKE INSERT ON public.classes FROM authenticated");
+    ASSERT_NO_FATAL_FAILURE(
+        refusedBy("Exception: Gagal menambah data: Anda tidak memiliki akses untuk melakukan tindakan ini."));
+    EXPECT_EQ(inDialog<toolkit::TextField>(QStringLiteral("nameField"))->text(), "VII A");
+    EXPECT_EQ(inDialog<toolkit::TextField>(QStringLiteral("codeField"))->text(), "7A");
+    EXPECT_EQ(grade->currentText(), "Kelas 7");
+    EXPECT_EQ(exec("SELECT count(*) FROM public.classes WHERE code = '7A'"), "0");
+    exec("GRANT INSERT ON public.classes TO authenticated");
     answer("confirmButton");
     ASSERT_TRUE(newNoticeShows("Kelas berhasil dibuat"));
     EXPECT_EQ(exec("SELECT name || '|' || code || '|' || grade || '|' || coalesce(wali_kelas_id::text, 'null') || '|' "
@@ -340,15 +359,14 @@ TEST_F(AdminClassesTest, AHomeroomTeacherLeadsOneClassOnlyThePickerMarksAndRefus
     EXPECT_EQ(picker->currentIndex(), 0);
     shot(QStringLiteral("admin_classes_homeroom_picker"));
 
-    // A teacher who already leads another class is refused and nothing is written.
+    // A teacher who already leads another class is refused, nothing is written and the form stays
+    // open for another choice.
     ASSERT_NO_FATAL_FAILURE(ts::chooseEntryAt(picker, 2));
-    answer("confirmButton");
-    EXPECT_TRUE(newNoticeShows("Guru ini sudah menjadi wali kelas lain"));
+    ASSERT_NO_FATAL_FAILURE(refusedBy("Guru ini sudah menjadi wali kelas lain"));
     EXPECT_EQ(exec(QStringLiteral("SELECT coalesce(wali_kelas_id::text, 'null') FROM public.classes WHERE id = %1")
                        .arg(sqlText(viiB))),
               "null");
 
-    picker = openPicker();
     choose(picker, QStringLiteral("Budi Santoso (budi@sekolah.test)"));
     answer("confirmButton");
     ASSERT_TRUE(newNoticeShows("Wali kelas berhasil ditentukan"));
@@ -509,16 +527,19 @@ TEST_F(AdminClassesTest, RoomsAreListedCreatedEditedAndDeletedAndANegativeCapaci
     answer("confirmButton");
     EXPECT_EQ(notice(), "");
 
-    // A capacity below 0 is refused by the database, on adding as on editing.
+    // A capacity below 0 is refused by the database, on adding as on editing; the form stays
+    // open over what was typed.
     ASSERT_NO_FATAL_FAILURE(clickOpen(find(QStringLiteral("addRoomButton"))));
     ASSERT_NO_FATAL_FAILURE(
         ts::typeInto(inDialog<toolkit::TextField>(QStringLiteral("nameField")), QStringLiteral("Minus")));
     ASSERT_NO_FATAL_FAILURE(
         ts::typeInto(inDialog<toolkit::TextField>(QStringLiteral("capacityField")), QStringLiteral("-3")));
-    answer("confirmButton");
-    EXPECT_TRUE(newNoticeShows("Gagal: Exception: Gagal menambah data: Kapasitas kamar tidak boleh kurang dari 0"))
-        << notice().toStdString();
+    ASSERT_NO_FATAL_FAILURE(
+        refusedBy("Gagal: Exception: Gagal menambah data: Kapasitas kamar tidak boleh kurang dari 0"));
+    EXPECT_EQ(inDialog<toolkit::TextField>(QStringLiteral("nameField"))->text(), "Minus");
+    EXPECT_EQ(inDialog<toolkit::TextField>(QStringLiteral("capacityField"))->text(), "-3");
     EXPECT_EQ(exec("SELECT count(*) FROM public.rooms WHERE name = 'Minus'"), "0");
+    answer("cancelButton");
     EXPECT_EQ(exec("SELECT count(*) FROM public.rooms"), "7") << "the blank name stored no room";
 
     // Edit: a stored gender outside "L"/"P" starts with no choice and is written back unchanged.
@@ -532,14 +553,12 @@ TEST_F(AdminClassesTest, RoomsAreListedCreatedEditedAndDeletedAndANegativeCapaci
     ASSERT_NO_FATAL_FAILURE(
         ts::typeInto(inDialog<toolkit::TextField>(QStringLiteral("capacityField")), QStringLiteral("-1")));
     shot(QStringLiteral("admin_rooms_form"));
-    answer("confirmButton");
-    EXPECT_TRUE(newNoticeShows("Gagal: Exception: Gagal mengubah data: Kapasitas kamar tidak boleh kurang dari 0"))
-        << notice().toStdString();
-    EXPECT_EQ(exec(QStringLiteral("SELECT name FROM public.rooms WHERE id = %1").arg(sqlText(odd))), "Mushola");
-    card = cardTitled(QStringLiteral("roomCard"), QStringLiteral("roomTitle"), QStringLiteral("Mushola"));
-    ASSERT_NO_FATAL_FAILURE(clickOpen(card->findChild<QWidget*>(QStringLiteral("editRoomButton"))));
     ASSERT_NO_FATAL_FAILURE(
-        ts::typeInto(inDialog<toolkit::TextField>(QStringLiteral("nameField")), QStringLiteral("Mushola Putra")));
+        refusedBy("Gagal: Exception: Gagal mengubah data: Kapasitas kamar tidak boleh kurang dari 0"));
+    shot(QStringLiteral("admin_rooms_form_refused"));
+    EXPECT_EQ(exec(QStringLiteral("SELECT name FROM public.rooms WHERE id = %1").arg(sqlText(odd))), "Mushola");
+    // Mended in the same form, the change is stored and the form closes.
+    EXPECT_EQ(inDialog<toolkit::TextField>(QStringLiteral("nameField"))->text(), "Mushola Putra");
     ASSERT_NO_FATAL_FAILURE(
         ts::typeInto(inDialog<toolkit::TextField>(QStringLiteral("capacityField")), QStringLiteral("30")));
     answer("confirmButton");
@@ -618,11 +637,13 @@ TEST_F(AdminClassesTest, SubjectTeacherAssignmentsAreAddedDeletedAndFollowAnothe
     ASSERT_NO_FATAL_FAILURE(clickOpen(find(QStringLiteral("addAssignmentButton"))));
     choose(inDialog<toolkit::DropDown>(QStringLiteral("teacherField")), QStringLiteral("Wati"));
     choose(inDialog<toolkit::DropDown>(QStringLiteral("classField")), QStringLiteral("X A"));
-    answer("confirmButton");
-    EXPECT_TRUE(newNoticeShows("Gagal: Exception: Gagal menambah data: Guru tersebut sudah ditugaskan untuk kelas dan "
-                               "mata pelajaran ini"));
+    ASSERT_NO_FATAL_FAILURE(refusedBy("Gagal: Exception: Gagal menambah data: Guru tersebut sudah ditugaskan untuk "
+                                      "kelas dan mata pelajaran ini"));
     shot(QStringLiteral("admin_teacher_assignments_duplicate"));
+    EXPECT_EQ(inDialog<toolkit::DropDown>(QStringLiteral("teacherField"))->currentText(), "Wati");
+    EXPECT_EQ(inDialog<toolkit::DropDown>(QStringLiteral("classField"))->currentText(), "X A");
     EXPECT_EQ(exec("SELECT count(*) FROM public.teacher_assignments"), "1");
+    answer("cancelButton");
 
     // Another client's assignment arrives through the notifier.
     std::unique_ptr<supabase::SupabaseClient> other = otherAdmin();
@@ -684,12 +705,11 @@ TEST_F(AdminClassesTest, BoardingSupervisorAssignmentsAreAddedAndDeleted)
                        .arg(sqlText(hasan), sqlText(usman))),
               "1");
     // The same supervisor and room again: refused, in a sentence.
+    // The form stays open over the choices; changed there, the assignment is stored and it closes.
     ASSERT_NO_FATAL_FAILURE(clickOpen(find(QStringLiteral("addAssignmentButton"))));
-    answer("confirmButton");
-    EXPECT_TRUE(newNoticeShows(
-        "Gagal: Exception: Gagal menambah data: Musrif/Musrifah tersebut sudah ditugaskan di kamar ini"));
+    ASSERT_NO_FATAL_FAILURE(
+        refusedBy("Gagal: Exception: Gagal menambah data: Musrif/Musrifah tersebut sudah ditugaskan di kamar ini"));
     EXPECT_EQ(exec("SELECT count(*) FROM public.musrif_room_assignments"), "1");
-    ASSERT_NO_FATAL_FAILURE(clickOpen(find(QStringLiteral("addAssignmentButton"))));
     choose(inDialog<toolkit::DropDown>(QStringLiteral("supervisorField")), QStringLiteral("Umar"));
     choose(inDialog<toolkit::DropDown>(QStringLiteral("roomField")), QStringLiteral("Abu Bakar"));
     answer("confirmButton");

@@ -283,7 +283,16 @@ TEST_F(CredentialArchiveTest, TheAdministratorKeepsTheAccounts)
     ASSERT_NO_FATAL_FAILURE(fill(nullptr, nullptr, nullptr, "tolak"));
     save();
     EXPECT_TRUE(noticeShows(QStringLiteral("Gagal: Isian tidak memenuhi aturan data."))) << notice().toStdString();
+    // The form stays open over what was typed; mended there, it is stored and closes.
+    ASSERT_NE(dialog(), nullptr);
+    EXPECT_EQ(inDialog<toolkit::TextArea>(QStringLiteral("descriptionField"))->text(), "tolak");
     sql("ALTER TABLE private.app_credentials_store DROP CONSTRAINT no_test_notes");
+    ASSERT_NO_FATAL_FAILURE(fill(nullptr, nullptr, nullptr, "diterima"));
+    save();
+    ASSERT_TRUE(noticeShows(QStringLiteral("Akun berhasil diupdate")));
+    EXPECT_TRUE(ts::waitForNoDialog(screenWindow()));
+    EXPECT_EQ(sql("SELECT description FROM private.app_credentials_store WHERE app_name = 'Simpatika'"), "diterima");
+    ASSERT_NO_FATAL_FAILURE(waitForCards());
 
     // Deleting asks first.
     ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("Rapor"), QStringLiteral("Hapus")));

@@ -198,7 +198,8 @@ TEST_F(ManageLinksTest, TheAdministratorKeepsTheDirectoryFromTheDrawer)
                   "WHERE title = 'Baznas'"),
               "all|{}|{}");
 
-    // A refused write says so with its prefix; the list stays.
+    // A refused write says so with its prefix, the form still open over the name; allowed again,
+    // the same form stores the module and closes.
     sql("REVOKE INSERT ON public.link_modules FROM authenticated");
     click(screen()->findChild<QWidget*>(QStringLiteral("addModuleButton")));
     ASSERT_NE(ts::waitForDialog(screenWindow()), nullptr);
@@ -207,8 +208,15 @@ TEST_F(ManageLinksTest, TheAdministratorKeepsTheDirectoryFromTheDrawer)
     confirmDialog();
     EXPECT_TRUE(ts::waitUntil([&] { return notice().startsWith(QStringLiteral("Gagal membuat modul: ")); }, 8000))
         << notice().toStdString();
-    sql("GRANT INSERT ON public.link_modules TO authenticated");
+    ASSERT_NE(dialog(), nullptr);
+    EXPECT_EQ(inDialog<toolkit::TextField>(QStringLiteral("nameField"))->text(), "Infaq");
     EXPECT_EQ(moduleNames().size(), 4);
+    sql("GRANT INSERT ON public.link_modules TO authenticated");
+    confirmDialog();
+    ASSERT_TRUE(noticeShows(QStringLiteral("Modul link berhasil dibuat")));
+    EXPECT_TRUE(ts::waitForNoDialog(screenWindow()));
+    EXPECT_EQ(sql("SELECT count(*) FROM link_modules WHERE name = 'Infaq'"), "1");
+    ASSERT_TRUE(ts::waitUntil([&] { return moduleNames().size() == 5; }, 8000));
 
     // The module goes with its links.
     click(moduleCard(QStringLiteral("Zakat"))->findChild<QWidget*>(QStringLiteral("deleteModuleButton")));
@@ -218,7 +226,7 @@ TEST_F(ManageLinksTest, TheAdministratorKeepsTheDirectoryFromTheDrawer)
     click(dialog()->findChild<QWidget*>(QStringLiteral("confirmButton")));
     ASSERT_TRUE(noticeShows(QStringLiteral("Modul link berhasil dihapus")));
     EXPECT_EQ(sql("SELECT count(*) FROM links WHERE title = 'Baznas'"), "0");
-    ASSERT_TRUE(ts::waitUntil([&] { return moduleNames().size() == 3; }, 8000));
+    ASSERT_TRUE(ts::waitUntil([&] { return moduleNames().size() == 4; }, 8000));
 }
 
 class InstitutionSettingsTest : public ts::AppSignInTest {
@@ -574,8 +582,19 @@ TEST_F(AdminVersionTest, TheAdministratorRegistersReleases)
     ASSERT_NE(ts::waitForDialog(screenWindow()), nullptr);
     EXPECT_EQ(field("codeField")->text(), "12");
     ASSERT_NO_FATAL_FAILURE(ts::typeInto(field("exeField"), QString()));
+    // Refused by the database, the form stays open over the edit; allowed again, it is stored.
+    sql("REVOKE UPDATE ON public.app_versions FROM authenticated");
+    save();
+    EXPECT_TRUE(ts::waitUntil([&] { return notice().startsWith(QStringLiteral("Gagal: ")); }, 8000))
+        << notice().toStdString();
+    ASSERT_NE(dialog(), nullptr);
+    EXPECT_EQ(field("exeField")->text(), "");
+    EXPECT_EQ(field("codeField")->text(), "12");
+    EXPECT_EQ(sql("SELECT exe_url FROM app_versions WHERE version_name = '24.08.03'"), "https://x.id/files/app.exe");
+    sql("GRANT UPDATE ON public.app_versions TO authenticated");
     save();
     ASSERT_TRUE(noticeShows(QStringLiteral("Versi diperbarui")));
+    EXPECT_TRUE(ts::waitForNoDialog(screenWindow()));
     EXPECT_EQ(sql("SELECT coalesce(exe_url, 'null') || '|' || released_at::text FROM app_versions "
                   "WHERE version_name = '24.08.03'"),
               "null|" + released);

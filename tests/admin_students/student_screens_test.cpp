@@ -332,28 +332,19 @@ TEST_F(StudentScreensTest, AddingChecksTheFieldsAndTheNisnAndSavesTrimmedValues)
     EXPECT_EQ(toolkit::topDialog(&window), form) << "the dialog stays";
     shot(form, QStringLiteral("student_form_errors"));
 
-    // A NISN that another student holds once both are trimmed is refused; nothing is written.
+    // A NISN that another student holds once both are trimmed is refused; nothing is written and
+    // the form stays open over what was typed.
     ASSERT_NO_FATAL_FAILURE(testing_support::typeInto(form->nisnField(), QStringLiteral(" 0011 ")));
     ASSERT_NO_FATAL_FAILURE(testing_support::typeInto(form->nisField(), QStringLiteral("2002")));
     ASSERT_NO_FATAL_FAILURE(testing_support::typeInto(form->nameField(), QStringLiteral("Dewi Sartika")));
     clickChild(form, "saveButton");
-    ASSERT_TRUE(dialogClosed());
     EXPECT_TRUE(noticeIs(QStringLiteral("NISN \"0011\" sudah digunakan siswa lain"))) << notice().toStdString();
+    ASSERT_EQ(toolkit::topDialog(&window), form) << "the refused form stays";
+    EXPECT_EQ(form->nisField()->text(), "2002");
+    EXPECT_EQ(form->nameField()->text(), "Dewi Sartika");
     EXPECT_EQ(studentsIn(kClassB), "1");
 
-    // "Batal" writes nothing.
-    click(qobject_cast<toolkit::Scaffold*>(page())->floatingActionButton());
-    form = qobject_cast<StudentForm*>(dialog());
-    ASSERT_NE(form, nullptr);
-    ASSERT_NO_FATAL_FAILURE(testing_support::typeInto(form->nisnField(), QStringLiteral("0055")));
-    clickChild(form, "cancelButton");
-    ASSERT_TRUE(dialogClosed());
-    testing_support::settle(300); // time for a write that cancelling must not make
-    EXPECT_EQ(studentsIn(kClassB), "1");
-
-    click(qobject_cast<toolkit::Scaffold*>(page())->floatingActionButton());
-    form = qobject_cast<StudentForm*>(dialog());
-    ASSERT_NE(form, nullptr);
+    // Mended in the same form, the student is stored trimmed and the form closes.
     ASSERT_NO_FATAL_FAILURE(testing_support::typeInto(form->nisnField(), QStringLiteral("  0055 ")));
     ASSERT_NO_FATAL_FAILURE(testing_support::typeInto(form->nisField(), QStringLiteral(" 2002")));
     ASSERT_NO_FATAL_FAILURE(testing_support::typeInto(form->nameField(), QStringLiteral("  Dewi Sartika  ")));
@@ -371,6 +362,16 @@ TEST_F(StudentScreensTest, AddingChecksTheFieldsAndTheNisnAndSavesTrimmedValues)
     EXPECT_TRUE(testing_support::waitUntil([&] {
         return cardNames() == QStringList({"Citra Lestari", "Dewi Sartika"});
     })) << cardNames().join('|').toStdString();
+
+    // "Batal" writes nothing.
+    click(qobject_cast<toolkit::Scaffold*>(page())->floatingActionButton());
+    form = qobject_cast<StudentForm*>(dialog());
+    ASSERT_NE(form, nullptr);
+    ASSERT_NO_FATAL_FAILURE(testing_support::typeInto(form->nisnField(), QStringLiteral("0066")));
+    clickChild(form, "cancelButton");
+    ASSERT_TRUE(dialogClosed());
+    // The form writes only while open: once closed by "Batal", no write can follow.
+    EXPECT_EQ(studentsIn(kClassB), "2");
 }
 
 TEST_F(StudentScreensTest, EditingKeepsItsOwnNisnWritesTitleCaseAndANullGender)

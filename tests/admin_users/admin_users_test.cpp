@@ -331,16 +331,25 @@ TEST_F(AdminScreensTest, CreatedAccountSignsInWithTheChosenRolesAndBadInputSends
     openForm();
     fill(QString(), QStringLiteral("rahasia-456"), QStringLiteral("Tanpa Email"));
     save();
-    EXPECT_EQ(dialog(), nullptr);
-    testing_support::settle(300); // no account is created for the empty e-mail
+    ASSERT_TRUE(dialogClosed()); // closed once its (empty) write ended
     EXPECT_EQ(db(users), "2");
-    // A refused creation (the e-mail is taken) shows the backend's answer.
+    // A refused creation (the e-mail is taken) shows the backend's answer over the form, which
+    // keeps what was typed; with another e-mail the same form creates the account and closes.
     openForm();
     fill(QStringLiteral("siti@sekolah.test"), QStringLiteral("rahasia-456"), QStringLiteral("Siti Lagi"));
     save();
     ASSERT_TRUE(testing_support::waitUntil([&] { return notice().startsWith("Gagal: Exception: Gagal memproses: "); }))
         << notice().toStdString();
+    ASSERT_NE(dialog(), nullptr) << "the refused form stays open";
+    EXPECT_EQ(inDialog<toolkit::TextField>("nameField")->text(), "Siti Lagi");
+    EXPECT_EQ(inDialog<toolkit::TextField>("passwordField")->text(), "rahasia-456");
     EXPECT_EQ(db(users), "2");
+    ASSERT_NO_FATAL_FAILURE(testing_support::typeInto(inDialog<toolkit::TextField>("emailField"),
+                                                      QStringLiteral("siti.lagi@sekolah.test")));
+    save();
+    ASSERT_TRUE(noticeShows(QStringLiteral("User berhasil dibuat")));
+    EXPECT_EQ(dialog(), nullptr);
+    EXPECT_EQ(db("SELECT full_name FROM users WHERE email = 'siti.lagi@sekolah.test'"), "Siti Lagi");
 }
 
 TEST_F(AdminScreensTest, EditSavesTrimmedNameRolesAndEmailAndProtectsTheLastAdministrator)
@@ -385,16 +394,18 @@ TEST_F(AdminScreensTest, EditSavesTrimmedNameRolesAndEmailAndProtectsTheLastAdmi
     ASSERT_TRUE(noticeShows(QStringLiteral("Tidak dapat menghapus peran admin dari admin terakhir")));
     EXPECT_EQ(rolesInDb(kAdminEmail), "admin:");
     EXPECT_EQ(db("SELECT full_name FROM users WHERE id = " + sqlText(adminId)), "Rahmat Hidayat");
+    ASSERT_NE(dialog(), nullptr) << "the refused form stays open";
+    EXPECT_EQ(inDialog<toolkit::TextField>("nameField")->text(), "Rahmat Baru");
+    EXPECT_FALSE(inDialog<toolkit::Chip>("roleChip_admin")->isChecked());
 
-    // With a second administrator the first may give the role up.
+    // With a second administrator the first may give the role up, from the same form.
     testing_support::createStaff(localbase(), QStringLiteral("kedua@sekolah.test"), QStringLiteral("Admin Kedua"),
                                  QStringLiteral("admin"));
-    chooseFromMenu(screen, QStringLiteral("Rahmat Hidayat"), 1);
-    click(inDialog<QWidget>("roleChip_bk"));
-    click(inDialog<QWidget>("roleChip_admin"));
     save();
     ASSERT_TRUE(noticeShows(QStringLiteral("User berhasil diperbarui")));
+    EXPECT_EQ(dialog(), nullptr);
     EXPECT_EQ(rolesInDb(kAdminEmail), "bk:bk");
+    EXPECT_EQ(db("SELECT full_name FROM users WHERE id = " + sqlText(adminId)), "Rahmat Baru");
 }
 
 TEST_F(AdminScreensTest, PasswordChangeTakesEffectAndAnAccountThatIsGoneShowsTheFailure)
@@ -434,6 +445,10 @@ TEST_F(AdminScreensTest, PasswordChangeTakesEffectAndAnAccountThatIsGoneShowsThe
     ASSERT_TRUE(testing_support::waitUntil([&] { return notice().startsWith("Gagal: Exception: Gagal memproses: "); }))
         << notice().toStdString();
     EXPECT_NE(notice(), "Password berhasil diubah");
+    ASSERT_NE(dialog(), nullptr) << "the refused form stays open";
+    EXPECT_EQ(inDialog<toolkit::TextField>("passwordField")->text(), "sandi-lain");
+    click(inDialog<QPushButton>("cancelButton"));
+    EXPECT_TRUE(dialogClosed());
 }
 
 TEST_F(AdminScreensTest, DeleteAsksFirstAndTheOwnAccountIsRefused)

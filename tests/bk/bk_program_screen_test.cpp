@@ -130,6 +130,17 @@ TEST_F(BkProgramScreenTest, ProgrammesAreCreatedOpenedFilledAndDeletedAndTheMapC
                                          QStringLiteral("MAN 1 Banda Aceh")));
     ts::runPosted();
     ts::saveGrab(plan, QStringLiteral("program_plan_school"));
+    // A save the database refuses keeps the dialog open over the plan as filled; allowed again,
+    // the same dialog saves it and closes.
+    scalar("REVOKE INSERT ON bk_program_siswa FROM authenticated; SELECT 1");
+    click(plan->findChild<QWidget*>(QStringLiteral("saveButton")), 0);
+    EXPECT_TRUE(ts::waitUntil([&] { return notice().startsWith("Gagal menyimpan: "); })) << notice().toStdString();
+    ASSERT_EQ(dialog(), plan) << "the refused plan stays open";
+    EXPECT_EQ(plan->findChild<toolkit::TextField*>(QStringLiteral("sekolahField"))->text(), "MAN 1 Banda Aceh");
+    EXPECT_EQ(plan->findChild<toolkit::DropDown*>(QStringLiteral("kabupatenField"))->currentText(), "Kota Banda Aceh");
+    EXPECT_TRUE(plan->findChild<QWidget*>(QStringLiteral("saveButton"))->isEnabled());
+    EXPECT_EQ(scalar("SELECT count(*) FROM bk_program_siswa WHERE student_id = '" + first + "'"), "0");
+    scalar("GRANT INSERT ON bk_program_siswa TO authenticated; SELECT 1");
     click(plan->findChild<QWidget*>(QStringLiteral("saveButton")), 0);
     ASSERT_TRUE(ts::waitUntil([&] { return dialog() == nullptr; }, 10000));
     ASSERT_TRUE(ts::waitUntil([&] { return screen->findChild<QWidget*>(QStringLiteral("entryCard")) != nullptr; }))

@@ -1318,37 +1318,44 @@ TEST_F(BosScreensTest, CategoriesAreAddedOnceAndTheirWorkbookReadsBackWithNothin
         const char* code;
         const char* name;
         const char* notice; // none: stored
+        const char* mended; // a code that the refused form is then stored with ("": cancelled)
     };
     for (const Add& a :
-         {Add{"  atk ", "  Alat Tulis Kantor ", ""}, Add{"ATK", "Lagi", "Gagal: Kode kategori sudah ada"},
-          Add{"", "Tanpa Kode", "Kode wajib diisi"}}) {
+         {Add{"  atk ", "  Alat Tulis Kantor ", "", ""}, Add{"ATK", "Lagi", "Gagal: Kode kategori sudah ada", "atl"},
+          Add{"", "Tanpa Kode", "Kode wajib diisi", ""}}) {
         click(manage->findChild<QAbstractButton*>("addButton"));
         ASSERT_TRUE(ts::waitUntil([&] { return dialog() && dialog()->objectName() == "vocabularyFormDialog"; }));
         retype(dialogField("codeField"), QString::fromLatin1(a.code));
         retype(dialogField("nameField"), QString::fromLatin1(a.name));
         click(inDialog<QAbstractButton>("confirmButton"));
-        if (QByteArray(a.notice) == "Kode wajib diisi") {
-            EXPECT_TRUE(noticeShows("Kode wajib diisi"));
-            click(inDialog<QAbstractButton>("cancelButton"));
-        } else if (*a.notice) {
+        if (*a.notice) {
+            // Refused, by the form's check or by the database: the form stays open as typed.
             EXPECT_TRUE(noticeShows(QString::fromLatin1(a.notice))) << notice().toStdString();
+            ASSERT_EQ(dialog()->objectName(), "vocabularyFormDialog") << a.notice;
+            EXPECT_EQ(dialogField("nameField")->text(), QString::fromLatin1(a.name));
+            if (*a.mended) {
+                retype(dialogField("codeField"), QString::fromLatin1(a.mended));
+                click(inDialog<QAbstractButton>("confirmButton"));
+            } else {
+                click(inDialog<QAbstractButton>("cancelButton"));
+            }
         }
         ASSERT_TRUE(ts::waitUntil([&] { return dialog() == manage; })) << "the form is closed";
     }
     EXPECT_EQ(sql("SELECT string_agg(code || '|' || name, ';' ORDER BY code) FROM bos_kategori"),
-              "1|Buku;2|Alat Tulis;ATK|Alat Tulis Kantor");
+              "1|Buku;2|Alat Tulis;ATK|Alat Tulis Kantor;ATL|Lagi");
     ts::saveGrab(manage, "bos_kategori_manage");
 
     // Exported, then imported back: nothing is new.
     click(manage->findChild<QAbstractButton*>("exportButton"));
-    EXPECT_TRUE(noticeShows("3 kategori berhasil di-export")) << notice().toStdString();
+    EXPECT_TRUE(noticeShows("4 kategori berhasil di-export")) << notice().toStdString();
     ASSERT_EQ(m_opener->openedFiles().size(), 1);
     const QString exported = m_opener->openedFiles().first();
     EXPECT_TRUE(QFileInfo(exported).fileName().startsWith("kategori_bos_"));
     EXPECT_FALSE(QFileInfo(exported).fileName().contains(':'));
     m_picker->enqueuePaths({exported});
     click(manage->findChild<QAbstractButton*>("importButton"));
-    EXPECT_TRUE(noticeShows("Import selesai: 0 kategori ditambahkan, 3 dilewati")) << notice().toStdString();
+    EXPECT_TRUE(noticeShows("Import selesai: 0 kategori ditambahkan, 4 dilewati")) << notice().toStdString();
 
     // A header without a name column adds nothing.
     xlsx::WorkbookWriter book;
@@ -1358,7 +1365,7 @@ TEST_F(BosScreensTest, CategoriesAreAddedOnceAndTheirWorkbookReadsBackWithNothin
     m_picker->enqueueFiles({{QStringLiteral("/tmp/x.xlsx"), QStringLiteral("x.xlsx"), book.toBytes()}});
     click(manage->findChild<QAbstractButton*>("importButton"));
     EXPECT_TRUE(noticeShows("Header harus mengandung minimal kolom \"Kode\" dan \"Nama\""));
-    EXPECT_EQ(sql("SELECT count(*) FROM bos_kategori"), "3");
+    EXPECT_EQ(sql("SELECT count(*) FROM bos_kategori"), "4");
 }
 
 TEST(BosTemplateWorkbooks, SheetNamesFollowOneRule)

@@ -153,15 +153,48 @@ TEST_F(CashScreenTest, TheHomeroomTeacherKeepsTheClassCashBook)
                                  "= 'pengeluaran'")
                       .arg(kClassA)),
               "1");
+    // A refused amount keeps the form open with what was typed, for the user to mend.
+    click(screen()->findChild<toolkit::FloatingActionButton*>("addButton"));
     for (const char* refused : {"10,000", "0"}) {
-        click(screen()->findChild<toolkit::FloatingActionButton*>("addButton"));
         ASSERT_NO_FATAL_FAILURE(submitForm(refused));
         EXPECT_TRUE(noticeShows("Jumlah harus angka positif")) << refused;
+        ASSERT_NE(dialog(), nullptr) << refused;
+        EXPECT_EQ(inDialog<toolkit::TextField>("amountField")->text(), refused);
     }
-    click(screen()->findChild<toolkit::FloatingActionButton*>("addButton"));
+    // An empty amount closes the form and stores nothing.
     ASSERT_NO_FATAL_FAILURE(submitForm(""));
-    ts::settle(200); // the empty amount stores nothing
+    ASSERT_TRUE(dialogClosed());
     EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM class_cash WHERE class_id = '%1'").arg(kClassA)), "4");
+
+    // A write the database refuses keeps the form open with its values and the refusal; once
+    // allowed, the same form stores its entry and closes.
+    localbase().db().exec("REVOKE INSERT ON class_cash FROM authenticated");
+    click(screen()->findChild<toolkit::FloatingActionButton*>("addButton"));
+    ASSERT_NE(ts::waitForDialog(&window), nullptr);
+    QTest::keyClicks(inDialog<toolkit::TextField>("descriptionField")->lineEdit(), "Kertas");
+    ASSERT_NO_FATAL_FAILURE(submitForm("7.500", 1));
+    EXPECT_TRUE(ts::waitUntil([&] { return notice().startsWith("Exception: Gagal menambah data: "); }))
+        << notice().toStdString();
+    ASSERT_NE(dialog(), nullptr);
+    EXPECT_EQ(inDialog<toolkit::TextField>("amountField")->text(), "7.500");
+    EXPECT_EQ(inDialog<toolkit::TextField>("descriptionField")->text(), "Kertas");
+    EXPECT_EQ(inDialog<toolkit::DropDown>("typePicker")->currentText(), "Pengeluaran");
+    EXPECT_TRUE(inDialog<QAbstractButton>("confirmButton")->isEnabled());
+    const QSize shown = window.size();
+    for (const QSize size : {QSize(1366, 768), QSize(400, 800), shown}) {
+        window.resize(size);
+        ts::runPosted();
+        ts::saveGrab(&window, QStringLiteral("cash_form_refused_%1x%2").arg(size.width()).arg(size.height()));
+    }
+    localbase().db().exec("GRANT INSERT ON class_cash TO authenticated");
+    click(inDialog<QAbstractButton>("confirmButton"));
+    EXPECT_TRUE(noticeShows("Transaksi berhasil ditambahkan"));
+    ASSERT_TRUE(dialogClosed());
+    EXPECT_EQ(sql(QStringLiteral("SELECT type || ' ' || amount || ' ' || description FROM class_cash WHERE class_id = "
+                                 "'%1' AND amount = 7500")
+                      .arg(kClassA)),
+              "pengeluaran 7500 Kertas");
+    waitCash();
 
     // Changing the income, then removing it: the balance runs negative on a red card.
     ClassCashModel income;
@@ -185,7 +218,7 @@ TEST_F(CashScreenTest, TheHomeroomTeacherKeepsTheClassCashBook)
     ASSERT_NO_FATAL_FAILURE(fromMenu(income.id, QStringLiteral("Edit")));
     ASSERT_NO_FATAL_FAILURE(submitForm("45000"));
     EXPECT_TRUE(noticeShows("Transaksi berhasil diperbarui"));
-    EXPECT_TRUE(ts::waitUntil([&] { return text("saldoValue") == "Rp-25,000"; })) << text("saldoValue").toStdString();
+    EXPECT_TRUE(ts::waitUntil([&] { return text("saldoValue") == "Rp-32,500"; })) << text("saldoValue").toStdString();
     ASSERT_NO_FATAL_FAILURE(fromMenu(income.id, QStringLiteral("Hapus")));
     ASSERT_NE(ts::waitForDialog(&window), nullptr);
     EXPECT_TRUE(dialog()->findChildren<QLabel*>().size() > 0);
@@ -196,7 +229,7 @@ TEST_F(CashScreenTest, TheHomeroomTeacherKeepsTheClassCashBook)
     click(inDialog<QAbstractButton>("confirmButton"));
     EXPECT_TRUE(noticeShows("Transaksi berhasil dihapus"));
     waitCash();
-    EXPECT_EQ(text("saldoValue"), "Rp-70,000");
+    EXPECT_EQ(text("saldoValue"), "Rp-77,500");
     EXPECT_FALSE(screen()->findChild<QWidget*>("saldoCard")->property("positive").toBool());
     ts::saveGrab(&window, "cash_book_negative");
 }

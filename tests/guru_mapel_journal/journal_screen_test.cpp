@@ -303,6 +303,23 @@ TEST_F(JournalScreenTest, ANewNoteIsCheckedInTheDialogAndStoredTrimmed)
     ASSERT_NO_FATAL_FAILURE(ts::chooseEntryAt(category, 1));
     ASSERT_NO_FATAL_FAILURE(ts::typeInto(title, QStringLiteral("   ")));
     ASSERT_NO_FATAL_FAILURE(ts::typeInto(note, QStringLiteral("  Aktif bertanya di kelas  ")));
+    // A write the database refuses keeps the dialog open with everything chosen and typed.
+    sql(QStringLiteral("REVOKE INSERT ON public.student_journals FROM authenticated; SELECT 1"));
+    click(inDialog<QPushButton>(QStringLiteral("confirmButton")), 0);
+    QString refusal; // the notice as it first shows, before its display time ends
+    EXPECT_TRUE(ts::waitUntil([&] {
+        refusal = notice();
+        return refusal.startsWith(QStringLiteral("Gagal: "));
+    })) << notice().toStdString();
+    EXPECT_TRUE(refusal.endsWith(QStringLiteral("Anda tidak memiliki akses untuk melakukan tindakan ini.")))
+        << refusal.toStdString();
+    ASSERT_NE(dialog(), nullptr);
+    EXPECT_EQ(student->currentIndex(), 1);
+    EXPECT_EQ(category->currentIndex(), 1);
+    EXPECT_EQ(note->toPlainText(), "  Aktif bertanya di kelas  ");
+    EXPECT_EQ(date->text(), QStringLiteral("%1/%2/%3").arg(picked.day()).arg(picked.month()).arg(picked.year()));
+    EXPECT_EQ(sql(QStringLiteral("SELECT count(*) - %1 FROM public.student_journals").arg(before)), "0");
+    sql(QStringLiteral("GRANT INSERT ON public.student_journals TO authenticated; SELECT 1"));
     click(inDialog<QPushButton>(QStringLiteral("confirmButton")), 0);
     ASSERT_TRUE(ts::waitUntil([&] { return notice() == "Jurnal berhasil ditambahkan"; }, 8000))
         << notice().toStdString();
@@ -323,7 +340,7 @@ TEST_F(JournalScreenTest, ANewNoteIsCheckedInTheDialogAndStoredTrimmed)
         ts::typeInto(inDialog<QPlainTextEdit>(QStringLiteral("noteField")), QStringLiteral("Tidak jadi")));
     click(inDialog<QPushButton>(QStringLiteral("cancelButton")), 0);
     EXPECT_TRUE(dialogClosed());
-    ts::settle(300); // time for a write that cancelling must not make
+    // The form writes only while open: once closed by "Batal", no write can follow.
     EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM public.student_journals WHERE note = 'Tidak jadi'")), "0");
 }
 

@@ -338,6 +338,21 @@ TEST_F(RecordsScreensTest, RecordsRefusedInsertLeavesNoPhotoAndAFailedLoadOffers
     EXPECT_TRUE(ts::waitUntil([&] {
         return sql(QStringLiteral("SELECT count(*) FROM storage.objects WHERE bucket_id = 'misconduct'")) == photos;
     })) << "the photo of the refused record is removed again";
+    // The refused form stays open with its choices, title and photo; once the database takes the
+    // record, the same form stores it (with its photo) and closes.
+    ASSERT_NE(dialog(), nullptr) << "the refused form stays open";
+    EXPECT_EQ(inDialog<toolkit::TextField>(QStringLiteral("titleField"))->text(), "Berkelahi");
+    EXPECT_EQ(take->text(), QStringLiteral("Foto tersimpan"));
+    exec(QStringLiteral("DROP TRIGGER refuse ON student_records"));
+    click(inDialog(QStringLiteral("confirmButton")));
+    ASSERT_TRUE(noticeShows(QStringLiteral("Pelanggaran berhasil ditambahkan")));
+    EXPECT_EQ(dialog(), nullptr);
+    EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM student_records WHERE title = 'Berkelahi' AND image_url LIKE "
+                                 "'misconduct/%'")),
+              "1");
+    EXPECT_EQ(
+        sql(QStringLiteral("SELECT count(*) - %1 FROM storage.objects WHERE bucket_id = 'misconduct'").arg(photos)),
+        "1");
 
     // A refused read shows its failure with the retry, which loads once the read is allowed.
     exec(QStringLiteral("REVOKE SELECT ON student_records FROM authenticated"));

@@ -549,9 +549,16 @@ TEST_F(AssetsTest, AddAndDeleteFromTheScreenAndTheLastClassChoiceWins)
         ASSERT_NO_FATAL_FAILURE(
             ts::typeInto(inDialog<toolkit::TextField>("quantityField"), QString::fromLatin1(a.quantity)));
         answer("confirmButton");
-        ASSERT_TRUE(dialogClosed());
         if (a.notice[0])
             EXPECT_TRUE(newNoticeShows(QString::fromUtf8(a.notice))) << a.notice;
+        if (!a.stored[0] && a.notice[0]) {
+            // A refused count keeps the form open over what was typed.
+            ASSERT_NE(dialog(), nullptr) << a.quantity;
+            EXPECT_EQ(inDialog<toolkit::TextField>("quantityField")->text(), QString::fromLatin1(a.quantity));
+            EXPECT_EQ(inDialog<toolkit::TextField>("nameField")->text(), QString::fromUtf8(a.name));
+            answer("cancelButton");
+        }
+        ASSERT_TRUE(dialogClosed());
         if (a.stored[0]) {
             const QString name = QString::fromUtf8(a.stored).section(',', 0, 0);
             EXPECT_EQ(
@@ -560,6 +567,28 @@ TEST_F(AssetsTest, AddAndDeleteFromTheScreenAndTheLastClassChoiceWins)
                 a.stored);
         }
     }
+
+    // A write the database refuses keeps the form open with its choice and count; allowed again,
+    // the same form stores the asset and closes.
+    sql("REVOKE INSERT ON class_assets FROM authenticated");
+    click(find("addAssetButton"), 0);
+    ASSERT_NE(ts::waitForDialog(&window), nullptr);
+    ASSERT_NO_FATAL_FAILURE(
+        ts::chooseEntry(inDialog<toolkit::DropDown>("assetPicker"), QStringLiteral("— Lainnya (ketik manual) —")));
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(inDialog<toolkit::TextField>("nameField"), QStringLiteral("Papan Tulis")));
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(inDialog<toolkit::TextField>("quantityField"), QStringLiteral("4")));
+    answer("confirmButton");
+    EXPECT_TRUE(ts::waitUntil([&] { return notice().startsWith("Exception: Gagal "); })) << notice().toStdString();
+    ASSERT_NE(dialog(), nullptr) << "the refused form stays open";
+    EXPECT_EQ(inDialog<toolkit::TextField>("nameField")->text(), "Papan Tulis");
+    EXPECT_EQ(inDialog<toolkit::TextField>("quantityField")->text(), "4");
+    sql("GRANT INSERT ON class_assets TO authenticated");
+    answer("confirmButton");
+    EXPECT_TRUE(newNoticeShows(QStringLiteral("Aset berhasil ditambahkan")));
+    ASSERT_TRUE(dialogClosed());
+    EXPECT_EQ(sql("SELECT qty_baik::text FROM class_assets WHERE class_id = $1 AND asset_name = 'Papan Tulis'",
+                  {classId("8A")}),
+              "4");
 
     const QString fan = sql("SELECT id FROM class_assets WHERE asset_name = 'Kipas Angin'");
     ClassAssetModel record;

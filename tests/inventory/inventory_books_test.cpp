@@ -576,6 +576,7 @@ TEST_F(BooksTest, TheCatalogueSavesClassesToTheNewBookDeletesAllAndImports)
     ts::saveGrab(dialog(), QStringLiteral("manage_books_form"));
     answer("confirmButton");
     EXPECT_TRUE(noticeShows("Buku berhasil ditambahkan"));
+    ASSERT_TRUE(dialogClosed()) << "the form closes once the book's classes are written too";
     const QString fresh = sql("SELECT id FROM books WHERE name = 'Fikih Kelas VII' AND id <> $1", {older});
     // The classes are written after the book and its notice.
     EXPECT_TRUE(ts::waitUntil(
@@ -584,6 +585,28 @@ TEST_F(BooksTest, TheCatalogueSavesClassesToTheNewBookDeletesAllAndImports)
               "null/tambahan");
     EXPECT_EQ(sql("SELECT count(*) FROM book_class_assignments WHERE book_id = $1", {older}),
               sql("SELECT count(*) FROM classes WHERE grade = 7"));
+
+    // The classes refused after the book was stored: the form stays open over its choices, and
+    // confirmed again once the classes are taken, it writes them to that same book, never a second.
+    sql("CREATE FUNCTION public.refuse_assignment() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+        "RAISE EXCEPTION 'kelas ditolak'; END $$; CREATE TRIGGER refuse_assignment BEFORE INSERT ON "
+        "book_class_assignments FOR EACH ROW EXECUTE FUNCTION public.refuse_assignment()");
+    click(find("addBookButton"), 0);
+    ASSERT_NE(ts::waitForDialog(&window), nullptr);
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(inDialog<toolkit::TextField>("nameField"), "Akidah Kelas VIII"));
+    click(dialog()->findChildren<QWidget*>("classChip")[0]);
+    answer("confirmButton");
+    EXPECT_TRUE(ts::waitUntil([&] { return notice().startsWith("Gagal: "); })) << notice().toStdString();
+    ASSERT_NE(dialog(), nullptr) << "the refused form stays open";
+    EXPECT_EQ(inDialog<toolkit::TextField>("nameField")->text(), "Akidah Kelas VIII");
+    EXPECT_EQ(sql("SELECT count(*) FROM books WHERE name = 'Akidah Kelas VIII'"), "1");
+    sql("DROP TRIGGER refuse_assignment ON book_class_assignments");
+    answer("confirmButton");
+    ASSERT_TRUE(dialogClosed());
+    EXPECT_EQ(sql("SELECT count(*) FROM books WHERE name = 'Akidah Kelas VIII'"), "1");
+    EXPECT_EQ(sql("SELECT count(*) FROM book_class_assignments a JOIN books b ON b.id = a.book_id "
+                  "WHERE b.name = 'Akidah Kelas VIII'"),
+              "1");
 
     // "Semua" chooses every class and reads "Batal"; a blank name writes nothing.
     click(find("addBookButton"), 0);

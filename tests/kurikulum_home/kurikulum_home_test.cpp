@@ -325,10 +325,27 @@ TEST_F(KurikulumHomeTest, TheCoordinatorListsAddsEditsAndDeletesSubjects)
     EXPECT_EQ(card("sejarah Lokal")->findChild<InitialAvatar*>(QStringLiteral("subjectAvatar"))->text(), "S");
     const QString count = sql("SELECT count(*) FROM subjects");
     click(find(QStringLiteral("addSubjectButton")));
-    answerForm(QStringLiteral("   "), QStringLiteral("X"));
-    ts::settle(300); // a blank name writes nothing and says nothing: time for a write that must not come
+    answerForm(QStringLiteral("   "), QStringLiteral("X")); // closes the form only once its write has ended
     EXPECT_EQ(sql("SELECT count(*) FROM subjects"), count);
     EXPECT_EQ(notice(), "");
+
+    // A change the database refuses keeps the form open over what was typed; allowed, it is stored.
+    sql("REVOKE UPDATE ON subjects FROM authenticated; SELECT 1");
+    click(card("sejarah Lokal")->findChild<QWidget*>(QStringLiteral("editSubjectButton")));
+    {
+        QDialog* refused = waitForDialog();
+        ASSERT_NE(refused, nullptr);
+        auto* name = refused->findChild<toolkit::TextField*>(QStringLiteral("nameField"));
+        ASSERT_NO_FATAL_FAILURE(ts::typeInto(name, QStringLiteral("Sejarah Daerah")));
+        click(refused->findChild<QWidget*>(QStringLiteral("confirmButton")), 0);
+        EXPECT_TRUE(ts::waitUntil([&] { return notice().startsWith("Gagal: Exception: Gagal mengubah data: "); }))
+            << notice().toStdString();
+        ASSERT_EQ(toolkit::topDialog(app.get()), refused);
+        EXPECT_EQ(name->text(), "Sejarah Daerah");
+        EXPECT_EQ(sql("SELECT count(*) FROM subjects WHERE name = 'Sejarah Daerah'"), "0");
+        sql("GRANT UPDATE ON subjects TO authenticated; SELECT 1");
+        answerForm(QStringLiteral("sejarah Lokal"), QString());
+    }
 
     // Edited: a code given, then cleared again.
     click(card("sejarah Lokal")->findChild<QWidget*>(QStringLiteral("editSubjectButton")));

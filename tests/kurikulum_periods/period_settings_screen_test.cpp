@@ -335,17 +335,28 @@ TEST_F(PeriodSettingsScreenTest, TheAdministratorListsFiltersAddsEditsAndDeletes
     EXPECT_EQ(sql("SELECT count(*) FROM period_settings WHERE level_name = 'MTs' AND start_time = '07:30'"), "0");
     EXPECT_EQ(rows().first(), "Jam ke-1 08:10 - 08:50");
 
-    // A write the database refuses is reported; the list stays.
+    // A write the database refuses is reported over the form, which stays open as it was filled;
+    // once the database takes it, the same form stores the change and closes.
     sql("CREATE FUNCTION public.refuse_periods() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
         "RAISE EXCEPTION 'sedang dikunci'; END $$;"
         "CREATE TRIGGER refuse_periods BEFORE UPDATE ON public.period_settings FOR EACH ROW "
         "EXECUTE FUNCTION public.refuse_periods(); SELECT 1");
     click(shown("editPeriodButton").first());
+    ASSERT_NE(dialog(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(inDialog<toolkit::TextField>("endField"), QStringLiteral("08:55")));
     click(inDialog("confirmButton"), 0);
-    waitForLoad(-1);
     EXPECT_TRUE(ts::waitUntil(
         [&] { return ts::noticeText(&window) == "Gagal menyimpan: Exception: Gagal mengubah data: sedang dikunci"; }));
+    ASSERT_NE(dialog(), nullptr) << "the refused form stays open";
+    EXPECT_EQ(inDialog<toolkit::TextField>("endField")->text(), "08:55");
     EXPECT_EQ(rows().size(), 9);
+    EXPECT_EQ(rows().first(), "Jam ke-1 08:10 - 08:50");
+    sql("DROP TRIGGER refuse_periods ON public.period_settings; SELECT 1");
+    const int begunBeforeMend = loadsBegun();
+    click(inDialog("confirmButton"), 0);
+    ASSERT_TRUE(dialogClosed());
+    waitForLoad(begunBeforeMend);
+    EXPECT_EQ(rows().first(), "Jam ke-1 08:10 - 08:55");
 
     // Without any period: no filter, the empty state.
     sql("DELETE FROM period_settings; SELECT 1");

@@ -571,6 +571,19 @@ TEST_F(ScheduleScreenTest, EditingTheTimesOfARowRewritesTheLevelsPeriodsOnlyForC
 
     ASSERT_NO_FATAL_FAILURE(ts::typeInto(start, QStringLiteral("07:35")));
     ASSERT_NO_FATAL_FAILURE(ts::typeInto(end, QStringLiteral("08:15")));
+    // A write the database refuses is the notice over the dialog, which keeps the times; once the
+    // database takes it, the same dialog stores them and closes.
+    sql(QStringLiteral("CREATE FUNCTION public.refuse_periods() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                       "RAISE EXCEPTION 'sedang dikunci'; END $$; CREATE TRIGGER refuse_periods BEFORE INSERT OR "
+                       "UPDATE OR DELETE ON public.period_settings FOR EACH ROW EXECUTE FUNCTION "
+                       "public.refuse_periods(); SELECT 1"));
+    press(QStringLiteral("confirmButton"));
+    EXPECT_TRUE(ts::waitUntil([&] { return notice().startsWith("Gagal menyimpan jam: "); })) << notice().toStdString();
+    EXPECT_TRUE(dialogShown(QStringLiteral("editTimeDialog")));
+    EXPECT_EQ(start->text(), "07:35");
+    EXPECT_EQ(end->text(), "08:15");
+    EXPECT_EQ(rows(periods), before);
+    sql(QStringLiteral("DROP TRIGGER refuse_periods ON public.period_settings; SELECT 1"));
     press(QStringLiteral("confirmButton"));
     EXPECT_TRUE(closes());
     ASSERT_TRUE(

@@ -193,6 +193,24 @@ TEST_F(MonitoringNotesTest, TheFormRefusesNoTeacherAndABlankTextAndStaysOpen)
         ASSERT_TRUE(ts::waitUntil([&] { return dialog() == nullptr; }));
     }
     EXPECT_EQ(sql("SELECT count(*) FROM km_guru_journals"), before);
+
+    // A note the database refuses keeps the form open with the teacher and the text; allowed
+    // again, the same form stores it and closes.
+    sql("REVOKE INSERT ON public.km_guru_journals FROM authenticated");
+    click(screen->findChild<QWidget*>(QStringLiteral("addJournalButton")));
+    ASSERT_NO_FATAL_FAILURE(fillForm(QStringLiteral("Dedi Kurniawan (guru_mapel)"), QStringLiteral("Tepat waktu")));
+    EXPECT_TRUE(ts::waitUntil([&] { return notice().startsWith(QStringLiteral("Gagal menyimpan: ")); }, 8000))
+        << notice().toStdString();
+    ASSERT_NE(dialog(), nullptr) << "the refused form stays open";
+    EXPECT_EQ(inDialog<toolkit::DropDown>(QStringLiteral("teacherField"))->currentText(),
+              "Dedi Kurniawan (guru_mapel)");
+    EXPECT_EQ(inDialog<toolkit::TextArea>(QStringLiteral("notesField"))->text(), "Tepat waktu");
+    EXPECT_EQ(sql("SELECT count(*) FROM km_guru_journals"), before);
+    sql("GRANT INSERT ON public.km_guru_journals TO authenticated");
+    click(inDialog(QStringLiteral("confirmButton")));
+    ASSERT_TRUE(newNoticeShows(QStringLiteral("Jurnal guru disimpan")));
+    EXPECT_EQ(dialog(), nullptr);
+    EXPECT_EQ(sql("SELECT notes FROM km_guru_journals ORDER BY created_at DESC LIMIT 1"), "Tepat waktu");
 }
 
 TEST_F(MonitoringNotesTest, AFailedLoadIsANoticeAndNoTeacherLeavesTambahOff)

@@ -87,11 +87,26 @@ TEST_F(PiketNotesScreenTest, TheOfficerOnDutyKeepsOwnNotesAndReadsEveryOfficers)
     // The field is focused at once: typing goes into it without a click.
     ASSERT_NO_FATAL_FAILURE(ts::typeIntoFocus(&window, QStringLiteral("   ")));
     EXPECT_EQ(field->toPlainText(), "   ") << "the note field takes the typing at once";
-    click(inDialog(QStringLiteral("confirmButton")));
-    ASSERT_NE(dialog(), nullptr) << "a blank note is not saved";
+    EXPECT_FALSE(inDialog<QWidget>(QStringLiteral("confirmButton"))->isEnabled()) << "a blank note is not saved";
     ASSERT_NO_FATAL_FAILURE(ts::typeInto(field, QStringLiteral("  Dua kelas tanpa guru jam ke-3 ")));
+    EXPECT_TRUE(inDialog<QWidget>(QStringLiteral("confirmButton"))->isEnabled());
+    // A write the database refuses keeps the dialog open over the text; allowed again, it is stored.
+    localbase().db().exec("REVOKE INSERT ON piket_notes FROM authenticated");
+    click(inDialog(QStringLiteral("confirmButton")));
+    QString refusal; // the notice as it first shows, before its display time ends
+    EXPECT_TRUE(ts::waitUntil([&] {
+        refusal = notice();
+        return refusal.startsWith(QStringLiteral("Gagal menyimpan: "));
+    })) << notice().toStdString();
+    EXPECT_TRUE(refusal.endsWith(QStringLiteral("Anda tidak memiliki akses untuk melakukan tindakan ini.")))
+        << refusal.toStdString();
+    ASSERT_NE(dialog(), nullptr);
+    EXPECT_EQ(field->toPlainText(), "  Dua kelas tanpa guru jam ke-3 ");
+    EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM piket_notes WHERE user_id = '%1'").arg(officer)), "0");
+    localbase().db().exec("GRANT INSERT ON piket_notes TO authenticated");
     click(inDialog(QStringLiteral("confirmButton")));
     EXPECT_TRUE(noticeShows(QStringLiteral("Catatan tersimpan")));
+    EXPECT_TRUE(dialogClosed());
     reloaded(screen);
     EXPECT_EQ(sql(QStringLiteral("SELECT note_date || ' ' || note FROM piket_notes WHERE user_id = '%1'").arg(officer)),
               "2026-01-05 Dua kelas tanpa guru jam ke-3");

@@ -1,8 +1,9 @@
 // The parts list screens are made of: the list body's five states and its lazy cards, the load
 // cycle's guards, the record card, the form dialog, the coloured label and the list whose rows move
-// by a handle, each on its own.
+// by a handle, each on its own; and the write-while-open path of a form of another shape.
 #include "widgets/card_list.h"
 #include "widgets/form_dialog.h"
+#include "widgets/form_submit.h"
 #include "widgets/load_cycle.h"
 #include "widgets/record_card.h"
 #include "widgets/reorderable_list.h"
@@ -24,6 +25,7 @@
 #include <QCoroSignal>
 #include <QCoroTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -449,6 +451,111 @@ TEST(FormDialogTest, FieldMessageShowsInsideAndARefusedSubmitKeepsTheValues)
     QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
     EXPECT_TRUE(waitUntil([&] { return result == QDialog::Accepted; }));
     EXPECT_EQ(writes, 2);
+}
+
+// A form of another shape (here a bare dialog with one line) writing through FormSubmit: its
+// confirming button is on only with the line filled, the buttons are off and the form's own busy
+// look is on while the write runs, a refusal keeps the form open over its text (a refusal the write
+// told itself adds nothing), and a good write closes it.
+TEST(FormSubmitTest, AHandBuiltFormWritesWhileOpenThroughTheSharedPath)
+{
+    applyListTheme();
+    QWidget window;
+    window.resize(500, 500);
+    window.show();
+    auto* form = new QDialog(&window);
+    auto* column = new QVBoxLayout(form);
+    auto* line = new QLineEdit;
+    auto* failure = new QLabel;
+    auto* cancel = new QPushButton(QStringLiteral("Batal"));
+    auto* save = new QPushButton(QStringLiteral("Simpan"));
+    for (QWidget* part : {static_cast<QWidget*>(line), static_cast<QWidget*>(failure), static_cast<QWidget*>(cancel),
+                          static_cast<QWidget*>(save)})
+        column->addWidget(part);
+    auto* submit = new FormSubmit(form, save, {cancel});
+    submit->setFailureLabel(failure);
+    submit->setReady([line] { return !line->text().trimmed().isEmpty(); });
+    QObject::connect(line, &QLineEdit::textChanged, submit, &FormSubmit::checkReady);
+    QObject::connect(save, &QPushButton::clicked, submit, &FormSubmit::run);
+    QList<bool> busy;
+    submit->setBusyShown([&busy](bool on) { busy << on; });
+    QStringList answers = {QStringLiteral("refuse"), QStringLiteral("told"), QStringLiteral("store")};
+    QStringList stored;
+    submit->setWrite([&]() -> QCoro::Task<> {
+        const QString answer = answers.takeFirst();
+        co_await QCoro::sleepFor(std::chrono::milliseconds(10)); // the backend's round trip
+        if (answer == QLatin1String("refuse"))
+            throw std::runtime_error("Exception: kode sudah dipakai");
+        if (answer == QLatin1String("told"))
+            throw ShownRefusal();
+        stored << line->text();
+    });
+    int result = -1;
+    toolkit::fireAndForget([](QWidget* parent, QDialog* dialog, int& result) -> QCoro::Task<> {
+        result = co_await toolkit::showDialog(parent, dialog);
+    }(&window, form, result));
+    ASSERT_TRUE(waitUntil([&] { return form->isVisible(); }));
+
+    EXPECT_FALSE(save->isEnabled()) << "off while the line is empty";
+    QTest::keyClicks(line, QStringLiteral("ATK"));
+    ASSERT_TRUE(save->isEnabled());
+
+    QTest::mouseClick(save, Qt::LeftButton);
+    EXPECT_FALSE(save->isEnabled()) << "no second write while one runs";
+    EXPECT_FALSE(cancel->isEnabled());
+    EXPECT_EQ(busy, QList<bool>({true}));
+    ASSERT_TRUE(waitUntil([&] { return !submit->running(); }));
+    EXPECT_EQ(failure->text(), QStringLiteral("Gagal: Exception: kode sudah dipakai"));
+    EXPECT_TRUE(failure->isVisibleTo(form));
+    EXPECT_EQ(submit->failureText(), failure->text());
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(line->text(), QStringLiteral("ATK"));
+    EXPECT_TRUE(save->isEnabled());
+    EXPECT_TRUE(cancel->isEnabled());
+    EXPECT_EQ(busy, QList<bool>({true, false}));
+
+    QTest::mouseClick(save, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !submit->running(); }));
+    EXPECT_FALSE(failure->isVisibleTo(form)) << "a refusal the write told itself adds no text";
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(result, -1);
+
+    QTest::mouseClick(save, Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return result == QDialog::Accepted; }));
+    EXPECT_EQ(stored, QStringList({QStringLiteral("ATK")}));
+}
+
+// FormDialog's button follows its ready check as the fields change, and Escape does not close the
+// dialog while its write runs.
+TEST(FormDialogTest, TheConfirmingButtonFollowsTheReadyCheckAndAWriteCannotBeCancelledHalfway)
+{
+    applyListTheme();
+    QWidget window;
+    window.resize(500, 500);
+    window.show();
+    auto* dialog = new FormDialog(QStringLiteral("Tambah Catatan"), QStringLiteral("Simpan"),
+                                  QStringLiteral("noteDialog"), &window);
+    auto* note = dialog->addField(new toolkit::TextField(QStringLiteral("Catatan")), QStringLiteral("noteField"));
+    dialog->setReady([note] { return !note->text().trimmed().isEmpty(); });
+    QPushButton answer; // the backend's answer arrives when it is clicked
+    dialog->setSubmit([&]() -> QCoro::Task<> { co_await qCoro(&answer, &QPushButton::clicked); });
+    int result = -1;
+    toolkit::fireAndForget([](QWidget* parent, FormDialog* dialog, int& result) -> QCoro::Task<> {
+        result = co_await toolkit::showDialog(parent, dialog);
+    }(&window, dialog, result));
+    ASSERT_TRUE(waitUntil([&] { return dialog->isVisible(); }));
+
+    EXPECT_FALSE(dialog->confirmButton()->isEnabled());
+    QTest::keyClicks(note->lineEdit(), QStringLiteral("   "));
+    EXPECT_FALSE(dialog->confirmButton()->isEnabled()) << "blanks are no note";
+    QTest::keyClicks(note->lineEdit(), QStringLiteral("Gerbang"));
+    EXPECT_TRUE(dialog->confirmButton()->isEnabled());
+    QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+    EXPECT_FALSE(dialog->confirmButton()->isEnabled());
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    EXPECT_TRUE(dialog->isVisible()) << "the write runs to its end";
+    answer.click();
+    EXPECT_TRUE(waitUntil([&] { return result == QDialog::Accepted; }));
 }
 
 namespace {

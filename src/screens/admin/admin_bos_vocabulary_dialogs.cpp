@@ -35,6 +35,7 @@
 #include <QVBoxLayout>
 #include <QValidator>
 #include <exception>
+#include <memory>
 
 namespace {
 
@@ -292,31 +293,27 @@ QCoro::Task<> BosVocabularyDialog::_add()
         }
         return true;
     });
-    const int result = co_await toolkit::showDialog(this, form);
-    if (!self || result != QDialog::Accepted)
+    // The entry is written with the form open: a refusal is the notice over the form as typed.
+    BosKategoriService kategoriService = m_kategoriService;
+    BosSatuanService satuanService = m_satuanService;
+    auto storedKategori = std::make_shared<std::optional<BosKategoriModel>>();
+    auto storedSatuan = std::make_shared<std::optional<BosSatuanModel>>();
+    const bool written = co_await showWritingDialog(this, form, [=]() mutable -> QCoro::Task<> {
+        if (categories)
+            *storedKategori =
+                co_await kategoriService.createKategori(code->text().trimmed().toUpper(), name->text().trimmed(),
+                                                        vocabularyOptional(description->text().trimmed()));
+        else
+            *storedSatuan = co_await satuanService.createSatuan(name->text().trimmed());
+    });
+    if (!written || !self)
         co_return;
-    try {
-        if (categories) {
-            BosKategoriService service = m_kategoriService;
-            BosKategoriModel stored =
-                co_await service.createKategori(code->text().trimmed().toUpper(), name->text().trimmed(),
-                                                vocabularyOptional(description->text().trimmed()));
-            if (!self)
-                co_return;
-            m_kategori << stored;
-        } else {
-            BosSatuanService service = m_satuanService;
-            BosSatuanModel stored = co_await service.createSatuan(name->text().trimmed());
-            if (!self)
-                co_return;
-            m_satuan << stored;
-        }
-        renderList();
-        m_reload();
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
-    }
+    if (*storedKategori)
+        m_kategori << **storedKategori;
+    if (*storedSatuan)
+        m_satuan << **storedSatuan;
+    renderList();
+    m_reload();
 }
 
 QCoro::Task<> BosVocabularyDialog::_edit(BosKategoriModel kategori)
@@ -344,26 +341,22 @@ QCoro::Task<> BosVocabularyDialog::_edit(BosKategoriModel kategori)
         }
         return true;
     });
-    const int result = co_await toolkit::showDialog(this, form);
-    if (!self || result != QDialog::Accepted)
+    // The change is written with the form open: a refusal is the notice over the form as typed.
+    BosKategoriService service = m_kategoriService;
+    const bool written = co_await showWritingDialog(this, form, [=]() mutable -> QCoro::Task<> {
+        co_await service.updateKategori(kategori.id, code->text().trimmed().toUpper(), name->text().trimmed(),
+                                        vocabularyOptional(description->text().trimmed()));
+    });
+    if (!written || !self)
         co_return;
     const QString newCode = code->text().trimmed().toUpper();
     const QString newName = name->text().trimmed();
     const QString newDescription = description->text().trimmed();
-    try {
-        BosKategoriService service = m_kategoriService;
-        co_await service.updateKategori(kategori.id, newCode, newName, vocabularyOptional(newDescription));
-        if (!self)
-            co_return;
-        for (BosKategoriModel& k : m_kategori)
-            if (k.id == kategori.id)
-                k = k.copyWith(newCode, newDescription, newName);
-        renderList();
-        m_reload();
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
-    }
+    for (BosKategoriModel& k : m_kategori)
+        if (k.id == kategori.id)
+            k = k.copyWith(newCode, newDescription, newName);
+    renderList();
+    m_reload();
 }
 
 QCoro::Task<> BosVocabularyDialog::_deleteKategori(BosKategoriModel kategori)

@@ -164,11 +164,11 @@ struct CredentialForm {
     QString description;
 };
 
-// "Tambah Akun Baru" or "Edit Akun" filled from `existing`; completes with the typed values on a
-// "Simpan" whose checks pass (each failure is an error notice over `context` and the form stays
-// open), or nothing on "Batal".
-QCoro::Task<std::optional<CredentialForm>> showCredentialForm(QWidget* context,
-                                                              const std::optional<AppCredentialModel>& existing)
+// "Tambah Akun Baru" or "Edit Akun" filled from `existing`. A "Simpan" whose checks pass runs
+// `write` with the typed values and the form open (each failed check and a refused write is an
+// error notice over `context`, the form still open); true once written, false on "Batal".
+QCoro::Task<bool> showCredentialForm(QWidget* context, const std::optional<AppCredentialModel>& existing,
+                                     std::function<QCoro::Task<>(CredentialForm)> write)
 {
     auto* dialog = new FormDialog(existing ? QStringLiteral("Edit Akun") : QStringLiteral("Tambah Akun Baru"),
                                   QStringLiteral("Simpan"), QStringLiteral("credentialFormDialog"));
@@ -204,10 +204,9 @@ QCoro::Task<std::optional<CredentialForm>> showCredentialForm(QWidget* context,
         return refusal.isEmpty();
     });
     QTimer::singleShot(0, appName->lineEdit(), [edit = appName->lineEdit()] { edit->setFocus(); });
-    const int answer = co_await toolkit::showDialog(context, dialog);
-    if (answer != QDialog::Accepted)
-        co_return std::nullopt;
-    co_return CredentialForm{appName->text(), username->text(), password->text(), description->text()};
+    co_return co_await showWritingDialog(context, dialog, [=]() -> QCoro::Task<> {
+        co_await write(CredentialForm{appName->text(), username->text(), password->text(), description->text()});
+    });
 }
 
 } // namespace
@@ -269,26 +268,27 @@ void AdminCredentialScreen::render()
 QCoro::Task<> AdminCredentialScreen::_showForm(std::optional<AppCredentialModel> existing)
 {
     QPointer<AdminCredentialScreen> self(this);
-    const std::optional<CredentialForm> form = co_await showCredentialForm(this, existing);
-    if (!form || !self)
-        co_return;
-    const QString description = form->description.trimmed();
-    const std::optional<QString> note = description.isEmpty() ? std::nullopt : std::optional<QString>(description);
-    const QString appName = form->appName.trimmed();
-    const QString username = form->username.trimmed();
-    // The password is stored exactly as typed, blanks included.
-    const QString password = form->password;
     AppCredentialService service = m_service;
     const QString id = existing ? existing->id : QString();
-    const bool written = co_await writeThenReload([=]() mutable -> QCoro::Task<> {
-        if (id.isEmpty())
-            co_await service.createCredential(appName, note, password, username);
-        else
-            co_await service.updateCredential(id, appName, note, password, username);
-    });
-    if (written && self)
-        SnackBarHelper::success(this, existing ? QStringLiteral("Akun berhasil diupdate")
-                                               : QStringLiteral("Akun berhasil ditambahkan"));
+    const bool written =
+        co_await showCredentialForm(this, existing, [service, id](CredentialForm form) mutable -> QCoro::Task<> {
+            const QString description = form.description.trimmed();
+            const std::optional<QString> note =
+                description.isEmpty() ? std::nullopt : std::optional<QString>(description);
+            const QString appName = form.appName.trimmed();
+            const QString username = form.username.trimmed();
+            // The password is stored exactly as typed, blanks included.
+            const QString password = form.password;
+            if (id.isEmpty())
+                co_await service.createCredential(appName, note, password, username);
+            else
+                co_await service.updateCredential(id, appName, note, password, username);
+        });
+    if (!written || !self)
+        co_return;
+    loads()->reload();
+    SnackBarHelper::success(this, existing ? QStringLiteral("Akun berhasil diupdate")
+                                           : QStringLiteral("Akun berhasil ditambahkan"));
 }
 
 QCoro::Task<> AdminCredentialScreen::_delete(AppCredentialModel entry)

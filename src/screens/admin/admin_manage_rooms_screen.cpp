@@ -119,31 +119,30 @@ QCoro::Task<> AdminManageRoomsScreen::_showForm(std::optional<RoomModel> room)
         capacity->setText(QString::number(room->capacity));
     }
 
-    // The dialog closes first; a blank name then ends the form without a word.
-    const int result = co_await toolkit::showDialog(this, dialog);
-    if (result != QDialog::Accepted || !self)
-        co_return;
-    const QString nameText = name->text().trimmed();
-    if (nameText.isEmpty())
-        co_return;
-    const QString codeText = code->text().trimmed();
-    RoomModel written;
-    written.name = nameText;
-    if (!codeText.isEmpty())
-        written.code = codeText;
-    if (gender->currentIndex() >= 0)
-        written.gender = gender->currentData().toString();
-    else if (editing)
-        written.gender = room->gender; // no choice keeps what is stored
-    written.capacity = capacityFrom(capacity->text());
-    const QJsonObject row = written.toMap();
-
-    co_await writeThenReload([&]() -> QCoro::Task<> {
+    // The write runs with the form open: a refusal is the notice over the form as typed. A blank
+    // name closes the form without a word and writes nothing.
+    AdminService service = m_service;
+    const bool written = co_await showWritingDialog(this, dialog, [&, service]() mutable -> QCoro::Task<> {
+        const QString nameText = name->text().trimmed();
+        if (nameText.isEmpty())
+            co_return;
+        const QString codeText = code->text().trimmed();
+        RoomModel record;
+        record.name = nameText;
+        if (!codeText.isEmpty())
+            record.code = codeText;
+        if (gender->currentIndex() >= 0)
+            record.gender = gender->currentData().toString();
+        else if (editing)
+            record.gender = room->gender; // no choice keeps what is stored
+        record.capacity = capacityFrom(capacity->text());
         if (editing)
-            co_await m_service.updateRoom(room->id, row);
+            co_await service.updateRoom(room->id, record.toMap());
         else
-            co_await m_service.createRoom(row);
+            co_await service.createRoom(record.toMap());
     });
+    if (written && self)
+        loads()->reload();
 }
 
 QCoro::Task<> AdminManageRoomsScreen::_delete(RoomModel room)

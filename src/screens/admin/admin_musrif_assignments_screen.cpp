@@ -95,13 +95,14 @@ QCoro::Task<> AdminMusrifAssignmentsScreen::_showAdd()
     supervisor->setCurrentIndex(0);
     room->setCurrentIndex(0);
 
-    // The dialog closes first, then the assignment is written.
-    const int result = co_await toolkit::showDialog(this, dialog);
-    if (result != QDialog::Accepted || !self)
-        co_return;
-    const QString userId = supervisor->currentData().toString();
-    const QString roomId = room->currentData().toString();
-    co_await writeThenReload([&]() -> QCoro::Task<> { co_await m_service.createMusrifAssignment(userId, roomId); });
+    // The assignment is written with the dialog open: a refusal (a duplicate, say) is the notice
+    // over the choices as they were.
+    AdminService service = m_service;
+    const bool written = co_await showWritingDialog(this, dialog, [&, service]() mutable -> QCoro::Task<> {
+        co_await service.createMusrifAssignment(supervisor->currentData().toString(), room->currentData().toString());
+    });
+    if (written && self)
+        loads()->reload();
 }
 
 QCoro::Task<> AdminMusrifAssignmentsScreen::_delete(MusrifAssignmentModel assignment)

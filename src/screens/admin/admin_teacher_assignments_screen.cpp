@@ -105,15 +105,15 @@ QCoro::Task<> AdminTeacherAssignmentsScreen::_showAdd()
     klass->setCurrentIndex(0);
     subject->setCurrentIndex(0);
 
-    // The dialog closes first, then the assignment is written.
-    const int result = co_await toolkit::showDialog(this, dialog);
-    if (result != QDialog::Accepted || !self)
-        co_return;
-    const QString userId = teacher->currentData().toString();
-    const QString classId = klass->currentData().toString();
-    const QString subjectId = subject->currentData().toString();
-    co_await writeThenReload(
-        [&]() -> QCoro::Task<> { co_await m_service.createTeacherAssignment(userId, classId, subjectId); });
+    // The assignment is written with the dialog open: a refusal (a duplicate, say) is the notice
+    // over the choices as they were.
+    AdminService service = m_service;
+    const bool written = co_await showWritingDialog(this, dialog, [&, service]() mutable -> QCoro::Task<> {
+        co_await service.createTeacherAssignment(teacher->currentData().toString(), klass->currentData().toString(),
+                                                 subject->currentData().toString());
+    });
+    if (written && self)
+        loads()->reload();
 }
 
 QCoro::Task<> AdminTeacherAssignmentsScreen::_delete(TeacherAssignmentModel assignment)

@@ -143,25 +143,19 @@ QWidget* AdminVersionScreen::versionCard(const AppVersionModel& version, bool fi
 QCoro::Task<> AdminVersionScreen::_showForm(std::optional<AppVersionModel> existing)
 {
     QPointer<AdminVersionScreen> self(this);
-    const std::optional<AppVersionModel> version = co_await showVersionForm(this, existing);
-    if (!version || !self)
-        co_return;
-    try {
-        const std::shared_ptr<UpdateService> service = m_service;
-        if (existing) {
-            QJsonObject values = version->toMap();
-            values.remove(QStringLiteral("id"));
-            values.remove(QStringLiteral("created_at"));
-            co_await service->updateVersion(existing->id, values);
-        } else {
-            co_await service->createVersion(*version);
-        }
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
-        co_return;
-    }
-    if (!self)
+    const std::shared_ptr<UpdateService> service = m_service;
+    const bool written =
+        co_await showVersionForm(this, existing, [service, existing](AppVersionModel version) -> QCoro::Task<> {
+            if (existing) {
+                QJsonObject values = version.toMap();
+                values.remove(QStringLiteral("id"));
+                values.remove(QStringLiteral("created_at"));
+                co_await service->updateVersion(existing->id, values);
+            } else {
+                co_await service->createVersion(version);
+            }
+        });
+    if (!written || !self)
         co_return;
     SnackBarHelper::success(this, existing ? QStringLiteral("Versi diperbarui") : QStringLiteral("Versi ditambahkan"));
     loads()->reload();

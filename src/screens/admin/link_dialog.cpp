@@ -119,10 +119,9 @@ struct EditorState {
 
 } // namespace
 
-QCoro::Task<std::optional<LinkDialogResult>> LinkDialog::show(QWidget* context, QList<ClassModel> classes,
-                                                              std::optional<LinkModel> link)
+QCoro::Task<bool> LinkDialog::show(QWidget* context, QList<ClassModel> classes, std::optional<LinkModel> link,
+                                   std::function<QCoro::Task<>(LinkDialogResult)> write, QString failurePrefix)
 {
-    QPointer<QWidget> owner(context);
     auto* dialog = new FormDialog(link ? QStringLiteral("Edit Link") : QStringLiteral("Tambah Link"),
                                   QStringLiteral("Simpan"), QStringLiteral("linkDialog"));
     auto* title = dialog->addField(new toolkit::TextField(QStringLiteral("Judul")), QStringLiteral("titleField"));
@@ -223,12 +222,14 @@ QCoro::Task<std::optional<LinkDialogResult>> LinkDialog::show(QWidget* context, 
     dialog->setCheck([title, url] { return !title->text().trimmed().isEmpty() && !url->text().trimmed().isEmpty(); });
     render();
 
-    const int answer = co_await toolkit::showDialog(context, dialog);
-    if (answer != QDialog::Accepted || !owner)
-        co_return std::nullopt;
-    co_return LinkDialogResult{.title = title->text().trimmed(),
-                               .url = url->text().trimmed(),
-                               .accessType = state->type,
-                               .accessRoles = state->roles,
-                               .accessClassIds = state->classIds};
+    co_return co_await showWritingDialog(
+        context, dialog,
+        [=]() -> QCoro::Task<> {
+            co_await write(LinkDialogResult{.title = title->text().trimmed(),
+                                            .url = url->text().trimmed(),
+                                            .accessType = state->type,
+                                            .accessRoles = state->roles,
+                                            .accessClassIds = state->classIds});
+        },
+        failurePrefix);
 }

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -35,8 +36,10 @@ struct LinkDialogResult {
 
 class LinkDialog {
 public:
-    // Opens the editor over `context` ("Tambah Link", or "Edit Link" filled from `link`) and
-    // completes with the values on "Simpan", or nothing on "Batal".
-    static QCoro::Task<std::optional<LinkDialogResult>> show(QWidget* context, QList<ClassModel> classes,
-                                                             std::optional<LinkModel> link = std::nullopt);
+    // Opens the editor over `context` ("Tambah Link", or "Edit Link" filled from `link`). "Simpan"
+    // runs `write` with the values while the editor stays open: a refusal is the error notice
+    // `failurePrefix` and its text over `context`, the editor still open over what was chosen.
+    // True once written; false on "Batal".
+    static QCoro::Task<bool> show(QWidget* context, QList<ClassModel> classes, std::optional<LinkModel> link,
+                                  std::function<QCoro::Task<>(LinkDialogResult)> write, QString failurePrefix);
 };

@@ -269,30 +269,30 @@ QCoro::Task<> ManageBooksScreen::_showForm(std::optional<BookModel> book)
     showClasses();
     dialog->addField(classBox, QStringLiteral("classRow"));
 
-    const int result = co_await toolkit::showDialog(this, dialog);
-    if (!self || result != QDialog::Accepted)
-        co_return;
-    const QString nameText = name->text().trimmed();
-    if (nameText.isEmpty())
-        co_return;
-    const QString subjectText = subject->text().trimmed();
-    const QString abbreviationText = abbreviation->text().trimmed();
-    QStringList classIds;
-    for (const ClassModel& klass : classes)
-        if (chosen->contains(klass.id))
-            classIds << klass.id;
+    // The book and its classes are written with the form open: a refusal is the notice over the
+    // form as filled. A book stored before its classes were refused is not stored twice when the
+    // form is confirmed again: the second press changes that book. A blank name closes the form
+    // and writes nothing.
     AdminService service = m_admin;
-    try {
-        if (editing) {
+    auto storedId = std::make_shared<QString>(editing ? book->id : QString());
+    auto written = std::make_shared<bool>(false);
+    const bool closed = co_await showWritingDialog(this, dialog, [=]() mutable -> QCoro::Task<> {
+        const QString nameText = name->text().trimmed();
+        if (nameText.isEmpty())
+            co_return;
+        const QString subjectText = subject->text().trimmed();
+        const QString abbreviationText = abbreviation->text().trimmed();
+        QStringList classIds;
+        for (const ClassModel& klass : classes)
+            if (chosen->contains(klass.id))
+                classIds << klass.id;
+        if (!storedId->isEmpty()) {
             QJsonObject values{
                 {QStringLiteral("name"), nameText},
                 {QStringLiteral("subject"), subjectText.isEmpty() ? QJsonValue() : QJsonValue(subjectText)},
                 {QStringLiteral("type"), *type},
                 {QStringLiteral("abbreviation"), abbreviationText}};
-            co_await service.updateBook(book->id, values);
-            if (self)
-                SnackBarHelper::success(this, QStringLiteral("Buku berhasil diperbarui"));
-            co_await service.syncBookClassAssignments(book->id, classIds);
+            co_await service.updateBook(*storedId, values);
         } else {
             BookModel created;
             created.name = nameText;
@@ -300,17 +300,16 @@ QCoro::Task<> ManageBooksScreen::_showForm(std::optional<BookModel> book)
                 created.subject = subjectText;
             created.type = *type;
             created.abbreviation = abbreviationText;
-            const QString id = co_await service.createBook(created);
-            if (self)
-                SnackBarHelper::success(this, QStringLiteral("Buku berhasil ditambahkan"));
-            if (!classIds.isEmpty())
-                co_await service.syncBookClassAssignments(id, classIds);
+            *storedId = co_await service.createBook(created);
         }
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
-    }
-    if (self)
+        if (!*written && self)
+            SnackBarHelper::success(self, editing ? QStringLiteral("Buku berhasil diperbarui")
+                                                  : QStringLiteral("Buku berhasil ditambahkan"));
+        *written = true;
+        if (editing || !classIds.isEmpty())
+            co_await service.syncBookClassAssignments(*storedId, classIds);
+    });
+    if (self && (closed || *written))
         loads()->reload();
 }
 

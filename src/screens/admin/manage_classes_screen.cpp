@@ -352,40 +352,41 @@ QCoro::Task<> ManageClassesScreen::_showForm(std::optional<ClassModel> classMode
         grade->setCurrentIndex(classModel->grade ? grade->findData(*classModel->grade) : 0);
     }
 
+    // The class is written with the form open: a refusal is the notice over the form as typed.
+    ClassProvider& classes = m_classes;
+    dialog->setFailureNotice(this);
+    dialog->setSubmit(
+        [&]() -> QCoro::Task<> {
+            std::optional<int> chosenGrade;
+            if (grade->currentIndex() < 0)
+                chosenGrade = editing ? classModel->grade : std::nullopt; // nothing chosen keeps the stored grade
+            else if (grade->currentData().isValid())
+                chosenGrade = grade->currentData().toInt();
+            bool ok = false;
+            if (editing) {
+                QJsonObject changes{{QStringLiteral("name"), name->text()}, {QStringLiteral("code"), code->text()}};
+                changes.insert(QStringLiteral("grade"),
+                               chosenGrade ? QJsonValue(*chosenGrade) : QJsonValue(QJsonValue::Null));
+                ok = co_await classes.updateClass(classModel->id, changes);
+            } else {
+                ClassModel created;
+                created.name = name->text();
+                created.code = code->text();
+                created.grade = chosenGrade;
+                ok = co_await classes.createClass(created);
+            }
+            if (!ok)
+                throw std::runtime_error(classes.error()
+                                             .value_or(editing ? QStringLiteral("Gagal memperbarui kelas")
+                                                               : QStringLiteral("Gagal membuat kelas"))
+                                             .toStdString());
+        },
+        QString());
     const int result = co_await toolkit::showDialog(this, dialog);
     if (result != QDialog::Accepted || !self)
         co_return;
-    const QString nameText = name->text();
-    const QString codeText = code->text();
-    std::optional<int> chosenGrade;
-    if (grade->currentIndex() < 0)
-        chosenGrade = editing ? classModel->grade : std::nullopt; // nothing chosen keeps the stored grade
-    else if (grade->currentData().isValid())
-        chosenGrade = grade->currentData().toInt();
-
-    if (editing) {
-        QJsonObject changes{{QStringLiteral("name"), nameText}, {QStringLiteral("code"), codeText}};
-        changes.insert(QStringLiteral("grade"), chosenGrade ? QJsonValue(*chosenGrade) : QJsonValue(QJsonValue::Null));
-        const bool ok = co_await m_classes.updateClass(classModel->id, changes);
-        if (!self)
-            co_return;
-        if (ok)
-            SnackBarHelper::success(this, QStringLiteral("Kelas berhasil diperbarui"));
-        else
-            SnackBarHelper::error(this, m_classes.error().value_or(QStringLiteral("Gagal memperbarui kelas")));
-    } else {
-        ClassModel created;
-        created.name = nameText;
-        created.code = codeText;
-        created.grade = chosenGrade;
-        const bool ok = co_await m_classes.createClass(created);
-        if (!self)
-            co_return;
-        if (ok)
-            SnackBarHelper::success(this, QStringLiteral("Kelas berhasil dibuat"));
-        else
-            SnackBarHelper::error(this, m_classes.error().value_or(QStringLiteral("Gagal membuat kelas")));
-    }
+    SnackBarHelper::success(this, editing ? QStringLiteral("Kelas berhasil diperbarui")
+                                          : QStringLiteral("Kelas berhasil dibuat"));
 }
 
 QCoro::Task<> ManageClassesScreen::_assignWaliKelas(ClassModel classModel)
@@ -421,31 +422,38 @@ QCoro::Task<> ManageClassesScreen::_assignWaliKelas(ClassModel classModel)
     // The current teacher; one who no longer holds the role shows no choice.
     picker->setCurrentIndex(classModel.waliKelasId ? picker->findData(*classModel.waliKelasId) : 0);
 
+    const auto chosenTeacher = [picker, classModel] {
+        if (picker->currentIndex() < 0)
+            return classModel.waliKelasId.value_or(QString()); // no choice writes the same teacher again
+        return picker->currentData().toString();
+    };
+    // A teacher who leads another class is refused in the form, which stays open for another choice.
+    dialog->setCheck([this, chosenTeacher, homeroomOf] {
+        const QString chosen = chosenTeacher();
+        if (chosen.isEmpty() || !homeroomOf.contains(chosen))
+            return true;
+        SnackBarHelper::warning(this, QStringLiteral("Guru ini sudah menjadi wali kelas lain"));
+        return false;
+    });
+    // The choice is written with the form open: a refusal is the notice over the choice as it was.
+    ClassProvider& classes = m_classes;
+    dialog->setFailureNotice(this);
+    dialog->setSubmit(
+        [&classes, chosenTeacher, id = classModel.id]() -> QCoro::Task<> {
+            const QString chosen = chosenTeacher();
+            const QJsonObject changes{{QStringLiteral("wali_kelas_id"),
+                                       chosen.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(chosen)}};
+            if (!co_await classes.updateClass(id, changes))
+                throw std::runtime_error(
+                    classes.error().value_or(QStringLiteral("Gagal menentukan wali kelas")).toStdString());
+        },
+        QString());
     const int result = co_await toolkit::showDialog(this, dialog);
     if (result != QDialog::Accepted || !self)
         co_return;
-    QString chosen;
-    if (picker->currentIndex() < 0)
-        chosen = classModel.waliKelasId.value_or(QString()); // no choice writes the same teacher again
-    else
-        chosen = picker->currentData().toString();
-
-    if (!chosen.isEmpty() && homeroomOf.contains(chosen)) {
-        SnackBarHelper::warning(this, QStringLiteral("Guru ini sudah menjadi wali kelas lain"));
-        co_return;
-    }
-    const QJsonObject changes{
-        {QStringLiteral("wali_kelas_id"), chosen.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(chosen)}};
-    const bool ok = co_await m_classes.updateClass(classModel.id, changes);
-    if (!self)
-        co_return;
     co_await _loadWaliKelas();
-    if (!self)
-        co_return;
-    if (ok)
+    if (self)
         SnackBarHelper::success(this, QStringLiteral("Wali kelas berhasil ditentukan"));
-    else
-        SnackBarHelper::error(this, m_classes.error().value_or(QStringLiteral("Gagal menentukan wali kelas")));
 }
 
 QCoro::Task<> ManageClassesScreen::_viewStudents(ClassModel classModel)

@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QVBoxLayout>
+#include <memory>
 
 namespace {
 
@@ -160,23 +161,31 @@ QCoro::Task<> ManageLinksScreen::_moduleForm(std::optional<LinkModuleModel> modu
     name->setPrefixIcon(toolkit::Icon("folder"));
     if (module)
         name->setText(module->name);
-    // The dialog closes first; a blank name then ends the form without a word.
-    const int answer = co_await toolkit::showDialog(this, dialog);
-    if (answer != QDialog::Accepted || !self)
+    // The module is written with the form open: a refusal is the notice over the name as typed. A
+    // blank name closes the form without a word and writes nothing.
+    AdminService service = m_service;
+    auto written = std::make_shared<bool>(false);
+    const bool closed = co_await showWritingDialog(
+        this, dialog,
+        [name, module, service, written]() mutable -> QCoro::Task<> {
+            const QString text = name->text().trimmed();
+            if (text.isEmpty())
+                co_return;
+            if (module) {
+                co_await service.updateLinkModule(module->id, QJsonObject{{QStringLiteral("name"), text}});
+            } else {
+                LinkModuleModel created;
+                created.name = text;
+                co_await service.createLinkModule(created);
+            }
+            *written = true;
+        },
+        module ? QStringLiteral("Gagal memperbarui modul: ") : QStringLiteral("Gagal membuat modul: "));
+    if (!closed || !self || !*written)
         co_return;
-    const QString text = name->text().trimmed();
-    if (text.isEmpty())
-        co_return;
-    if (module) {
-        QJsonObject data{{QStringLiteral("name"), text}};
-        co_await write([this, id = module->id, data]() { return m_service.updateLinkModule(id, data); },
-                       QStringLiteral("Modul link berhasil diperbarui"), QStringLiteral("Gagal memperbarui modul: "));
-    } else {
-        LinkModuleModel created;
-        created.name = text;
-        co_await write([this, created]() { return m_service.createLinkModule(created); },
-                       QStringLiteral("Modul link berhasil dibuat"), QStringLiteral("Gagal membuat modul: "));
-    }
+    loads()->reload();
+    SnackBarHelper::success(this, module ? QStringLiteral("Modul link berhasil diperbarui")
+                                         : QStringLiteral("Modul link berhasil dibuat"));
 }
 
 QCoro::Task<> ManageLinksScreen::_deleteModule(LinkModuleModel module)
@@ -197,32 +206,39 @@ QCoro::Task<> ManageLinksScreen::_deleteModule(LinkModuleModel module)
 QCoro::Task<> ManageLinksScreen::_linkForm(QString moduleId, std::optional<LinkModel> link)
 {
     QPointer<ManageLinksScreen> self(this);
-    const std::optional<LinkDialogResult> result = co_await LinkDialog::show(this, m_classes, link);
-    if (!result || !self)
+    // The link is written with the editor open: a refusal is the notice over what was chosen.
+    AdminService service = m_service;
+    const bool written = co_await LinkDialog::show(
+        this, m_classes, link,
+        [service, link, moduleId](LinkDialogResult result) mutable -> QCoro::Task<> {
+            // Only the chosen type's list is stored; the other goes empty.
+            const QStringList roles = result.accessType == QLatin1String("role") ? result.accessRoles : QStringList();
+            const QStringList classIds =
+                result.accessType == QLatin1String("wali_kelas_class") ? result.accessClassIds : QStringList();
+            if (link) {
+                const QJsonObject data{{QStringLiteral("title"), result.title},
+                                       {QStringLiteral("url"), result.url},
+                                       {QStringLiteral("access_type"), result.accessType},
+                                       {QStringLiteral("access_roles"), QJsonArray::fromStringList(roles)},
+                                       {QStringLiteral("access_class_ids"), QJsonArray::fromStringList(classIds)}};
+                co_await service.updateLink(link->id, data);
+            } else {
+                LinkModel created;
+                created.moduleId = moduleId;
+                created.title = result.title;
+                created.url = result.url;
+                created.accessType = result.accessType;
+                created.accessRoles = roles;
+                created.accessClassIds = classIds;
+                co_await service.createLink(created);
+            }
+        },
+        link ? QStringLiteral("Gagal memperbarui link: ") : QStringLiteral("Gagal membuat link: "));
+    if (!written || !self)
         co_return;
-    // Only the chosen type's list is stored; the other goes empty.
-    const QStringList roles = result->accessType == QLatin1String("role") ? result->accessRoles : QStringList();
-    const QStringList classIds =
-        result->accessType == QLatin1String("wali_kelas_class") ? result->accessClassIds : QStringList();
-    if (link) {
-        const QJsonObject data{{QStringLiteral("title"), result->title},
-                               {QStringLiteral("url"), result->url},
-                               {QStringLiteral("access_type"), result->accessType},
-                               {QStringLiteral("access_roles"), QJsonArray::fromStringList(roles)},
-                               {QStringLiteral("access_class_ids"), QJsonArray::fromStringList(classIds)}};
-        co_await write([this, id = link->id, data]() { return m_service.updateLink(id, data); },
-                       QStringLiteral("Link berhasil diperbarui"), QStringLiteral("Gagal memperbarui link: "));
-    } else {
-        LinkModel created;
-        created.moduleId = moduleId;
-        created.title = result->title;
-        created.url = result->url;
-        created.accessType = result->accessType;
-        created.accessRoles = roles;
-        created.accessClassIds = classIds;
-        co_await write([this, created]() { return m_service.createLink(created); },
-                       QStringLiteral("Link berhasil dibuat"), QStringLiteral("Gagal membuat link: "));
-    }
+    loads()->reload();
+    SnackBarHelper::success(this,
+                            link ? QStringLiteral("Link berhasil diperbarui") : QStringLiteral("Link berhasil dibuat"));
 }
 
 QCoro::Task<> ManageLinksScreen::_deleteLink(LinkModel link)

@@ -13,6 +13,7 @@
 #include <QJsonValue>
 #include <QPointer>
 #include <QPushButton>
+#include <stdexcept>
 
 StudentForm::StudentForm(const StudentModel* student, QWidget* parent)
     : FormDialog(student ? QStringLiteral("Edit Siswa") : QStringLiteral("Tambah Siswa"), QStringLiteral("Simpan"),
@@ -69,56 +70,52 @@ QCoro::Task<> showStudentForm(QWidget* screen, StudentProvider& students, AdminS
 {
     QPointer<QWidget> alive(screen);
     auto* form = new StudentForm(student ? &*student : nullptr);
-    const int answer = co_await toolkit::showDialog(screen, form);
-    if (answer != QDialog::Accepted || !alive)
-        co_return;
-    // The dialog stays readable until the next wait.
-    const QString nis = form->nis();
-    const QString nisn = form->nisn();
-    const QString fullName = form->fullName();
-    const QString birth = form->tempatTanggalLahir();
-    const std::optional<QString> gender = form->gender();
-
-    const bool taken =
-        co_await service.isNisnExists(nisn, student ? std::optional<QString>(student->id) : std::nullopt);
-    if (!alive)
-        co_return;
-    if (taken) {
-        SnackBarHelper::error(screen, QStringLiteral("NISN \"%1\" sudah digunakan siswa lain").arg(nisn));
-        co_return;
-    }
-
-    if (!student) {
-        StudentModel created;
-        created.nis = nis;
-        created.nisn = nisn;
-        created.fullName = fullName;
-        created.gender = gender;
-        created.tempatTanggalLahir = birth;
-        created.classId = classId;
-        const bool ok = co_await students.createStudent(created);
-        if (!alive)
-            co_return;
-        if (ok)
-            SnackBarHelper::success(screen, QStringLiteral("Siswa berhasil ditambahkan"));
-        else
-            SnackBarHelper::error(screen, students.error().value_or(QStringLiteral("Gagal menambah siswa")));
-        co_return;
-    }
-
-    QJsonObject columns{
-        {QStringLiteral("nis"), nis},
-        {QStringLiteral("nisn"), nisn},
-        {QStringLiteral("full_name"), fullName},
-        {QStringLiteral("gender"), gender ? QJsonValue(*gender) : QJsonValue(QJsonValue::Null)},
-        {QStringLiteral("tempat_tanggal_lahir"), birth},
-        {QStringLiteral("class_id"), classId},
-    };
-    const bool ok = co_await students.updateStudent(student->id, columns);
-    if (!alive)
-        co_return;
-    if (ok)
-        SnackBarHelper::success(screen, QStringLiteral("Siswa berhasil diperbarui"));
-    else
-        SnackBarHelper::error(screen, students.error().value_or(QStringLiteral("Gagal memperbarui siswa")));
+    // The NISN check and the save run with the form open: a taken NISN or a refused write is the
+    // notice over the form, which keeps every value for another try.
+    AdminService checker = service;
+    StudentProvider* state = &students;
+    const bool saved = co_await showWritingDialog(
+        screen, form,
+        [form, checker, state, classId, student]() mutable -> QCoro::Task<> {
+            const QString nis = form->nis();
+            const QString nisn = form->nisn();
+            const QString fullName = form->fullName();
+            const QString birth = form->tempatTanggalLahir();
+            const std::optional<QString> gender = form->gender();
+            const bool taken =
+                co_await checker.isNisnExists(nisn, student ? std::optional<QString>(student->id) : std::nullopt);
+            if (taken)
+                throw std::runtime_error(
+                    QStringLiteral("NISN \"%1\" sudah digunakan siswa lain").arg(nisn).toStdString());
+            bool ok = false;
+            if (!student) {
+                StudentModel created;
+                created.nis = nis;
+                created.nisn = nisn;
+                created.fullName = fullName;
+                created.gender = gender;
+                created.tempatTanggalLahir = birth;
+                created.classId = classId;
+                ok = co_await state->createStudent(created);
+            } else {
+                QJsonObject columns{
+                    {QStringLiteral("nis"), nis},
+                    {QStringLiteral("nisn"), nisn},
+                    {QStringLiteral("full_name"), fullName},
+                    {QStringLiteral("gender"), gender ? QJsonValue(*gender) : QJsonValue(QJsonValue::Null)},
+                    {QStringLiteral("tempat_tanggal_lahir"), birth},
+                    {QStringLiteral("class_id"), classId},
+                };
+                ok = co_await state->updateStudent(student->id, columns);
+            }
+            if (!ok)
+                throw std::runtime_error(state->error()
+                                             .value_or(student ? QStringLiteral("Gagal memperbarui siswa")
+                                                               : QStringLiteral("Gagal menambah siswa"))
+                                             .toStdString());
+        },
+        QString());
+    if (saved && alive)
+        SnackBarHelper::success(screen, student ? QStringLiteral("Siswa berhasil diperbarui")
+                                                : QStringLiteral("Siswa berhasil ditambahkan"));
 }

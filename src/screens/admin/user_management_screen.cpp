@@ -12,6 +12,7 @@
 #include "widgets/card_list.h"
 #include "widgets/dashboard_widgets.h"
 #include "widgets/form_dialog.h"
+#include "widgets/form_submit.h"
 #include "widgets/load_cycle.h"
 
 #include "helpers/failure_text.h"
@@ -44,6 +45,7 @@
 #include <algorithm>
 #include <exception>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -415,19 +417,18 @@ QCoro::Task<> ManageUsersScreen::_showCreateForm()
     fields.email = fields.password = fields.name = true;
     fields.roles = QStringList{QStringLiteral("wali_kelas")};
     auto* dialog = new UserDialog(QStringLiteral("Tambah User"), fields);
-    const int answer = co_await toolkit::showDialog(this, dialog);
-    if (!self || answer != QDialog::Accepted)
-        co_return;
-    const QString email = dialog->email()->text().trimmed();
-    const QString password = dialog->password()->text();
-    const QString name = dialog->name()->text().trimmed();
-    const QStringList roles = dialog->roles();
-    if (email.isEmpty())
-        co_return;
-    try {
-        const QString id = co_await m_service->createUser(email, password, name, roles);
-        if (!self)
+    // The account is created with the form open: a refusal is the notice over the form as typed.
+    // A blank email closes the form without a word and writes nothing.
+    AdminService service = *m_service;
+    auto created = std::make_shared<std::optional<UserModel>>();
+    const bool closed = co_await showWritingDialog(this, dialog, [=]() mutable -> QCoro::Task<> {
+        const QString email = dialog->email()->text().trimmed();
+        const QString password = dialog->password()->text();
+        const QString name = dialog->name()->text().trimmed();
+        const QStringList roles = dialog->roles();
+        if (email.isEmpty())
             co_return;
+        const QString id = co_await service.createUser(email, password, name, roles);
         UserModel user;
         user.id = id;
         user.email = email;
@@ -435,14 +436,14 @@ QCoro::Task<> ManageUsersScreen::_showCreateForm()
         user.role = roles.first();
         user.roles = roles;
         user.createdAt = wibCurrentDateTime();
-        m_users.prepend(user);
-        m_loadedOnce = true;
-        render();
-        SnackBarHelper::success(this, QStringLiteral("User berhasil dibuat"));
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
-    }
+        *created = user;
+    });
+    if (!closed || !self || !*created)
+        co_return;
+    m_users.prepend(**created);
+    m_loadedOnce = true;
+    render();
+    SnackBarHelper::success(this, QStringLiteral("User berhasil dibuat"));
 }
 
 QCoro::Task<> ManageUsersScreen::_showEditForm(UserModel user)
@@ -454,36 +455,34 @@ QCoro::Task<> ManageUsersScreen::_showEditForm(UserModel user)
     auto* dialog = new UserDialog(QStringLiteral("Edit User"), fields);
     dialog->email()->setText(user.email);
     dialog->name()->setText(user.fullName);
-    const int answer = co_await toolkit::showDialog(this, dialog);
-    if (!self || answer != QDialog::Accepted)
-        co_return;
-    const QString email = dialog->email()->text().trimmed();
-    const QString name = dialog->name()->text().trimmed();
-    const QStringList roles = dialog->roles();
-    try {
+    // The change is written with the form open: the last administrator's role, and a refused
+    // write, are notices over the form as typed.
+    AdminService service = *m_service;
+    dialog->setFailureNotice(this);
+    dialog->setSubmit([=]() mutable -> QCoro::Task<> {
+        const QString email = dialog->email()->text().trimmed();
+        const QString name = dialog->name()->text().trimmed();
+        const QStringList roles = dialog->roles();
         // The last administrator keeps the role: refused here before anything is written.
         if (rolesOf(user).contains(kAdmin) && !roles.contains(kAdmin)) {
-            const QList<UserModel> admins = co_await m_service->getUsersByRole(kAdmin);
-            if (!self)
-                co_return;
+            const QList<UserModel> admins = co_await service.getUsersByRole(kAdmin);
             const bool another =
                 std::any_of(admins.begin(), admins.end(), [&](const UserModel& u) { return u.id != user.id; });
             if (!another) {
-                SnackBarHelper::warning(this, kLastAdmin);
-                co_return;
+                if (self)
+                    SnackBarHelper::warning(self, kLastAdmin);
+                throw ShownRefusal();
             }
         }
-        co_await m_service->updateUser(user.id, QJsonObject{{QStringLiteral("full_name"), name}});
-        if (!self)
-            co_return;
-        co_await m_service->syncUserRoles(user.id, roles);
-        if (!self)
-            co_return;
-        if (!email.isEmpty() && email != user.email) {
-            co_await m_service->updateUserEmail(user.id, email);
-            if (!self)
-                co_return;
-        }
+        co_await service.updateUser(user.id, QJsonObject{{QStringLiteral("full_name"), name}});
+        co_await service.syncUserRoles(user.id, roles);
+        if (!email.isEmpty() && email != user.email)
+            co_await service.updateUserEmail(user.id, email);
+    });
+    const int answer = co_await toolkit::showDialog(this, dialog);
+    if (!self || answer != QDialog::Accepted)
+        co_return;
+    try {
         co_await _loadUsers();
         if (!self)
             co_return;
@@ -501,18 +500,13 @@ QCoro::Task<> ManageUsersScreen::_changePassword(UserModel user)
     fields.password = true;
     fields.passwordLabel = QStringLiteral("Password Baru");
     auto* dialog = new UserDialog(QStringLiteral("Ubah Password \u2014 ") + user.fullName, fields);
-    const int answer = co_await toolkit::showDialog(this, dialog);
-    if (!self || answer != QDialog::Accepted)
-        co_return;
-    const QString password = dialog->password()->text();
-    try {
-        co_await m_service->changePassword(user.email, password);
-        if (self)
-            SnackBarHelper::success(this, QStringLiteral("Password berhasil diubah"));
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
-    }
+    // The new password is written with the form open: a refusal is the notice over it.
+    AdminService service = *m_service;
+    const bool changed = co_await showWritingDialog(this, dialog, [=]() mutable -> QCoro::Task<> {
+        co_await service.changePassword(user.email, dialog->password()->text());
+    });
+    if (changed && self)
+        SnackBarHelper::success(this, QStringLiteral("Password berhasil diubah"));
 }
 
 QCoro::Task<> ManageUsersScreen::_deleteUser(UserModel user)

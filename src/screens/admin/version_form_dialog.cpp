@@ -130,9 +130,9 @@ std::optional<QString> trimmedOrNone(const QString& text)
 
 } // namespace
 
-QCoro::Task<std::optional<AppVersionModel>> showVersionForm(QWidget* context, std::optional<AppVersionModel> existing)
+QCoro::Task<bool> showVersionForm(QWidget* context, std::optional<AppVersionModel> existing,
+                                  std::function<QCoro::Task<>(AppVersionModel)> write)
 {
-    QPointer<QWidget> owner(context);
     auto* dialog = new FormDialog(existing ? QStringLiteral("Edit Versi") : QStringLiteral("Tambah Versi"),
                                   QStringLiteral("Simpan"), QStringLiteral("versionFormDialog"));
     const auto required = [](const QString& text) {
@@ -215,21 +215,24 @@ QCoro::Task<std::optional<AppVersionModel>> showVersionForm(QWidget* context, st
     row->addWidget(toggle);
     dialog->addField(critical, QStringLiteral("criticalField"));
 
-    const int answer = co_await toolkit::showDialog(context, dialog);
-    if (answer != QDialog::Accepted || !owner)
-        co_return std::nullopt;
-    AppVersionModel version;
-    version.id = existing ? existing->id : QString();
-    version.versionCode = code->text().trimmed().toInt();
-    version.versionName = name->text().trimmed();
-    version.changelog = trimmedOrNone(changelog->text());
-    version.apkUrl = trimmedOrNone(apk->text());
-    version.exeUrl = trimmedOrNone(exe->text());
-    version.isCritical = toggle->isChecked();
-    const QDateTime now = platform::Services::clock().now();
-    version.releasedAt = existing ? existing->releasedAt : now;
-    version.createdAt = existing ? existing->createdAt : now;
-    version_links::store(
-        version_links::added(*history, version.apkUrl.value_or(QString()), version.exeUrl.value_or(QString())));
-    co_return version;
+    toolkit::TextField* apkField = apk;
+    toolkit::TextField* exeField = exe;
+    co_return co_await showWritingDialog(context, dialog, [=]() -> QCoro::Task<> {
+        AppVersionModel version;
+        version.id = existing ? existing->id : QString();
+        version.versionCode = code->text().trimmed().toInt();
+        version.versionName = name->text().trimmed();
+        version.changelog = trimmedOrNone(changelog->text());
+        version.apkUrl = trimmedOrNone(apkField->text());
+        version.exeUrl = trimmedOrNone(exeField->text());
+        version.isCritical = toggle->isChecked();
+        const QDateTime now = platform::Services::clock().now();
+        version.releasedAt = existing ? existing->releasedAt : now;
+        version.createdAt = existing ? existing->createdAt : now;
+        // The links typed are remembered on every "Simpan", whatever the write's answer.
+        *history =
+            version_links::added(*history, version.apkUrl.value_or(QString()), version.exeUrl.value_or(QString()));
+        version_links::store(*history);
+        co_await write(version);
+    });
 }

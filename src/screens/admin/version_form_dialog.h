@@ -7,6 +7,7 @@
 #include <QCoroTask>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -30,6 +31,9 @@ void store(const QStringList& history);
 
 } // namespace version_links
 
-// Opens the form over `context`, filled from `existing` (empty, switch off, for a new version),
-// and completes with the version built from it on "Simpan", or nothing on "Batal".
-QCoro::Task<std::optional<AppVersionModel>> showVersionForm(QWidget* context, std::optional<AppVersionModel> existing);
+// Opens the form over `context`, filled from `existing` (empty, switch off, for a new version).
+// "Simpan" runs `write` with the version built from it while the form stays open: a refusal is
+// the error notice "Gagal: " and its text over `context`, the form still open over what was typed.
+// True once written; false on "Batal".
+QCoro::Task<bool> showVersionForm(QWidget* context, std::optional<AppVersionModel> existing,
+                                  std::function<QCoro::Task<>(AppVersionModel)> write);

@@ -9,6 +9,7 @@
 #include "screens/bendahara/ledger_entries.h"
 #include "services/bendahara_service.h"
 #include "widgets/app_drawer.h"
+#include "widgets/form_submit.h"
 #include "widgets/loading_widget.h"
 #include "widgets/page_swap.h"
 #include "widgets/styled_label.h"
@@ -158,6 +159,10 @@ public:
         m_save = new toolkit::Button(toolkit::Button::Kind::Filled, QStringLiteral("Simpan"));
         m_save->setObjectName(QStringLiteral("saveButton"));
         connect(m_save, &QAbstractButton::clicked, this, [this] { submit(); });
+        // One write at a time with the form open; a refusal is the screen's notice, over everything typed.
+        m_submit = new FormSubmit(this, m_save, {cancel});
+        m_submit->setFailureNotice(m_context);
+        m_submit->setWrite([this]() -> QCoro::Task<> { co_await m_write(*this); });
         answers->addWidget(cancel);
         answers->addWidget(m_save);
         outer->addLayout(answers);
@@ -197,27 +202,7 @@ private:
                 SnackBarHelper::error(m_context, QStringLiteral("Nominal tiap baris harus lebih dari 0"));
                 return;
             }
-        toolkit::fireAndForget(store());
-    }
-
-    // One write at a time; the form stays open until it is stored.
-    QCoro::Task<> store()
-    {
-        QPointer<LedgerEntryForm> self(this);
-        m_save->setEnabled(false);
-        try {
-            const Write write = m_write; // kept in this frame should the form close meanwhile
-            co_await write(*this);
-        } catch (const std::exception& e) {
-            if (!self)
-                co_return;
-            m_save->setEnabled(true);
-            if (m_context)
-                SnackBarHelper::error(m_context, QStringLiteral("Gagal: ") + failureText(e));
-            co_return;
-        }
-        if (self)
-            accept();
+        m_submit->run();
     }
 
     void rebuildItems()
@@ -307,6 +292,7 @@ private:
     QPointer<QWidget> m_context;
     Write m_write;
     toolkit::Button* m_save = nullptr;
+    FormSubmit* m_submit = nullptr;
     QString m_type = QStringLiteral("masuk");
     QDateTime m_date;
     QList<LedgerFormItem> m_items;

@@ -6,6 +6,7 @@
 #include "helpers/snackbar_helper.h"
 #include "helpers/timezone_helper.h"
 #include "screens/shared/widgets/student_picker.h"
+#include "widgets/form_submit.h"
 #include "widgets/icon_view.h"
 #include "widgets/styled_label.h"
 
@@ -260,6 +261,22 @@ BkLayananFormDialog::BkLayananFormDialog(BkLayananFormState::Input input, QWidge
     connect(m_save, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_simpan()); });
     actions->addWidget(m_save);
     outer->addLayout(actions);
+    // The service is saved with the form open; a refusal is the notice over the form as filled.
+    m_submit = new FormSubmit(this, m_save, {cancel});
+    m_submit->setFailureNotice(this);
+    m_submit->setBusyShown([this](bool busy) {
+        m_saving = busy;
+        render();
+    });
+    m_submit->setWrite(
+        [this]() -> QCoro::Task<> {
+            // Taken before the wait: the dialog may be closed and gone when the save answers.
+            const std::function<void()> onSaved = m_onSaved;
+            co_await m_state->save();
+            if (onSaved)
+                onSaved();
+        },
+        QStringLiteral("Gagal menyimpan: "));
 
     connect(m_state, &BkLayananFormState::changed, this, [this] { render(); });
     render();
@@ -400,31 +417,13 @@ QCoro::Task<> BkLayananFormDialog::_pickDateTime(int stage)
 
 QCoro::Task<> BkLayananFormDialog::_simpan()
 {
-    QPointer<BkLayananFormDialog> self(this);
     if (m_saving || !m_title->validate())
         co_return;
     if (const std::optional<QString> refusal = m_state->saveRefusal()) {
         SnackBarHelper::info(this, *refusal);
         co_return;
     }
-    m_saving = true;
-    render();
-    // Taken before the wait: the dialog may be closed and gone when the save answers.
-    const std::function<void()> onSaved = m_onSaved;
-    try {
-        co_await m_state->save();
-    } catch (const std::exception& e) {
-        if (!self)
-            co_return;
-        SnackBarHelper::error(this, QStringLiteral("Gagal menyimpan: ") + failureText(e));
-        m_saving = false;
-        render();
-        co_return;
-    }
-    if (onSaved)
-        onSaved();
-    if (self)
-        accept();
+    m_submit->run();
 }
 
 QCoro::Task<bool> showLayananForm(QWidget* context, BkLayananFormState::Input input, std::function<void()> onSaved)

@@ -15,6 +15,7 @@
 #include <QString>
 #include <functional>
 
+class FormSubmit;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
@@ -49,6 +50,7 @@ private:
     void renderStages();
 
     BkLayananFormState* m_state;
+    FormSubmit* m_submit = nullptr;
     bool m_saving = false;
     std::function<void()> m_onSaved;
 

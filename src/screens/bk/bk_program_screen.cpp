@@ -6,6 +6,7 @@
 #include "helpers/snackbar_helper.h"
 #include "screens/bk/layanan_state.h"
 #include "services/pdf_report_service.h"
+#include "widgets/form_submit.h"
 #include "widgets/icon_view.h"
 #include "widgets/loading_widget.h"
 #include "widgets/screen_frame.h"
@@ -490,6 +491,10 @@ BkProgramSiswaDialog::BkProgramSiswaDialog(BkProgramModel program, QList<Student
     actions->addWidget(save);
     m_save = save;
     outer->addLayout(actions);
+    // The plan is saved with the dialog open; a refusal is a notice over the plan as it was filled.
+    m_submit = new FormSubmit(this, save, {cancel});
+    m_submit->setFailureNotice(this);
+    m_submit->setWrite([this]() -> QCoro::Task<> { co_await m_state.save(); }, QStringLiteral("Gagal menyimpan: "));
     render();
 }
 
@@ -666,26 +671,12 @@ void BkProgramSiswaDialog::render()
 
 QCoro::Task<> BkProgramSiswaDialog::_simpan()
 {
-    QPointer<BkProgramSiswaDialog> self(this);
-    if (m_saving)
+    if (m_submit->running())
         co_return;
     if (!m_state.studentId) {
         if (auto* box = findChild<toolkit::DropDown*>(QStringLiteral("studentField")))
             box->setErrorText(QStringLiteral("Pilih siswa"));
         co_return;
     }
-    m_saving = true;
-    m_save->setEnabled(false);
-    try {
-        co_await m_state.save();
-    } catch (const std::exception& e) {
-        if (!self)
-            co_return;
-        SnackBarHelper::error(this, QStringLiteral("Gagal menyimpan: ") + failureText(e));
-        m_saving = false;
-        m_save->setEnabled(true);
-        co_return;
-    }
-    if (self)
-        accept();
+    m_submit->run();
 }

@@ -21,6 +21,7 @@
 #include <QString>
 #include <optional>
 
+class FormSubmit;
 class QVBoxLayout;
 class QStackedLayout;
 namespace toolkit {
@@ -62,8 +63,8 @@ private:
     toolkit::FloatingActionButton* m_add = nullptr;
 };
 
-// The plan of one student in a programme ("Tambah Siswa" / "Edit Siswa"); closes accepted after
-// a save.
+// The plan of one student in a programme ("Tambah Siswa" / "Edit Siswa"), which redraws its fields
+// as choices change; "Simpan" saves it with the dialog open and closes it accepted once saved.
 class BkProgramSiswaDialog : public QDialog {
     Q_OBJECT
 public:
@@ -79,9 +80,9 @@ private:
     BkProgramModel m_program;
     BkProgramSiswaFormState m_state;
     bool m_editing;
-    bool m_saving = false;
     QVBoxLayout* m_fields = nullptr;
     QWidget* m_save = nullptr;
+    FormSubmit* m_submit = nullptr;
 };
 
 // The category's label, description, colour and icon; any key other than "peminatan" and "studi"

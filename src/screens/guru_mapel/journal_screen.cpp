@@ -7,6 +7,7 @@
 #include "services/realtime_service.h"
 #include "widgets/app_drawer.h"
 #include "widgets/card_list.h"
+#include "widgets/form_dialog.h"
 #include "widgets/icon_view.h"
 #include "widgets/load_cycle.h"
 #include "widgets/styled_label.h"
@@ -106,41 +107,28 @@ QWidget* emptyState(toolkit::Icon icon, int size, QLabel* text, const char* name
     return page;
 }
 
-// The dialog of a new note. "Simpan" closes it only with a student chosen and a note that is not
-// blank; otherwise it says so and stays open.
-class JournalDialog : public QDialog {
+// The dialog of a new note. "Simpan" goes on only with a student chosen and a note that is not
+// blank; otherwise it says so and stays open. The screen gives it the write, which runs with the
+// dialog open.
+class JournalDialog : public FormDialog {
 public:
     JournalDialog(const QList<StudentModel>& students, QWidget* notices, QWidget* parent = nullptr)
-        : QDialog(parent)
+        : FormDialog(QStringLiteral("Tambah Jurnal"), QStringLiteral("Simpan"), QStringLiteral("journalDialog"), parent)
         , m_notices(notices)
         , m_date(platform::Services::clock().currentDate())
     {
-        setObjectName(QStringLiteral("journalDialog"));
-        setMinimumWidth(360);
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(24, 24, 24, 20);
-        layout->setSpacing(16);
-        layout->addWidget(styledLabel(QStringLiteral("Tambah Jurnal"), toolkit::TextStyle::HeadlineSmall,
-                                      QStringLiteral("dialogTitle")));
-
-        m_student = new toolkit::DropDown(QStringLiteral("Siswa"));
-        m_student->setObjectName(QStringLiteral("studentField"));
+        m_student = addField(new toolkit::DropDown(QStringLiteral("Siswa")), QStringLiteral("studentField"));
         m_student->comboBox()->setStyleSheet(QStringLiteral("font-size: 13px;"));
         for (const StudentModel& s : students)
             m_student->addItem(s.fullName, s.id);
         m_student->setCurrentIndex(-1);
-        layout->addWidget(m_student);
 
-        m_category = new toolkit::DropDown(QStringLiteral("Kategori"));
-        m_category->setObjectName(QStringLiteral("categoryField"));
+        m_category = addField(new toolkit::DropDown(QStringLiteral("Kategori")), QStringLiteral("categoryField"));
         for (const JournalCategory& c : journalCategories())
             m_category->addItem(StudentJournalModel::labelOf(c.key), c.key);
         m_category->setCurrentIndex(m_category->findData(QStringLiteral("catatan")));
-        layout->addWidget(m_category);
 
-        m_title = new toolkit::TextField(QStringLiteral("Judul (opsional)"));
-        m_title->setObjectName(QStringLiteral("titleField"));
-        layout->addWidget(m_title);
+        m_title = addField(new toolkit::TextField(QStringLiteral("Judul (opsional)")), QStringLiteral("titleField"));
 
         QLabel* noteLabel = styledLabel(QStringLiteral("Catatan / Observasi"), toolkit::TextStyle::BodySmall);
         toolkit::setSecondaryText(noteLabel);
@@ -150,29 +138,26 @@ public:
         m_note->setTabChangesFocus(true);
         const int line = m_note->fontMetrics().lineSpacing();
         m_note->setFixedHeight(3 * line + 2 * 8 + 8); // three lines and the field's padding
-        auto* noteBox = new QVBoxLayout;
-        noteBox->setSpacing(4);
-        noteBox->addWidget(noteLabel);
-        noteBox->addWidget(m_note);
-        layout->addLayout(noteBox);
+        auto* noteBox = new QWidget;
+        auto* noteColumn = new QVBoxLayout(noteBox);
+        noteColumn->setContentsMargins(0, 0, 0, 0);
+        noteColumn->setSpacing(4);
+        noteColumn->addWidget(noteLabel);
+        noteColumn->addWidget(m_note);
+        addField(noteBox, QStringLiteral("noteBox"));
 
-        m_dateField = new toolkit::TextField(QStringLiteral("Tanggal"));
-        m_dateField->setObjectName(QStringLiteral("dateField"));
+        m_dateField = addField(new toolkit::TextField(QStringLiteral("Tanggal")), QStringLiteral("dateField"));
         m_dateField->setReadOnly(true);
         m_dateField->setSuffixIcon(toolkit::Icon("calendar_today"));
         m_dateField->lineEdit()->setCursor(Qt::PointingHandCursor);
         m_dateField->lineEdit()->installEventFilter(this);
         m_dateField->setText(journalDayText(m_date));
-        layout->addWidget(m_dateField);
 
-        QPushButton* save = toolkit::addDialogAnswers(layout, this, QStringLiteral("Batal"), QStringLiteral("Simpan"));
-        // "Simpan" closes the dialog only on complete input.
-        disconnect(save, &QPushButton::clicked, this, &QDialog::accept);
-        connect(save, &QPushButton::clicked, this, [this] {
+        setCheck([this] {
             if (isComplete())
-                accept();
-            else
-                SnackBarHelper::info(m_notices, QStringLiteral("Pilih siswa dan isi catatan"));
+                return true;
+            SnackBarHelper::info(m_notices, QStringLiteral("Pilih siswa dan isi catatan"));
+            return false;
         });
     }
 
@@ -198,7 +183,7 @@ protected:
             toolkit::fireAndForget(pickDate());
             return true;
         }
-        return QDialog::eventFilter(watched, event);
+        return FormDialog::eventFilter(watched, event);
     }
 
 private:
@@ -523,23 +508,29 @@ QCoro::Task<> GuruMapelJournalScreen::_addJournal()
     const TeachingAssignmentModel assignment = m_assignments.at(m_selected);
 
     auto* dialog = new JournalDialog(m_students, this);
+    // The note is written with the dialog open: a refusal is the screen's notice and what was
+    // typed stays for another try.
+    GuruMapelService service = m_service;
+    const QString teacherId = user->id;
+    dialog->setFailureNotice(this);
+    dialog->setSubmit([=]() -> QCoro::Task<> {
+        StudentJournalModel entry;
+        entry.id = QString();
+        entry.studentId = dialog->studentId();
+        entry.classId = assignment.classId;
+        entry.subjectId = assignment.subjectId.value_or(QString());
+        entry.teacherId = teacherId;
+        entry.date = dialog->date();
+        entry.category = dialog->category();
+        entry.title = dialog->title();
+        entry.note = dialog->note();
+        GuruMapelService writer = service;
+        co_await writer.createJournal(entry);
+    });
     const int answer = co_await toolkit::showDialog(this, dialog);
-    if (!self || answer != QDialog::Accepted || !dialog->isComplete())
+    if (!self || answer != QDialog::Accepted)
         co_return;
-    StudentJournalModel entry;
-    entry.id = QString();
-    entry.studentId = dialog->studentId();
-    entry.classId = assignment.classId;
-    entry.subjectId = assignment.subjectId.value_or(QString());
-    entry.teacherId = user->id;
-    entry.date = dialog->date();
-    entry.category = dialog->category();
-    entry.title = dialog->title();
-    entry.note = dialog->note();
     try {
-        co_await m_service.createJournal(entry);
-        if (!self)
-            co_return;
         co_await _loadData();
         if (self)
             SnackBarHelper::success(this, QStringLiteral("Jurnal berhasil ditambahkan"));

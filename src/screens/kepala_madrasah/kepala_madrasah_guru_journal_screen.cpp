@@ -19,6 +19,7 @@
 
 #include <QLabel>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 #include <tuple>
 
@@ -142,27 +143,29 @@ QCoro::Task<> KepalaMadrasahGuruJournalScreen::_showForm(std::optional<KmGuruJou
         }
         return true;
     });
-    const int result = co_await toolkit::showDialog(this, dialog);
-    if (result != QDialog::Accepted || !self)
-        co_return;
-    const QString teacherId = teacher->currentData().toString();
-    const QString notes = text->text().trimmed();
-    startWrite();
-    const bool saved = co_await writeThenReload(
-        [&]() -> QCoro::Task<> {
+    // The note is written with the form open and the list busy meanwhile: a refusal is the notice
+    // over the form as typed.
+    KepalaMadrasahService service = m_service;
+    const bool saved = co_await showWritingDialog(
+        this, dialog,
+        [=, this]() mutable -> QCoro::Task<> {
+            const QString teacherId = teacher->currentData().toString();
+            const QString notes = text->text().trimmed();
+            startWrite();
+            const auto done = qScopeGuard([this, self] {
+                if (self)
+                    endWrite();
+            });
             if (editing)
-                co_await m_service.updateGuruJournal(existing->id, notes);
+                co_await service.updateGuruJournal(existing->id, notes);
             else
-                co_await m_service.createGuruJournal(teacherId, notes);
-            if (self)
-                endWrite();
+                co_await service.createGuruJournal(teacherId, notes);
         },
         QStringLiteral("Gagal menyimpan: "));
-    if (!self)
+    if (!saved || !self)
         co_return;
-    endWrite();
-    if (saved)
-        SnackBarHelper::success(this, QStringLiteral("Jurnal guru disimpan"));
+    loads()->reload();
+    SnackBarHelper::success(this, QStringLiteral("Jurnal guru disimpan"));
 }
 
 QCoro::Task<> KepalaMadrasahGuruJournalScreen::_delete(KmGuruJournalModel note)

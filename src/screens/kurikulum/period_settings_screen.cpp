@@ -263,37 +263,37 @@ QCoro::Task<> KurikulumPeriodSettingsScreen::_showForm(std::optional<PeriodSetti
 {
     QPointer<KurikulumPeriodSettingsScreen> self(this);
     auto* dialog = new PeriodFormDialog(item, m_levels);
+    // The period is written with the form open: a refusal is the plain notice over the form as
+    // it was filled.
+    KurikulumService service = m_service;
+    int highest = 0;
+    for (const PeriodSettingModel& period : m_periods)
+        highest = std::max(highest, period.sortOrder);
+    dialog->setFailureNotice(this, [](QWidget* host, const QString& text) { SnackBarHelper::plain(host, text); });
+    dialog->setSubmit(
+        [=]() mutable -> QCoro::Task<> {
+            const QString level = dialog->level();
+            const QString start = dialog->start() + QStringLiteral(":00");
+            const QString end = dialog->end() + QStringLiteral(":00");
+            const bool isBreak = dialog->isBreak();
+            if (item) {
+                co_await service.updatePeriodSetting(item->id, {{QStringLiteral("level_name"), level},
+                                                                {QStringLiteral("start_time"), start},
+                                                                {QStringLiteral("end_time"), end},
+                                                                {QStringLiteral("is_break"), isBreak}});
+            } else {
+                PeriodSettingModel period;
+                period.levelName = level;
+                period.startTime = start;
+                period.endTime = end;
+                period.sortOrder = highest + 1;
+                period.isBreak = isBreak;
+                co_await service.createPeriodSetting(period);
+            }
+        },
+        QStringLiteral("Gagal menyimpan: "));
     const int result = co_await toolkit::showDialog(this, dialog);
-    if (result != QDialog::Accepted || !self)
-        co_return;
-    const QString level = dialog->level();
-    const QString start = dialog->start() + QStringLiteral(":00");
-    const QString end = dialog->end() + QStringLiteral(":00");
-    const bool isBreak = dialog->isBreak();
-    try {
-        if (item) {
-            co_await m_service.updatePeriodSetting(item->id, {{QStringLiteral("level_name"), level},
-                                                              {QStringLiteral("start_time"), start},
-                                                              {QStringLiteral("end_time"), end},
-                                                              {QStringLiteral("is_break"), isBreak}});
-        } else {
-            int highest = 0;
-            for (const PeriodSettingModel& period : m_periods)
-                highest = std::max(highest, period.sortOrder);
-            PeriodSettingModel period;
-            period.levelName = level;
-            period.startTime = start;
-            period.endTime = end;
-            period.sortOrder = highest + 1;
-            period.isBreak = isBreak;
-            co_await m_service.createPeriodSetting(period);
-        }
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::plain(this, QStringLiteral("Gagal menyimpan: ") + failureText(e));
-        co_return;
-    }
-    if (self)
+    if (result == QDialog::Accepted && self)
         loads()->reload();
 }
 

@@ -7,6 +7,7 @@
 #include "config/theme.h"
 #include "helpers/snackbar_helper.h"
 #include "models/period_setting_model.h"
+#include "widgets/form_dialog.h"
 #include "widgets/icon_view.h"
 
 #include "helpers/failure_text.h"
@@ -257,21 +258,17 @@ private:
     }
 };
 
-// The row editor: "Mulai" and "Selesai" as HH:MM. "Simpan" closes it only for two clock times
-// (hours 00–23, minutes 00–59) with the start before the end.
-class TimeSlotDialog : public QDialog {
+// The row editor: "Mulai" and "Selesai" as HH:MM. "Simpan" goes on only for two clock times
+// (hours 00–23, minutes 00–59) with the start before the end; the screen gives it the write.
+class TimeSlotDialog : public FormDialog {
 public:
     explicit TimeSlotDialog(const KurikulumScheduleScreen::TimeSlot& slot)
+        : FormDialog(QStringLiteral("Edit Jam Pelajaran"), QStringLiteral("Simpan"), QStringLiteral("editTimeDialog"))
     {
-        setObjectName(QStringLiteral("editTimeDialog"));
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(24, 24, 24, 20);
-        layout->setSpacing(16);
-        auto* heading = new QLabel(QStringLiteral("Edit Jam Pelajaran"));
-        heading->setObjectName(QStringLiteral("dialogTitle"));
-        toolkit::setTextStyle(heading, toolkit::TextStyle::TitleLarge);
-        layout->addWidget(heading);
-        auto* row = new QHBoxLayout;
+        toolkit::setTextStyle(titleLabel(), toolkit::TextStyle::TitleLarge);
+        auto* times = new QWidget;
+        auto* row = new QHBoxLayout(times);
+        row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(10);
         m_start = timeField(QStringLiteral("Mulai"), QStringLiteral("07:00"), slot.start, "startField");
         m_end = timeField(QStringLiteral("Selesai"), QStringLiteral("07:45"), slot.end, "endField");
@@ -280,24 +277,17 @@ public:
         toolkit::setTextStyle(dash, toolkit::TextStyle::TitleMedium);
         row->addWidget(dash);
         row->addWidget(m_end, 1);
-        layout->addLayout(row);
+        addField(times, QStringLiteral("timesRow"));
         auto* note = new QLabel(QStringLiteral("Berlaku untuk semua hari (Sen-Sab)"));
-        note->setObjectName(QStringLiteral("timeNote"));
         toolkit::setTextStyle(note, toolkit::TextStyle::BodySmall);
         toolkit::setSecondaryText(note);
-        layout->addWidget(note);
-        toolkit::addDialogAnswers(layout, this, QStringLiteral("Batal"), QStringLiteral("Simpan"));
+        addField(note, QStringLiteral("timeNote"));
+        setCheck([this] { return schedule_clash::isTimeRange(start(), end()); });
         setMinimumWidth(320);
     }
 
     QString start() const { return m_start->text().trimmed(); }
     QString end() const { return m_end->text().trimmed(); }
-
-    void accept() override
-    {
-        if (schedule_clash::isTimeRange(start(), end()))
-            QDialog::accept();
-    }
 
 private:
     static toolkit::TextField* timeField(const QString& label, const QString& hint, const QString& text,
@@ -503,31 +493,32 @@ QCoro::Task<> KurikulumScheduleScreen::_editTimeSlot(int index, TimeSlot slot)
     if (m_saving || !m_canEdit)
         co_return;
     auto* dialog = new TimeSlotDialog(slot);
+    // The level's times are written with the dialog open: a refusal is the plain notice over the
+    // times as typed.
+    const QString level = _levelName();
+    const QList<TimeSlot> stored = m_timeSlots;
+    const QSet<int> breaks = m_breakIndexes;
+    KurikulumService service = m_service;
+    dialog->setFailureNotice(this, [](QWidget* host, const QString& text) { SnackBarHelper::plain(host, text); });
+    dialog->setSubmit(
+        [=]() mutable -> QCoro::Task<> {
+            const QString start = dialog->start();
+            const QString end = dialog->end();
+            QList<PeriodSettingModel> rows;
+            for (int i = 0; i < stored.size(); ++i) {
+                PeriodSettingModel row;
+                row.levelName = level;
+                row.startTime = (i == index ? start : stored.at(i).start) + QStringLiteral(":00");
+                row.endTime = (i == index ? end : stored.at(i).end) + QStringLiteral(":00");
+                row.sortOrder = i;
+                row.isBreak = breaks.contains(i);
+                rows.append(row);
+            }
+            co_await service.savePeriodSettingsForLevel(level, rows);
+        },
+        QStringLiteral("Gagal menyimpan jam: "));
     const int result = co_await toolkit::showDialog(this, dialog);
     if (result != QDialog::Accepted || !self)
         co_return;
-    const QString start = dialog->start();
-    const QString end = dialog->end();
-
-    const QString level = _levelName();
-    QList<PeriodSettingModel> rows;
-    for (int i = 0; i < m_timeSlots.size(); ++i) {
-        PeriodSettingModel row;
-        row.levelName = level;
-        row.startTime = (i == index ? start : m_timeSlots.at(i).start) + QStringLiteral(":00");
-        row.endTime = (i == index ? end : m_timeSlots.at(i).end) + QStringLiteral(":00");
-        row.sortOrder = i;
-        row.isBreak = m_breakIndexes.contains(i);
-        rows.append(row);
-    }
-    KurikulumService service = m_service;
-    try {
-        co_await service.savePeriodSettingsForLevel(level, rows);
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::plain(this, QStringLiteral("Gagal menyimpan jam: ") + failureText(e));
-        co_return;
-    }
-    if (self)
-        co_await _load();
+    co_await _load();
 }

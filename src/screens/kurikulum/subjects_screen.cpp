@@ -288,17 +288,16 @@ QCoro::Task<> KurikulumSubjectsScreen::_showForm(std::optional<SubjectModel> sub
         name->setText(subject->name);
         code->setText(subject->code.value_or(QString()));
     }
-    // The dialog closes first; a blank name then ends the form without a word.
-    const int answer = co_await toolkit::showDialog(this, dialog);
-    if (answer != QDialog::Accepted || !self)
-        co_return;
-    const QString nameText = name->text().trimmed();
-    const QString codeText = code->text().trimmed();
-    if (nameText.isEmpty())
-        co_return;
-    try {
+    // The subject is written with the form open: a refusal is the notice over the form as typed.
+    // A blank name closes the form without a word and writes nothing.
+    KurikulumService service = *m_service;
+    const bool written = co_await showWritingDialog(this, dialog, [&, service]() mutable -> QCoro::Task<> {
+        const QString nameText = name->text().trimmed();
+        const QString codeText = code->text().trimmed();
+        if (nameText.isEmpty())
+            co_return;
         if (editing) {
-            co_await m_service->updateSubject(
+            co_await service.updateSubject(
                 subject->id, QJsonObject{{QStringLiteral("name"), nameText},
                                          {QStringLiteral("code"), codeText.isEmpty() ? QJsonValue() : codeText}});
         } else {
@@ -306,14 +305,10 @@ QCoro::Task<> KurikulumSubjectsScreen::_showForm(std::optional<SubjectModel> sub
             created.name = nameText;
             if (!codeText.isEmpty())
                 created.code = codeText;
-            co_await m_service->createSubject(created);
+            co_await service.createSubject(created);
         }
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, subjectFailureText(e));
-        co_return;
-    }
-    if (self)
+    });
+    if (written && self)
         m_loads->reload();
 }
 

@@ -9,6 +9,7 @@
 #include "screens/shared/widgets/no_piket_schedule_panel.h"
 #include "services/piket_service.h"
 #include "widgets/dashboard_widgets.h"
+#include "widgets/form_dialog.h"
 #include "widgets/icon_view.h"
 #include "widgets/record_card.h"
 #include "widgets/styled_label.h"
@@ -34,36 +35,28 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 #include <optional>
 
 namespace {
 
-// The add and edit dialog: one text of 3 to 4 lines; "Simpan" closes it only with a text.
-class NoteDialog : public QDialog {
+// The add and edit dialog: one text of 3 to 4 lines; "Simpan" is on only with a text, and runs
+// the screen's write with the dialog open.
+class NoteDialog : public FormDialog {
 public:
     NoteDialog(const QString& title, const QString& text)
+        : FormDialog(title, QStringLiteral("Simpan"), QStringLiteral("noteDialog"))
     {
-        setObjectName(QStringLiteral("noteDialog"));
         setWindowTitle(title);
-        setMinimumWidth(360);
-        auto* column = new QVBoxLayout(this);
-        column->setContentsMargins(24, 20, 24, 16);
-        column->setSpacing(16);
-        column->addWidget(styledLabel(title, toolkit::TextStyle::TitleLarge, QStringLiteral("noteDialogTitle")));
+        titleLabel()->setObjectName(QStringLiteral("noteDialogTitle"));
         m_field = new QPlainTextEdit(text);
-        m_field->setObjectName(QStringLiteral("noteField"));
         m_field->setPlaceholderText(QStringLiteral("Tulis catatan piket..."));
         const int line = QFontMetrics(m_field->font()).lineSpacing();
         m_field->setMinimumHeight(3 * line + 16);
         m_field->setMaximumHeight(4 * line + 16);
-        column->addWidget(m_field);
-        QPushButton* save = toolkit::addDialogAnswers(column, this, QStringLiteral("Batal"), QStringLiteral("Simpan"));
-        QObject::disconnect(save, &QPushButton::clicked, this, &QDialog::accept);
-        QObject::connect(save, &QPushButton::clicked, this, [this] {
-            if (!this->text().isEmpty())
-                accept();
-        });
+        addField(m_field, QStringLiteral("noteField"));
+        setReady([this] { return !this->text().isEmpty(); });
         m_field->setFocus();
     }
     QString text() const { return m_field->toPlainText().trimmed(); }
@@ -151,62 +144,61 @@ QCoro::Task<> PiketNotesScreen::_pickDate()
     co_await _load();
 }
 
-QCoro::Task<std::optional<QString>> PiketNotesScreen::askNote(QString title, QString text)
+QCoro::Task<> PiketNotesScreen::writeNote(QString title, QString text, std::function<QCoro::Task<>(QString)> write,
+                                          QString success, QString failurePrefix)
 {
     QPointer<PiketNotesScreen> self(this);
     auto* dialog = new NoteDialog(title, text);
-    QPointer<NoteDialog> guard(dialog);
+    // The write runs with the dialog open; a refusal is the screen's notice over the text still typed.
+    dialog->setFailureNotice(this);
+    dialog->setSubmit(
+        [this, self, dialog, write]() -> QCoro::Task<> {
+            m_saving = true;
+            render();
+            const auto done = qScopeGuard([this, self] {
+                if (self) {
+                    m_saving = false;
+                    render();
+                }
+            });
+            co_await write(dialog->text());
+        },
+        failurePrefix);
     const int answer = co_await toolkit::showDialog(this, dialog);
-    const QString typed = guard ? guard->text() : QString();
-    if (!self || answer != QDialog::Accepted || typed.isEmpty())
-        co_return std::nullopt;
-    co_return typed;
-}
-
-QCoro::Task<> PiketNotesScreen::saveNote(QCoro::Task<> write, QString success, QString failurePrefix)
-{
-    QPointer<PiketNotesScreen> self(this);
-    m_saving = true;
-    render();
-    std::optional<QString> failure;
-    try {
-        co_await std::move(write);
-    } catch (const std::exception& e) {
-        failure = failureText(e);
-    }
-    if (!self)
+    if (!self || answer != QDialog::Accepted)
         co_return;
-    m_saving = false;
-    if (failure) {
-        render();
-        SnackBarHelper::error(this, failurePrefix + *failure);
-        co_return;
-    }
     SnackBarHelper::success(this, success);
     co_await _load();
 }
 
 QCoro::Task<> PiketNotesScreen::_add()
 {
-    const std::optional<QString> text = co_await askNote(QStringLiteral("Tambah Catatan"), QString());
-    if (!text)
-        co_return;
     const std::optional<UserModel> user = toolkit::read<AuthProvider>().user();
     if (!user)
         co_return;
     PiketService service = *m_service;
-    co_await saveNote(service.createNote(m_date, *text, user->id), QStringLiteral("Catatan tersimpan"),
-                      QStringLiteral("Gagal menyimpan: "));
+    const QDateTime date = m_date;
+    const QString userId = user->id;
+    co_await writeNote(
+        QStringLiteral("Tambah Catatan"), QString(),
+        [service, date, userId](QString text) -> QCoro::Task<> {
+            PiketService writer = service;
+            co_await writer.createNote(date, text, userId);
+        },
+        QStringLiteral("Catatan tersimpan"), QStringLiteral("Gagal menyimpan: "));
 }
 
 QCoro::Task<> PiketNotesScreen::_edit(PiketNoteModel note)
 {
-    const std::optional<QString> text = co_await askNote(QStringLiteral("Edit Catatan"), note.note);
-    if (!text)
-        co_return;
     PiketService service = *m_service;
-    co_await saveNote(service.updateNote(*text, note.id), QStringLiteral("Catatan diperbarui"),
-                      QStringLiteral("Gagal memperbarui: "));
+    const QString id = note.id;
+    co_await writeNote(
+        QStringLiteral("Edit Catatan"), note.note,
+        [service, id](QString text) -> QCoro::Task<> {
+            PiketService writer = service;
+            co_await writer.updateNote(text, id);
+        },
+        QStringLiteral("Catatan diperbarui"), QStringLiteral("Gagal memperbarui: "));
 }
 
 QCoro::Task<> PiketNotesScreen::_delete(PiketNoteModel note)

@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -39,10 +40,11 @@ public:
     QCoro::Task<> _delete(PiketNoteModel note);
 
 private:
-    // The add or edit dialog's trimmed text; none when it was cancelled or the screen closed.
-    QCoro::Task<std::optional<QString>> askNote(QString title, QString text);
-    // Runs a note's write with the saving flag on; its notice, then a load on success.
-    QCoro::Task<> saveNote(QCoro::Task<> write, QString success, QString failurePrefix);
+    // The add or edit dialog, whose "Simpan" runs `write` with the trimmed text and the saving flag
+    // on while the dialog stays open; once stored, the `success` notice and a load. A refusal is
+    // `failurePrefix` and its text, with the dialog still open over what was typed.
+    QCoro::Task<> writeNote(QString title, QString text, std::function<QCoro::Task<>(QString)> write, QString success,
+                            QString failurePrefix);
     void render();
     QWidget* buildPage();
     QWidget* noteCard(const PiketNoteModel& note, bool inAllNotes);

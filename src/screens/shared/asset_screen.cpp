@@ -46,6 +46,8 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 #include <exception>
+#include <memory>
+#include <stdexcept>
 
 namespace {
 
@@ -558,29 +560,41 @@ QCoro::Task<> AssetScreen::_createAsset()
         if (!chosen.isEmpty() && chosen != kTypedName)
             name->setText(chosen);
     });
-    const int result = co_await toolkit::showDialog(this, dialog);
-    if (!self || result != QDialog::Accepted)
-        co_return;
-    const QString nameText = name->text().trimmed();
-    const QString quantityText = quantity->text();
-    if (nameText.isEmpty() || quantityText.isEmpty() || !m_selectedClass)
-        co_return;
-    const std::optional<int> n = wholeNumberOf(quantityText);
-    if (!n || *n < 0) {
+    // A count that is no whole number of 0 or more keeps the form open with what was typed.
+    dialog->setCheck([this, quantity] {
+        const QString quantityText = quantity->text();
+        if (quantityText.isEmpty())
+            return true;
+        const std::optional<int> n = wholeNumberOf(quantityText);
+        if (n && *n >= 0)
+            return true;
         SnackBarHelper::error(this, QStringLiteral("Jumlah harus angka positif"), 4000);
-        co_return;
-    }
-    ClassAssetModel record;
-    record.classId = m_selectedClass->id;
-    record.assetName = nameText;
-    record.qtyBaik = *n;
-    const bool ok = co_await m_assets.createAsset(record);
-    if (!self)
-        co_return;
-    if (ok)
+        return false;
+    });
+    // The asset is written with the form open: a refusal is the notice over the form as typed. A
+    // blank name or count (or no class) closes the form and writes nothing.
+    AssetProvider& assets = m_assets;
+    const std::optional<ClassModel> klass = m_selectedClass;
+    auto written = std::make_shared<bool>(false);
+    dialog->setFailureNotice(this);
+    dialog->setSubmit(
+        [&assets, klass, name, quantity, written]() -> QCoro::Task<> {
+            const QString nameText = name->text().trimmed();
+            const QString quantityText = quantity->text();
+            if (nameText.isEmpty() || quantityText.isEmpty() || !klass)
+                co_return;
+            ClassAssetModel record;
+            record.classId = klass->id;
+            record.assetName = nameText;
+            record.qtyBaik = wholeNumberOf(quantityText).value_or(0);
+            if (!co_await assets.createAsset(record))
+                throw std::runtime_error(assets.error().value_or(QStringLiteral("Gagal menambah aset")).toStdString());
+            *written = true;
+        },
+        QString());
+    const int result = co_await toolkit::showDialog(this, dialog);
+    if (self && result == QDialog::Accepted && *written)
         SnackBarHelper::success(this, QStringLiteral("Aset berhasil ditambahkan"));
-    else
-        SnackBarHelper::error(this, m_assets.error().value_or(QStringLiteral("Gagal menambah aset")));
 }
 
 QCoro::Task<> AssetScreen::_resetAsset(ClassAssetModel asset)
@@ -654,27 +668,32 @@ QCoro::Task<> AssetScreen::_resetAsset(ClassAssetModel asset)
         }
         return true;
     });
+    // The counts are written with the form open: a refusal is the plain notice over the counts as
+    // typed.
+    AssetProvider& assets = m_assets;
+    dialog->setFailureNotice(this, [](QWidget* host, const QString& text) { SnackBarHelper::plain(host, text); });
+    dialog->setSubmit(
+        [=, &assets]() -> QCoro::Task<> {
+            const bool on = toggle->isChecked();
+            const int rrValue = wholeNumberOf(rr->text()).value_or(0);
+            const int rbValue = wholeNumberOf(rb->text()).value_or(0);
+            const int hilangValue = wholeNumberOf(hilang->text()).value_or(0);
+            const int baikValue =
+                on ? std::max(0, total - rrValue - rbValue - hilangValue) : wholeNumberOf(baik->text()).value_or(0);
+            const QJsonObject changes{{QStringLiteral("qty_baik"), baikValue},
+                                      {QStringLiteral("qty_rusak_ringan"), rrValue},
+                                      {QStringLiteral("qty_rusak_berat"), rbValue},
+                                      {QStringLiteral("qty_hilang"), hilangValue}};
+            if (!co_await assets.updateAsset(asset.id, changes))
+                throw std::runtime_error(assets.error().value_or(QString()).toStdString());
+        },
+        QStringLiteral("Gagal menyimpan: "));
     const int result = co_await toolkit::showDialog(this, dialog);
     if (!self || result != QDialog::Accepted)
         co_return;
-    const bool on = toggle->isChecked();
-    const int rrValue = wholeNumberOf(rr->text()).value_or(0);
-    const int rbValue = wholeNumberOf(rb->text()).value_or(0);
-    const int hilangValue = wholeNumberOf(hilang->text()).value_or(0);
-    const int baikValue =
-        on ? std::max(0, total - rrValue - rbValue - hilangValue) : wholeNumberOf(baik->text()).value_or(0);
-    const QJsonObject changes{{QStringLiteral("qty_baik"), baikValue},
-                              {QStringLiteral("qty_rusak_ringan"), rrValue},
-                              {QStringLiteral("qty_rusak_berat"), rbValue},
-                              {QStringLiteral("qty_hilang"), hilangValue}};
-    const bool ok = co_await m_assets.updateAsset(asset.id, changes);
-    if (!self)
-        co_return;
-    if (!ok)
-        SnackBarHelper::plain(this, QStringLiteral("Gagal menyimpan: ") + m_assets.error().value_or(QString()));
     if (m_selectedClass)
         co_await m_assets.loadAssets(m_selectedClass->id);
-    if (self && ok)
+    if (self)
         SnackBarHelper::success(this, QStringLiteral("Data aset berhasil disesuaikan"));
 }
 
@@ -704,21 +723,23 @@ QCoro::Task<> AssetScreen::_reportDamage(ClassAssetModel asset, QString kind)
         }
         return true;
     });
+    // The report is written with the form open: a refusal is the notice over the count as typed.
+    AssetProvider& assets = m_assets;
+    dialog->setFailureNotice(this);
+    dialog->setSubmit(
+        [=, &assets]() -> QCoro::Task<> {
+            const int n = wholeNumberOf(amount->text()).value_or(0);
+            if (!co_await assets.reportUnits(asset.id, QStringLiteral("qty_") + kind, n, fromGood))
+                throw std::runtime_error(
+                    assets.error().value_or(QStringLiteral("Gagal melaporkan kerusakan")).toStdString());
+        },
+        QString());
     const int result = co_await toolkit::showDialog(this, dialog);
     if (!self || result != QDialog::Accepted)
         co_return;
-    const int n = wholeNumberOf(amount->text()).value_or(0);
-    const QString column = QStringLiteral("qty_") + kind;
-    const bool ok = co_await m_assets.reportUnits(asset.id, column, n, fromGood);
-    if (!self)
-        co_return;
     co_await m_assets.loadAssets(asset.classId);
-    if (!self)
-        co_return;
-    if (ok)
+    if (self)
         SnackBarHelper::success(this, QStringLiteral("Laporan kerusakan berhasil disimpan"));
-    else
-        SnackBarHelper::error(this, m_assets.error().value_or(QStringLiteral("Gagal melaporkan kerusakan")));
 }
 
 QCoro::Task<> AssetScreen::_deleteAsset(ClassAssetModel asset)

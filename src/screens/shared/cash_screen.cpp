@@ -11,6 +11,7 @@
 #include "services/wali_kelas_service.h"
 #include "widgets/app_drawer.h"
 #include "widgets/dashboard_widgets.h"
+#include "widgets/form_dialog.h"
 #include "widgets/loading_widget.h"
 #include "widgets/page_swap.h"
 #include "widgets/styled_label.h"
@@ -44,6 +45,8 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <memory>
+#include <stdexcept>
 
 namespace {
 
@@ -75,56 +78,55 @@ QCoro::Task<std::optional<std::pair<QDate, QDate>>> pickCashRange(QWidget* conte
     co_return std::make_pair(*start, *end);
 }
 
-// "Tambah Transaksi" / "Edit Transaksi": a date, a type, an amount and a description.
-class CashEntryForm : public QDialog {
+// "Tambah Transaksi" / "Edit Transaksi": a date, a type, an amount and a description. The
+// screen gives it the write, which runs with the form open.
+class CashEntryForm : public FormDialog {
 public:
     CashEntryForm(const std::optional<ClassCashModel>& existing)
+        : FormDialog(existing ? QStringLiteral("Edit Transaksi") : QStringLiteral("Tambah Transaksi"),
+                     QStringLiteral("Simpan"), QStringLiteral("cashEntryForm"))
     {
-        setObjectName(QStringLiteral("cashEntryForm"));
         setMinimumWidth(320);
         m_date = existing ? existing->date : platform::Services::clock().now();
-        auto* column = new QVBoxLayout(this);
-        column->setContentsMargins(24, 20, 24, 16);
-        column->addWidget(styledLabel(existing ? QStringLiteral("Edit Transaksi") : QStringLiteral("Tambah Transaksi"),
-                                      toolkit::TextStyle::TitleLarge, QStringLiteral("dialogTitle")));
-        m_dateField = new toolkit::TextField(QStringLiteral("Tanggal"));
-        m_dateField->setObjectName(QStringLiteral("dateField"));
+        m_dateField = addField(new toolkit::TextField(QStringLiteral("Tanggal")), QStringLiteral("dateField"));
         m_dateField->setReadOnly(true);
         m_dateField->setSuffixIcon(toolkit::Icon("calendar_today"));
         m_dateField->setText(m_date.date().toString(QStringLiteral("yyyy-MM-dd")));
         m_dateField->lineEdit()->installEventFilter(this);
-        column->addWidget(m_dateField);
-        m_type = new toolkit::DropDown(QStringLiteral("Jenis"));
-        m_type->setObjectName(QStringLiteral("typePicker"));
+        m_type = addField(new toolkit::DropDown(QStringLiteral("Jenis")), QStringLiteral("typePicker"));
         m_type->addItem(QStringLiteral("Pemasukan"), QStringLiteral("pemasukan"));
         m_type->addItem(QStringLiteral("Pengeluaran"), QStringLiteral("pengeluaran"));
         m_type->setCurrentIndex(existing && existing->type == QStringLiteral("pengeluaran") ? 1 : 0);
-        column->addWidget(m_type);
-        m_amount = new toolkit::TextField(QStringLiteral("Jumlah (Rp)"));
-        m_amount->setObjectName(QStringLiteral("amountField"));
+        m_amount = addField(new toolkit::TextField(QStringLiteral("Jumlah (Rp)")), QStringLiteral("amountField"));
         m_amount->lineEdit()->setInputMethodHints(Qt::ImhDigitsOnly);
         if (existing)
             m_amount->setText(QString::number(existing->amount));
-        column->addWidget(m_amount);
-        m_description = new toolkit::TextField(QStringLiteral("Keterangan"));
-        m_description->setObjectName(QStringLiteral("descriptionField"));
+        m_description =
+            addField(new toolkit::TextField(QStringLiteral("Keterangan")), QStringLiteral("descriptionField"));
         if (existing)
             m_description->setText(existing->description);
-        column->addWidget(m_description);
-        toolkit::addDialogAnswers(column, this, QStringLiteral("Batal"), QStringLiteral("Simpan"));
     }
 
     QDateTime date() const { return m_date; }
     QString type() const { return m_type->currentData().toString(); }
     QString amountText() const { return m_amount->text(); }
     QString description() const { return m_description->text().trimmed(); }
+    // The amount as a whole number once the grouping dots are gone; none when it is no number.
+    std::optional<qint64> amount() const
+    {
+        QString digits = amountText();
+        digits.remove(QLatin1Char('.'));
+        bool ok = false;
+        const qint64 value = digits.toLongLong(&ok);
+        return ok ? std::optional<qint64>(value) : std::nullopt;
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (watched == m_dateField->lineEdit() && event->type() == QEvent::MouseButtonRelease)
             toolkit::fireAndForget(pickDate());
-        return QDialog::eventFilter(watched, event);
+        return FormDialog::eventFilter(watched, event);
     }
 
 private:
@@ -270,54 +272,60 @@ QCoro::Task<> CashScreen::_showForm(std::optional<ClassCashModel> existing)
 {
     QPointer<CashScreen> self(this);
     auto* form = new CashEntryForm(existing);
-    const int answer = co_await toolkit::showDialog(this, form);
-    if (!self || answer != QDialog::Accepted)
-        co_return;
-    const QString amountText = form->amountText();
-    const QDateTime date = form->date();
-    const QString type = form->type();
-    const QString description = form->description();
-    if (amountText.isEmpty() || !m_class)
-        co_return;
-    QString digits = amountText;
-    digits.remove(QLatin1Char('.'));
-    bool ok = false;
-    const qint64 amount = digits.toLongLong(&ok);
-    if (!ok || amount < 1) {
+    // An amount that is no whole number above 0 keeps the form open with what was typed.
+    form->setCheck([this, form] {
+        if (form->amountText().isEmpty())
+            return true;
+        const std::optional<qint64> amount = form->amount();
+        if (amount && *amount >= 1)
+            return true;
         SnackBarHelper::error(this, QStringLiteral("Jumlah harus angka positif"), 4000);
+        return false;
+    });
+    // The write runs with the form open; a refusal is the cash book's notice and the form keeps its
+    // values. An empty amount (or no class) closes the form and stores nothing, without a word.
+    auto written = std::make_shared<bool>(false);
+    form->setFailureNotice(this);
+    form->setSubmit(
+        [this, self, form, existing, written]() -> QCoro::Task<> {
+            if (form->amountText().isEmpty() || !m_class)
+                co_return;
+            const QString classId = m_class->id;
+            const qint64 amount = form->amount().value_or(0);
+            CashProvider& cash = m_cash;
+            bool done = false;
+            if (!existing) {
+                ClassCashModel entry;
+                entry.classId = classId;
+                entry.date = form->date();
+                entry.type = form->type();
+                entry.amount = amount;
+                entry.description = form->description();
+                done = co_await cash.createTransaction(entry);
+            } else {
+                done = co_await cash.updateTransaction(
+                    existing->id, {{QStringLiteral("date"), form->date().date().toString(QStringLiteral("yyyy-MM-dd"))},
+                                   {QStringLiteral("type"), form->type()},
+                                   {QStringLiteral("amount"), amount},
+                                   {QStringLiteral("description"), form->description()}});
+            }
+            if (!self)
+                co_return;
+            if (!done) {
+                const QString fallback = existing ? QStringLiteral("Gagal memperbarui transaksi")
+                                                  : QStringLiteral("Gagal menambah transaksi");
+                throw std::runtime_error(cash.error().value_or(fallback).toStdString());
+            }
+            *written = true;
+            if (existing)
+                co_await cash.loadCash(classId);
+        },
+        QString());
+    const int answer = co_await toolkit::showDialog(this, form);
+    if (!self || answer != QDialog::Accepted || !*written)
         co_return;
-    }
-    const QString classId = m_class->id;
-    if (!existing) {
-        ClassCashModel entry;
-        entry.classId = classId;
-        entry.date = date;
-        entry.type = type;
-        entry.amount = amount;
-        entry.description = description;
-        const bool done = co_await m_cash.createTransaction(entry);
-        if (!self)
-            co_return;
-        if (done)
-            SnackBarHelper::success(this, QStringLiteral("Transaksi berhasil ditambahkan"));
-        else
-            SnackBarHelper::error(this, m_cash.error().value_or(QStringLiteral("Gagal menambah transaksi")));
-        co_return;
-    }
-    const bool done = co_await m_cash.updateTransaction(
-        existing->id, {{QStringLiteral("date"), date.date().toString(QStringLiteral("yyyy-MM-dd"))},
-                       {QStringLiteral("type"), type},
-                       {QStringLiteral("amount"), amount},
-                       {QStringLiteral("description"), description}});
-    if (!self)
-        co_return;
-    if (!done) {
-        SnackBarHelper::error(this, m_cash.error().value_or(QStringLiteral("Gagal memperbarui transaksi")));
-        co_return;
-    }
-    co_await m_cash.loadCash(classId);
-    if (self)
-        SnackBarHelper::success(this, QStringLiteral("Transaksi berhasil diperbarui"));
+    SnackBarHelper::success(this, existing ? QStringLiteral("Transaksi berhasil diperbarui")
+                                           : QStringLiteral("Transaksi berhasil ditambahkan"));
 }
 
 QCoro::Task<> CashScreen::_deleteTransaction(ClassCashModel entry)

@@ -6,6 +6,7 @@
 #include "helpers/timezone_helper.h"
 #include "providers/auth_provider.h"
 #include "screens/wali_kelas/permission_widgets.h"
+#include "widgets/form_submit.h"
 #include "widgets/styled_label.h"
 
 #include "platform/clock.h"
@@ -214,6 +215,9 @@ void QuranEntryDialog::addSaveButton(QVBoxLayout* column)
     m_saveButton = saveButton();
     column->addWidget(m_saveButton);
     connect(m_saveButton, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(save()); });
+    m_submit = new FormSubmit(this, m_saveButton);
+    m_submit->setBusyShown([this](bool busy) { setSaving(busy); });
+    m_submit->setFailureNotice(this);
 }
 
 void QuranEntryDialog::setDate(const QDateTime& date)
@@ -234,23 +238,14 @@ QCoro::Task<> QuranEntryDialog::pickDate()
 
 QCoro::Task<> QuranEntryDialog::runSave(std::function<QCoro::Task<>()> write)
 {
-    QPointer<QuranEntryDialog> self(this);
-    setSaving(true);
-    try {
-        co_await write();
-        if (self)
-            self->accept();
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(self, QStringLiteral("Gagal menyimpan: ") + failureText(e));
-    }
-    if (self)
-        self->setSaving(false);
+    m_submit->setWrite(std::move(write), QStringLiteral("Gagal menyimpan: "));
+    co_await m_submit->submit();
 }
+
+bool QuranEntryDialog::isSaving() const { return m_submit && m_submit->running(); }
 
 void QuranEntryDialog::setSaving(bool saving)
 {
-    m_saving = saving;
     permission_ui::setBusy(m_saveButton, saving, 18, QStringLiteral("Menyimpan..."));
 }
 

@@ -33,6 +33,7 @@
 #include <optional>
 
 class QLabel;
+class FormSubmit;
 class QVBoxLayout;
 
 namespace toolkit {
@@ -65,7 +66,7 @@ class QuranEntryDialog : public QDialog {
 public:
     QDateTime date() const { return m_date; }
     void setDate(const QDateTime& date);
-    bool isSaving() const { return m_saving; }
+    bool isSaving() const;
 
 protected:
     explicit QuranEntryDialog(QDateTime date, QWidget* parent);
@@ -75,8 +76,8 @@ protected:
     void addSaveButton(QVBoxLayout* column);
     void setSaving(bool saving);
     // Runs `write` with the button busy; closes the dialog after it, or shows "Gagal menyimpan: "
-    // and the failure's text and keeps every entry. `write` holds copies: the dialog may close
-    // while it runs.
+    // and the failure's text over the dialog and keeps every entry. `write` holds copies: the
+    // dialog may close while it runs.
     QCoro::Task<> runSave(std::function<QCoro::Task<>()> write);
     virtual QCoro::Task<> save() = 0;
 
@@ -86,7 +87,7 @@ protected:
 
 private:
     QCoro::Task<> pickDate();
-    bool m_saving = false;
+    FormSubmit* m_submit = nullptr;
 };
 
 class AddMemorizationDialog : public QuranEntryDialog {

@@ -8,6 +8,7 @@
 #include "screens/shared/quran_entry_dialogs.h"
 #include "screens/shared/quran_screen_parts.h"
 #include "widgets/app_drawer.h"
+#include "widgets/form_submit.h"
 #include "widgets/loading_widget.h"
 #include "widgets/styled_label.h"
 #include "widgets/zoomable_scroll_view.h"
@@ -191,6 +192,9 @@ public:
         connect(m_saveButton, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(this->save()); });
         actions->addWidget(m_saveButton);
         column->addLayout(actions);
+        // The reading is saved with the dialog open; a refusal is the plain notice over it.
+        m_submit = new FormSubmit(this, m_saveButton);
+        m_submit->setFailureNotice(this, [](QWidget* host, const QString& text) { SnackBarHelper::plain(host, text); });
         setKind(kind);
     }
 
@@ -240,19 +244,9 @@ public:
         }
         if (!valid)
             co_return;
-        QPointer<RoomReadingDialog> self(this);
-        m_saveButton->setEnabled(false);
-        const Save write = m_save;
-        try {
-            co_await write(r);
-            if (self)
-                self->accept();
-        } catch (const std::exception& e) {
-            if (self) {
-                SnackBarHelper::plain(self, QStringLiteral("Gagal menyimpan ngaji: ") + failureText(e));
-                self->m_saveButton->setEnabled(true);
-            }
-        }
+        m_submit->setWrite([write = m_save, r]() -> QCoro::Task<> { co_await write(r); },
+                           QStringLiteral("Gagal menyimpan ngaji: "));
+        co_await m_submit->submit();
     }
 
 private:
@@ -316,6 +310,7 @@ private:
     toolkit::TextField* m_quranFrom;
     toolkit::TextField* m_quranTo;
     toolkit::Button* m_saveButton;
+    FormSubmit* m_submit;
 };
 
 // "Kategori Ngaji": the student's Quran level. A press while a change is saved is ignored; after a
@@ -337,33 +332,25 @@ public:
             toolkit::addDialogAnswers(column, this, QStringLiteral("Batal"), QStringLiteral("Simpan"));
         // The answer row accepts at once; the save decides when the dialog closes.
         confirm->disconnect(this);
-        connect(confirm, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(this->save()); });
+        m_submit = new FormSubmit(this, confirm);
+        m_submit->setFailureNotice(this, [](QWidget* host, const QString& text) { SnackBarHelper::plain(host, text); });
+        m_submit->setWrite(
+            [this]() -> QCoro::Task<> {
+                const Save write = m_save;
+                co_await write(m_level->currentData().toString());
+            },
+            QStringLiteral("Gagal mengubah level ngaji: "));
+        connect(confirm, &QPushButton::clicked, this, [this] {
+            if (m_level->currentIndex() >= 0)
+                m_submit->run();
+        });
     }
     toolkit::DropDown* levelField() const { return m_level; }
-
-    QCoro::Task<> save()
-    {
-        if (m_saving || m_level->currentIndex() < 0)
-            co_return;
-        QPointer<LevelDialog> self(this);
-        m_saving = true;
-        const Save write = m_save;
-        try {
-            co_await write(m_level->currentData().toString());
-            if (self)
-                self->accept();
-        } catch (const std::exception& e) {
-            if (self)
-                SnackBarHelper::plain(self, QStringLiteral("Gagal mengubah level ngaji: ") + failureText(e));
-        }
-        if (self)
-            self->m_saving = false;
-    }
 
 private:
     Save m_save;
     toolkit::DropDown* m_level;
-    bool m_saving = false;
+    FormSubmit* m_submit;
 };
 
 QCoro::Task<> saveLevelWith(MusrifService service, QString studentId, QString level)

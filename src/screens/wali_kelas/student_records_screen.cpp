@@ -43,6 +43,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <exception>
 #include <stdexcept>
 
 namespace {
@@ -429,50 +430,46 @@ QCoro::Task<> StudentRecordsScreen::_showAddForm()
         showPhoto();
     });
     // The form stays open, its input kept, until a student is chosen and the title holds; what is
-    // missing shows under each field at once.
-    const int result = co_await toolkit::showDialog(this, dialog);
-    if (result != QDialog::Accepted || !self)
-        co_return;
-
-    StudentRecordModel record;
-    record.studentId = student->currentData().toString();
-    record.type = type;
-    record.title = title->text().trimmed();
-    const QString text = description->text().trimmed();
-    if (!text.isEmpty())
-        record.description = text;
-    record.date = QDateTime(day, QTime(0, 0));
-    const bool withPhoto = photo && type == kKinds[1].type;
-    const QByteArray bytes = photo.value_or(QByteArray());
-    const RecordKind savedKind = kindOf(type);
-
+    // missing shows under each field at once. The record (with its photo) is then written with the
+    // form open: a refusal is the notice over the form as it was filled.
     StorageService storage = m_storage;
     WaliKelasService service = m_service;
-    std::optional<QString> uploaded;
-    QString failure;
-    try {
-        if (withPhoto) {
-            const QString path = QStringLiteral("misconduct/") + record.studentId + QLatin1Char('_')
-                                 + QString::number(QDateTime::currentMSecsSinceEpoch() * 1000) + QStringLiteral(".jpg");
-            uploaded = co_await storage.uploadImage(kBucket, path, bytes);
-            record.imageUrl = uploaded;
+    const bool written = co_await showWritingDialog(this, dialog, [&, storage, service]() mutable -> QCoro::Task<> {
+        StudentRecordModel record;
+        record.studentId = student->currentData().toString();
+        record.type = type;
+        record.title = title->text().trimmed();
+        const QString text = description->text().trimmed();
+        if (!text.isEmpty())
+            record.description = text;
+        record.date = QDateTime(day, QTime(0, 0));
+        const bool withPhoto = photo && type == kKinds[1].type;
+        const QByteArray bytes = photo.value_or(QByteArray());
+        std::optional<QString> uploaded;
+        std::exception_ptr failure;
+        try {
+            if (withPhoto) {
+                const QString path = QStringLiteral("misconduct/") + record.studentId + QLatin1Char('_')
+                                     + QString::number(QDateTime::currentMSecsSinceEpoch() * 1000)
+                                     + QStringLiteral(".jpg");
+                uploaded = co_await storage.uploadImage(kBucket, path, bytes);
+                record.imageUrl = uploaded;
+            }
+            co_await service.createStudentRecord(record);
+        } catch (const std::exception&) {
+            failure = std::current_exception();
         }
-        co_await service.createStudentRecord(record);
-    } catch (const std::exception& e) {
-        failure = failureText(e);
-    }
-    if (!failure.isEmpty()) {
+        if (!failure)
+            co_return;
         // A photo whose record was refused would lie in storage with nothing naming it.
         if (uploaded)
             co_await storage.deleteByUrl(kBucket, uploaded);
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failure);
-        co_return;
-    }
-    if (!self)
+        std::rethrow_exception(failure);
+    });
+    if (!written || !self)
         co_return;
     loads()->reload();
-    SnackBarHelper::success(this, savedKind.label + QStringLiteral(" berhasil ditambahkan"));
+    SnackBarHelper::success(this, kindOf(type).label + QStringLiteral(" berhasil ditambahkan"));
 }
 
 QCoro::Task<> StudentRecordsScreen::_viewImage(QString imageUrl)
