@@ -1,17 +1,11 @@
 #include "widgets/card_list.h"
 
-#include "config/theme.h"
-#include "widgets/icon_view.h"
+#include "widgets/load_error_view.h"
 #include "widgets/loading_widget.h"
-#include "widgets/styled_label.h"
-
-#include "toolkit/widgets/button.h"
-#include "toolkit/widgets/icons.h"
 
 #include <QAbstractScrollArea>
 #include <QEvent>
 #include <QKeySequence>
-#include <QLabel>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QStackedLayout>
@@ -68,29 +62,7 @@ CardList::CardList(QWidget* empty, const QString& listName, QWidget* parent)
 {
     m_stack->addWidget(new LoadingWidget);
 
-    m_errorView = new QWidget;
-    m_errorView->setObjectName(QStringLiteral("errorView"));
-    auto* errorColumn = new QVBoxLayout(m_errorView);
-    errorColumn->setContentsMargins(32, 24, 32, 24);
-    errorColumn->addStretch(1);
-    errorColumn->addWidget(new IconView(toolkit::Icon("error_outline"), 56, AppTheme::error()), 0, Qt::AlignHCenter);
-    errorColumn->addSpacing(8);
-    m_errorText = styledLabel(QString(), toolkit::TextStyle::BodyMedium, QStringLiteral("errorText"));
-    m_errorText->setAlignment(Qt::AlignCenter);
-    m_errorText->setWordWrap(true);
-    errorColumn->addWidget(m_errorText);
-    errorColumn->addSpacing(12);
-    auto* retry =
-        new toolkit::Button(toolkit::Button::Kind::Filled, toolkit::Icon("refresh"), QStringLiteral("Coba Lagi"));
-    retry->setObjectName(QStringLiteral("retryButton"));
-    retry->hide();
-    connect(retry, &QPushButton::clicked, this, [this] {
-        if (m_retry)
-            m_retry();
-    });
-    m_retryButton = retry;
-    errorColumn->addWidget(retry, 0, Qt::AlignHCenter);
-    errorColumn->addStretch(1);
+    m_errorView = new LoadErrorView;
     m_stack->addWidget(m_errorView);
 
     m_stack->addWidget(empty);
@@ -136,15 +108,11 @@ void CardList::showLoading() { show(State::Loading); }
 
 void CardList::showError(const QString& text)
 {
-    m_errorText->setText(text);
+    m_errorView->setText(text);
     show(State::Error);
 }
 
-void CardList::setRetry(std::function<void()> retry)
-{
-    m_retry = std::move(retry);
-    m_retryButton->setVisible(bool(m_retry));
-}
+void CardList::setRetry(std::function<void()> retry) { m_errorView->setRetry(std::move(retry)); }
 
 void CardList::setNoMatchView(QWidget* noMatch)
 {

@@ -8,6 +8,9 @@
 // above and below it). Cards that scroll far out of view are deleted, so memory follows the
 // window, not the records, and a list of 20,000 opens as fast as one of 20. A filter hides
 // records without remaking the cards it keeps; replacing the records keeps the scroll position.
+// A `LoadCycle` drives its loading and error states (`LoadView`), with the views report pages share.
+#include "widgets/load_view.h"
+
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -15,11 +18,11 @@
 #include <unordered_map>
 #include <vector>
 
+class LoadErrorView;
 class QAbstractScrollArea;
-class QLabel;
 class QStackedLayout;
 
-class CardList : public QWidget {
+class CardList : public QWidget, public LoadView {
     Q_OBJECT
 public:
     enum class State { Loading, Error, Empty, NoMatch, Cards };
@@ -32,11 +35,13 @@ public:
 
     State state() const { return m_state; }
 
-    void showLoading();
+    void showLoading() override;
     // The failed load: an error icon, `text` ("errorText") and, when a retry is set, the
     // "Coba Lagi" button ("retryButton") that runs it.
-    void showError(const QString& text);
-    void setRetry(std::function<void()> retry);
+    void showError(const QString& text) override;
+    void setRetry(std::function<void()> retry) override;
+    bool showsContent() const override { return m_state == State::Cards || m_state == State::NoMatch; }
+    bool showsNothing() const override { return m_state == State::Empty || m_state == State::Loading; }
 
     // Shows `count` records whose cards `make` gives; none shows the empty page. The filter
     // stays as it was set. Cards made earlier are dropped (the records may have changed).
@@ -86,9 +91,7 @@ private:
     QStackedLayout* m_stack;
     QWidget* m_empty;
     QWidget* m_noMatch = nullptr;
-    QWidget* m_errorView;
-    QLabel* m_errorText;
-    QWidget* m_retryButton;
+    LoadErrorView* m_errorView;
     Scroller* m_scroller;
     State m_state = State::Loading;
 
@@ -105,6 +108,5 @@ private:
     bool m_layingOut = false;
     int m_bottomRoom = 88;
 
-    std::function<void()> m_retry;
     std::function<void()> m_refresh;
 };

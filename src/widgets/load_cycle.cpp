@@ -1,20 +1,21 @@
 #include "widgets/load_cycle.h"
 
 #include "helpers/snackbar_helper.h"
-#include "widgets/card_list.h"
+
+#include "toolkit/first_frame.h"
 
 #include <QTimer>
 #include <QWidget>
 
-LoadCycle::LoadCycle(QWidget* screen, CardList* list, std::function<QCoro::Task<>()> load, std::function<void()> render)
+LoadCycle::LoadCycle(QWidget* screen, LoadView* view, std::function<QCoro::Task<>()> load, std::function<void()> render)
     : QObject(screen)
     , m_screen(screen)
-    , m_list(list)
+    , m_view(view)
     , m_load(std::move(load))
     , m_render(std::move(render))
 {
-    if (m_list)
-        m_list->setRetry([this] { reload(); });
+    if (m_view)
+        m_view->setRetry([this] { reload(); });
 }
 
 void LoadCycle::setOnFailure(OnFailure how, const QString& noticePrefix)
@@ -33,8 +34,8 @@ void LoadCycle::setRetryWhenNothingShown(bool retry)
 void LoadCycle::updateRetry()
 {
     const bool retry = m_onFailure == OnFailure::ErrorView || m_retryWhenNothingShown;
-    if (m_list)
-        m_list->setRetry(retry ? std::function<void()>([this] { reload(); }) : nullptr);
+    if (m_view)
+        m_view->setRetry(retry ? std::function<void()>([this] { reload(); }) : nullptr);
 }
 
 void LoadCycle::disableWhileLoading(QWidget* control)
@@ -50,6 +51,11 @@ void LoadCycle::reload()
         return;
     }
     toolkit::fireAndForget(m_load());
+}
+
+void LoadCycle::loadAfterFirstFrame()
+{
+    toolkit::afterFirstFrame(this, [this] { reload(); });
 }
 
 QCoro::Task<bool> LoadCycle::read(QCoro::Task<> read)
@@ -68,11 +74,8 @@ QCoro::Task<bool> LoadCycle::read(QCoro::Task<> read)
 int LoadCycle::begin()
 {
     setLoading(true);
-    if (m_list) {
-        const bool hasCards = m_list->state() == CardList::State::Cards || m_list->state() == CardList::State::NoMatch;
-        if (m_hidesCards || !hasCards)
-            m_list->showLoading();
-    }
+    if (m_view && (m_hidesCards || !m_view->showsContent()))
+        m_view->showLoading();
     return ++m_ticket;
 }
 
@@ -80,6 +83,7 @@ bool LoadCycle::finish(int ticket, const std::optional<QString>& failure)
 {
     if (ticket != m_ticket || !m_screen)
         return false;
+    ++m_ended;
     setLoading(false);
     if (m_again) {
         // A reload asked for during this load runs after this result has been drawn.
@@ -88,15 +92,14 @@ bool LoadCycle::finish(int ticket, const std::optional<QString>& failure)
     }
     if (!failure)
         return true;
-    if (m_onFailure == OnFailure::ErrorView && m_list) {
-        m_list->showError(m_errorPrefix + *failure);
+    if (m_onFailure == OnFailure::ErrorView && m_view) {
+        m_view->showError(m_errorPrefix + *failure);
     } else {
         SnackBarHelper::error(m_screen, m_noticePrefix + *failure);
         if (m_render)
             m_render();
-        if (m_retryWhenNothingShown && m_list
-            && (m_list->state() == CardList::State::Empty || m_list->state() == CardList::State::Loading))
-            m_list->showError(m_noticePrefix + *failure);
+        if (m_retryWhenNothingShown && m_view && m_view->showsNothing())
+            m_view->showError(m_noticePrefix + *failure);
     }
     return false;
 }

@@ -1,9 +1,11 @@
 #pragma once
-// The load cycle of a list screen, written once: while a read runs the list shows its loading
-// state (until it has cards to keep showing) and the controls that would start another load or
-// act on stale records are off; a result arrives only when the screen is still there and no newer
-// load began; a failure is shown the way the screen says (the list's error state with its retry,
-// or a notice over the records the screen holds).
+// The load cycle of a list screen or a report or sheet page, written once: while a read runs the
+// view (`CardList` or `PageStates`) shows its loading state (until it has content to keep showing)
+// and the controls that would start another load or act on stale records are off; a result
+// arrives only when the screen is still there and no newer load began; a failure is shown the way
+// the screen says (the view's error state with its retry, or a notice over what the screen holds).
+// The cycle holds nothing of the screen's own: what a reload keeps or drops (a sheet's marks not
+// yet saved, say) is the screen's load's to decide.
 //
 //     QCoro::Task<> RoomsScreen::_load()
 //     {
@@ -16,6 +18,7 @@
 // One load is one read: reads that can run side by side go into one `toolkit::whenAll`, and a
 // read that needs another's result goes into one coroutine handed to read().
 #include "helpers/failure_text.h"
+#include "widgets/load_view.h"
 
 #include "toolkit/async.h"
 
@@ -27,43 +30,51 @@
 #include <functional>
 #include <optional>
 
-class CardList;
 class QWidget;
 
 class LoadCycle : public QObject {
     Q_OBJECT
 public:
     enum class OnFailure {
-        // The list's error state with the failure's text and "Coba Lagi", which reloads.
+        // The view's error state with the failure's text and "Coba Lagi", which reloads.
         ErrorView,
-        // A notice (the prefix and the failure's text), then `render` draws the records kept.
+        // A notice (the prefix and the failure's text), then `render` draws what the screen kept.
         Notice,
     };
 
     // `load` is the screen's load; reload() and the retry run it. `render` draws the screen's
-    // records after a notice. The cycle belongs to `screen`.
-    LoadCycle(QWidget* screen, CardList* list, std::function<QCoro::Task<>()> load, std::function<void()> render);
+    // records after a notice. The cycle belongs to `screen`; `view` may be null (a screen that
+    // shows its loads only through its controls).
+    LoadCycle(QWidget* screen, LoadView* view, std::function<QCoro::Task<>()> load, std::function<void()> render);
 
     void setOnFailure(OnFailure how, const QString& noticePrefix = QStringLiteral("Gagal: "));
     // The text put before the failure's own in the error view ("Gagal memuat: "); none by default.
     void setErrorPrefix(const QString& prefix) { m_errorPrefix = prefix; }
-    // With a notice on failure: when the failed load leaves nothing to show, the list shows the
-    // failure with "Coba Lagi" as well, for a screen that has no other way to load again.
+    // With a notice on failure: when the failed load leaves nothing to show (the loading or the
+    // empty state), the view shows the failure with "Coba Lagi" as well, so that a failed load
+    // never reads as an empty one.
     void setRetryWhenNothingShown(bool retry);
-    // Whether a reload hides the cards behind the loading state (off: they stay until the new
-    // ones arrive).
+    // Whether a reload hides the cards or the page behind the loading state (off: they stay until
+    // the new ones arrive).
     void setLoadingHidesCards(bool hides) { m_hidesCards = hides; }
     // A control that is off while a load runs (the refresh action, an add button).
     void disableWhileLoading(QWidget* control);
 
     bool isLoading() const { return m_loading; }
-    // How many loads have begun, for tests and benchmarks.
+    // Whether a load runs or none has ended yet (the first waits for the first frame): what a
+    // screen reports as loading from its creation on.
+    bool isPending() const { return m_loading || m_ended == 0; }
+    // How many loads have begun, and how many of them ended (not overtaken), for tests and
+    // benchmarks.
     int loadsBegun() const { return m_ticket; }
+    int loadsEnded() const { return m_ended; }
 
     // Runs the load now unless one is running; then it runs once more after that one ends, so
     // that a change reported meanwhile is not missed and no two loads run side by side. The
     // refresh action, the retry and change feeds come here.
     void reload();
+    // The first load, once the window has drawn its first frame (as the list screens start).
+    void loadAfterFirstFrame();
 
     // Awaits `read` as the current load. Gives its result, or nothing when the screen closed, a
     // newer load began meanwhile, or the read failed (shown as set).
@@ -98,7 +109,7 @@ private:
     void updateRetry();
 
     QPointer<QWidget> m_screen;
-    CardList* m_list;
+    LoadView* m_view;
     std::function<QCoro::Task<>()> m_load;
     std::function<void()> m_render;
     OnFailure m_onFailure = OnFailure::ErrorView;
@@ -108,6 +119,7 @@ private:
     bool m_retryWhenNothingShown = false;
     QList<QPointer<QWidget>> m_controls;
     int m_ticket = 0;
+    int m_ended = 0;
     bool m_loading = false;
     bool m_again = false;
 };

@@ -62,6 +62,40 @@ bool waitForLoadAfter(const QWidget* page, int begunBefore, int timeoutMs)
         timeoutMs);
 }
 
+namespace {
+
+QWidget* shownErrorView(const QWidget* page)
+{
+    for (QWidget* view : page->findChildren<QWidget*>(QStringLiteral("errorView")))
+        if (view->isVisible())
+            return view;
+    return nullptr;
+}
+
+} // namespace
+
+QString waitForLoadError(const QWidget* page, int timeoutMs)
+{
+    const QPointer<const QWidget> guard(page);
+    QString text;
+    waitUntil(
+        [&] {
+            QWidget* view = guard ? shownErrorView(guard) : nullptr;
+            auto* label = view ? view->findChild<QLabel*>(QStringLiteral("errorText")) : nullptr;
+            text = label ? label->text() : QString();
+            return !text.isEmpty();
+        },
+        timeoutMs);
+    return text;
+}
+
+QWidget* shownRetryButton(const QWidget* page)
+{
+    QWidget* view = page ? shownErrorView(page) : nullptr;
+    QWidget* retry = view ? view->findChild<QWidget*>(QStringLiteral("retryButton")) : nullptr;
+    return retry && retry->isVisible() ? retry : nullptr;
+}
+
 QStringList chooseInPopup(QWidget* root, QWidget* button, const QString& entry)
 {
     QStringList texts;

@@ -1,6 +1,6 @@
 #pragma once
 // What a screen test reads off the shown widgets: the notice at the window's bottom, whether a
-// loading indicator still shows, and the entries of a popup menu it opens.
+// loading indicator still shows, a failed load's page, and the entries of a popup menu it opens.
 #include <QString>
 #include <QStringList>
 
@@ -24,6 +24,12 @@ int loadsBegun(const QWidget* page);
 // Waits until the load cycle of `page` has begun more loads than `begunBefore` and none runs: the
 // reload that a click or a change asked for has ended. False after `timeoutMs`.
 bool waitForLoadAfter(const QWidget* page, int begunBefore, int timeoutMs = 15000);
+
+// Waits until `page` shows a failed load (a visible "errorView", as lists and report pages show
+// it) and gives its text ("errorText"); "" when none shows within `timeoutMs`.
+QString waitForLoadError(const QWidget* page, int timeoutMs = 15000);
+// The retry button ("retryButton") of the failed load that `page` shows; null when none shows.
+QWidget* shownRetryButton(const QWidget* page);
 
 // Clicks `button`, waits for the popup menu it opens inside `root` and chooses its entry `entry`;
 // the menu's entries in order (empty when no menu opened).

@@ -226,8 +226,6 @@ TEST_F(BkServiceTest, TheSuspensionListLoadsOnceIntoThreeGroupsAndKeepsItsListOn
                (VALUES (0, 'diajukan', 'a'), (0, 'diajukan', 'b'), (5, 'aktif', 'c'), (3, 'selesai', 'd'),
                        (9, 'diajukan', 'e')) AS v(d, status, alasan))");
     SkorsingListState list(QStringLiteral("Menunggu Persetujuan"));
-    QStringList failures;
-    QObject::connect(&list, &SkorsingListState::failed, [&](const QString& m) { failures << m; });
     ts::waitFor(list.load());
     ASSERT_EQ(list.items().size(), 5);
     const QList<SkorsingListState::Group> groups = list.groups();
@@ -243,12 +241,17 @@ TEST_F(BkServiceTest, TheSuspensionListLoadsOnceIntoThreeGroupsAndKeepsItsListOn
     EXPECT_EQ(groups[1].items.size(), 1);
     EXPECT_EQ(groups[2].items.size(), 1);
 
-    // A refused reload keeps the list and reports the failure.
+    // A refused reload keeps the list and hands the failure to the screen's load.
     server.db().exec("REVOKE SELECT ON public.bk_skorsing FROM authenticated");
-    ts::waitFor(list.load());
+    QString failure;
+    try {
+        ts::waitFor(list.load());
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    EXPECT_FALSE(failure.isEmpty());
+    EXPECT_FALSE(list.isLoading());
     EXPECT_EQ(list.items().size(), 5);
-    ASSERT_EQ(failures.size(), 1);
-    EXPECT_TRUE(failures.first().startsWith("Gagal memuat: ")) << failures.first().toStdString();
     (void)client;
 }
 

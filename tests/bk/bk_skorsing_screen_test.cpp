@@ -1,8 +1,9 @@
 // Both suspension lists and the proposal form on screen over the demo school: the sections and
 // each card's steps as the counsellor and as student affairs, the return-day picker for a first day
 // in the past and 10 and 40 days ahead, approval, return and delete with their cancelled dialogs
-// sending nothing, "Skorsing Baru" following the signed-in user's roles, and the form's day rules,
-// class change and save.
+// sending nothing, "Skorsing Baru" following the signed-in user's roles, a refused read shown with
+// its reason and a retry on an empty list and as a notice over a list shown, and the form's day
+// rules, class change and save.
 #include "config/routes.h"
 #include "screens/bk/bk_skorsing_form_screen.h"
 #include "screens/bk/bk_skorsing_screen.h"
@@ -13,6 +14,7 @@
 
 #include "app_support/app_sign_in.h"
 #include "app_support/screen_fixture.h"
+#include "app_support/screen_reads.h"
 #include "widgets/card_list.h"
 #include "widgets/load_cycle.h"
 
@@ -460,6 +462,38 @@ TEST_F(SkorsingScreensTest, ApprovingOrDeletingAProposalThatAnotherUserRemovedSa
     answer("confirmButton");
     EXPECT_TRUE(newNoticeShows(QStringLiteral("Gagal menghapus: Exception: Gagal menghapus data: data sudah diubah "
                                               "atau dihapus pengguna lain, atau Anda tidak berhak mengubahnya")));
+}
+
+TEST_F(SkorsingScreensTest, ARefusedReadIsNeverShownAsAnEmptyListAndKeepsAListShown)
+{
+    fixture();
+    signIn(kListCounsellor);
+    sql("REVOKE SELECT ON public.bk_skorsing FROM authenticated");
+    navigator->pushNamed(AppRoutes::bkSkorsing);
+    auto* screen = qobject_cast<SkorsingListScreen*>(navigator->currentPage());
+    ASSERT_NE(screen, nullptr);
+    const QString failure = ts::waitForLoadError(screen);
+    EXPECT_TRUE(failure.startsWith("Gagal memuat: ")) << failure.toStdString();
+    EXPECT_TRUE(noticeShows(failure)) << notice().toStdString();
+    EXPECT_FALSE(screen->findChild<QLabel*>(QStringLiteral("emptyText"))->isVisible());
+    QWidget* retry = ts::shownRetryButton(screen);
+    ASSERT_NE(retry, nullptr);
+    EXPECT_EQ(static_cast<QPushButton*>(retry)->text(), "Coba Lagi");
+
+    sql("GRANT SELECT ON public.bk_skorsing TO authenticated");
+    click(retry);
+    ASSERT_TRUE(ts::waitUntil([&] { return screen->items().size() == 5 && loaded(screen); }));
+    EXPECT_EQ(screen->cards()->state(), CardList::State::Cards);
+
+    // A refused reload is a notice over the list kept.
+    sql("REVOKE SELECT ON public.bk_skorsing FROM authenticated");
+    const int before = screen->loads()->loadsBegun();
+    click(screen->refreshAction());
+    reloaded(screen, before);
+    EXPECT_TRUE(newNoticeShows(failure)) << notice().toStdString();
+    EXPECT_EQ(screen->cards()->state(), CardList::State::Cards);
+    EXPECT_EQ(screen->items().size(), 5);
+    EXPECT_EQ(ts::shownRetryButton(screen), nullptr);
 }
 
 TEST_F(SkorsingScreensTest, TheProposalFormKeepsTheLastDayFromTheFirstAndStartsTheStudentAnewPerClass)

@@ -9,6 +9,7 @@
 #include "fee_school.h"
 
 #include "app_support/screen_fixture.h"
+#include "app_support/screen_reads.h"
 #include "app_support/staff_session.h"
 #include "app_support/user_input.h"
 #include "localbase/testing/localbase_test.h"
@@ -212,6 +213,33 @@ TEST_F(TransactionsScreenTest, ShowsBalancesFiltersKeepsFeePostingsAndStoresAFor
     click(inDialog<QAbstractButton>("confirmButton"));
     EXPECT_TRUE(noticeShows("Transaksi dihapus"));
     EXPECT_EQ(localbase().db().scalar("SELECT count(*) FROM bendahara_transactions WHERE amount = 1650000"), "0");
+}
+
+TEST_F(TransactionsScreenTest, ARefusedReadShowsItsReasonAndTheRetryLoadsTheLedger)
+{
+    signIn(QStringLiteral("bendahara@t.id"), QString::fromLatin1(ts::kStaffPassword));
+    localbase().db().exec("REVOKE SELECT ON bendahara_transactions FROM authenticated");
+    navigator->pushNamed(AppRoutes::bendaharaTransactions);
+    const QString failure = ts::waitForLoadError(ledger());
+    EXPECT_TRUE(failure.startsWith("Gagal memuat: ")) << failure.toStdString();
+    EXPECT_FALSE(ledger()->isLoading());
+    // Neither the empty ledger's text nor its zero totals stand in for the failure.
+    EXPECT_FALSE(ledger()->findChild<QLabel*>("emptyText")->isVisible());
+    EXPECT_FALSE(ledger()->findChild<QWidget*>("summaryStrip")->isVisible());
+    QWidget* retry = ts::shownRetryButton(ledger());
+    ASSERT_NE(retry, nullptr);
+    EXPECT_EQ(static_cast<QAbstractButton*>(retry)->text(), "Coba Lagi");
+    for (const QSize size : {QSize(1366, 768), QSize(400, 800)}) {
+        window.resize(size);
+        ts::runPosted();
+        ts::saveGrab(&window, QStringLiteral("ledger_read_refused_%1").arg(size.width()));
+    }
+
+    localbase().db().exec("GRANT SELECT ON bendahara_transactions TO authenticated");
+    click(retry);
+    ASSERT_TRUE(ts::waitUntil([&] { return cards().size() == 4; }, 8000)) << cards().join("\n").toStdString();
+    EXPECT_EQ(chip("moneyLeft"), "Rp 250.000");
+    EXPECT_EQ(ts::shownRetryButton(ledger()), nullptr);
 }
 
 } // namespace

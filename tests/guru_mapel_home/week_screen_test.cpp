@@ -8,6 +8,7 @@
 #include "screens/guru_mapel/guru_mapel_dashboard.h"
 #include "screens/guru_mapel/schedule_screen.h"
 
+#include "app_support/screen_reads.h"
 #include "support/async.h"
 #include "support/screenshots.h"
 #include "toolkit/navigator.h"
@@ -212,12 +213,19 @@ TEST_F(WeekScreenTest, RefreshShowsChangesMadeElsewhereAndAFailedReadKeepsTheGri
     EXPECT_EQ(cell(3, "09:30"), nullptr);
     EXPECT_TRUE(gridShown());
 
-    // A first load that fails ends with the empty text and the notice.
+    // A first load that fails shows its reason with "Coba Lagi", never the empty text; the retry
+    // loads the week.
     navigator->pop();
-    ts::settle(2200); // the earlier notice has gone
     ASSERT_NE(openWeek(), nullptr);
-    EXPECT_TRUE(emptyTextShown());
-    EXPECT_TRUE(notice().startsWith(QStringLiteral("Gagal: "))) << notice().toStdString();
+    EXPECT_EQ(ts::waitForLoadError(page()),
+              QStringLiteral("Gagal: Anda tidak memiliki akses untuk melakukan tindakan ini."));
+    EXPECT_FALSE(emptyTextShown());
+    QWidget* retry = ts::shownRetryButton(page());
+    ASSERT_NE(retry, nullptr);
+    allowReads(QStringLiteral("piket_schedule"));
+    click(retry, 0);
+    ASSERT_TRUE(ts::waitUntil([&] { return gridShown() && cell(3, "09:30") != nullptr; }));
+    EXPECT_EQ(ts::shownRetryButton(page()), nullptr);
 }
 
 // Replies capped at three rows: the roster and the link directory are read past the cap.

@@ -40,6 +40,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -382,9 +383,10 @@ TEST_F(ClassReportsTest, AFirstLoadOfAViewThatFailsOffersARetry)
     struct Case {
         const QString* route;
         const char* table;
+        const char* page; // the page the retry draws
     };
-    const Case cases[] = {{&AppRoutes::waliKelasBkProgram, "bk_program"},
-                          {&AppRoutes::waliKelasSiswaBermasalah, "student_records"}};
+    const Case cases[] = {{&AppRoutes::waliKelasBkProgram, "bk_program", "bkProgramPage"},
+                          {&AppRoutes::waliKelasSiswaBermasalah, "student_records", "siswaBermasalahPage"}};
     for (const Case& c : cases) {
         localbase().db().exec(QStringLiteral("REVOKE SELECT ON public.%1 FROM authenticated").arg(c.table));
         navigator->pushNamed(*c.route);
@@ -399,12 +401,14 @@ TEST_F(ClassReportsTest, AFirstLoadOfAViewThatFailsOffersARetry)
         EXPECT_TRUE(error->text().startsWith(QStringLiteral("Gagal memuat: "))) << error->text().toStdString();
         ts::saveGrab(navigator->currentPage(), QStringLiteral("view_failed_") + QString::fromLatin1(c.table));
         localbase().db().exec(QStringLiteral("GRANT SELECT ON public.%1 TO authenticated").arg(c.table));
-        click(navigator->currentPage()->findChild<QWidget*>(QStringLiteral("retryButton")));
+        QWidget* retry = ts::shownRetryButton(navigator->currentPage());
+        ASSERT_NE(retry, nullptr) << c.table;
+        click(retry);
         EXPECT_TRUE(ts::waitUntil(
             [&] {
                 QWidget* page = navigator->currentPage();
-                QWidget* failed = page->findChild<QWidget*>(QStringLiteral("failedLoadPage"));
-                return !failed || !failed->isVisible();
+                QWidget* drawn = page->findChild<QWidget*>(QString::fromLatin1(c.page));
+                return drawn && drawn->isVisible() && !ts::shownRetryButton(page);
             },
             15000))
             << c.table;
@@ -487,6 +491,37 @@ TEST_F(FeeArchiveScreenTest, TheClassGridCountsDueUnpaidMonthsOnly)
     click(screen->findChild<QWidget*>(QStringLiteral("refreshAction")));
     EXPECT_TRUE(
         ts::waitUntil([&] { return screen->findChild<QWidget*>(QStringLiteral("refreshAction"))->isEnabled(); }));
+}
+
+TEST_F(FeeArchiveScreenTest, AFailedFirstLoadShowsItsReasonAndARefusedReloadKeepsTheGrid)
+{
+    signIn(QStringLiteral("walikelas@demo.wiramani.id"));
+    localbase().db().exec("REVOKE SELECT ON classes FROM authenticated");
+    navigator->pushNamed(AppRoutes::waliKelasSppArchive);
+    auto* screen = qobject_cast<WaliKelasSppArchiveScreen*>(navigator->currentPage());
+    ASSERT_NE(screen, nullptr);
+    const QString failure = ts::waitForLoadError(screen);
+    EXPECT_TRUE(failure.startsWith("Gagal memuat: ")) << failure.toStdString();
+    EXPECT_TRUE(noticeShows(failure));
+    // The failure is not read as a teacher without a class.
+    EXPECT_FALSE(screen->findChild<QLabel*>(QStringLiteral("noClassText"))->isVisible());
+    QWidget* retry = ts::shownRetryButton(screen);
+    ASSERT_NE(retry, nullptr);
+    EXPECT_EQ(static_cast<QPushButton*>(retry)->text(), "Coba Lagi");
+
+    localbase().db().exec("GRANT SELECT ON classes TO authenticated");
+    click(retry);
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen->isLoading() && !screen->students().isEmpty(); }, 20000));
+    EXPECT_TRUE(screen->findChild<QLabel*>(QStringLiteral("archiveSummary"))->isVisible());
+
+    // Refused later, the read is a notice over the grid shown.
+    localbase().db().exec("REVOKE SELECT ON classes FROM authenticated");
+    const int before = ts::loadsBegun(screen);
+    click(screen->findChild<QWidget*>(QStringLiteral("refreshAction")));
+    ASSERT_TRUE(ts::waitForLoadAfter(screen, before, 20000));
+    EXPECT_TRUE(newNoticeShows(failure)) << notice().toStdString();
+    EXPECT_TRUE(screen->findChild<QLabel*>(QStringLiteral("archiveSummary"))->isVisible());
+    EXPECT_EQ(ts::shownRetryButton(screen), nullptr);
 }
 
 } // namespace

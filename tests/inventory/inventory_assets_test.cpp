@@ -757,16 +757,29 @@ TEST_F(AssetsTest, TheOfficeSummaryTotalsEveryItemAndSaysSoWhenThereIsNone)
     }
 }
 
-TEST_F(AssetsTest, AFailedClassLookupLeavesTheOpeningWithANotice)
+TEST_F(AssetsTest, AFailedClassLookupShowsItsReasonAndTheRetryOpensTheClass)
 {
     // The classes cannot be read: the lookup of the own class fails.
     signIn(kHomeroom);
     sql("REVOKE SELECT ON classes FROM authenticated");
-    AssetScreen* screen = openAssets(AppRoutes::waliKelasAssets);
+    navigator->pushNamed(AppRoutes::waliKelasAssets);
+    const QString failure = ts::waitForLoadError(page());
+    EXPECT_TRUE(failure.startsWith("Gagal memuat kelas: ")) << failure.toStdString();
+    // The failure is not read as a teacher without a class.
+    for (QLabel* label : page()->findChildren<QLabel*>("noClassText"))
+        EXPECT_FALSE(label->isVisible());
+    QWidget* retry = ts::shownRetryButton(page());
+    ASSERT_NE(retry, nullptr);
+    EXPECT_EQ(static_cast<QPushButton*>(retry)->text(), "Coba Lagi");
+    ts::saveGrab(page(), QStringLiteral("assets_lookup_failed"));
+
+    sql("GRANT SELECT ON classes TO authenticated");
+    click(retry);
+    auto* screen = qobject_cast<AssetScreen*>(page());
+    if (!screen)
+        screen = page()->findChild<AssetScreen*>();
     ASSERT_NE(screen, nullptr);
-    EXPECT_FALSE(screen->isInitializing());
-    EXPECT_TRUE(noticeShows("Gagal memuat kelas: ", 100) || notice().startsWith("Gagal memuat kelas: "))
-        << notice().toStdString();
-    ASSERT_NE(find<QLabel>("noClassText"), nullptr);
-    EXPECT_EQ(find<QLabel>("noClassText")->text(), "Anda belum memiliki kelas");
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen->isInitializing() && screen->selectedClass().has_value(); }));
+    EXPECT_EQ(screen->appBar()->title(), "Aset " + screen->selectedClass()->name);
+    EXPECT_EQ(ts::shownRetryButton(page()), nullptr);
 }

@@ -20,6 +20,7 @@
 #include "app_support/app_sign_in.h"
 #include "app_support/layout_checks.h"
 #include "app_support/pdf_read_back.h"
+#include "app_support/screen_reads.h"
 #include "app_support/user_input.h"
 #include "platform/file_picker.h"
 #include "platform/folders.h"
@@ -959,29 +960,78 @@ TEST_F(BooksSignInTest, AHomeroomTeacherSavesNumbersAndFindsThemInTheArchive)
     ts::saveGrab(app.get(), QStringLiteral("book_archive_signed_in"));
 }
 
+TEST_F(BooksTest, TheShortageReportShowsARefusedReadWithItsRetryAndNeitherExportNorFilter)
+{
+    signIn(kAdmin);
+    sql("REVOKE SELECT ON classes FROM authenticated");
+    navigator->pushNamed(AppRoutes::adminBookShortageReport);
+    auto* screen = qobject_cast<BookShortageReportScreen*>(page());
+    ASSERT_NE(screen, nullptr);
+    const QString failure = ts::waitForLoadError(screen);
+    EXPECT_TRUE(failure.startsWith("Gagal memuat laporan: ")) << failure.toStdString();
+    EXPECT_FALSE(screen->isLoading());
+    EXPECT_FALSE(find<QWidget>("exportPdfButton")->isVisible());
+    EXPECT_FALSE(find<QWidget>("classFilter")->isVisible());
+    EXPECT_FALSE(find<QWidget>("completeText")->isVisible()) << "a failure is not a complete school";
+    QWidget* retry = ts::shownRetryButton(screen);
+    ASSERT_NE(retry, nullptr);
+    EXPECT_EQ(static_cast<QPushButton*>(retry)->text(), "Coba Lagi");
+
+    sql("GRANT SELECT ON classes TO authenticated");
+    click(retry);
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen->isLoading() && !screen->report().isEmpty(); }));
+    EXPECT_TRUE(find<QWidget>("exportPdfButton")->isVisible());
+    EXPECT_EQ(screen->findChild<CardList*>()->state(), CardList::State::Cards);
+}
+
 TEST_F(BooksTest, AFailedFirstLoadEndsItsLoadingWithTheReason)
 {
     // The classes cannot be read: the lookup of the own class fails.
     signIn(kHomeroom);
     sql("REVOKE SELECT ON classes FROM authenticated");
-    const struct {
-        const QString* route;
-        std::function<bool(QWidget*)> loaded;
-    } screens[] = {
-        {&AppRoutes::waliKelasAssignBooks,
-         [](QWidget* p) {
-             return qobject_cast<AssignBooksScreen*>(p) && !qobject_cast<AssignBooksScreen*>(p)->isLoading();
-         }},
-        {&AppRoutes::waliKelasBookArchive,
-         [](QWidget* p) {
-             return qobject_cast<BookArchiveScreen*>(p) && !qobject_cast<BookArchiveScreen*>(p)->isLoading();
-         }},
-    };
-    for (const auto& s : screens) {
-        open(*s.route, [&] { return page() && s.loaded(page()); });
-        EXPECT_TRUE(noticeShows("Gagal memuat data: ", 100) || notice().startsWith("Gagal memuat data: "))
-            << s.route->toStdString() << " " << notice().toStdString();
-        EXPECT_TRUE(find<QLabel>("messageText")->text().startsWith("Gagal memuat data: ")) << s.route->toStdString();
-        navigator->pop();
-    }
+
+    // The distribution shows the reason with "Coba Lagi" instead of a teacher without a class;
+    // the retry opens the class's books.
+    navigator->pushNamed(AppRoutes::waliKelasAssignBooks);
+    const QString failure = ts::waitForLoadError(page());
+    EXPECT_TRUE(failure.startsWith("Gagal memuat data: ")) << failure.toStdString();
+    EXPECT_FALSE(find<QLabel>("messageText")->isVisible());
+    QWidget* retry = ts::shownRetryButton(page());
+    ASSERT_NE(retry, nullptr);
+    EXPECT_EQ(static_cast<QPushButton*>(retry)->text(), "Coba Lagi");
+    sql("GRANT SELECT ON classes TO authenticated");
+    click(retry);
+    auto* screen = qobject_cast<AssignBooksScreen*>(page());
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen->isLoading() && screen->classId().has_value(); }));
+    EXPECT_FALSE(screen->books().isEmpty());
+    EXPECT_TRUE(find<QWidget>("bookChoice")->isVisible());
+    navigator->pop();
+
+    // So does the archive; its retry reads the class and then its copies, whose refused read, with
+    // none shown, offers "Coba Lagi" in the list instead of its empty text.
+    sql("REVOKE SELECT ON classes FROM authenticated");
+    navigator->pushNamed(AppRoutes::waliKelasBookArchive);
+    const QString archiveFailure = ts::waitForLoadError(page());
+    EXPECT_TRUE(archiveFailure.startsWith("Gagal memuat data: ")) << archiveFailure.toStdString();
+    EXPECT_FALSE(find<QLabel>("messageText")->isVisible());
+    auto* archive = qobject_cast<BookArchiveScreen*>(page());
+    ASSERT_NE(archive, nullptr);
+    EXPECT_FALSE(archive->isLoading());
+    retry = ts::shownRetryButton(page());
+    ASSERT_NE(retry, nullptr);
+    sql("GRANT SELECT ON classes TO authenticated");
+    sql("REVOKE SELECT ON book_assignments FROM authenticated");
+    click(retry);
+    ASSERT_TRUE(ts::waitUntil([&] { return ts::waitForLoadError(page(), 0).startsWith("Gagal memuat arsip: "); }))
+        << ts::waitForLoadError(page(), 0).toStdString();
+    EXPECT_FALSE(archive->isLoading());
+    EXPECT_TRUE(find<QWidget>("studentFilter")->isVisible());
+    EXPECT_FALSE(find<QLabel>("emptyText")->isVisible());
+    sql("GRANT SELECT ON book_assignments TO authenticated");
+    retry = ts::shownRetryButton(page());
+    ASSERT_NE(retry, nullptr);
+    click(retry);
+    ASSERT_TRUE(ts::waitUntil([&] { return !archive->isLoading() && ts::shownRetryButton(page()) == nullptr; }));
+    EXPECT_TRUE(find<QWidget>("studentFilter")->isVisible());
 }

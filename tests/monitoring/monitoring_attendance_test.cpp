@@ -7,6 +7,7 @@
 #include "screens/shared/route_wrappers.h"
 
 #include "app_support/screen_fixture.h"
+#include "app_support/screen_reads.h"
 #include "supabase/realtime_channel.h"
 #include "toolkit/navigator.h"
 #include "toolkit/widgets/app_bar.h"
@@ -14,6 +15,7 @@
 #include "support/async.h"
 #include "support/screenshots.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QPointer>
 #include <gtest/gtest.h>
@@ -178,6 +180,38 @@ TEST_F(AttendanceMonitoringTest, AReportedChangeReloadsAndAClosedScreenLoadsNoMo
                               .arg(kMonitorToday));
     ts::settle(600); // time for the change to be announced: nothing may happen meanwhile
     realtime->stop();
+}
+
+TEST_F(AttendanceMonitoringTest, ARefusedReadIsNeverShownAsEverybodyPresentAndARefusedReloadKeepsTheRows)
+{
+    signIn(QStringLiteral("kurikulum@demo.wiramani.id"));
+    localbase().db().exec("REVOKE SELECT ON attendance FROM authenticated");
+    navigator->pushNamed(AppRoutes::kurikulumAttendanceMonitoring);
+    auto* screen = qobject_cast<AttendanceMonitoringScreen*>(navigator->currentPage());
+    ASSERT_NE(screen, nullptr);
+    const QString failure = ts::waitForLoadError(screen);
+    EXPECT_TRUE(failure.startsWith("Gagal: ")) << failure.toStdString();
+    EXPECT_TRUE(noticeShows(failure));
+    EXPECT_FALSE(screen->isLoading());
+    EXPECT_EQ(screen->findChild<QWidget*>(QStringLiteral("allPresent")), nullptr);
+    QWidget* retry = ts::shownRetryButton(screen);
+    ASSERT_NE(retry, nullptr);
+    EXPECT_EQ(static_cast<QAbstractButton*>(retry)->text(), "Coba Lagi");
+
+    localbase().db().exec("GRANT SELECT ON attendance TO authenticated");
+    click(retry);
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen->isLoading() && screen->rows().size() == 5; }));
+    EXPECT_EQ(ts::shownRetryButton(screen), nullptr);
+
+    // Refused later, the reload is a notice over the rows shown.
+    localbase().db().exec("REVOKE SELECT ON attendance FROM authenticated");
+    const int before = screen->loadsBegun();
+    click(screen->findChild<QWidget*>(QStringLiteral("refreshButton")));
+    ASSERT_TRUE(ts::waitForLoadAfter(screen, before));
+    EXPECT_TRUE(newNoticeShows(failure)) << notice().toStdString();
+    EXPECT_EQ(screen->rows().size(), 5);
+    EXPECT_EQ(ts::shownRetryButton(screen), nullptr);
+    EXPECT_NE(screen->findChild<QWidget*>(QStringLiteral("monitoringContent")), nullptr);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "screens/reporting/reporting_siswa_bermasalah_screen.h"
 
 #include "app_support/screen_fixture.h"
+#include "app_support/screen_reads.h"
 #include "app_support/user_input.h"
 #include "toolkit/navigator.h"
 #include "toolkit/widgets/app_bar.h"
@@ -12,6 +13,7 @@
 #include "support/async.h"
 #include "support/screenshots.h"
 
+#include <QPushButton>
 #include <QScrollArea>
 #include <gtest/gtest.h>
 
@@ -117,6 +119,24 @@ TEST_F(SiswaBermasalahScreenTest, WatchingRolesSeeEveryStudentWithRecordsOrCouns
     EXPECT_TRUE(ts::waitUntil([&] { return notice().startsWith(QStringLiteral("Gagal memuat: ")); }, 5000))
         << notice().toStdString();
     EXPECT_EQ(screen->shownRows().size(), students) << "the lines read before stay";
+    EXPECT_EQ(ts::shownRetryButton(screen), nullptr);
+    navigator->pop();
+    ts::runPosted();
+
+    // Refused before anything was read: the reason with "Coba Lagi", which reads again.
+    navigator->pushNamed(AppRoutes::reportingSiswaBermasalah);
+    screen = qobject_cast<ReportingSiswaBermasalahScreen*>(navigator->currentPage());
+    ASSERT_NE(screen, nullptr);
+    const QString failure = ts::waitForLoadError(screen);
+    EXPECT_TRUE(failure.startsWith("Gagal memuat: ")) << failure.toStdString();
+    EXPECT_EQ(screen->findChild<QWidget*>(QStringLiteral("siswaBermasalahTable")), nullptr);
+    QWidget* retry = ts::shownRetryButton(screen);
+    ASSERT_NE(retry, nullptr);
+    EXPECT_EQ(static_cast<QPushButton*>(retry)->text(), "Coba Lagi");
+    sql("GRANT SELECT ON public.student_records TO authenticated");
+    click(retry);
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen->isLoading() && screen->shownRows().size() == students; }));
+    EXPECT_EQ(ts::shownRetryButton(screen), nullptr);
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "support/async.h"
 #include "support/screenshots.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QImage>
 #include <QLabel>
@@ -173,6 +174,33 @@ TEST_F(PiketNotesScreenTest, TheOfficerOnDutyKeepsOwnNotesAndReadsEveryOfficers)
     EXPECT_EQ(label(screen, "noScheduleTitle"), "Tidak Ada Jadwal Piket");
     EXPECT_EQ(label(screen, "noScheduleMessage"),
               "Anda tidak ditugaskan sebagai petugas piket pada tanggal ini.\nHubungi kurikulum untuk penugasan.");
+}
+
+TEST_F(PiketNotesScreenTest, ARefusedReadIsNeverShownAsADayWithoutDutyAndTheRetryLoadsTheNotes)
+{
+    const QString officer = ts::createStaff(localbase(), "officer@sekolah.test", "Agus Salim", "guru_mapel", {"piket"});
+    localbase().db().exec(QStringLiteral("INSERT INTO piket_schedule (user_id, day) VALUES ('%1', 1);"
+                                         "REVOKE SELECT ON piket_notes FROM authenticated;")
+                              .arg(officer));
+    signIn("officer@sekolah.test", QString::fromLatin1(ts::kStaffPassword));
+    navigator->pushNamed(AppRoutes::piketNotes);
+    auto* screen = window.findChild<PiketNotesScreen*>();
+    ASSERT_NE(screen, nullptr);
+    const QString failure = ts::waitForLoadError(screen);
+    EXPECT_TRUE(failure.startsWith("Gagal memuat catatan: ")) << failure.toStdString();
+    EXPECT_TRUE(noticeShows(failure));
+    EXPECT_FALSE(screen->isLoading());
+    for (QWidget* panel : screen->findChildren<QWidget*>(QStringLiteral("noPiketSchedulePanel")))
+        EXPECT_FALSE(panel->isVisible());
+    QWidget* retry = ts::shownRetryButton(screen);
+    ASSERT_NE(retry, nullptr);
+    EXPECT_EQ(static_cast<QAbstractButton*>(retry)->text(), "Coba Lagi");
+
+    localbase().db().exec("GRANT SELECT ON piket_notes TO authenticated");
+    click(retry);
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen->isLoading() && screen->isOnDuty(); }));
+    EXPECT_EQ(label(screen, "noOwnNotes"), "Belum ada catatan hari ini");
+    EXPECT_EQ(ts::shownRetryButton(screen), nullptr);
 }
 
 } // namespace

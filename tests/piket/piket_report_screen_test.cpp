@@ -5,6 +5,7 @@
 #include "config/routes.h"
 #include "screens/piket/piket_report_screen.h"
 
+#include "app_support/screen_reads.h"
 #include "app_support/staff_session.h"
 #include "platform/clipboard.h"
 #include "platform/clock.h"
@@ -22,6 +23,7 @@
 #include "support/async.h"
 #include "support/screenshots.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -198,6 +200,42 @@ Wassalamu'alaikum Warahmatullahi Wabarakatuh
     ASSERT_TRUE(ts::waitUntil([&] { return !sharer->shared().isEmpty(); }, 10000));
     EXPECT_EQ(sharer->shared().last().fileName, "laporan_piket_20260105.pdf");
     EXPECT_TRUE(sharer->shared().last().bytes.startsWith("%PDF"));
+}
+
+TEST_F(PiketReportScreenTest, ARefusedReadIsNeverShownAsADayWithoutDutyAndARefusedReloadKeepsTheForm)
+{
+    const QString officer = ts::createStaff(localbase(), "officer@sekolah.test", "Agus Salim", "guru_mapel", {"piket"});
+    localbase().db().exec(QStringLiteral("INSERT INTO piket_schedule (user_id, day) VALUES ('%1', 1);"
+                                         "REVOKE SELECT ON piket_report_drafts FROM authenticated;")
+                              .arg(officer));
+    signIn("officer@sekolah.test", QString::fromLatin1(ts::kStaffPassword));
+    navigator->pushNamed(AppRoutes::piketReport);
+    auto* screen = window.findChild<PiketReportScreen*>();
+    ASSERT_NE(screen, nullptr);
+    const QString failure = ts::waitForLoadError(screen);
+    EXPECT_TRUE(failure.startsWith("Gagal memuat data: ")) << failure.toStdString();
+    EXPECT_FALSE(screen->isLoading());
+    for (QWidget* panel : screen->findChildren<QWidget*>(QStringLiteral("noPiketSchedulePanel")))
+        EXPECT_FALSE(panel->isVisible());
+    QWidget* retry = ts::shownRetryButton(screen);
+    ASSERT_NE(retry, nullptr);
+    EXPECT_EQ(static_cast<QAbstractButton*>(retry)->text(), "Coba Lagi");
+
+    localbase().db().exec("GRANT SELECT ON piket_report_drafts TO authenticated");
+    click(retry);
+    ASSERT_NO_FATAL_FAILURE(loaded(screen));
+    ASSERT_TRUE(screen->isOnDuty());
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(screen->findChild<QPlainTextEdit*>(QStringLiteral("notesField")),
+                                         QStringLiteral("Kunjungan pengawas")));
+
+    // Refused again, the reload is a notice over the form, which keeps what the officer typed.
+    localbase().db().exec("REVOKE SELECT ON piket_report_drafts FROM authenticated");
+    const int before = ts::loadsBegun(screen);
+    click(screen->findChild<QWidget*>(QStringLiteral("refreshButton")));
+    ASSERT_TRUE(ts::waitForLoadAfter(screen, before));
+    EXPECT_TRUE(newNoticeShows(failure)) << notice().toStdString();
+    EXPECT_EQ(ts::shownRetryButton(screen), nullptr);
+    EXPECT_EQ(screen->findChild<QPlainTextEdit*>(QStringLiteral("notesField"))->toPlainText(), "Kunjungan pengawas");
 }
 
 } // namespace

@@ -561,6 +561,34 @@ public:
 
 } // namespace
 
+TEST_F(RaporScreensTest, AFailedReadOfTheEditorShowsItsReasonNotAnEmptyFormAndTheRetryFillsIt)
+{
+    KurikulumRaporScreen* screen = openScreen();
+    ASSERT_NE(screen, nullptr);
+    sql(QStringLiteral("REVOKE SELECT ON subjects FROM authenticated"));
+    click(screen->findChild<QWidget*>(QStringLiteral("createConfigButton")), 0);
+    ASSERT_TRUE(ts::waitUntil([&] { return qobject_cast<RaporConfigEditor*>(currentPage()) != nullptr; }));
+    auto* editor = qobject_cast<RaporConfigEditor*>(currentPage());
+    const QString failure = ts::waitForLoadError(editor);
+    EXPECT_TRUE(failure.startsWith(QStringLiteral("Gagal memuat data: "))) << failure.toStdString();
+    EXPECT_FALSE(editor->isLoading());
+    EXPECT_FALSE(editor->findChild<QWidget*>(QStringLiteral("classBox"))->isVisible());
+    // The title bar's save sends nothing from the form that was not read.
+    click(editor->findChild<QWidget*>(QStringLiteral("saveAction")), 0);
+    EXPECT_FALSE(editor->isSaving());
+    EXPECT_EQ(qobject_cast<RaporConfigEditor*>(currentPage()), editor);
+    QWidget* retry = ts::shownRetryButton(editor);
+    ASSERT_NE(retry, nullptr);
+    EXPECT_EQ(static_cast<QPushButton*>(retry)->text(), QStringLiteral("Coba Lagi"));
+
+    sql(QStringLiteral("GRANT SELECT ON subjects TO authenticated"));
+    click(retry, 0);
+    ASSERT_TRUE(ts::waitUntil([&] { return !editor->isLoading() && ts::shownRetryButton(editor) == nullptr; }));
+    auto* classBox = editor->findChild<toolkit::DropDown*>(QStringLiteral("classBox"));
+    ASSERT_TRUE(ts::waitUntil([&] { return classBox->isVisible(); }));
+    EXPECT_GT(classBox->count(), 0);
+}
+
 TEST_F(RaporScreensTest, OnlineSuggestionsWaitForAPauseAndOutdatedAnswersAreDropped)
 {
     TranslationStandIn standIn;

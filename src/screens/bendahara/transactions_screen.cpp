@@ -11,14 +11,16 @@
 #include "widgets/app_drawer.h"
 #include "widgets/form_submit.h"
 #include "widgets/loading_widget.h"
+#include "widgets/load_cycle.h"
+#include "widgets/page_states.h"
 #include "widgets/page_swap.h"
 #include "widgets/styled_label.h"
 
 #include "platform/clock.h"
 #include "platform/services.h"
 #include "supabase/supabase_client.h"
+#include "toolkit/async.h"
 #include "toolkit/dialogs.h"
-#include "toolkit/first_frame.h"
 #include "toolkit/material_colors.h"
 #include "toolkit/providers.h"
 #include "toolkit/widgets/app_bar.h"
@@ -404,10 +406,6 @@ BendaharaTransactionsScreen::BendaharaTransactionsScreen(QWidget* parent)
     connect(filter, &QAbstractButton::clicked, this,
             [this, filter] { toolkit::fireAndForget(openFilterMenu(filter)); });
 
-    auto* body = new QWidget;
-    m_states = new QStackedLayout(body);
-    m_loadingView = new LoadingWidget;
-    m_states->addWidget(m_loadingView);
     auto* page = new QWidget;
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
@@ -443,18 +441,25 @@ BendaharaTransactionsScreen::BendaharaTransactionsScreen(QWidget* parent)
     scroll->setWidget(m_rowsHost);
     m_listStates->addWidget(scroll);
     column->addWidget(listHost, 1);
-    m_states->addWidget(page);
-    setBody(body);
+    m_page = new PageStates(page);
+    setBody(m_page);
+    m_loads = new LoadCycle(
+        this, m_page, [this] { return _load(); }, [this] { render(); });
+    // While the ledger loads the progress indicator fills the body.
+    m_loads->setLoadingHidesCards(true);
+    m_loads->setErrorPrefix(QStringLiteral("Gagal memuat: "));
+    m_loads->disableWhileLoading(filter);
 
     auto* add = new toolkit::FloatingActionButton(toolkit::Icon("add"), QStringLiteral("Transaksi"), true);
     add->setObjectName(QStringLiteral("addButton"));
     connect(add, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(_addTx()); });
     setFloatingActionButton(add);
-    render();
-    toolkit::fireAndForget(_load());
+    m_loads->loadAfterFirstFrame();
 }
 
 BendaharaTransactionsScreen::~BendaharaTransactionsScreen() = default;
+
+bool BendaharaTransactionsScreen::isLoading() const { return m_loads->isPending(); }
 
 QCoro::Task<> BendaharaTransactionsScreen::openFilterMenu(QWidget* anchor)
 {
@@ -478,32 +483,20 @@ QCoro::Task<> BendaharaTransactionsScreen::openFilterMenu(QWidget* anchor)
 void BendaharaTransactionsScreen::chooseFilter(const QString& filter)
 {
     m_filter = filter;
-    toolkit::fireAndForget(_load());
+    m_loads->reload();
 }
 
 // ---- Loading ------------------------------------------------------------------------------
 
 QCoro::Task<> BendaharaTransactionsScreen::_load()
 {
-    QPointer<BendaharaTransactionsScreen> self(this);
-    const int ticket = m_loads.begin();
-    m_loading = true;
-    render();
-    try {
-        BendaharaService service = *m_service;
-        const std::optional<QString> type =
-            m_filter == QStringLiteral("semua") ? std::nullopt : std::optional<QString>(m_filter);
-        QList<BendaharaTransactionModel> rows = co_await service.getTransactionsSafe(std::nullopt, std::nullopt, type);
-        if (!self || !m_loads.isCurrent(ticket))
-            co_return;
-        m_rows = rows;
-    } catch (const std::exception& e) {
-        if (!self || !m_loads.isCurrent(ticket))
-            co_return;
-        SnackBarHelper::error(this, QStringLiteral("Gagal memuat: ") + failureText(e));
+    const std::optional<QString> type =
+        m_filter == QStringLiteral("semua") ? std::nullopt : std::optional<QString>(m_filter);
+    BendaharaService service = *m_service;
+    if (auto rows = co_await m_loads->read(service.getTransactionsSafe(std::nullopt, std::nullopt, type))) {
+        m_rows = std::move(*rows);
+        render();
     }
-    m_loading = false;
-    render();
 }
 
 // ---- Changes by the user ------------------------------------------------------------------
@@ -530,16 +523,8 @@ QCoro::Task<> BendaharaTransactionsScreen::_addTx()
     if (!self || answer != QDialog::Accepted)
         co_return;
     const int itemCount = int(form->items().size());
-    try {
-        co_await _load();
-        if (!self)
-            co_return;
-        SnackBarHelper::success(this, QStringLiteral("1 transaksi tersimpan (%1 rincian)").arg(itemCount));
-    } catch (const std::exception& e) {
-        if (!self)
-            co_return;
-        SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
-    }
+    m_loads->reload();
+    SnackBarHelper::success(this, QStringLiteral("1 transaksi tersimpan (%1 rincian)").arg(itemCount));
 }
 
 QCoro::Task<> BendaharaTransactionsScreen::_delete(BendaharaTransactionModel row)
@@ -562,9 +547,7 @@ QCoro::Task<> BendaharaTransactionsScreen::_delete(BendaharaTransactionModel row
         co_await service.deleteTransaction(row.id);
         if (!self)
             co_return;
-        co_await _load();
-        if (!self)
-            co_return;
+        m_loads->reload();
         SnackBarHelper::success(this, QStringLiteral("Transaksi dihapus"));
     } catch (const std::exception& e) {
         if (!self)
@@ -577,10 +560,6 @@ QCoro::Task<> BendaharaTransactionsScreen::_delete(BendaharaTransactionModel row
 
 void BendaharaTransactionsScreen::render()
 {
-    if (m_loading) {
-        m_states->setCurrentWidget(m_loadingView);
-        return;
-    }
     double in = 0;
     double out = 0;
     for (const BendaharaTransactionModel& row : m_rows) {
@@ -604,5 +583,5 @@ void BendaharaTransactionsScreen::render()
     }
     box->addStretch(1);
     m_listStates->setCurrentIndex(m_rows.isEmpty() ? 0 : 1);
-    m_states->setCurrentIndex(1);
+    m_page->showContent();
 }

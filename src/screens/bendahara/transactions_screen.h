@@ -3,10 +3,10 @@
 // every row of the chosen direction newest first with the balance after it, an entry form that
 // stores one ledger row made of one or more item rows, and the removal of rows (never of the
 // automatic fee postings, which show a lock). Reloads after opening, after each filter choice,
-// save and removal; a load overtaken by a newer one is dropped.
+// save and removal, one load at a time (a choice made during a load reloads once after it); a
+// failed load shows its text with "Coba Lagi" in place of the ledger.
 #include "models/spp_models.h"
 
-#include "toolkit/async.h"
 #include "toolkit/widgets/scaffold.h"
 
 #include <QCoroTask>
@@ -15,9 +15,10 @@
 #include <memory>
 
 class BendaharaService;
+class LoadCycle;
+class PageStates;
 class QLabel;
 class QStackedLayout;
-class QVBoxLayout;
 class QWidget;
 
 class BendaharaTransactionsScreen : public toolkit::Scaffold {
@@ -26,7 +27,7 @@ public:
     explicit BendaharaTransactionsScreen(QWidget* parent = nullptr);
     ~BendaharaTransactionsScreen() override;
 
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const;
     const QString& filter() const { return m_filter; }
     const QList<BendaharaTransactionModel>& rows() const { return m_rows; }
 
@@ -41,13 +42,11 @@ private:
     void render();
 
     std::unique_ptr<BendaharaService> m_service;
-    bool m_loading = true;
     QString m_filter = QStringLiteral("semua");
     QList<BendaharaTransactionModel> m_rows;
-    toolkit::LoadCounter m_loads;
 
-    QStackedLayout* m_states = nullptr;
-    QWidget* m_loadingView = nullptr;
+    PageStates* m_page = nullptr;
+    LoadCycle* m_loads = nullptr;
     QLabel* m_totalIn = nullptr;
     QLabel* m_totalOut = nullptr;
     QLabel* m_left = nullptr;

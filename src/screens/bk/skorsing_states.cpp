@@ -1,6 +1,5 @@
 #include "screens/bk/skorsing_states.h"
 
-#include "helpers/failure_text.h"
 #include "platform/clock.h"
 #include "platform/services.h"
 #include "services/realtime_service.h"
@@ -42,18 +41,21 @@ QCoro::Task<> SkorsingListState::load()
 {
     QPointer<SkorsingListState> self(this);
     BkService service = m_service;
+    std::exception_ptr failure;
     try {
         QList<SkorsingModel> items = co_await service.getSkorsing(false);
         if (!self)
             co_return;
         m_items = std::move(items);
-    } catch (const std::exception& e) {
+    } catch (const std::exception&) {
         if (!self)
             co_return;
-        emit failed(QStringLiteral("Gagal memuat: ") + failureText(e));
+        failure = std::current_exception();
     }
     m_loading = false;
     emit changed();
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 SkorsingFormState::SkorsingFormState(QObject* parent)

@@ -38,13 +38,11 @@ public:
     QList<Group> groups() const;
     static QString emptyText() { return QStringLiteral("Belum ada data skorsing"); }
 
-    // Reads every suspension; a failure keeps the list and is reported through failed().
+    // Reads every suspension; a failure keeps the list and reaches the caller.
     QCoro::Task<> load();
 
 signals:
     void changed();
-    // "Gagal memuat: " and the failure's text.
-    void failed(const QString& message);
 
 private:
     BkService m_service;

@@ -8,6 +8,8 @@
 #include "services/guru_mapel_service.h"
 #include "services/piket_service.h"
 #include "widgets/elided_label.h"
+#include "widgets/load_cycle.h"
+#include "widgets/page_states.h"
 #include "widgets/page_swap.h"
 #include "widgets/screen_frame.h"
 
@@ -207,21 +209,30 @@ GuruMapelScheduleScreen::GuruMapelScheduleScreen(QWidget* parent)
     , m_piket(std::make_unique<PiketService>())
 {
     setObjectName(QStringLiteral("guruMapelScheduleScreen"));
-    m_frame = setUpScreenFrame(this, QStringLiteral("Jadwal Mengajar"), [this] { toolkit::fireAndForget(_load()); });
+    toolkit::IconButton* refresh =
+        setUpTitleBar(this, QStringLiteral("Jadwal Mengajar"), QStringLiteral("refreshAction"));
     m_emptyView = new QLabel(QStringLiteral("Belum ada jadwal untuk Anda."));
     m_emptyView->setObjectName(QStringLiteral("weekEmpty"));
     m_emptyView->setAlignment(Qt::AlignCenter);
-    m_frame.states->addWidget(m_emptyView);
     m_scroll = new QScrollArea;
     m_scroll->setObjectName(QStringLiteral("weekScroll"));
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
-    m_frame.states->addWidget(m_scroll);
+    m_page = new PageStates(m_scroll, m_emptyView);
+    setBody(m_page);
     setScrollTarget(m_scroll);
-    render();
+    m_loads = new LoadCycle(
+        this, m_page, [this] { return _load(); }, [this] { render(); });
+    m_loads->setOnFailure(LoadCycle::OnFailure::Notice, QStringLiteral("Gagal: "));
+    m_loads->setRetryWhenNothingShown(true);
+    m_loads->disableWhileLoading(refresh);
+    connect(refresh, &QAbstractButton::clicked, m_loads, &LoadCycle::reload);
+    m_loads->loadAfterFirstFrame();
 }
 
 GuruMapelScheduleScreen::~GuruMapelScheduleScreen() = default;
+
+bool GuruMapelScheduleScreen::isLoading() const { return m_loads->isPending(); }
 
 QString GuruMapelScheduleScreen::_fmt(const QString& time)
 {
@@ -254,40 +265,41 @@ QString GuruMapelScheduleScreen::_cellTitle(const ScheduleModel& entry)
     return QStringLiteral("-");
 }
 
+namespace {
+
+// The teacher's lessons and the weekdays (Monday to Saturday) of the teacher's duty roster.
+struct WeekRead {
+    QList<ScheduleModel> entries;
+    QSet<int> dutyDays;
+};
+
+QCoro::Task<WeekRead> readWeek(GuruMapelService service, PiketService piket, QString userId)
+{
+    WeekRead read;
+    read.entries = co_await service.getMySchedules(userId);
+    const QList<PiketScheduleModel> roster = co_await piket.getAllPiketSchedules();
+    for (const PiketScheduleModel& duty : roster) {
+        // A Sunday duty has no column.
+        if (duty.userId == userId && duty.day >= 1 && duty.day <= 6)
+            read.dutyDays.insert(duty.day);
+    }
+    co_return read;
+}
+
+} // namespace
+
 QCoro::Task<> GuruMapelScheduleScreen::_load()
 {
-    QPointer<GuruMapelScheduleScreen> self(this);
     const std::optional<UserModel> user = toolkit::read<AuthProvider>().user();
     if (!user)
         co_return;
-    const QString userId = user->id;
-    // The services are copied into this frame: the screen may close while a read is out.
-    GuruMapelService service = *m_service;
-    PiketService piket = *m_piket;
-    try {
-        QList<ScheduleModel> entries = co_await service.getMySchedules(userId);
-        if (!self)
-            co_return;
-        const QList<PiketScheduleModel> roster = co_await piket.getAllPiketSchedules();
-        if (!self)
-            co_return;
-        QSet<int> dutyDays;
-        for (const PiketScheduleModel& duty : roster) {
-            // A Sunday duty has no column.
-            if (duty.userId == userId && duty.day >= 1 && duty.day <= 6)
-                dutyDays.insert(duty.day);
-        }
-        m_entries = std::move(entries);
-        m_dutyDays = std::move(dutyDays);
-        m_loading = false;
-        render();
-    } catch (const std::exception& e) {
-        if (!self)
-            co_return;
-        m_loading = false;
-        render();
-        SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
-    }
+    // The services are copied into the read: the screen may close while it is out.
+    auto read = co_await m_loads->read(readWeek(*m_service, *m_piket, user->id));
+    if (!read)
+        co_return;
+    m_entries = std::move(read->entries);
+    m_dutyDays = std::move(read->dutyDays);
+    render();
 }
 
 QList<ScheduleModel> GuruMapelScheduleScreen::_slotAt(int weekday, const QString& rowTime) const
@@ -460,13 +472,8 @@ QWidget* GuruMapelScheduleScreen::buildLegend() const
 
 void GuruMapelScheduleScreen::render()
 {
-    m_frame.refreshAction->setEnabled(!m_loading);
-    if (m_loading) {
-        m_frame.states->setCurrentWidget(m_frame.loadingView);
-        return;
-    }
     if (m_entries.isEmpty() && m_dutyDays.isEmpty()) {
-        m_frame.states->setCurrentWidget(m_emptyView);
+        m_page->showEmpty();
         return;
     }
     auto* page = new QWidget;
@@ -478,5 +485,5 @@ void GuruMapelScheduleScreen::render()
     column->addWidget(buildLegend());
     column->addStretch(1);
     swapScrollPage(m_scroll, page);
-    m_frame.states->setCurrentWidget(m_scroll);
+    m_page->showContent();
 }

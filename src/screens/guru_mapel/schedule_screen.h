@@ -3,10 +3,10 @@
 // Saturday against the start times of the teacher's lessons, each cell naming the subject (or
 // activity) and the class, with the teacher's duty-roster days marked as full duty days. Its
 // rows come from the teacher's entries, not from the lesson periods of the levels. It loads once
-// after the first frame and again on the refresh button; it does not follow the change notifier.
+// after the first frame and again on the refresh button (off while a load runs); it does not follow
+// the change notifier. A failed load is a notice over the week shown; with nothing shown, its
+// reason with "Coba Lagi", never the text of a week without lessons.
 #include "models/schedule_model.h"
-
-#include "widgets/screen_frame.h"
 
 #include "toolkit/widgets/scaffold.h"
 
@@ -18,6 +18,8 @@
 #include <memory>
 
 class GuruMapelService;
+class LoadCycle;
+class PageStates;
 class PiketService;
 class QLabel;
 class QScrollArea;
@@ -28,7 +30,7 @@ public:
     explicit GuruMapelScheduleScreen(QWidget* parent = nullptr);
     ~GuruMapelScheduleScreen() override;
 
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const;
     const QList<ScheduleModel>& entries() const { return m_entries; }
     const QSet<int>& dutyDays() const { return m_dutyDays; }
 
@@ -54,11 +56,11 @@ private:
 
     std::unique_ptr<GuruMapelService> m_service;
     std::unique_ptr<PiketService> m_piket;
-    bool m_loading = true;
     QList<ScheduleModel> m_entries;
     QSet<int> m_dutyDays;
 
-    ScreenFrame m_frame;
+    PageStates* m_page = nullptr;
+    LoadCycle* m_loads = nullptr;
     QLabel* m_emptyView = nullptr;
     QScrollArea* m_scroll = nullptr;
 };

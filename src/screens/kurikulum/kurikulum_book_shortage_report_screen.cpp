@@ -9,12 +9,12 @@
 #include "widgets/card_list.h"
 #include "widgets/elided_label.h"
 #include "widgets/icon_view.h"
+#include "widgets/load_cycle.h"
 #include "widgets/styled_label.h"
 
 #include "platform/printer.h"
 #include "platform/services.h"
 #include "toolkit/async.h"
-#include "toolkit/first_frame.h"
 #include "toolkit/material_colors.h"
 #include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/card.h"
@@ -372,15 +372,25 @@ BookShortageReportScreen::BookShortageReportScreen(QWidget* parent) : toolkit::S
     filterLayout->addWidget(m_filter);
     column->addWidget(m_filterBox);
     m_list = new CardList(completeView(), QStringLiteral("shortageList"));
-    m_list->setRefreshKey([this] { toolkit::fireAndForget(_load()); });
-    m_list->setRetry([this] { toolkit::fireAndForget(_load()); });
     column->addWidget(m_list, 1);
     setBody(body);
+    m_loads = new LoadCycle(
+        this, m_list, [this] { return _load(); }, [this] { render(); });
+    // The ledgers and the totals of the report before are hidden while the next one loads.
+    m_loads->setLoadingHidesCards(true);
+    m_loads->setErrorPrefix(QStringLiteral("Gagal memuat laporan: "));
+    connect(m_loads, &LoadCycle::loadingChanged, this, [this](bool loading) {
+        if (loading)
+            render();
+    });
+    m_list->setRefreshKey([this] { m_loads->reload(); });
     render();
-    toolkit::afterFirstFrame(this, [this] { toolkit::fireAndForget(_load()); });
+    m_loads->loadAfterFirstFrame();
 }
 
 BookShortageReportScreen::~BookShortageReportScreen() = default;
+
+bool BookShortageReportScreen::isLoading() const { return m_loads->isPending(); }
 
 QList<QJsonObject> BookShortageReportScreen::displayed() const
 {
@@ -401,27 +411,10 @@ void BookShortageReportScreen::chooseClass(const std::optional<QString>& classId
 
 QCoro::Task<> BookShortageReportScreen::_load()
 {
-    QPointer<BookShortageReportScreen> self(this);
-    const quint64 serial = ++m_loadSerial;
-    m_loading = true;
-    render();
     AdminService service = m_service;
-    std::optional<QList<QJsonObject>> report;
-    std::optional<QString> failure;
-    try {
-        report = co_await service.getBookShortageReport();
-    } catch (const std::exception& e) {
-        failure = failureText(e);
-    }
-    if (!self || serial != m_loadSerial)
+    auto report = co_await m_loads->read(service.getBookShortageReport());
+    if (!report)
         co_return;
-    m_loading = false;
-    if (!report) {
-        m_pdfAction->setVisible(false);
-        m_filterBox->hide();
-        m_list->showError(QStringLiteral("Gagal memuat laporan: ") + *failure);
-        co_return;
-    }
     m_report = std::move(*report);
     m_classId.reset();
     m_filter->clear();
@@ -456,12 +449,13 @@ QWidget* BookShortageReportScreen::summaryChips()
 
 void BookShortageReportScreen::render()
 {
-    m_pdfAction->setVisible(!m_loading && !m_report.isEmpty());
-    m_filterBox->setVisible(!m_loading && m_report.size() > 1);
-    if (m_loading) {
-        m_list->showLoading();
+    // While a load runs (and after it failed) the list shows its state, without the export and
+    // the filter of the report before.
+    const bool loaded = !m_loads->isPending();
+    m_pdfAction->setVisible(loaded && !m_report.isEmpty());
+    m_filterBox->setVisible(loaded && m_report.size() > 1);
+    if (!loaded)
         return;
-    }
     m_shown = displayed();
     // The chips first, then a ledger per class; no class shown leaves the list empty.
     const int count = m_report.isEmpty() ? 0 : int(m_shown.size()) + 1;

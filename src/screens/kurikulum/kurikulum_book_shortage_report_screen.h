@@ -3,7 +3,8 @@
 // still lack a mandatory textbook (AdminService::getBookShortageReport), one ledger per class with
 // a mark per subject, the three totals over the classes shown, and the same ledgers printed
 // through the system's print preview as "Laporan_Kekurangan_Buku". Loads after the first frame and
-// on pull-down (which shows every class again); a failed load ends with its text and a retry.
+// on F5 (which shows every class again), one load at a time; a failed load ends with its text and
+// a retry.
 #include "services/admin_service.h"
 
 #include "toolkit/widgets/scaffold.h"
@@ -15,6 +16,7 @@
 #include <optional>
 
 class CardList;
+class LoadCycle;
 
 namespace toolkit {
 class DropDown;
@@ -27,7 +29,7 @@ public:
     explicit BookShortageReportScreen(QWidget* parent = nullptr);
     ~BookShortageReportScreen() override;
 
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const;
     const QList<QJsonObject>& report() const { return m_report; }
     // The whole report, or the chosen class alone.
     QList<QJsonObject> displayed() const;
@@ -41,8 +43,6 @@ private:
     QWidget* summaryChips();
 
     AdminService m_service;
-    bool m_loading = true;
-    quint64 m_loadSerial = 0;
     QList<QJsonObject> m_report;
     QList<QJsonObject> m_shown;
     std::optional<QString> m_classId;
@@ -50,4 +50,5 @@ private:
     toolkit::DropDown* m_filter = nullptr;
     QWidget* m_filterBox = nullptr;
     CardList* m_list = nullptr;
+    LoadCycle* m_loads = nullptr;
 };

@@ -7,6 +7,8 @@
 #include "helpers/snackbar_helper.h"
 #include "services/app_exception.h"
 #include "services/arabic_online_service.h"
+#include "widgets/load_cycle.h"
+#include "widgets/page_states.h"
 #include "widgets/scrolling_form.h"
 #include "widgets/styled_label.h"
 
@@ -111,21 +113,20 @@ RaporConfigEditor::RaporConfigEditor(std::optional<RaporConfig> existing, QWidge
     m_saveAction = check;
     setAppBar(bar);
 
-    auto* body = new QWidget;
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    m_loadingView = new toolkit::CircularProgress;
-    column->addWidget(m_loadingView, 1, Qt::AlignCenter);
     buildForm();
-    column->addWidget(m_form, 1);
-    m_form->hide();
-    setBody(body);
+    m_page = new PageStates(m_form);
+    setBody(m_page);
+    m_loads = new LoadCycle(
+        this, m_page, [this] { return _load(); }, [this] { render(); });
+    m_loads->setErrorPrefix(QStringLiteral("Gagal memuat data: "));
 
     if (m_existing && m_existing->tempatRapor)
         m_tempatCtl->setText(*m_existing->tempatRapor);
-    toolkit::fireAndForget(_load());
     _loadOnlinePref();
+    m_loads->loadAfterFirstFrame();
 }
+
+bool RaporConfigEditor::isLoading() const { return m_loads->isPending(); }
 
 // Leaving the page cancels every timer; answers that arrive later find the page gone.
 RaporConfigEditor::~RaporConfigEditor() { cancelAll(); }
@@ -318,43 +319,55 @@ void RaporConfigEditor::buildForm()
 
 // ---- Loading ---------------------------------------------------------------------------------------
 
+namespace {
+
+// What the form offers: every class, subject, letterhead profile and configuration.
+struct EditorChoices {
+    QList<ClassModel> classes;
+    QList<SubjectModel> subjects;
+    QList<InstitutionProfile> profiles;
+    QList<RaporConfig> configs;
+};
+
+QCoro::Task<EditorChoices> readEditorChoices(RaporService service)
+{
+    EditorChoices read;
+    read.classes = co_await service.getClasses();
+    read.subjects = co_await service.getSubjects();
+    read.profiles = co_await service.getProfiles();
+    read.configs = co_await service.getConfigs();
+    co_return read;
+}
+
+} // namespace
+
 QCoro::Task<> RaporConfigEditor::_load()
 {
-    QPointer<RaporConfigEditor> self(this);
-    RaporService service = m_service;
-    try {
-        QList<ClassModel> classes = co_await service.getClasses();
-        QList<SubjectModel> subjects = co_await service.getSubjects();
-        QList<InstitutionProfile> profiles = co_await service.getProfiles();
-        QList<RaporConfig> configs = co_await service.getConfigs();
-        if (!self)
-            co_return;
-        if (m_existing) {
-            m_classId = m_existing->classId;
-            m_semester = m_existing->semester;
-            m_year = m_existing->academicYear;
-            m_profileId = m_existing->profileId;
-            m_date = m_existing->tanggalRapor;
-            for (const RaporSubjectRow& row : m_existing->subjects)
-                m_rows.push_back(SubjectRowEdit::make(row.key, row.name, row.ref));
-            m_activities = m_existing->activities;
-        }
-        std::stable_sort(classes.begin(), classes.end(), [](const ClassModel& a, const ClassModel& b) {
-            const int ga = a.grade.value_or(999), gb = b.grade.value_or(999);
-            return ga != gb ? ga < gb : a.name < b.name;
-        });
-        m_classes = std::move(classes);
-        m_subjects = std::move(subjects);
-        m_profiles = std::move(profiles);
-        m_configs = std::move(configs);
-        if (!m_isEdit && !m_classId && !m_classes.isEmpty())
-            m_classId = m_classes.first().id;
-    } catch (const std::exception& e) {
-        if (!self)
-            co_return;
-        SnackBarHelper::error(this, QStringLiteral("Gagal memuat data: ") + failureText(e));
+    auto read = co_await m_loads->read(readEditorChoices(m_service));
+    if (!read)
+        co_return;
+    if (m_existing) {
+        m_classId = m_existing->classId;
+        m_semester = m_existing->semester;
+        m_year = m_existing->academicYear;
+        m_profileId = m_existing->profileId;
+        m_date = m_existing->tanggalRapor;
+        m_rows.clear();
+        for (const RaporSubjectRow& row : m_existing->subjects)
+            m_rows.push_back(SubjectRowEdit::make(row.key, row.name, row.ref));
+        m_activities = m_existing->activities;
     }
-    m_loading = false;
+    QList<ClassModel> classes = std::move(read->classes);
+    std::stable_sort(classes.begin(), classes.end(), [](const ClassModel& a, const ClassModel& b) {
+        const int ga = a.grade.value_or(999), gb = b.grade.value_or(999);
+        return ga != gb ? ga < gb : a.name < b.name;
+    });
+    m_classes = std::move(classes);
+    m_subjects = std::move(read->subjects);
+    m_profiles = std::move(read->profiles);
+    m_configs = std::move(read->configs);
+    if (!m_isEdit && !m_classId && !m_classes.isEmpty())
+        m_classId = m_classes.first().id;
     render();
 }
 
@@ -374,8 +387,7 @@ QString RaporConfigEditor::dateText() const
 // Puts the whole state on the form: after the load and after a copy replaced it.
 void RaporConfigEditor::render()
 {
-    m_loadingView->setVisible(m_loading);
-    m_form->setVisible(!m_loading);
+    m_page->showContent();
     m_filling = true;
     m_classBox->clear();
     for (const ClassModel& c : m_classes)
@@ -781,7 +793,8 @@ QCoro::Task<> RaporConfigEditor::_copyFromClass()
 
 QCoro::Task<> RaporConfigEditor::_save()
 {
-    if (m_saving || m_loading)
+    // Nothing is saved from a form that is not loaded (still loading, or its read failed).
+    if (m_saving || m_page->state() != PageStates::State::Content)
         co_return;
     QPointer<RaporConfigEditor> self(this);
     if (!m_classId || m_classId->isEmpty()) {

@@ -5,7 +5,9 @@
 // is worked out locally as the user types; an optional switch ("rapor_arabic_online" in the
 // settings store) adds an online suggestion per line, asked 400 ms after the last keystroke and
 // dropped when it comes back for a name that has changed since. Suggestions are never saved.
-// The page pops with the stored configuration (a QVariant of RaporConfig), or with nothing.
+// The page pops with the stored configuration (a QVariant of RaporConfig), or with nothing. It
+// reads the classes, subjects, profiles and configurations after the first frame; a failed read
+// shows its reason with "Coba Lagi" in place of the form, never an empty form.
 //
 // A new configuration never lands on the class, semester and year of another, and an existing one
 // is saved under its id, so the manual parts filed under its line keys stay with it.
@@ -24,6 +26,8 @@
 #include <optional>
 #include <vector>
 
+class LoadCycle;
+class PageStates;
 class QLabel;
 class QPushButton;
 class QTimer;
@@ -56,7 +60,7 @@ public:
     explicit RaporConfigEditor(std::optional<RaporConfig> existing = std::nullopt, QWidget* parent = nullptr);
     ~RaporConfigEditor() override;
 
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const;
     bool isSaving() const { return m_saving; }
     const std::vector<SubjectRowEdit>& rows() const { return m_rows; }
     const QList<RaporActivity>& activities() const { return m_activities; }
@@ -103,13 +107,13 @@ private:
     QList<SubjectModel> m_subjects;
     QList<InstitutionProfile> m_profiles;
     QList<RaporConfig> m_configs;
-    bool m_loading = true;
     bool m_saving = false;
     bool m_online = false;
     QHash<int, QTimer*> m_pending;
     QHash<int, QString> m_suggestions;
 
-    QWidget* m_loadingView = nullptr;
+    PageStates* m_page = nullptr;
+    LoadCycle* m_loads = nullptr;
     QWidget* m_form = nullptr;
     toolkit::DropDown* m_classBox = nullptr;
     toolkit::DropDown* m_semesterBox = nullptr;

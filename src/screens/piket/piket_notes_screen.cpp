@@ -10,7 +10,9 @@
 #include "services/piket_service.h"
 #include "widgets/dashboard_widgets.h"
 #include "widgets/form_dialog.h"
+#include "widgets/frame_states.h"
 #include "widgets/icon_view.h"
+#include "widgets/load_cycle.h"
 #include "widgets/record_card.h"
 #include "widgets/styled_label.h"
 
@@ -20,7 +22,6 @@
 #include "supabase/supabase_client.h"
 #include "toolkit/async.h"
 #include "toolkit/dialogs.h"
-#include "toolkit/first_frame.h"
 #include "toolkit/material_colors.h"
 #include "toolkit/providers.h"
 #include "toolkit/widgets/card.h"
@@ -80,53 +81,53 @@ PiketNotesScreen::PiketNotesScreen(QWidget* parent)
 {
     setObjectName(QStringLiteral("piketNotesScreen"));
     m_frame = std::make_unique<DashboardFrame>(this, QStringLiteral("Catatan Piket"), QStringLiteral("refreshButton"),
-                                               [this] {
-                                                   if (!m_loading)
-                                                       toolkit::fireAndForget(_load());
-                                               });
-    render();
-    QPointer<PiketNotesScreen> self(this);
-    toolkit::afterFirstFrame(this, [self] {
-        if (self)
-            toolkit::fireAndForget(self->_load());
-    });
+                                               [this] { m_loads->reload(); });
+    m_states = std::make_unique<FrameStates>(m_frame.get());
+    m_loads = new LoadCycle(
+        this, m_states.get(), [this] { return _load(); }, [this] { render(); });
+    m_loads->setLoadingHidesCards(true);
+    m_loads->setOnFailure(LoadCycle::OnFailure::Notice, QStringLiteral("Gagal memuat catatan: "));
+    m_loads->setRetryWhenNothingShown(true);
+    m_loads->disableWhileLoading(m_frame->refreshAction());
+    m_loads->loadAfterFirstFrame();
 }
 
 PiketNotesScreen::~PiketNotesScreen() = default;
+
+bool PiketNotesScreen::isLoading() const { return m_loads->isPending(); }
 
 bool PiketNotesScreen::isToday() const { return m_date.date() == platform::Services::clock().currentDate(); }
 
 // ---- Loading ------------------------------------------------------------------------------------
 
-QCoro::Task<> PiketNotesScreen::_load()
-{
-    QPointer<PiketNotesScreen> self(this);
-    const int number = ++m_loadNumber;
-    m_loading = true;
-    render();
-    PiketService service = *m_service;
-    const QDateTime date = m_date;
-    const std::optional<UserModel> user = toolkit::read<AuthProvider>().user();
+namespace {
+
+// Whether the officer is on the roster of the date's weekday, and every officer's notes of it.
+struct NotesRead {
     bool onDuty = false;
     QList<PiketNoteModel> all;
-    std::optional<QString> failure;
-    try {
-        if (user)
-            onDuty = co_await service.isUserScheduledForPiket(user->id, date);
-        all = co_await service.getNotesByDate(date);
-    } catch (const std::exception& e) {
-        failure = failureText(e);
-    }
-    if (!self || number != m_loadNumber)
+};
+
+QCoro::Task<NotesRead> readNotes(PiketService service, std::optional<QString> userId, QDateTime date)
+{
+    NotesRead read;
+    if (userId)
+        read.onDuty = co_await service.isUserScheduledForPiket(*userId, date);
+    read.all = co_await service.getNotesByDate(date);
+    co_return read;
+}
+
+} // namespace
+
+QCoro::Task<> PiketNotesScreen::_load()
+{
+    const std::optional<UserModel> user = toolkit::read<AuthProvider>().user();
+    auto read =
+        co_await m_loads->read(readNotes(*m_service, user ? std::optional<QString>(user->id) : std::nullopt, m_date));
+    if (!read)
         co_return;
-    m_loading = false;
-    if (failure) {
-        render();
-        SnackBarHelper::error(this, QStringLiteral("Gagal memuat catatan: ") + *failure);
-        co_return;
-    }
-    m_onDuty = onDuty;
-    m_all = all;
+    m_onDuty = read->onDuty;
+    m_all = std::move(read->all);
     m_own.clear();
     for (const PiketNoteModel& n : m_all)
         if (user && n.userId == user->id)
@@ -140,8 +141,7 @@ QCoro::Task<> PiketNotesScreen::_pickDate()
 {
     if (!co_await pickPiketDate(this, m_date))
         co_return;
-    render();
-    co_await _load();
+    m_loads->reload();
 }
 
 QCoro::Task<> PiketNotesScreen::writeNote(QString title, QString text, std::function<QCoro::Task<>(QString)> write,
@@ -168,7 +168,7 @@ QCoro::Task<> PiketNotesScreen::writeNote(QString title, QString text, std::func
     if (!self || answer != QDialog::Accepted)
         co_return;
     SnackBarHelper::success(this, success);
-    co_await _load();
+    m_loads->reload();
 }
 
 QCoro::Task<> PiketNotesScreen::_add()
@@ -224,23 +224,20 @@ QCoro::Task<> PiketNotesScreen::_delete(PiketNoteModel note)
         co_return;
     }
     SnackBarHelper::success(this, QStringLiteral("Catatan dihapus"));
-    co_await _load();
+    m_loads->reload();
 }
 
 // ---- Drawing ------------------------------------------------------------------------------------
 
 void PiketNotesScreen::render()
 {
-    m_frame->refreshAction()->setEnabled(!m_loading);
-    if (m_loading) {
-        m_frame->showLoading();
+    // While a load runs the frame shows its indicator; after a failure, the failure.
+    if (m_loads->isPending() || m_states->showsError())
         return;
-    }
-    if (!m_onDuty) {
-        m_frame->showPage(noPiketSchedulePanel(NoScheduleDay::ChosenDate));
-        return;
-    }
-    m_frame->showPage(buildPage());
+    if (!m_onDuty)
+        m_states->showEmpty(noPiketSchedulePanel(NoScheduleDay::ChosenDate));
+    else
+        m_states->showPage(buildPage());
 }
 
 QWidget* PiketNotesScreen::buildPage()

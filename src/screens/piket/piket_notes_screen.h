@@ -5,7 +5,9 @@
 // notes carry no menu. Only a user on the roster of the chosen date's weekday sees them; everybody
 // else sees the "Tidak Ada Jadwal Piket" panel. The date is picked among the last 30 days (device
 // clock). It reloads on its refresh button, the pull-down, a picked date and after every change;
-// it does not follow the master-data notifier. Times show in the device's local time.
+// it does not follow the master-data notifier; a reload asked for during a load runs once after it.
+// A failed load is a notice over the notes shown, or with none shown its reason and "Coba Lagi".
+// Times show in the device's local time.
 #include "models/piket_note_model.h"
 #include "toolkit/widgets/scaffold.h"
 
@@ -17,9 +19,11 @@
 #include <memory>
 #include <optional>
 
+class DashboardFrame;
+class FrameStates;
+class LoadCycle;
 class PiketService;
 class QWidget;
-class DashboardFrame;
 
 class PiketNotesScreen : public toolkit::Scaffold {
     Q_OBJECT
@@ -27,13 +31,13 @@ public:
     explicit PiketNotesScreen(QWidget* parent = nullptr);
     ~PiketNotesScreen() override;
 
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const;
     bool isOnDuty() const { return m_onDuty; }
     const QDateTime& selectedDate() const { return m_date; }
     const QList<PiketNoteModel>& notes() const { return m_all; }
 
     QCoro::Task<> _load();
-    // The chosen date becomes the selected one and a load starts.
+    // The chosen date becomes the selected one and a reload starts.
     QCoro::Task<> _pickDate();
     QCoro::Task<> _add();
     QCoro::Task<> _edit(PiketNoteModel note);
@@ -52,11 +56,11 @@ private:
 
     std::unique_ptr<PiketService> m_service;
     std::unique_ptr<DashboardFrame> m_frame;
+    std::unique_ptr<FrameStates> m_states;
+    LoadCycle* m_loads = nullptr;
     QDateTime m_date;
-    bool m_loading = true;
     bool m_saving = false;
     bool m_onDuty = false;
-    int m_loadNumber = 0;
     QList<PiketNoteModel> m_all;
     QList<PiketNoteModel> m_own;
 };

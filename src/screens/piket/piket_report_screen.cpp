@@ -12,7 +12,9 @@
 #include "services/piket_service.h"
 #include "services/realtime_service.h"
 #include "widgets/dashboard_widgets.h"
+#include "widgets/frame_states.h"
 #include "widgets/icon_view.h"
+#include "widgets/load_cycle.h"
 #include "widgets/styled_label.h"
 
 #include "platform/clipboard.h"
@@ -20,7 +22,6 @@
 #include "platform/services.h"
 #include "supabase/supabase_client.h"
 #include "toolkit/async.h"
-#include "toolkit/first_frame.h"
 #include "toolkit/material_colors.h"
 #include "toolkit/providers.h"
 #include "toolkit/widgets/app_bar.h"
@@ -155,10 +156,19 @@ PiketReportScreen::PiketReportScreen(QWidget* parent)
 {
     setObjectName(QStringLiteral("piketReportScreen"));
     m_frame = std::make_unique<DashboardFrame>(this, QStringLiteral("Generate Laporan Piket"),
-                                               QStringLiteral("refreshButton"), [this] {
-                                                   if (!m_loading)
-                                                       toolkit::fireAndForget(_load());
-                                               });
+                                               QStringLiteral("refreshButton"), [this] { reload(false); });
+    m_states = std::make_unique<FrameStates>(m_frame.get());
+    m_loads = new LoadCycle(
+        this, m_states.get(), [this] { return _load(); }, [this] { render(); });
+    m_loads->setLoadingHidesCards(true);
+    m_loads->setOnFailure(LoadCycle::OnFailure::Notice, QStringLiteral("Gagal memuat data: "));
+    m_loads->setRetryWhenNothingShown(true);
+    m_loads->disableWhileLoading(m_frame->refreshAction());
+    // A load that begins turns the save off and ends the ring of a save it follows.
+    connect(m_loads, &LoadCycle::loadingChanged, this, [this](bool loading) {
+        if (loading)
+            render();
+    });
     m_saveButton = appBar()->addAction(toolkit::Icon("save"), QStringLiteral("Simpan Draft"));
     m_saveButton->setObjectName(QStringLiteral("saveDraftButton"));
     // The small progress circle of a running save stands where the icon is.
@@ -166,18 +176,16 @@ PiketReportScreen::PiketReportScreen(QWidget* parent)
     m_saveRing->setObjectName(QStringLiteral("savingIndicator"));
     connect(m_saveButton, &QToolButton::clicked, this, [this] { toolkit::fireAndForget(_saveDraft()); });
     RealtimeService::current().addListener(this, [this] {
-        if (!m_loading && !m_generating)
-            toolkit::fireAndForget(_load(true));
+        if (!m_generating)
+            reload(true);
     });
     render();
-    QPointer<PiketReportScreen> self(this);
-    toolkit::afterFirstFrame(this, [self] {
-        if (self)
-            toolkit::fireAndForget(self->_load());
-    });
+    m_loads->loadAfterFirstFrame();
 }
 
 PiketReportScreen::~PiketReportScreen() = default;
+
+bool PiketReportScreen::isLoading() const { return m_loads->isPending(); }
 
 QString PiketReportScreen::reportText() const
 {
@@ -206,38 +214,47 @@ QStringList PiketReportScreen::presentLevels() const
 
 // ---- Loading ------------------------------------------------------------------------------------
 
-QCoro::Task<> PiketReportScreen::_load(bool keepEdits)
-{
-    QPointer<PiketReportScreen> self(this);
-    const int number = ++m_loadNumber;
-    m_loading = true;
-    render();
-    PiketService service = *m_service;
-    const QDateTime date = m_date;
-    const std::optional<UserModel> user = toolkit::read<AuthProvider>().user();
+namespace {
+
+// The day as the report gathers it: the roster check, then five reads side by side.
+struct ReportDay {
     bool onDuty = false;
-    std::optional<std::tuple<QList<TeacherAttendanceModel>, QList<ClassAttendanceReport>, QStringList,
-                             std::optional<PiketReportDraftModel>, QMap<QString, QList<int>>>>
+    std::tuple<QList<TeacherAttendanceModel>, QList<ClassAttendanceReport>, QStringList,
+               std::optional<PiketReportDraftModel>, QMap<QString, QList<int>>>
         reads;
-    std::optional<QString> failure;
-    try {
-        if (user)
-            onDuty = co_await service.isUserScheduledForPiket(user->id, date);
-        reads = co_await toolkit::whenAll(
-            service.getTeacherAttendanceForReport(date), service.getStudentAttendanceForReport(date),
-            service.getPiketOfficerNames(date), service.getDraftByDate(date), service.getMissingTimesByStudent(date));
-    } catch (const std::exception& e) {
-        failure = failureText(e);
-    }
-    if (!self || number != m_loadNumber)
+};
+
+QCoro::Task<ReportDay> readReportDay(PiketService service, std::optional<QString> userId, QDateTime date)
+{
+    ReportDay day;
+    if (userId)
+        day.onDuty = co_await service.isUserScheduledForPiket(*userId, date);
+    day.reads = co_await toolkit::whenAll(
+        service.getTeacherAttendanceForReport(date), service.getStudentAttendanceForReport(date),
+        service.getPiketOfficerNames(date), service.getDraftByDate(date), service.getMissingTimesByStudent(date));
+    co_return day;
+}
+
+} // namespace
+
+void PiketReportScreen::reload(bool keepEdits)
+{
+    if (!keepEdits)
+        m_takeDraft = true;
+    m_loads->reload();
+}
+
+QCoro::Task<> PiketReportScreen::_load()
+{
+    const bool keepEdits = !m_takeDraft;
+    m_takeDraft = false;
+    const std::optional<UserModel> user = toolkit::read<AuthProvider>().user();
+    auto day = co_await m_loads->read(
+        readReportDay(*m_service, user ? std::optional<QString>(user->id) : std::nullopt, m_date));
+    if (!day)
         co_return;
-    m_loading = false;
-    if (failure) {
-        render();
-        SnackBarHelper::error(this, QStringLiteral("Gagal memuat data: ") + *failure);
-        co_return;
-    }
-    auto& [teachers, classes, officers, draft, missing] = *reads;
+    const bool onDuty = day->onDuty;
+    auto& [teachers, classes, officers, draft, missing] = day->reads;
     m_levels = PiketReportText::byLevel(classes);
     // Prayer texts stay for the classes still listed.
     QSet<QString> listed;
@@ -272,15 +289,14 @@ QCoro::Task<> PiketReportScreen::_pickDate()
 {
     if (!co_await pickPiketDate(this, m_date))
         co_return;
-    render();
-    co_await _load();
+    reload(false);
 }
 
 QCoro::Task<> PiketReportScreen::_saveDraft()
 {
     QPointer<PiketReportScreen> self(this);
     const std::optional<UserModel> user = toolkit::read<AuthProvider>().user();
-    if (!user || m_saving || m_loading)
+    if (!user || m_saving || m_loads->isLoading())
         co_return;
     m_saving = true;
     render();
@@ -303,7 +319,7 @@ QCoro::Task<> PiketReportScreen::_saveDraft()
         co_return;
     }
     SnackBarHelper::success(this, QStringLiteral("Draft tersimpan"));
-    toolkit::fireAndForget(_load());
+    reload(false);
 }
 
 QCoro::Task<> PiketReportScreen::_copyText()
@@ -350,18 +366,20 @@ QCoro::Task<> PiketReportScreen::_makePdf()
 
 void PiketReportScreen::render()
 {
-    m_frame->refreshAction()->setEnabled(!m_loading);
     m_saveButton->setVisible(m_onDuty && toolkit::read<AuthProvider>().user().has_value());
-    m_saveButton->setEnabled(!m_loading && !m_saving);
+    m_saveButton->setEnabled(!m_loads->isLoading() && !m_saving);
     m_saveButton->setMaterialIcon(m_saving ? toolkit::Icon() : toolkit::Icon("save"));
     m_saveRing->move((m_saveButton->width() - m_saveRing->width()) / 2,
                      (m_saveButton->height() - m_saveRing->height()) / 2);
     m_saveRing->setVisible(m_saving);
-    if (m_loading) {
-        m_frame->showLoading();
+    // While a load runs the frame shows its indicator; after a failure, the failure.
+    if (m_loads->isPending() || m_states->showsError())
         return;
-    }
-    m_frame->showPage(buildPage());
+    // A day without duty shows the date row over the panel: nothing loaded to keep over a failure.
+    if (m_onDuty)
+        m_states->showPage(buildPage());
+    else
+        m_states->showEmpty(buildPage());
 }
 
 QWidget* PiketReportScreen::buildPage()

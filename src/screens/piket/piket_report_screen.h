@@ -7,7 +7,9 @@
 // it into the report text, copied to the clipboard or printed as a PDF. Everybody else sees the
 // "Tidak Ada Jadwal Piket" panel under the date row. It reloads on its refresh button, a picked
 // date, a saved draft and the master-data notifier; a reload by the notifier keeps the fields the
-// officer changed since the last load, every other load takes the draft's values. The prayer texts
+// officer changed since the last load, every other load takes the draft's values. One load runs at
+// a time: a reload asked for meanwhile runs once after it. A failed load is a notice over the form
+// shown, or with none shown (nor a day without duty) its reason and "Coba Lagi". The prayer texts
 // live only while the screen is open. Times show in the device's local time.
 #include "models/class_attendance_report.h"
 #include "models/piket_report_draft_model.h"
@@ -26,6 +28,8 @@
 #include <optional>
 
 class DashboardFrame;
+class FrameStates;
+class LoadCycle;
 class PiketService;
 class QWidget;
 
@@ -40,20 +44,23 @@ public:
     explicit PiketReportScreen(QWidget* parent = nullptr);
     ~PiketReportScreen() override;
 
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const;
     bool isOnDuty() const { return m_onDuty; }
     const QDateTime& reportDate() const { return m_date; }
     // The report text of what the form holds now.
     QString reportText() const;
 
-    // A load; `keepEdits` keeps the fields changed since the last load (the notifier's reloads).
-    QCoro::Task<> _load(bool keepEdits = false);
+    // A load; it keeps the fields changed since the last load when only the notifier asked for it.
+    QCoro::Task<> _load();
     QCoro::Task<> _pickDate();
     QCoro::Task<> _saveDraft();
     QCoro::Task<> _copyText();
     QCoro::Task<> _makePdf();
 
 private:
+    // Asks for a load; `keepEdits` for the notifier's, which keeps the fields changed since the
+    // last load (unless another cause asks for the same load).
+    void reload(bool keepEdits);
     void render();
     QWidget* buildPage();
     QWidget* buildActivity();
@@ -67,14 +74,16 @@ private:
 
     std::unique_ptr<PiketService> m_service;
     std::unique_ptr<DashboardFrame> m_frame;
+    std::unique_ptr<FrameStates> m_states;
+    LoadCycle* m_loads = nullptr;
     toolkit::IconButton* m_saveButton = nullptr;
     toolkit::CircularProgress* m_saveRing = nullptr;
     QDateTime m_date;
-    bool m_loading = true;
     bool m_generating = false;
     bool m_saving = false;
     bool m_onDuty = false;
-    int m_loadNumber = 0;
+    // Whether the next load takes the draft's values (every load but the notifier's).
+    bool m_takeDraft = true;
     // The officer's part, and the values the last load put into it.
     QString m_status = QStringLiteral("Aman");
     QString m_remark;

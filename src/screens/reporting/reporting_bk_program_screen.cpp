@@ -5,12 +5,13 @@
 #include "services/pdf_report_service.h"
 #include "services/reporting_service.h"
 #include "widgets/dashboard_widgets.h"
+#include "widgets/frame_states.h"
 #include "widgets/icon_view.h"
+#include "widgets/load_cycle.h"
 #include "widgets/styled_label.h"
 
 #include "supabase/supabase_client.h"
 #include "toolkit/async.h"
-#include "toolkit/first_frame.h"
 #include "toolkit/material_colors.h"
 #include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/card.h"
@@ -102,19 +103,22 @@ ReportingBkProgramScreen::ReportingBkProgramScreen(std::optional<QString> classI
 {
     setObjectName(QStringLiteral("bkProgramScreen"));
     m_frame = std::make_unique<DashboardFrame>(this, QStringLiteral("Pemetaan & Program BK"), QString(),
-                                               [this] { toolkit::fireAndForget(_load()); });
+                                               [this] { m_loads->reload(); });
+    m_states = std::make_unique<FrameStates>(m_frame.get());
+    m_loads = new LoadCycle(
+        this, m_states.get(), [this] { return _load(); }, [this] { render(); });
+    m_loads->setLoadingHidesCards(true);
+    m_loads->setOnFailure(LoadCycle::OnFailure::Notice, QStringLiteral("Gagal memuat: "));
+    m_loads->setRetryWhenNothingShown(true);
     m_exportButton = appBar()->addAction(toolkit::Icon("picture_as_pdf"), QStringLiteral("Ekspor PDF"));
     m_exportButton->setObjectName(QStringLiteral("exportButton"));
     connect(m_exportButton, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(_export()); });
-    render();
-    QPointer<ReportingBkProgramScreen> self(this);
-    toolkit::afterFirstFrame(this, [self] {
-        if (self)
-            toolkit::fireAndForget(self->_load());
-    });
+    m_loads->loadAfterFirstFrame();
 }
 
 ReportingBkProgramScreen::~ReportingBkProgramScreen() = default;
+
+bool ReportingBkProgramScreen::isLoading() const { return m_loads->isPending(); }
 
 QCoro::Task<QList<BkProgramModel>> ReportingBkProgramScreen::readPrograms() const
 {
@@ -127,27 +131,11 @@ QCoro::Task<QList<BkProgramModel>> ReportingBkProgramScreen::readPrograms() cons
 
 QCoro::Task<> ReportingBkProgramScreen::_load()
 {
-    QPointer<ReportingBkProgramScreen> self(this);
-    const int number = ++m_loadNumber;
-    m_loading = true;
-    render();
-    try {
-        QList<BkProgramModel> programs = co_await readPrograms();
-        if (!self || number != m_loadNumber)
-            co_return;
-        m_programs = std::move(programs);
-        m_loaded = true;
-        m_failure.clear();
-    } catch (const std::exception& e) {
-        if (!self || number != m_loadNumber)
-            co_return;
-        // Before anything was read the failure is the page, with its retry; later it is a notice
-        // over what was read before.
-        m_failure = QStringLiteral("Gagal memuat: ") + failureText(e);
-        if (m_loaded)
-            SnackBarHelper::error(this, m_failure);
-    }
-    m_loading = false;
+    auto programs = co_await m_loads->read(readPrograms());
+    if (!programs)
+        co_return;
+    m_programs = std::move(*programs);
+    m_loaded = true;
     render();
 }
 
@@ -178,14 +166,9 @@ QCoro::Task<> ReportingBkProgramScreen::_export()
 
 void ReportingBkProgramScreen::render()
 {
-    if (m_loading) {
-        m_frame->showLoading();
+    // While a load runs, and until one has succeeded, the frame shows the load cycle's state.
+    if (!m_loaded || m_loads->isLoading())
         return;
-    }
-    if (!m_loaded && !m_failure.isEmpty()) {
-        m_frame->showPage(failedLoadPage(m_failure, [this] { toolkit::fireAndForget(_load()); }));
-        return;
-    }
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("bkProgramPage"));
     auto* column = new QVBoxLayout(page);
@@ -259,5 +242,5 @@ void ReportingBkProgramScreen::render()
         column->addWidget(box);
     }
     column->addStretch(1);
-    m_frame->showPage(page);
+    m_states->showPage(page);
 }

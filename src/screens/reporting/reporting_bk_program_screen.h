@@ -2,9 +2,10 @@
 // "/reporting/bk-program" (every class) and, given a class, that class alone: the counsellors'
 // programme mapping grouped into its three categories (interests, study plans, career plans), one
 // card per class programme with a preview line per student, exported as "pemetaan_program_bk.pdf"
-// through the four-action dialog. It reads after the first frame and when pulled down; a newer
-// load overtakes an older one, and a failed load is an error notice over the programmes read
-// before. The export reads the programmes again first.
+// through the four-action dialog. It reads after the first frame and when pulled down, one load at
+// a time (a pull during a load reloads once after it); a failed load is an error notice over the
+// programmes read before, and before any was read its reason with "Coba Lagi". The export reads
+// the programmes again first.
 #include "models/bk_layanan_model.h"
 
 #include "toolkit/widgets/scaffold.h"
@@ -16,6 +17,8 @@
 #include <optional>
 
 class DashboardFrame;
+class FrameStates;
+class LoadCycle;
 
 namespace toolkit {
 class IconButton;
@@ -30,7 +33,7 @@ public:
     explicit ReportingBkProgramScreen(std::optional<QString> classId = std::nullopt, QWidget* parent = nullptr);
     ~ReportingBkProgramScreen() override;
 
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const;
     bool isExporting() const { return m_exporting; }
     const QList<BkProgramModel>& programs() const { return m_programs; }
 
@@ -42,12 +45,11 @@ private:
     void render();
 
     std::optional<QString> m_classId;
-    bool m_loading = true;
     bool m_loaded = false; // a load has succeeded
-    QString m_failure;     // the last load's failure, "" after a success
     bool m_exporting = false;
-    int m_loadNumber = 0;
     QList<BkProgramModel> m_programs;
     std::unique_ptr<DashboardFrame> m_frame;
+    std::unique_ptr<FrameStates> m_states;
+    LoadCycle* m_loads = nullptr;
     toolkit::IconButton* m_exportButton = nullptr;
 };

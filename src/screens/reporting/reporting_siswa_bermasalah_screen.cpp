@@ -5,11 +5,12 @@
 #include "helpers/snackbar_helper.h"
 #include "services/reporting_service.h"
 #include "widgets/dashboard_widgets.h"
+#include "widgets/frame_states.h"
+#include "widgets/load_cycle.h"
 #include "widgets/report_table.h"
 
 #include "supabase/supabase_client.h"
 #include "toolkit/async.h"
-#include "toolkit/first_frame.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -18,6 +19,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <exception>
+#include <tuple>
 
 namespace {
 
@@ -146,57 +148,57 @@ ReportingSiswaBermasalahScreen::ReportingSiswaBermasalahScreen(std::optional<QSt
         std::make_unique<DashboardFrame>(this,
                                          m_classId ? QStringLiteral("Rekap Siswa Bermasalah & Prestasi (Kelas Saya)")
                                                    : QStringLiteral("Rekap Siswa Bermasalah & Prestasi"),
-                                         QString(), [this] { toolkit::fireAndForget(_load()); });
-    render();
-    QPointer<ReportingSiswaBermasalahScreen> self(this);
-    toolkit::afterFirstFrame(this, [self] {
-        if (self)
-            toolkit::fireAndForget(self->_load());
-    });
+                                         QString(), [this] { m_loads->reload(); });
+    m_states = std::make_unique<FrameStates>(m_frame.get());
+    m_loads = new LoadCycle(
+        this, m_states.get(), [this] { return _load(); }, [this] { render(); });
+    m_loads->setLoadingHidesCards(true);
+    m_loads->setOnFailure(LoadCycle::OnFailure::Notice, QStringLiteral("Gagal memuat: "));
+    m_loads->setRetryWhenNothingShown(true);
+    m_loads->loadAfterFirstFrame();
 }
 
 ReportingSiswaBermasalahScreen::~ReportingSiswaBermasalahScreen() = default;
 
-QCoro::Task<> ReportingSiswaBermasalahScreen::_load()
+bool ReportingSiswaBermasalahScreen::isLoading() const { return m_loads->isPending(); }
+
+namespace {
+
+using RecordsAndServices = std::tuple<QList<StudentRecordModel>, QList<BkLayananModel>>;
+
+// The newest records and counselling services side by side; a failure is logged on its way to the
+// load cycle.
+QCoro::Task<RecordsAndServices> readRecordsAndServices(std::optional<QString> classId)
 {
-    QPointer<ReportingSiswaBermasalahScreen> self(this);
-    const int number = ++m_loadNumber;
-    m_loading = true;
-    render();
     ReportingService service(supabase::SupabaseClient::instance());
     try {
-        auto [records, services] = co_await toolkit::whenAll(service.getStudentRecordsRecent(m_classId, std::nullopt),
-                                                             service.getBkKonseling(m_classId, 300));
-        if (!self || number != m_loadNumber)
-            co_return;
-        m_records = std::move(records);
-        m_loaded = true;
-        m_failure.clear();
-        m_services = std::move(services);
+        co_return co_await toolkit::whenAll(service.getStudentRecordsRecent(classId, std::nullopt),
+                                            service.getBkKonseling(classId, 300));
     } catch (const std::exception& e) {
         qCDebug(lcData).noquote() << QStringLiteral("Error loading siswa bermasalah: ") + failureText(e);
-        if (!self || number != m_loadNumber)
-            co_return;
-        // Before anything was read the failure is the page, with its retry; later it is a notice
-        // over what was read before.
-        m_failure = QStringLiteral("Gagal memuat: ") + failureText(e);
-        if (m_loaded)
-            SnackBarHelper::error(this, m_failure);
+        throw;
     }
-    m_loading = false;
+}
+
+} // namespace
+
+QCoro::Task<> ReportingSiswaBermasalahScreen::_load()
+{
+    auto read = co_await m_loads->read(readRecordsAndServices(m_classId));
+    if (!read)
+        co_return;
+    auto& [records, services] = *read;
+    m_records = std::move(records);
+    m_services = std::move(services);
+    m_loaded = true;
     render();
 }
 
 void ReportingSiswaBermasalahScreen::render()
 {
-    if (m_loading) {
-        m_frame->showLoading();
+    // Until a load has succeeded the frame shows the load cycle's state (loading, the failure).
+    if (!m_loaded)
         return;
-    }
-    if (!m_loaded && !m_failure.isEmpty()) {
-        m_frame->showPage(failedLoadPage(m_failure, [this] { toolkit::fireAndForget(_load()); }));
-        return;
-    }
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("siswaBermasalahPage"));
     auto* column = new QVBoxLayout(page);
@@ -213,5 +215,5 @@ void ReportingSiswaBermasalahScreen::render()
     table->setMinimumHeight(std::min(640, 44 + 34 * int(rows.size() + 1)));
     column->addWidget(table);
     column->addStretch(1);
-    m_frame->showPage(page);
+    m_states->showPage(page);
 }

@@ -4,8 +4,9 @@
 // achievement or misconduct record or an individual or group counselling service, with the counts
 // of both kinds of record, the latest counselling, the strongest warning and the texts of the three
 // stages. It reads the newest 500 records and 300 services side by side after the first frame and
-// when the page is pulled down; a newer load overtakes an older one. A failed load is an error
-// notice over the lines of the lists read before.
+// when the page is pulled down, one load at a time (a pull during a load reloads once after it). A
+// failed load is an error notice over the lines of the lists read before; before any was read,
+// its reason with "Coba Lagi".
 #include "models/bk_layanan_model.h"
 #include "models/student_record_model.h"
 
@@ -19,6 +20,8 @@
 #include <optional>
 
 class DashboardFrame;
+class FrameStates;
+class LoadCycle;
 
 class ReportingSiswaBermasalahScreen : public toolkit::Scaffold {
     Q_OBJECT
@@ -31,7 +34,7 @@ public:
     explicit ReportingSiswaBermasalahScreen(std::optional<QString> classId = std::nullopt, QWidget* parent = nullptr);
     ~ReportingSiswaBermasalahScreen() override;
 
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const;
     QList<QStringList> shownRows() const { return tableRows(m_records, m_services); }
 
     QCoro::Task<> _load();
@@ -40,11 +43,10 @@ private:
     void render();
 
     std::optional<QString> m_classId;
-    bool m_loading = true;
     bool m_loaded = false; // a load has succeeded
-    QString m_failure;     // the last load's failure, "" after a success
-    int m_loadNumber = 0;
     QList<StudentRecordModel> m_records;
     QList<BkLayananModel> m_services;
     std::unique_ptr<DashboardFrame> m_frame;
+    std::unique_ptr<FrameStates> m_states;
+    LoadCycle* m_loads = nullptr;
 };

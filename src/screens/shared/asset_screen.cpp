@@ -12,14 +12,15 @@
 #include "widgets/dashboard_widgets.h"
 #include "widgets/form_dialog.h"
 #include "widgets/icon_view.h"
+#include "widgets/load_cycle.h"
 #include "widgets/loading_widget.h"
+#include "widgets/page_states.h"
 #include "widgets/styled_label.h"
 
 #include "platform/clock.h"
 #include "platform/services.h"
 #include "toolkit/async.h"
 #include "toolkit/dialogs.h"
-#include "toolkit/first_frame.h"
 #include "toolkit/material_colors.h"
 #include "toolkit/providers.h"
 #include "toolkit/widgets/app_bar.h"
@@ -208,13 +209,17 @@ AssetScreen::AssetScreen(bool ownClassMode, QWidget* parent)
     m_body = new QStackedLayout(body);
     m_current = new LoadingWidget;
     m_body->addWidget(m_current);
-    setBody(body);
+    m_page = new PageStates(body);
+    setBody(m_page);
+    m_opening = new LoadCycle(
+        this, m_page, [this] { return _initLoad(); }, [this] { render(); });
+    m_opening->setErrorPrefix(QStringLiteral("Gagal memuat kelas: "));
 
     toolkit::watch<AuthProvider>(this, [this] { render(); });
     toolkit::watch<ClassProvider>(this, [this] { render(); });
     toolkit::watch<AssetProvider>(this, [this] { render(); });
     render();
-    toolkit::afterFirstFrame(this, [this] { toolkit::fireAndForget(_initLoad()); });
+    m_opening->loadAfterFirstFrame();
 }
 
 AssetScreen::~AssetScreen() = default;
@@ -259,27 +264,25 @@ bool AssetScreen::mayChooseClass() const
 
 QCoro::Task<> AssetScreen::_initLoad()
 {
-    QPointer<AssetScreen> self(this);
     const auto user = toolkit::read<AuthProvider>().user();
-    if (isOwnClass()) {
-        std::optional<ClassModel> mine;
-        std::optional<QString> failure;
-        try {
-            if (user)
-                mine = co_await m_service.getMyClass(user->id);
-        } catch (const std::exception& e) {
-            failure = failureText(e);
-        }
-        if (!self)
+    if (!isOwnClass()) {
+        // The grid shows at once and follows the shared class list, which has its own loading.
+        m_initializing = false;
+        m_page->showContent();
+        render();
+        co_await m_opening->read(m_classes.loadClasses());
+        co_return;
+    }
+    if (user) {
+        WaliKelasService service = m_service;
+        const auto mine = co_await m_opening->read(service.getMyClass(user->id));
+        if (!mine)
             co_return;
-        if (failure)
-            SnackBarHelper::error(this, QStringLiteral("Gagal memuat kelas: ") + *failure);
-        if (mine)
-            _selectClass(*mine);
-    } else {
-        toolkit::fireAndForget(m_classes.loadClasses());
+        if (*mine)
+            _selectClass(**mine);
     }
     m_initializing = false;
+    m_page->showContent();
     render();
 }
 

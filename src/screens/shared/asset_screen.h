@@ -7,7 +7,8 @@
 // (move_asset_units), so two reports at once both count; "Auto-hitung" moves the reported units
 // out of the good count, and without it they are added to their condition alone. Every write
 // reloads the class. The screen redraws when the signed-in user, the class list or the asset
-// state changes; it never goes back to the grid once a class is chosen.
+// state changes; it never goes back to the grid once a class is chosen. A failed lookup of the own
+// class shows its reason with "Coba Lagi", which looks again.
 #include "models/class_asset_model.h"
 #include "models/class_model.h"
 #include "services/wali_kelas_service.h"
@@ -23,6 +24,8 @@
 class AssetProvider;
 class CardList;
 class ClassProvider;
+class LoadCycle;
+class PageStates;
 class QDialog;
 class QLabel;
 class QStackedLayout;
@@ -80,6 +83,8 @@ private:
     ClassProvider& m_classes;
     toolkit::IconButton* m_refresh = nullptr;
     toolkit::FloatingActionButton* m_add = nullptr;
+    PageStates* m_page = nullptr;
+    LoadCycle* m_opening = nullptr;
     QStackedLayout* m_body = nullptr;
     QWidget* m_current = nullptr;
     CardList* m_list = nullptr;

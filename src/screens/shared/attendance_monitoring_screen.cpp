@@ -7,12 +7,13 @@
 #include "services/realtime_service.h"
 #include "services/wali_kelas_service.h"
 #include "widgets/dashboard_widgets.h"
+#include "widgets/frame_states.h"
 #include "widgets/icon_view.h"
+#include "widgets/load_cycle.h"
 #include "widgets/styled_label.h"
 
 #include "supabase/supabase_client.h"
 #include "toolkit/async.h"
-#include "toolkit/first_frame.h"
 #include "toolkit/material_colors.h"
 #include "toolkit/providers.h"
 #include "toolkit/widgets/card.h"
@@ -77,64 +78,65 @@ AttendanceMonitoringScreen::AttendanceMonitoringScreen(std::optional<QString> cl
 {
     Q_UNUSED(title); // both routes give the same title, which the bar shows
     setObjectName(QStringLiteral("attendanceMonitoringScreen"));
-    m_frame =
-        std::make_unique<DashboardFrame>(this, QStringLiteral("Monitoring Kehadiran"), QStringLiteral("refreshButton"),
-                                         [this] { toolkit::fireAndForget(_load()); });
+    m_frame = std::make_unique<DashboardFrame>(this, QStringLiteral("Monitoring Kehadiran"),
+                                               QStringLiteral("refreshButton"), [this] { m_loads->reload(); });
+    m_states = std::make_unique<FrameStates>(m_frame.get());
+    m_loads = new LoadCycle(
+        this, m_states.get(), [this] { return _load(); }, [this] { render(); });
+    m_loads->setOnFailure(LoadCycle::OnFailure::Notice, QStringLiteral("Gagal: "));
+    m_loads->setRetryWhenNothingShown(true);
+    m_loads->disableWhileLoading(m_frame->refreshAction());
     RealtimeService::current().addListener(this, [this] { _onRealtimeChanged(); });
-    render();
-    QPointer<AttendanceMonitoringScreen> self(this);
-    toolkit::afterFirstFrame(this, [self] {
-        if (self)
-            toolkit::fireAndForget(self->_load());
-    });
+    m_loads->loadAfterFirstFrame();
 }
 
 AttendanceMonitoringScreen::~AttendanceMonitoringScreen() = default;
 
-void AttendanceMonitoringScreen::_onRealtimeChanged() { toolkit::fireAndForget(_load()); }
+bool AttendanceMonitoringScreen::isLoading() const { return m_loads->isPending(); }
+
+int AttendanceMonitoringScreen::loadsBegun() const { return m_loads->loadsBegun(); }
+
+void AttendanceMonitoringScreen::_onRealtimeChanged() { m_loads->reload(); }
+
+namespace {
+
+// Today's students not fully present: of the given class, of the class a homeroom teacher leads
+// (none: nobody), or of every class.
+QCoro::Task<QList<QJsonObject>> readAbsentToday(std::optional<QString> classId, std::optional<UserModel> user,
+                                                QString role)
+{
+    WaliKelasService homeroom(supabase::SupabaseClient::instance());
+    KurikulumService coordinator(supabase::SupabaseClient::instance());
+    if (classId)
+        co_return co_await homeroom.getAbsentStudentsWithSubject(*classId);
+    if (role == QStringLiteral("wali_kelas") && user) {
+        const std::optional<ClassModel> own = co_await homeroom.getMyClass(user->id);
+        if (!own)
+            co_return QList<QJsonObject>();
+        co_return co_await homeroom.getAbsentStudentsWithSubject(own->id);
+    }
+    co_return co_await coordinator.getAllAbsentStudentsWithSubject();
+}
+
+} // namespace
 
 QCoro::Task<> AttendanceMonitoringScreen::_load()
 {
-    QPointer<AttendanceMonitoringScreen> self(this);
-    const int number = ++m_loadNumber;
-    m_frame->refreshAction()->setEnabled(false);
     const AuthProvider& auth = toolkit::read<AuthProvider>();
-    const std::optional<UserModel> user = auth.user();
-    const QString role = auth.effectiveRole();
-    WaliKelasService homeroom(supabase::SupabaseClient::instance());
-    KurikulumService coordinator(supabase::SupabaseClient::instance());
-    const std::optional<QString> classId = m_classId;
-    try {
-        QList<QJsonObject> rows;
-        if (classId) {
-            rows = co_await homeroom.getAbsentStudentsWithSubject(*classId);
-        } else if (role == QStringLiteral("wali_kelas") && user) {
-            const std::optional<ClassModel> own = co_await homeroom.getMyClass(user->id);
-            if (own)
-                rows = co_await homeroom.getAbsentStudentsWithSubject(own->id);
-        } else {
-            rows = co_await coordinator.getAllAbsentStudentsWithSubject();
-        }
-        if (!self || number != m_loadNumber)
-            co_return;
-        m_rows = std::move(rows);
-    } catch (const std::exception& e) {
-        if (!self || number != m_loadNumber)
-            co_return;
-        SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
-    }
-    m_loading = false;
+    auto rows = co_await m_loads->read(readAbsentToday(m_classId, auth.user(), auth.effectiveRole()));
+    if (!rows)
+        co_return;
+    m_rows = std::move(*rows);
     render();
 }
 
 void AttendanceMonitoringScreen::render()
 {
-    m_frame->refreshAction()->setEnabled(!m_loading);
-    if (m_loading) {
-        m_frame->showLoading();
-        return;
-    }
-    m_frame->showPage(buildPage());
+    // Nobody listed stands for nothing loaded: a failed load does not leave it standing.
+    if (m_rows.isEmpty())
+        m_states->showEmpty(buildPage());
+    else
+        m_states->showPage(buildPage());
 }
 
 QWidget* AttendanceMonitoringScreen::buildPage() const

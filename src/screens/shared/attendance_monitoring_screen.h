@@ -4,9 +4,9 @@
 // one card per status. With a class it reads that class; without one a homeroom teacher reads the
 // class he leads (none: nobody listed) and every other role reads all classes. It reloads after
 // the first frame, on the refresh action and the pull-down, and whenever the realtime notifier
-// reports a change; loads are numbered, so only the newest one's rows are shown and a load that
-// ends after the screen closed changes nothing. A failure is the notice "Gagal: …" over the rows
-// shown before.
+// reports a change, one load at a time (a change reported during a load reloads once after it); a
+// load that ends after the screen closed changes nothing. A failure is the notice "Gagal: …" over
+// the rows shown before; with none shown, its reason with "Coba Lagi", never "everybody present".
 #include "toolkit/widgets/scaffold.h"
 
 #include <QCoroTask>
@@ -17,6 +17,8 @@
 #include <optional>
 
 class DashboardFrame;
+class FrameStates;
+class LoadCycle;
 
 class AttendanceMonitoringScreen : public toolkit::Scaffold {
     Q_OBJECT
@@ -24,10 +26,10 @@ public:
     AttendanceMonitoringScreen(std::optional<QString> classId, const QString& title, QWidget* parent = nullptr);
     ~AttendanceMonitoringScreen() override;
 
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const;
     const QList<QJsonObject>& rows() const { return m_rows; }
     // How many loads have begun.
-    int loadsBegun() const { return m_loadNumber; }
+    int loadsBegun() const;
 
     QCoro::Task<> _load();
 
@@ -37,8 +39,8 @@ private:
     QWidget* buildPage() const;
 
     std::optional<QString> m_classId;
-    bool m_loading = true;
-    int m_loadNumber = 0;
     QList<QJsonObject> m_rows;
     std::unique_ptr<DashboardFrame> m_frame;
+    std::unique_ptr<FrameStates> m_states;
+    LoadCycle* m_loads = nullptr;
 };

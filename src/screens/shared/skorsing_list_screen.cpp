@@ -109,8 +109,10 @@ SkorsingListScreen::SkorsingListScreen(Kind kind, QWidget* parent)
     , m_kind(std::move(kind))
     , m_state(new SkorsingListState(m_kind.waitingHeading, this))
 {
-    connect(m_state, &SkorsingListState::failed, this,
-            [this](const QString& message) { SnackBarHelper::error(this, message); });
+    // A failed load is a notice over the list kept; when nothing was loaded yet, its reason and
+    // "Coba Lagi" take the list's place, never the empty text.
+    loads()->setOnFailure(LoadCycle::OnFailure::Notice, QStringLiteral("Gagal memuat: "));
+    loads()->setRetryWhenNothingShown(true);
     m_proposal = new toolkit::FloatingActionButton(toolkit::Icon("add"), QStringLiteral("Skorsing Baru"), true);
     m_proposal->setObjectName(QStringLiteral("skorsingBaruButton"));
     connect(m_proposal, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_openForm()); });

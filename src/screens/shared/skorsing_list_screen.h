@@ -6,7 +6,7 @@
 // a running one, delete for all. The proposal form opens from the floating button, and the list
 // reloads when the form closes, after each step and when pulled down; it does not listen to the
 // change notifier. The loading view shows only until the first load ends; a failed load is a
-// notice over the list kept.
+// notice over the list kept, and with no list yet its reason with "Coba Lagi".
 #include "models/skorsing_model.h"
 #include "screens/bk/skorsing_states.h"
 #include "services/bk_service.h"

@@ -5,12 +5,12 @@
 #include "providers/auth_provider.h"
 #include "screens/shared/inventory_flows.h"
 #include "widgets/app_drawer.h"
-#include "widgets/loading_widget.h"
+#include "widgets/load_cycle.h"
+#include "widgets/page_states.h"
 #include "widgets/search_field.h"
 #include "widgets/styled_label.h"
 
 #include "toolkit/async.h"
-#include "toolkit/first_frame.h"
 #include "toolkit/material_colors.h"
 #include "toolkit/providers.h"
 #include "toolkit/widgets/app_bar.h"
@@ -26,7 +26,6 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QSet>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <exception>
@@ -42,14 +41,10 @@ AssignBooksScreen::AssignBooksScreen(QWidget* parent) : toolkit::Scaffold(parent
     setAppBar(bar);
     setDrawer(new AppDrawer);
 
-    auto* body = new QWidget;
-    m_states = new QStackedLayout(body);
-    m_states->addWidget(new LoadingWidget);
     m_message = styledLabel(QString(), toolkit::TextStyle::BodyLarge, QStringLiteral("messageText"));
     m_message->setAlignment(Qt::AlignCenter);
     m_message->setWordWrap(true);
     toolkit::setSecondaryText(m_message);
-    m_states->addWidget(m_message);
 
     m_content = new QWidget;
     auto* column = new QVBoxLayout(m_content);
@@ -108,49 +103,62 @@ AssignBooksScreen::AssignBooksScreen(QWidget* parent) : toolkit::Scaffold(parent
     // Before a book is chosen neither the rows nor their empty text show: the choices stay at the
     // top and the free space stays below them.
     column->addStretch(0);
-    m_states->addWidget(m_content);
-    setBody(body);
+    m_page = new PageStates(m_content, m_message);
+    setBody(m_page);
+    m_loads = new LoadCycle(
+        this, m_page, [this] { return _load(); }, [this] { render(); });
+    m_loads->setErrorPrefix(QStringLiteral("Gagal memuat data: "));
 
     m_saveButton = new toolkit::FloatingActionButton(toolkit::Icon("save"), QStringLiteral("Simpan Arsip"), true);
     m_saveButton->setObjectName(QStringLiteral("saveButton"));
     connect(m_saveButton, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(_save()); });
     setFloatingActionButton(m_saveButton);
     render();
-    toolkit::afterFirstFrame(this, [this] { toolkit::fireAndForget(_load()); });
+    m_loads->loadAfterFirstFrame();
 }
 
 AssignBooksScreen::~AssignBooksScreen() = default;
 
+bool AssignBooksScreen::isLoading() const { return m_loads->isPending(); }
+
 // ---- Loading -------------------------------------------------------------------------------------
+
+namespace {
+
+// The homeroom teacher's class with its students and books; no class when the user homerooms none.
+struct ClassBooks {
+    std::optional<ClassModel> klass;
+    QList<StudentModel> students;
+    QList<BookModel> books;
+};
+
+QCoro::Task<ClassBooks> readClassBooks(WaliKelasService service, QString userId)
+{
+    ClassBooks read;
+    read.klass = co_await service.getMyClass(userId);
+    if (read.klass) {
+        read.students = co_await service.getStudentsByClass(read.klass->id);
+        read.books = co_await service.getBooks(read.klass->id);
+    }
+    co_return read;
+}
+
+} // namespace
 
 QCoro::Task<> AssignBooksScreen::_load()
 {
-    QPointer<AssignBooksScreen> self(this);
     const auto user = toolkit::read<AuthProvider>().user();
     if (!user)
         co_return;
-    WaliKelasService service = m_service;
-    try {
-        const std::optional<ClassModel> klass = co_await service.getMyClass(user->id);
-        if (!self)
-            co_return;
-        if (klass) {
-            QList<StudentModel> students = co_await service.getStudentsByClass(klass->id);
-            QList<BookModel> books = co_await service.getBooks(klass->id);
-            if (!self)
-                co_return;
-            m_classId = klass->id;
-            m_students = std::move(students);
-            m_books = std::move(books);
-            m_numbers.clear();
-        }
-    } catch (const std::exception& e) {
-        if (!self)
-            co_return;
-        m_loadFailure = failureText(e);
-        SnackBarHelper::error(this, QStringLiteral("Gagal memuat data: ") + *m_loadFailure);
+    auto read = co_await m_loads->read(readClassBooks(m_service, user->id));
+    if (!read)
+        co_return;
+    if (read->klass) {
+        m_classId = read->klass->id;
+        m_students = std::move(read->students);
+        m_books = std::move(read->books);
+        m_numbers.clear();
     }
-    m_loading = false;
     fillBookChoice();
     render();
 }
@@ -232,19 +240,14 @@ QCoro::Task<> AssignBooksScreen::chooseBook(QString bookId)
 
 void AssignBooksScreen::render()
 {
-    const bool ready = !m_loading && m_classId && !m_books.isEmpty();
-    if (m_loading) {
-        m_states->setCurrentIndex(0);
-    } else if (!m_classId) {
-        m_message->setText(m_loadFailure ? QStringLiteral("Gagal memuat data: ") + *m_loadFailure
-                                         : QStringLiteral("Anda belum ditugaskan ke kelas"));
-        m_states->setCurrentWidget(m_message);
-    } else if (m_books.isEmpty()) {
-        m_message->setText(QStringLiteral("Belum ada buku. Hubungi admin."));
-        m_states->setCurrentWidget(m_message);
-    } else {
-        m_states->setCurrentWidget(m_content);
-    }
+    // Until a load has ended the page shows what the load cycle gives it (loading, a failure).
+    const bool loaded = !m_loads->isPending() && m_page->state() != PageStates::State::Error;
+    const bool ready = loaded && m_classId && !m_books.isEmpty();
+    if (loaded && !ready)
+        m_message->setText(m_classId ? QStringLiteral("Belum ada buku. Hubungi admin.")
+                                     : QStringLiteral("Anda belum ditugaskan ke kelas"));
+    if (loaded)
+        m_page->showContentOr(ready);
     const bool chosen = ready && m_bookId.has_value();
     m_searchRow->setVisible(chosen);
     m_scroller->setVisible(chosen);

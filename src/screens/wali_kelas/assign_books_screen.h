@@ -1,8 +1,9 @@
 #pragma once
 // "/wali-kelas/assign-books": the homeroom teacher records which numbered copy of one book of the
 // class's list each student holds (`book_assignments`, one upsert per typed number on
-// "book_id,student_id"). Loads the class, its students and its books once after the first frame;
-// choosing a book reads that book's stored numbers. Book choices are numbered: the numbers shown
+// "book_id,student_id"). Loads the class, its students and its books once after the first frame
+// (a failed load shows its reason with "Coba Lagi", which loads again); choosing a book reads that
+// book's stored numbers. Book choices are numbered: the numbers shown
 // and saved are always those of the book chosen last, and while they are not read (or could not
 // be) "Simpan Arsip" stays off. Blank numbers are never sent; copies are deleted in the archive.
 #include "models/book_model.h"
@@ -19,8 +20,9 @@
 #include <QStringList>
 #include <optional>
 
+class LoadCycle;
+class PageStates;
 class QLabel;
-class QStackedLayout;
 class QVBoxLayout;
 class SearchField;
 
@@ -36,7 +38,7 @@ public:
     explicit AssignBooksScreen(QWidget* parent = nullptr);
     ~AssignBooksScreen() override;
 
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const;
     const std::optional<QString>& classId() const { return m_classId; }
     const QList<BookModel>& books() const { return m_books; }
     const std::optional<QString>& chosenBookId() const { return m_bookId; }
@@ -61,12 +63,10 @@ private:
 
     WaliKelasService m_service;
     ExcelService m_excel;
-    bool m_loading = true;
     bool m_saving = false;
     bool m_copiesReady = false;
     bool m_ascending = true;
     std::optional<QString> m_classId;
-    std::optional<QString> m_loadFailure;
     QList<BookModel> m_books;
     QList<StudentModel> m_students;
     QHash<QString, QString> m_numbers;
@@ -74,7 +74,8 @@ private:
     std::optional<QString> m_subject;
     quint64 m_bookSerial = 0;
 
-    QStackedLayout* m_states = nullptr;
+    PageStates* m_page = nullptr;
+    LoadCycle* m_loads = nullptr;
     QLabel* m_message = nullptr;
     QWidget* m_content = nullptr;
     toolkit::DropDown* m_subjectChoice = nullptr;

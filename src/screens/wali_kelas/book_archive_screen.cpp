@@ -11,12 +11,12 @@
 #include "widgets/card_list.h"
 #include "widgets/form_dialog.h"
 #include "widgets/icon_view.h"
-#include "widgets/loading_widget.h"
+#include "widgets/load_cycle.h"
+#include "widgets/page_states.h"
 #include "widgets/styled_label.h"
 
 #include "toolkit/async.h"
 #include "toolkit/dialogs.h"
-#include "toolkit/first_frame.h"
 #include "toolkit/material_colors.h"
 #include "toolkit/providers.h"
 #include "toolkit/widgets/app_bar.h"
@@ -37,7 +37,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 #include <exception>
 #include <memory>
@@ -62,14 +61,10 @@ BookArchiveScreen::BookArchiveScreen(QWidget* parent) : toolkit::Scaffold(parent
     setObjectName(QStringLiteral("bookArchiveScreen"));
     setAppBar(new toolkit::AppBar(QStringLiteral("Arsip Buku")));
     setDrawer(new AppDrawer);
-    auto* body = new QWidget;
-    m_states = new QStackedLayout(body);
-    m_states->addWidget(new LoadingWidget);
     m_message = styledLabel(QString(), toolkit::TextStyle::BodyLarge, QStringLiteral("messageText"));
     m_message->setAlignment(Qt::AlignCenter);
     m_message->setWordWrap(true);
     toolkit::setSecondaryText(m_message);
-    m_states->addWidget(m_message);
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 12, 0, 0);
@@ -90,15 +85,28 @@ BookArchiveScreen::BookArchiveScreen(QWidget* parent) : toolkit::Scaffold(parent
     empty->setAlignment(Qt::AlignCenter);
     toolkit::setSecondaryText(empty);
     m_list = new CardList(empty, QStringLiteral("archiveList"));
-    m_list->setRefreshKey([this] { toolkit::fireAndForget(_loadArchive()); });
     column->addWidget(m_list, 1);
-    m_states->addWidget(content);
-    setBody(body);
-    render();
-    toolkit::afterFirstFrame(this, [this] { toolkit::fireAndForget(_load()); });
+    m_page = new PageStates(content, m_message);
+    setBody(m_page);
+    m_loads = new LoadCycle(
+        this, m_page, [this] { return _load(); }, [this] { render(); });
+    m_loads->setErrorPrefix(QStringLiteral("Gagal memuat data: "));
+    m_archiveLoads = new LoadCycle(
+        this, m_list, [this] { return _loadArchive(); }, [this] { render(); });
+    m_archiveLoads->setOnFailure(LoadCycle::OnFailure::Notice, QStringLiteral("Gagal memuat arsip: "));
+    m_archiveLoads->setRetryWhenNothingShown(true);
+    // While the archive loads the whole page shows the loading state.
+    connect(m_archiveLoads, &LoadCycle::loadingChanged, this, [this](bool loading) {
+        if (loading)
+            m_page->showLoading();
+    });
+    m_list->setRefreshKey([this] { m_archiveLoads->reload(); });
+    m_loads->loadAfterFirstFrame();
 }
 
 BookArchiveScreen::~BookArchiveScreen() = default;
+
+bool BookArchiveScreen::isLoading() const { return m_loads->isPending() || m_archiveLoads->isLoading(); }
 
 QString BookArchiveScreen::conditionLabel(const QString& condition)
 {
@@ -127,32 +135,36 @@ QString BookArchiveScreen::rowLine(const QJsonObject& row)
 
 // ---- Loading -------------------------------------------------------------------------------------
 
+namespace {
+
+// The homeroom teacher's class with its students; no class when the user homerooms none.
+struct ClassStudents {
+    std::optional<ClassModel> klass;
+    QList<StudentModel> students;
+};
+
+QCoro::Task<ClassStudents> readClassStudents(WaliKelasService service, QString userId)
+{
+    ClassStudents read;
+    read.klass = co_await service.getMyClass(userId);
+    if (read.klass)
+        read.students = co_await service.getStudentsByClass(read.klass->id);
+    co_return read;
+}
+
+} // namespace
+
 QCoro::Task<> BookArchiveScreen::_load()
 {
-    QPointer<BookArchiveScreen> self(this);
     const auto user = toolkit::read<AuthProvider>().user();
     if (!user)
         co_return;
-    WaliKelasService service = m_service;
-    std::optional<QString> failure;
-    try {
-        const std::optional<ClassModel> klass = co_await service.getMyClass(user->id);
-        if (klass) {
-            QList<StudentModel> students = co_await service.getStudentsByClass(klass->id);
-            if (!self)
-                co_return;
-            m_classId = klass->id;
-            m_students = std::move(students);
-        }
-    } catch (const std::exception& e) {
-        failure = failureText(e);
-    }
-    if (!self)
+    auto read = co_await m_loads->read(readClassStudents(m_service, user->id));
+    if (!read)
         co_return;
-    m_loading = false;
-    if (failure) {
-        SnackBarHelper::error(this, QStringLiteral("Gagal memuat data: ") + *failure);
-        m_message->setText(QStringLiteral("Gagal memuat data: ") + *failure);
+    if (read->klass) {
+        m_classId = read->klass->id;
+        m_students = std::move(read->students);
     }
     m_filter->clear();
     m_filter->addItem(QStringLiteral("Semua Siswa"));
@@ -161,50 +173,37 @@ QCoro::Task<> BookArchiveScreen::_load()
     m_filter->setCurrentIndex(0);
     render();
     if (m_classId)
-        co_await _loadArchive();
+        m_archiveLoads->reload();
 }
 
 QCoro::Task<> BookArchiveScreen::_loadArchive()
 {
-    QPointer<BookArchiveScreen> self(this);
     if (!m_classId)
         co_return;
-    const quint64 serial = ++m_archiveSerial;
-    m_archiveLoading = true;
-    render();
     WaliKelasService service = m_service;
-    std::optional<QList<QJsonObject>> rows;
-    std::optional<QString> failure;
-    try {
-        rows = co_await service.getAssignmentArchive(*m_classId);
-    } catch (const std::exception& e) {
-        failure = failureText(e);
-    }
-    if (!self || serial != m_archiveSerial)
-        co_return;
-    if (rows)
+    if (auto rows = co_await m_archiveLoads->read(service.getAssignmentArchive(*m_classId))) {
         m_archive = std::move(*rows);
-    else
-        SnackBarHelper::error(this, QStringLiteral("Gagal memuat arsip: ") + *failure);
-    m_archiveLoading = false;
-    render();
+        render();
+    }
 }
 
 // ---- Drawing -------------------------------------------------------------------------------------
 
 void BookArchiveScreen::render()
 {
-    if (m_loading || m_archiveLoading) {
-        m_states->setCurrentIndex(0);
+    // Until the class is read the page shows the load's state; while the archive loads, loading.
+    if (m_loads->isPending() || m_page->state() == PageStates::State::Error)
+        return;
+    if (m_archiveLoads->isLoading()) {
+        m_page->showLoading();
         return;
     }
     if (!m_classId) {
-        if (m_message->text().isEmpty())
-            m_message->setText(QStringLiteral("Anda belum ditugaskan ke kelas"));
-        m_states->setCurrentWidget(m_message);
+        m_message->setText(QStringLiteral("Anda belum ditugaskan ke kelas"));
+        m_page->showEmpty();
         return;
     }
-    m_states->setCurrentIndex(2);
+    m_page->showContent();
     m_shown.clear();
     for (const QJsonObject& row : m_archive)
         if (!m_studentFilter || row.value(QStringLiteral("student_id")).toString() == *m_studentFilter)
@@ -266,7 +265,7 @@ QCoro::Task<> BookArchiveScreen::_toggleReturned(QJsonObject row)
     try {
         co_await service.updateBookReturnStatus(row.value(QStringLiteral("id")).toString(), returned, when);
         if (self)
-            co_await _loadArchive();
+            m_archiveLoads->reload();
     } catch (const std::exception& e) {
         if (self)
             SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
@@ -290,9 +289,8 @@ QCoro::Task<> BookArchiveScreen::_delete(QJsonObject row)
         if (!self)
             co_return;
         m_deleting = false;
-        co_await _loadArchive();
-        if (self)
-            SnackBarHelper::success(this, QStringLiteral("Arsip berhasil dihapus"));
+        m_archiveLoads->reload();
+        SnackBarHelper::success(this, QStringLiteral("Arsip berhasil dihapus"));
     } catch (const std::exception& e) {
         if (!self)
             co_return;
@@ -395,7 +393,6 @@ QCoro::Task<> BookArchiveScreen::_edit(QJsonObject row)
     const int result = co_await toolkit::showDialog(this, dialog);
     if (!self || result != QDialog::Accepted)
         co_return;
-    co_await _loadArchive();
-    if (self)
-        SnackBarHelper::success(this, QStringLiteral("Berhasil disimpan"));
+    m_archiveLoads->reload();
+    SnackBarHelper::success(this, QStringLiteral("Berhasil disimpan"));
 }

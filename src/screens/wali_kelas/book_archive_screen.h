@@ -3,7 +3,9 @@
 // with its return and condition. Loads the class and its students after the first frame, then the
 // archive, which it reads again after every change and on pull-down. A tick changes the returned
 // state at once; a tap on a row edits return, date, condition and notes; the delete icon removes
-// the copy record without asking. A failed load ends its loading state with a notice.
+// the copy record without asking. One read of each at a time (a reload asked for meanwhile runs once
+// after it). A failed class read shows its reason with "Coba Lagi"; a failed archive read is a
+// notice over the copies shown, or with none shown its reason and "Coba Lagi" in the list.
 #include "models/student_model.h"
 #include "services/wali_kelas_service.h"
 
@@ -16,8 +18,9 @@
 #include <optional>
 
 class CardList;
+class LoadCycle;
+class PageStates;
 class QLabel;
-class QStackedLayout;
 
 namespace toolkit {
 class DropDown;
@@ -29,7 +32,7 @@ public:
     explicit BookArchiveScreen(QWidget* parent = nullptr);
     ~BookArchiveScreen() override;
 
-    bool isLoading() const { return m_loading || m_archiveLoading; }
+    bool isLoading() const;
     const QList<QJsonObject>& archive() const { return m_archive; }
     // The row's second line: student, number, return date and a condition other than "baik".
     static QString rowLine(const QJsonObject& row);
@@ -46,8 +49,6 @@ private:
     QWidget* archiveRow(const QJsonObject& row);
 
     WaliKelasService m_service;
-    bool m_loading = true;
-    bool m_archiveLoading = false;
     bool m_deleting = false;
     bool m_returning = false;
     std::optional<QString> m_classId;
@@ -55,9 +56,10 @@ private:
     QList<StudentModel> m_students;
     QList<QJsonObject> m_archive;
     QList<QJsonObject> m_shown;
-    quint64 m_archiveSerial = 0;
 
-    QStackedLayout* m_states = nullptr;
+    PageStates* m_page = nullptr;
+    LoadCycle* m_loads = nullptr;        // the class and its students
+    LoadCycle* m_archiveLoads = nullptr; // the class's copies
     QLabel* m_message = nullptr;
     toolkit::DropDown* m_filter = nullptr;
     CardList* m_list = nullptr;

@@ -3,7 +3,8 @@
 #include "helpers/failure_text.h"
 #include "helpers/snackbar_helper.h"
 #include "screens/wali_kelas/permission_widgets.h"
-#include "widgets/loading_widget.h"
+#include "widgets/load_cycle.h"
+#include "widgets/page_states.h"
 #include "widgets/resizable_table.h"
 #include "widgets/screen_frame.h"
 #include "widgets/styled_label.h"
@@ -13,7 +14,6 @@
 #include "platform/services.h"
 #include "supabase/supabase_client.h"
 #include "toolkit/async.h"
-#include "toolkit/first_frame.h"
 #include "toolkit/material_colors.h"
 #include "toolkit/widgets/divider.h"
 #include "toolkit/widgets/icon_button.h"
@@ -23,6 +23,7 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <tuple>
 
 WaliKelasSppArchiveScreen::WaliKelasSppArchiveScreen(QWidget* parent)
     : toolkit::Scaffold(parent)
@@ -33,15 +34,10 @@ WaliKelasSppArchiveScreen::WaliKelasSppArchiveScreen(QWidget* parent)
     const QDateTime reference = platform::Services::clock().now();
     m_book = FeeArchiveBook(BendaharaService::getCurrentAcademicYear(reference), reference);
     m_refresh = setUpTitleBar(this, QStringLiteral("Arsip Rekap SPP"), QStringLiteral("refreshAction"));
-    connect(m_refresh, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(_load()); });
 
-    auto* body = new QWidget;
-    m_states = new QStackedLayout(body);
-    m_states->addWidget(new LoadingWidget);
     QLabel* none = styledLabel(QStringLiteral("Anda belum memiliki kelas."), toolkit::TextStyle::BodyLarge,
                                QStringLiteral("noClassText"));
     none->setAlignment(Qt::AlignCenter);
-    m_states->addWidget(none);
     auto* page = new QWidget;
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
@@ -73,64 +69,76 @@ WaliKelasSppArchiveScreen::WaliKelasSppArchiveScreen(QWidget* parent)
                                  feeArchiveColumns(36, 150, 100, 50, 32));
     m_tableStates->addWidget(new ZoomableScrollView(m_table));
     column->addWidget(tableHost, 1);
-    m_states->addWidget(page);
-    setBody(body);
-    render();
-    toolkit::afterFirstFrame(this, [this] { toolkit::fireAndForget(_load()); });
+    m_page = new PageStates(page, none);
+    setBody(m_page);
+    m_loads = new LoadCycle(
+        this, m_page, [this] { return _load(); }, [this] { render(); });
+    m_loads->setOnFailure(LoadCycle::OnFailure::Notice, QStringLiteral("Gagal memuat: "));
+    m_loads->setRetryWhenNothingShown(true);
+    m_loads->disableWhileLoading(m_refresh);
+    connect(m_refresh, &QAbstractButton::clicked, m_loads, &LoadCycle::reload);
+    m_loads->loadAfterFirstFrame();
 }
 
 WaliKelasSppArchiveScreen::~WaliKelasSppArchiveScreen() = default;
 
+bool WaliKelasSppArchiveScreen::isLoading() const { return m_loads->isPending(); }
+
+namespace {
+
+// The teacher's class and, when there is one, the year's fees of every student.
+struct ArchiveRead {
+    std::optional<ClassModel> klass;
+    QList<StudentModel> students;
+    QList<SppPaymentModel> payments;
+    QList<SppScholarshipModel> scholarships;
+};
+
+QCoro::Task<ArchiveRead> readArchive(WaliKelasService service, BendaharaService fees, int year)
+{
+    const permission_ui::ClassLookup found = co_await permission_ui::lookUpTeacherClass(service);
+    if (!found.failure.isEmpty())
+        throw std::runtime_error(found.failure.mid(QStringLiteral("Gagal memuat: ").size()).toStdString());
+    ArchiveRead read;
+    read.klass = found.klass;
+    if (read.klass) {
+        // The three reads side by side.
+        std::tie(read.students, read.payments, read.scholarships) =
+            co_await toolkit::whenAll(fees.getStudentsWithClass(), fees.getPayments(year), fees.getScholarships(true));
+    }
+    co_return read;
+}
+
+} // namespace
+
 QCoro::Task<> WaliKelasSppArchiveScreen::_load()
 {
-    QPointer<WaliKelasSppArchiveScreen> self(this);
-    m_refresh->setEnabled(false);
-    BendaharaService fees = m_fees;
-    try {
-        const permission_ui::ClassLookup found = co_await permission_ui::lookUpTeacherClass(m_service);
-        if (!found.failure.isEmpty())
-            throw std::runtime_error(found.failure.mid(QStringLiteral("Gagal memuat: ").size()).toStdString());
-        if (!self)
-            co_return;
-        if (found.klass) {
-            m_classId = found.klass->id;
-            m_className = found.klass->name;
-            // The three reads side by side.
-            auto [all, payments, scholarships] = co_await toolkit::whenAll(
-                fees.getStudentsWithClass(), fees.getPayments(m_book.year()), fees.getScholarships(true));
-            if (!self)
-                co_return;
-            m_book.setPayments(payments);
-            m_book.setScholarships(scholarships);
-            m_students.clear();
-            for (const StudentModel& s : all)
-                if (s.classId == m_classId)
-                    m_students << s;
-            std::stable_sort(m_students.begin(), m_students.end(), [](const StudentModel& a, const StudentModel& b) {
-                return a.fullName.toLower() < b.fullName.toLower();
-            });
-        }
-    } catch (const std::exception& e) {
-        if (!self)
-            co_return;
-        SnackBarHelper::error(this, QStringLiteral("Gagal memuat: ") + failureText(e));
+    auto read = co_await m_loads->read(readArchive(m_service, m_fees, m_book.year()));
+    if (!read)
+        co_return;
+    if (read->klass) {
+        m_classId = read->klass->id;
+        m_className = read->klass->name;
+        m_book.setPayments(read->payments);
+        m_book.setScholarships(read->scholarships);
+        m_students.clear();
+        for (const StudentModel& s : std::as_const(read->students))
+            if (s.classId == m_classId)
+                m_students << s;
+        std::stable_sort(m_students.begin(), m_students.end(), [](const StudentModel& a, const StudentModel& b) {
+            return a.fullName.toLower() < b.fullName.toLower();
+        });
     }
-    m_loading = false;
-    m_refresh->setEnabled(true);
     render();
 }
 
 void WaliKelasSppArchiveScreen::render()
 {
-    if (m_loading) {
-        m_states->setCurrentIndex(0);
-        return;
-    }
     if (!m_classId) {
-        m_states->setCurrentIndex(1);
+        m_page->showEmpty();
         return;
     }
-    m_states->setCurrentIndex(2);
+    m_page->showContent();
     int fullyPaid = 0;
     int dueCells = 0;
     int inArrears = 0;

@@ -3,7 +3,8 @@
 // class, read only: the band of counts and one grid row per student with the due months not paid
 // and a box per fee month. The year and the reference time for due months are taken once when
 // the screen opens; it loads after the first frame and on its refresh button (the grid stays until
-// the new data arrives). A failed load is a red notice over what was shown. It writes nothing.
+// the new data arrives). A failed load is a red notice over what was shown; with nothing shown yet,
+// its reason with "Coba Lagi" (never the text of a teacher without a class). It writes nothing.
 #include "models/student_model.h"
 #include "screens/shared/widgets/fee_archive_grid.h"
 #include "services/bendahara_service.h"
@@ -16,6 +17,8 @@
 #include <QString>
 #include <optional>
 
+class LoadCycle;
+class PageStates;
 class QLabel;
 class QStackedLayout;
 class ResizableTable;
@@ -30,7 +33,7 @@ public:
     explicit WaliKelasSppArchiveScreen(QWidget* parent = nullptr);
     ~WaliKelasSppArchiveScreen() override;
 
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const;
     int academicYear() const { return m_book.year(); }
     const FeeArchiveBook& book() const { return m_book; }
     const QList<StudentModel>& students() const { return m_students; }
@@ -43,14 +46,13 @@ private:
     BendaharaService m_fees;
     WaliKelasService m_service;
     FeeArchiveBook m_book;
-    bool m_loading = true;
-    bool m_firstLoadDone = false;
     std::optional<QString> m_classId;
     QString m_className;
     QList<StudentModel> m_students;
 
     toolkit::IconButton* m_refresh = nullptr;
-    QStackedLayout* m_states = nullptr;
+    PageStates* m_page = nullptr;
+    LoadCycle* m_loads = nullptr;
     QLabel* m_band = nullptr;
     QLabel* m_arrears = nullptr;
     QStackedLayout* m_tableStates = nullptr;
