@@ -3,10 +3,10 @@
 // and accessibility. Sizes come from the style, never from pixels set on a font.
 #include "toolkit/widgets/text_style.h"
 
+#include <QColor>
 #include <QString>
 
 class ElidedLabel;
-class QColor;
 class QLabel;
 
 QLabel* styledLabel(const QString& text, toolkit::TextStyle style, const QString& objectName = {});

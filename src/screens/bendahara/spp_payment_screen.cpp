@@ -1,6 +1,6 @@
 #include "screens/bendahara/spp_payment_screen.h"
 
-#include "screens/bendahara/fee_sheet_common.h"
+#include "screens/shared/widgets/fee_sheet_common.h"
 
 #include "config/theme.h"
 #include "helpers/failure_text.h"

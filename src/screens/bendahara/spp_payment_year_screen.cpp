@@ -8,7 +8,7 @@
 #include "providers/auth_provider.h"
 #include "providers/class_provider.h"
 #include "screens/bendahara/fee_error_dialog.h"
-#include "screens/bendahara/fee_sheet_common.h"
+#include "screens/shared/widgets/fee_sheet_common.h"
 #include "services/bendahara_service.h"
 #include "services/realtime_service.h"
 #include "widgets/screen_frame.h"

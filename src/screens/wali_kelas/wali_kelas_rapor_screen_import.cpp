@@ -3,6 +3,7 @@
 #include "screens/wali_kelas/wali_kelas_rapor_screen.h"
 
 #include "helpers/failure_text.h"
+#include "helpers/format_helpers.h"
 #include "helpers/snackbar_helper.h"
 
 #include "toolkit/dialogs.h"
@@ -16,8 +17,6 @@ namespace {
 
 // 85 → "85", 85.5 → "85.5": whole numbers without a fraction, others in their shortest form.
 QString scoreText(double score) { return QString::number(score, 'g', QLocale::FloatingPointShortest); }
-
-QString orDash(const std::optional<QString>& text) { return text && !text->isEmpty() ? *text : QStringLiteral("-"); }
 
 QString countText(const std::optional<int>& count) { return count ? QString::number(*count) : QStringLiteral("-"); }
 

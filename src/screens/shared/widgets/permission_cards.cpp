@@ -2,7 +2,7 @@
 
 #include "helpers/format_helpers.h"
 #include "helpers/timezone_helper.h"
-#include "screens/wali_kelas/permission_widgets.h"
+#include "screens/shared/widgets/permission_widgets.h"
 #include "widgets/icon_view.h"
 #include "widgets/search_field.h"
 #include "widgets/styled_label.h"

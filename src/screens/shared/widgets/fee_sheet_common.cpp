@@ -1,4 +1,4 @@
-#include "screens/bendahara/fee_sheet_common.h"
+#include "screens/shared/widgets/fee_sheet_common.h"
 
 #include "providers/class_provider.h"
 #include "services/bendahara_service.h"
