@@ -24,3 +24,12 @@ QJsonObject RoomModel::toMap() const
         {QStringLiteral("capacity"), capacity},
     };
 }
+
+QString RoomModel::genderLabel() const
+{
+    if (gender == QStringLiteral("L"))
+        return QStringLiteral("Putra");
+    if (gender == QStringLiteral("P"))
+        return QStringLiteral("Putri");
+    return QStringLiteral("Campur");
+}

@@ -18,6 +18,9 @@ public:
     // name, code, gender and capacity (none as null); the id is never written.
     QJsonObject toMap() const;
 
+    // "Putra" for "L", "Putri" for "P", "Campur" otherwise.
+    QString genderLabel() const;
+
     // The same room when the ids are equal, whatever the other fields hold: a room chosen from one
     // list is found again in a list loaded later.
     friend bool operator==(const RoomModel& a, const RoomModel& b) { return a.id == b.id; }

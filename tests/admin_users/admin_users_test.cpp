@@ -320,8 +320,9 @@ TEST_F(AdminScreensTest, CreatedAccountSignsInWithTheChosenRolesAndBadInputSends
     fill(QStringLiteral("  siti@sekolah.test "), password, QStringLiteral("  Siti Aminah "));
     shot(window.get(), QStringLiteral("users_create_dialog"));
     save();
-    ASSERT_EQ(dialog(), nullptr);
+    // The form writes while open and closes once the account is made.
     ASSERT_TRUE(noticeShows(QStringLiteral("User berhasil dibuat")));
+    ASSERT_TRUE(testing_support::waitUntil([&] { return dialog() == nullptr; }));
     EXPECT_EQ(shownNames(screen).value(0), "Siti Aminah") << "the new user at the top";
     EXPECT_EQ(rolesInDb(QStringLiteral("siti@sekolah.test")), "bk:bk,piket");
     EXPECT_EQ(db("SELECT full_name FROM users WHERE email = 'siti@sekolah.test'"), "Siti Aminah");

@@ -3,7 +3,7 @@
 // and student sorts, the party users with the roles in turn, the school's newest student records,
 // and the loading of the suspension lists and of the proposal form.
 #include "models/row_reader.h"
-#include "screens/bk/skorsing_states.h"
+#include "screens/shared/skorsing_states.h"
 #include "services/bk_service.h"
 #include "services/realtime_service.h"
 

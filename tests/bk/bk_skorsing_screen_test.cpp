@@ -5,11 +5,11 @@
 // its reason and a retry on an empty list and as a notice over a list shown, and the form's day
 // rules, class change and save.
 #include "config/routes.h"
-#include "screens/bk/bk_skorsing_form_screen.h"
 #include "screens/bk/bk_skorsing_screen.h"
 #include "screens/kesiswaan/kesiswaan_skorsing_screen.h"
+#include "screens/shared/bk_skorsing_form_screen.h"
+#include "screens/shared/widgets/attendance_screen_parts.h"
 #include "screens/wali_kelas/attendance_screen.h"
-#include "screens/wali_kelas/attendance_screen_parts.h"
 #include "services/bk_service.h"
 
 #include "app_support/app_sign_in.h"

@@ -7,7 +7,7 @@
 #include "providers/prayer_attendance_provider.h"
 #include "screens/musrif/musrif_prayer_attendance_screen.h"
 #include "screens/musrif/prayer_attendance_parts.h"
-#include "screens/wali_kelas/attendance_screen_parts.h"
+#include "screens/shared/widgets/attendance_screen_parts.h"
 
 #include "app_support/screen_fixture.h"
 #include "app_support/screen_reads.h"

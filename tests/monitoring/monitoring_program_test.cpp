@@ -3,7 +3,7 @@
 // the demo's programmes, the PDF saved through the four-action dialog and read back, and a refused
 // load that is a notice over the programmes read before.
 #include "config/routes.h"
-#include "screens/reporting/reporting_bk_program_screen.h"
+#include "screens/shared/reporting_bk_program_screen.h"
 
 #include "app_support/pdf_read_back.h"
 #include "app_support/screen_fixture.h"

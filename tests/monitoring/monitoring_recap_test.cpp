@@ -2,7 +2,7 @@
 // and the screen on the demo school from the foundation's and the headmaster's routes, with a
 // refused load that is a notice over the lines read before.
 #include "config/routes.h"
-#include "screens/reporting/reporting_siswa_bermasalah_screen.h"
+#include "screens/shared/reporting_siswa_bermasalah_screen.h"
 
 #include "app_support/screen_fixture.h"
 #include "app_support/screen_reads.h"

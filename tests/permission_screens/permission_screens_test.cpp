@@ -10,9 +10,9 @@
 #include "providers/auth_provider.h"
 #include "providers/permission_provider.h"
 #include "purnama_app.h"
+#include "screens/shared/widgets/permission_widgets.h"
 #include "screens/wali_kelas/create_permission_screen.h"
 #include "screens/wali_kelas/permission_screen.h"
-#include "screens/wali_kelas/permission_widgets.h"
 #include "screens/wali_kelas/return_permission_screen.h"
 #include "services/realtime_service.h"
 #include "supabase/realtime_channel.h" // the state object's channel pointer

@@ -44,15 +44,6 @@ AdminManageRoomsScreen::AdminManageRoomsScreen(QWidget* parent)
 
 AdminManageRoomsScreen::~AdminManageRoomsScreen() = default;
 
-QString AdminManageRoomsScreen::genderLabel(const std::optional<QString>& gender)
-{
-    if (gender == QStringLiteral("L"))
-        return QStringLiteral("Putra");
-    if (gender == QStringLiteral("P"))
-        return QStringLiteral("Putri");
-    return QStringLiteral("Campur");
-}
-
 // ---- Loading and drawing -------------------------------------------------------------------------
 
 QCoro::Task<> AdminManageRoomsScreen::_load()
@@ -70,7 +61,7 @@ void AdminManageRoomsScreen::render()
 
 QWidget* AdminManageRoomsScreen::roomCard(const RoomModel& room)
 {
-    QString subtitle = genderLabel(room.gender);
+    QString subtitle = room.genderLabel();
     const QString code = room.code.value_or(QString());
     if (!code.isEmpty())
         subtitle += QStringLiteral(" • ") + code;

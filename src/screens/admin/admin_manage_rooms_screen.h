@@ -18,9 +18,6 @@ public:
     explicit AdminManageRoomsScreen(QWidget* parent = nullptr);
     ~AdminManageRoomsScreen() override;
 
-    // "Putra", "Putri" or "Campur" for a room's `gender` value.
-    static QString genderLabel(const std::optional<QString>& gender);
-
 private:
     QCoro::Task<> _load() override;
     void render() override;

@@ -5,7 +5,7 @@
 // notice; a load overtaken by a newer one is dropped.
 #include "screens/bendahara/kurang_mampu_pdf.h"
 
-#include "screens/bendahara/fee_sheet_common.h"
+#include "screens/shared/widgets/fee_sheet_common.h"
 #include "toolkit/async.h"
 #include "toolkit/widgets/scaffold.h"
 

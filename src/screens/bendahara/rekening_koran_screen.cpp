@@ -5,7 +5,7 @@
 #include "helpers/format_helpers.h"
 #include "helpers/snackbar_helper.h"
 #include "providers/auth_provider.h"
-#include "screens/bendahara/fee_sheet_common.h"
+#include "screens/shared/widgets/fee_sheet_common.h"
 #include "services/bendahara_service.h"
 #include "services/pdf_report_service.h"
 #include "widgets/app_drawer.h"

@@ -1,6 +1,6 @@
 #include "screens/bendahara/scholarship_screen.h"
 
-#include "screens/bendahara/fee_sheet_common.h"
+#include "screens/shared/widgets/fee_sheet_common.h"
 
 #include "config/theme.h"
 #include "helpers/decimal_text.h"

@@ -1,7 +1,7 @@
 #include "screens/bendahara/spp_archive_screen.h"
 
-#include "screens/bendahara/fee_sheet_common.h"
 #include "screens/shared/widgets/fee_archive_grid.h"
+#include "screens/shared/widgets/fee_sheet_common.h"
 
 #include "helpers/failure_text.h"
 #include "helpers/fee_calendar.h"

@@ -7,7 +7,7 @@
 #include "providers/auth_provider.h"
 #include "providers/class_provider.h"
 #include "screens/bendahara/fee_sheet.h"
-#include "screens/bendahara/fee_sheet_common.h"
+#include "screens/shared/widgets/fee_sheet_common.h"
 #include "services/bendahara_service.h"
 #include "widgets/app_drawer.h"
 #include "widgets/styled_label.h"

@@ -13,11 +13,6 @@
 #include <exception>
 #include <utility>
 
-QString bkClassLabel(const ClassModel& klass)
-{
-    return klass.code.isEmpty() ? klass.name : klass.name + QStringLiteral(" (") + klass.code + QStringLiteral(")");
-}
-
 BkLayananRoute BkLayananRoute::siswaBermasalah()
 {
     return {{QStringLiteral("perorangan"), QStringLiteral("kelompok")},

@@ -7,6 +7,7 @@
 #include "models/class_model.h"
 #include "models/student_model.h"
 #include "models/student_record_model.h"
+#include "screens/shared/bk_class_label.h"
 #include "services/bk_service.h"
 
 #include <QCoroTask>
@@ -18,9 +19,6 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
-
-// The class name, then " (" + code + ")" when the code is not empty.
-QString bkClassLabel(const ClassModel& klass);
 
 // What a route of the list covers.
 struct BkLayananRoute {

@@ -3,7 +3,6 @@
 #include "config/routes.h"
 #include "helpers/snackbar_helper.h"
 #include "providers/auth_provider.h"
-#include "screens/admin/admin_manage_rooms_screen.h"
 #include "screens/musrif/room_students_screen.h"
 #include "services/admin_service.h"
 #include "services/musrif_service.h"
@@ -75,7 +74,7 @@ MusrifDashboard::~MusrifDashboard() = default;
 
 QString MusrifDashboard::roomSubtitle(const RoomModel& room)
 {
-    QString text = AdminManageRoomsScreen::genderLabel(room.gender);
+    QString text = room.genderLabel();
     if (room.code)
         text += QStringLiteral(" • ") + *room.code;
     return text;

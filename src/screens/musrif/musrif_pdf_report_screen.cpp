@@ -4,6 +4,7 @@
 #include "helpers/format_helpers.h"
 #include "helpers/snackbar_helper.h"
 #include "providers/auth_provider.h"
+#include "screens/shared/widgets/report_menu.h"
 #include "services/realtime_service.h"
 #include "widgets/app_drawer.h"
 #include "widgets/busy_layer.h"
@@ -125,20 +126,8 @@ MusrifPdfReportScreen::MusrifPdfReportScreen(QWidget* parent)
     none->setObjectName(QStringLiteral("noStudentsText"));
     none->setAlignment(Qt::AlignCenter);
     states->addWidget(none);
-    auto* scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* list = new QWidget;
-    auto* column = new QVBoxLayout(list);
-    column->setContentsMargins(0, 12, 0, 12);
-    column->addWidget(makeRecordCard({.name = QStringLiteral("pdfIntroCard"),
-                                      .icon = toolkit::Icon("picture_as_pdf"),
-                                      .iconColor = material::kRed500,
-                                      .title = QStringLiteral("Pilih jenis laporan yang ingin dicetak")}));
+    QList<ReportMenuEntry> entries;
     for (const PdfReportKind& report : kPdfReportKinds) {
-        QColor tint = report.colour;
-        tint.setAlphaF(0.15);
         const QString kind = QString::fromLatin1(report.kind);
         const QString label = QString::fromUtf8(report.label);
         const QColor colour = report.colour;
@@ -150,25 +139,10 @@ MusrifPdfReportScreen::MusrifPdfReportScreen(QWidget* parent)
             else
                 toolkit::fireAndForget(_showPeriodPicker(colour, kind, label));
         };
-        column->addWidget(makeRecordCard({
-            .name = QStringLiteral("reportCard"),
-            .properties = {{"kind", kind}},
-            .icon = report.icon,
-            .iconColor = report.colour,
-            .iconTile = tint,
-            .title = QString::fromUtf8(report.title),
-            .titleName = QStringLiteral("reportTitle"),
-            .subtitle = QString::fromUtf8(report.subtitle),
-            .wrapSubtitle = true,
-            .actions = {RecordAction{.kind = RecordAction::Kind::Other,
-                                     .name = QStringLiteral("openReport"),
-                                     .icon = toolkit::Icon("chevron_right"),
-                                     .onClick = open}},
-            .onTap = open,
-        }));
+        entries.append({kind, report.icon, report.colour, QString::fromUtf8(report.title),
+                        QString::fromUtf8(report.subtitle), open});
     }
-    column->addStretch(1);
-    scroll->setWidget(list);
+    QScrollArea* scroll = reportMenu(entries);
     states->addWidget(scroll);
     m_pages->addWidget(content);
 

@@ -6,7 +6,7 @@
 #include "helpers/snackbar_helper.h"
 #include "providers/auth_provider.h"
 #include "screens/musrif/prayer_attendance_parts.h"
-#include "screens/wali_kelas/attendance_screen_parts.h"
+#include "screens/shared/widgets/attendance_screen_parts.h"
 #include "services/app_exception.h"
 #include "widgets/app_drawer.h"
 #include "widgets/form_dialog.h"

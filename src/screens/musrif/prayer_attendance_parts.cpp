@@ -1,7 +1,7 @@
 #include "screens/musrif/prayer_attendance_parts.h"
 
 #include "config/theme.h"
-#include "screens/wali_kelas/attendance_screen_parts.h"
+#include "screens/shared/widgets/attendance_screen_parts.h"
 #include "widgets/initial_avatar.h"
 
 #include "toolkit/material_colors.h"

@@ -5,7 +5,7 @@
 #include "helpers/snackbar_helper.h"
 #include "helpers/timezone_helper.h"
 #include "providers/auth_provider.h"
-#include "screens/wali_kelas/permission_widgets.h"
+#include "screens/shared/widgets/permission_widgets.h"
 #include "widgets/form_submit.h"
 #include "widgets/styled_label.h"
 

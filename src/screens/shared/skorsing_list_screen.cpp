@@ -5,7 +5,7 @@
 #include "helpers/format_helpers.h"
 #include "helpers/snackbar_helper.h"
 #include "providers/auth_provider.h"
-#include "screens/bk/bk_skorsing_form_screen.h"
+#include "screens/shared/bk_skorsing_form_screen.h"
 #include "screens/shared/widgets/skorsing_return_picker.h"
 #include "widgets/card_list.h"
 #include "widgets/icon_view.h"

@@ -8,7 +8,7 @@
 // change notifier. The loading view shows only until the first load ends; a failed load is a
 // notice over the list kept, and with no list yet its reason with "Coba Lagi".
 #include "models/skorsing_model.h"
-#include "screens/bk/skorsing_states.h"
+#include "screens/shared/skorsing_states.h"
 #include "services/bk_service.h"
 #include "widgets/list_screen.h"
 

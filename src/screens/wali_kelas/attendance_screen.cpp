@@ -11,7 +11,7 @@
 #include "platform/services.h"
 #include "providers/attendance_provider.h"
 #include "providers/auth_provider.h"
-#include "screens/wali_kelas/attendance_screen_parts.h"
+#include "screens/shared/widgets/attendance_screen_parts.h"
 #include "services/realtime_service.h"
 #include "widgets/app_drawer.h"
 #include "widgets/card_list.h"

@@ -1,8 +1,8 @@
 #include "screens/wali_kelas/homeroom_class_views.h"
 
-#include "screens/reporting/reporting_bk_program_screen.h"
-#include "screens/reporting/reporting_siswa_bermasalah_screen.h"
-#include "screens/wali_kelas/permission_widgets.h"
+#include "screens/shared/reporting_bk_program_screen.h"
+#include "screens/shared/reporting_siswa_bermasalah_screen.h"
+#include "screens/shared/widgets/permission_widgets.h"
 #include "widgets/app_drawer.h"
 #include "widgets/loading_widget.h"
 #include "widgets/styled_label.h"

@@ -4,13 +4,13 @@
 #include "helpers/failure_text.h"
 #include "helpers/snackbar_helper.h"
 #include "providers/auth_provider.h"
-#include "screens/wali_kelas/permission_widgets.h"
+#include "screens/shared/widgets/permission_widgets.h"
+#include "screens/shared/widgets/report_menu.h"
 #include "services/musrif_service.h"
 #include "widgets/app_drawer.h"
 #include "widgets/busy_layer.h"
 #include "widgets/icon_view.h"
 #include "widgets/loading_widget.h"
-#include "widgets/record_card.h"
 #include "widgets/styled_label.h"
 
 #include "supabase/supabase_client.h"
@@ -102,20 +102,8 @@ PdfReportScreen::PdfReportScreen(QWidget* parent)
     noneColumn->addStretch(1);
     m_states->addWidget(none);
 
-    auto* scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* list = new QWidget;
-    auto* column = new QVBoxLayout(list);
-    column->setContentsMargins(0, 12, 0, 12);
-    column->addWidget(makeRecordCard({.name = QStringLiteral("pdfIntroCard"),
-                                      .icon = toolkit::Icon("picture_as_pdf"),
-                                      .iconColor = material::kRed500,
-                                      .title = QStringLiteral("Pilih jenis laporan yang ingin dicetak")}));
+    QList<ReportMenuEntry> entries;
     for (const ClassReport& report : kClassReports) {
-        QColor tint = report.colour;
-        tint.setAlphaF(0.15);
         const QString kind = report.kind ? QString::fromLatin1(report.kind) : QString();
         const QString label = report.label ? QString::fromLatin1(report.label) : QString();
         const auto open = [this, kind, label] {
@@ -130,25 +118,10 @@ PdfReportScreen::PdfReportScreen(QWidget* parent)
             }
             toolkit::fireAndForget(_generate(kind, label));
         };
-        column->addWidget(makeRecordCard({
-            .name = QStringLiteral("reportCard"),
-            .properties = {{"kind", kind.isEmpty() ? QStringLiteral("progress") : kind}},
-            .icon = report.icon,
-            .iconColor = report.colour,
-            .iconTile = tint,
-            .title = QString::fromUtf8(report.title),
-            .titleName = QStringLiteral("reportTitle"),
-            .subtitle = QString::fromUtf8(report.subtitle),
-            .wrapSubtitle = true,
-            .actions = {RecordAction{.kind = RecordAction::Kind::Other,
-                                     .name = QStringLiteral("openReport"),
-                                     .icon = toolkit::Icon("chevron_right"),
-                                     .onClick = open}},
-            .onTap = open,
-        }));
+        entries.append({kind.isEmpty() ? QStringLiteral("progress") : kind, report.icon, report.colour,
+                        QString::fromUtf8(report.title), QString::fromUtf8(report.subtitle), open});
     }
-    column->addStretch(1);
-    scroll->setWidget(list);
+    QScrollArea* scroll = reportMenu(entries);
     m_states->addWidget(scroll);
     layers->addWidget(content);
     m_busyLayer = new BusyLayer;

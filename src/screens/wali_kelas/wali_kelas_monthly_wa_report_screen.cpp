@@ -7,7 +7,7 @@
 #include "helpers/snackbar_helper.h"
 #include "helpers/timezone_helper.h"
 #include "providers/auth_provider.h"
-#include "screens/wali_kelas/permission_widgets.h"
+#include "screens/shared/widgets/permission_widgets.h"
 #include "widgets/app_drawer.h"
 #include "widgets/loading_widget.h"
 #include "widgets/refreshable_scroll_area.h"

@@ -5,7 +5,7 @@
 #include "helpers/snackbar_helper.h"
 #include "models/student_progress_entry.h"
 #include "providers/auth_provider.h"
-#include "screens/wali_kelas/permission_widgets.h"
+#include "screens/shared/widgets/permission_widgets.h"
 #include "services/pdf_report_service.h"
 #include "widgets/app_drawer.h"
 #include "widgets/busy_layer.h"

@@ -6,7 +6,7 @@
 #include "helpers/snackbar_helper.h"
 #include "providers/auth_provider.h"
 #include "screens/shared/widgets/permission_cards.h"
-#include "screens/wali_kelas/permission_widgets.h"
+#include "screens/shared/widgets/permission_widgets.h"
 #include "services/pdf_report_service.h"
 #include "widgets/app_drawer.h"
 #include "widgets/form_dialog.h"

@@ -2,7 +2,7 @@
 
 #include "helpers/failure_text.h"
 #include "helpers/snackbar_helper.h"
-#include "screens/wali_kelas/permission_widgets.h"
+#include "screens/shared/widgets/permission_widgets.h"
 #include "widgets/load_cycle.h"
 #include "widgets/page_states.h"
 #include "widgets/resizable_table.h"

@@ -1,7 +1,7 @@
 #include "screens/shared/widgets/fee_archive_grid.h"
 
 #include "helpers/fee_calendar.h"
-#include "screens/bendahara/fee_sheet_common.h"
+#include "screens/shared/widgets/fee_sheet_common.h"
 #include "widgets/elided_label.h"
 #include "widgets/mark_box.h"
 #include "widgets/styled_label.h"

@@ -1,7 +1,7 @@
 #include "screens/shared/widgets/flow_step_card.h"
 
+#include "config/roles.h"
 #include "providers/auth_provider.h"
-#include "screens/auth/role_selection_screen.h"
 #include "widgets/dashboard_widgets.h"
 
 #include "toolkit/material_colors.h"
@@ -422,8 +422,7 @@ void FlowStepCard::navigateToStep()
         return;
     // The same navigation as a drawer item: the step's screen directly above the role's dashboard,
     // or alone when the dashboard is not on the stack (or the role has none).
-    const std::optional<QString> dashboard =
-        RoleSelectionScreen::routeForRole(toolkit::read<AuthProvider>().effectiveRole());
+    const std::optional<QString> dashboard = Roles::routeForRole(toolkit::read<AuthProvider>().effectiveRole());
     navigator->pushNamedAndRemoveUntil(m_step.route, dashboard ? toolkit::Navigator::withName(*dashboard)
                                                                : toolkit::Navigator::none());
 }

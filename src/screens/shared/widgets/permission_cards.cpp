@@ -2,7 +2,7 @@
 
 #include "helpers/format_helpers.h"
 #include "helpers/timezone_helper.h"
-#include "screens/wali_kelas/permission_widgets.h"
+#include "screens/shared/widgets/permission_widgets.h"
 #include "widgets/icon_view.h"
 #include "widgets/search_field.h"
 #include "widgets/styled_label.h"
@@ -292,16 +292,21 @@ QWidget* reportItem(const PermissionRequestModel& p)
     row->setSpacing(8);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(styledLabel(p.studentName.value_or(QString()) + QStringLiteral(" — ")
-                                     + PermissionRequestModel::reasonLabel(p.reason),
-                                 toolkit::TextStyle::BodyMedium, QStringLiteral("permissionTitle")));
-    texts->addWidget(styledLabel(shownTripTime(p.departureTime) + QStringLiteral(" s.d. ")
-                                     + (p.actualReturnTime ? shownTripTime(*p.actualReturnTime) : QStringLiteral("-")),
-                                 toolkit::TextStyle::BodySmall, QStringLiteral("permissionTimes"), material::kGrey500));
+    // The lines wrap, so a long name or companion never widens the recap beyond a narrow window.
+    const auto line = [texts](QLabel* label) {
+        label->setWordWrap(true);
+        texts->addWidget(label);
+    };
+    line(styledLabel(p.studentName.value_or(QString()) + QStringLiteral(" — ")
+                         + PermissionRequestModel::reasonLabel(p.reason),
+                     toolkit::TextStyle::BodyMedium, QStringLiteral("permissionTitle")));
+    line(styledLabel(shownTripTime(p.departureTime) + QStringLiteral(" s.d. ")
+                         + (p.actualReturnTime ? shownTripTime(*p.actualReturnTime) : QStringLiteral("-")),
+                     toolkit::TextStyle::BodySmall, QStringLiteral("permissionTimes"), material::kGrey500));
     const QString companion = companionText(p);
     if (!companion.isEmpty()) {
-        texts->addWidget(styledLabel(QStringLiteral("Pergi dengan: ") + companion, toolkit::TextStyle::BodySmall,
-                                     QStringLiteral("permissionCompanion"), material::kGrey500));
+        line(styledLabel(QStringLiteral("Pergi dengan: ") + companion, toolkit::TextStyle::BodySmall,
+                         QStringLiteral("permissionCompanion"), material::kGrey500));
     }
     row->addLayout(texts, 1);
     const QColor color = AppConstants::permissionStatusColors().value(p.status, material::kGrey500);

@@ -1,10 +1,6 @@
-// The dialogs that ask which file action to run on a finished report, and running the choice: the
-// common "Laporan PDF" one, and the one a few report screens show under the report's own title
-// ("Laporan Presensi" …). Both are the same dialog with their own texts, buttons and width.
-#include "services/pdf_report_service.h"
+#include "widgets/pdf_action_dialog.h"
 
 #include "config/theme.h"
-#include "helpers/snackbar_helper.h"
 
 #include "toolkit/dialogs.h"
 #include "toolkit/widgets/button.h"
@@ -118,57 +114,14 @@ public:
     }
 };
 
-// The chosen action's key, or an empty text when the dialog closed without a choice.
-QCoro::Task<QString> chooseAction(QWidget* context, const ActionDialogLayout& dialogLayout, QString title)
+} // namespace
+
+QCoro::Task<QString> choosePdfAction(QWidget* context, PdfActionDialogKind kind, QString title)
 {
+    const ActionDialogLayout& dialogLayout =
+        kind == PdfActionDialogKind::PdfOptions ? kPdfOptionsLayout : kReportActionLayout;
     QPointer<QDialog> dialog = new ActionDialog(dialogLayout, title);
     const int result = co_await toolkit::showDialog(context, dialog);
     const QString action = dialog ? dialog->property("action").toString() : QString();
     co_return result == QDialog::Accepted ? action : QString();
-}
-
-// Runs `action` on the bytes; after each wait it goes on only while `screen` still exists (and,
-// with `whileShown`, is still shown). A save ends with `notify` "Tersimpan di <path>".
-QCoro::Task<> runAction(PdfReportService& service, QPointer<QWidget> screen, QString action, QByteArray pdf,
-                        QString fileName, bool whileShown, void (*notify)(QWidget*, const QString&))
-{
-    const auto stillThere = [&] { return screen && (!whileShown || screen->isVisible()); };
-    if (action == QLatin1String("preview")) {
-        co_await service.previewPdf(std::move(pdf));
-    } else if (action == QLatin1String("share")) {
-        co_await service.sharePdf(std::move(pdf), std::move(fileName));
-    } else if (action == QLatin1String("save") || action == QLatin1String("save_open")) {
-        const QString path = co_await service.savePdf(std::move(pdf), std::move(fileName));
-        if (!stillThere())
-            co_return;
-        if (action == QLatin1String("save_open")) {
-            co_await service.openPdf(path);
-            if (!stillThere())
-                co_return;
-        }
-        notify(screen, QStringLiteral("Tersimpan di ") + path);
-    }
-}
-
-} // namespace
-
-QCoro::Task<> PdfReportService::showPdfOptions(QWidget* context, QByteArray pdf, QString fileName, QString title)
-{
-    QPointer<QWidget> screen(context);
-    const QString action = co_await chooseAction(context, kPdfOptionsLayout, std::move(title));
-    if (action.isEmpty() || !screen || !screen->isVisible())
-        co_return;
-    PdfReportService service;
-    co_await runAction(service, screen, action, std::move(pdf), std::move(fileName), true, &SnackBarHelper::plain);
-}
-
-QCoro::Task<QString> PdfReportService::chooseReportAction(QWidget* context, QString title)
-{
-    co_return co_await chooseAction(context, kReportActionLayout, std::move(title));
-}
-
-QCoro::Task<> PdfReportService::runReportAction(QWidget* context, QString action, QByteArray pdf, QString fileName)
-{
-    co_await runAction(*this, context, std::move(action), std::move(pdf), std::move(fileName), false,
-                       &SnackBarHelper::success);
 }

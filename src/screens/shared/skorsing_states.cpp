@@ -1,4 +1,4 @@
-#include "screens/bk/skorsing_states.h"
+#include "screens/shared/skorsing_states.h"
 
 #include "platform/clock.h"
 #include "platform/services.h"

@@ -1,4 +1,4 @@
-#include "screens/wali_kelas/permission_widgets.h"
+#include "screens/shared/widgets/permission_widgets.h"
 
 #include "config/constants.h"
 #include "config/theme.h"

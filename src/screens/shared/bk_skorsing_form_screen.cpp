@@ -1,10 +1,10 @@
-#include "screens/bk/bk_skorsing_form_screen.h"
+#include "screens/shared/bk_skorsing_form_screen.h"
 
 #include "helpers/failure_text.h"
 #include "helpers/format_helpers.h"
 #include "helpers/snackbar_helper.h"
 #include "providers/auth_provider.h"
-#include "screens/bk/layanan_state.h"
+#include "screens/shared/bk_class_label.h"
 #include "widgets/loading_widget.h"
 
 #include "platform/clock.h"

@@ -5,7 +5,7 @@
 // affairs (`bk_skorsing`, "diajukan"). Reads every student and class together, again on every
 // master-data change while no save runs; until classes have arrived it shows the loading view.
 // A failed save keeps the page open with its values.
-#include "screens/bk/skorsing_states.h"
+#include "screens/shared/skorsing_states.h"
 #include "services/bk_service.h"
 
 #include "toolkit/widgets/scaffold.h"

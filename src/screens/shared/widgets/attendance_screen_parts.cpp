@@ -1,4 +1,4 @@
-#include "screens/wali_kelas/attendance_screen_parts.h"
+#include "screens/shared/widgets/attendance_screen_parts.h"
 
 #include "config/theme.h"
 #include "widgets/icon_view.h"

@@ -1,4 +1,4 @@
-#include "screens/reporting/reporting_siswa_bermasalah_screen.h"
+#include "screens/shared/reporting_siswa_bermasalah_screen.h"
 
 #include "helpers/failure_text.h"
 #include "helpers/log_categories.h"

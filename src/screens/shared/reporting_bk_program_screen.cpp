@@ -1,4 +1,4 @@
-#include "screens/reporting/reporting_bk_program_screen.h"
+#include "screens/shared/reporting_bk_program_screen.h"
 
 #include "helpers/failure_text.h"
 #include "helpers/snackbar_helper.h"

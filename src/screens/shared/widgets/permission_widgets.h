@@ -1,7 +1,8 @@
 #pragma once
-// Parts shared by the homeroom teacher's permission screens: the outlined box that shows a trip
-// time and opens the pickers, the question before a permission is deleted, the busy state of a
-// save button, and the check that the expected return does not lie before the departure.
+// Parts of the permission screens of the homeroom teacher and the boarding supervisor, and of the
+// homeroom screens that look up the teacher's class: the outlined box that shows a trip time and
+// opens the pickers, the question before a permission is deleted, the busy state of a save button,
+// and the check that the expected return does not lie before the departure.
 #include "models/class_model.h"
 #include "models/permission_request_model.h"
 

@@ -1,4 +1,4 @@
-#include "screens/bendahara/fee_sheet_common.h"
+#include "screens/shared/widgets/fee_sheet_common.h"
 
 #include "helpers/failure_text.h"
 #include "providers/auth_provider.h"

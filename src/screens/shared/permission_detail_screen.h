@@ -1,0 +1,131 @@
+#pragma once
+// One leave permission, opened from a permission list with the permission's id ("Detail Izin").
+// While the student is away it is corrected ("Edit") or the return recorded ("Kembali", at the
+// clock's time of the press, judged against the stored expected return). Once the student is back
+// ("Edit Izin") the whole permission is edited and the return judged again on every save. Deleting
+// works in either state. Every successful save or delete closes the screen; a failure keeps it
+// open with the working values. How the permission is read and stored is the role's screen's.
+#include "models/permission_request_model.h"
+
+#include "toolkit/widgets/icons.h"
+#include "toolkit/widgets/scaffold.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QJsonObject>
+#include <QString>
+#include <exception>
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QStackedLayout;
+class TripTimeField;
+class VerdictCard;
+
+namespace toolkit {
+class Button;
+class DropDown;
+class IconButton;
+class TextArea;
+class TextField;
+} // namespace toolkit
+
+class PermissionDetailScreen : public toolkit::Scaffold {
+    Q_OBJECT
+public:
+    // What sets the two screens apart besides their reads and writes.
+    struct Kind {
+        QString objectName;
+        QString deleteActionName;
+        toolkit::Icon deleteIcon = toolkit::Icon("delete_outline");
+        // Whether the verdict hides while the return is on time and at the departure itself.
+        bool verdictNeedsTrip = false;
+    };
+
+    ~PermissionDetailScreen() override;
+
+    const std::optional<PermissionRequestModel>& permission() const { return m_permission; }
+    bool isLoading() const { return m_loading; }
+    bool isSaving() const { return m_saving; }
+    bool _isReturned() const;
+    // Whether the working actual return is one whole minute or more after the working expected one.
+    bool isLate() const;
+    const QDateTime& departureTime() const { return m_departure; }
+    const QDateTime& expectedReturnTime() const { return m_expected; }
+    const QDateTime& actualReturnTime() const { return m_actual; }
+
+    // "2 hari 3 jam 5 menit", "1 jam 15 menit", "45 menit" for a duration in milliseconds.
+    static QString _formatDuration(qint64 msecs);
+
+    QCoro::Task<> _saveReturn();
+    QCoro::Task<> _saveEdit();
+    QCoro::Task<> _saveFull();
+    QCoro::Task<> _deletePermission();
+    // The trip's times as the pickers leave them.
+    void setTimes(const QDateTime& departure, const QDateTime& expected, const QDateTime& actual);
+
+protected:
+    PermissionDetailScreen(Kind kind, std::optional<QString> permissionId, QWidget* parent);
+
+    // The permission with its student, or none.
+    virtual QCoro::Task<std::optional<PermissionRequestModel>> readPermission(QString id) = 0;
+    // The writes: each gives none when stored and the refusal's text when refused; a failure
+    // throws.
+    virtual QCoro::Task<std::optional<QString>> storeReturn(PermissionRequestModel permission, QDateTime back,
+                                                            std::optional<QString> lateNotes) = 0;
+    // A waiting permission's corrected trip, with the attendance it covers.
+    virtual QCoro::Task<std::optional<QString>> storeTrip(PermissionRequestModel edited) = 0;
+    virtual QCoro::Task<std::optional<QString>> storeValues(QString id, QJsonObject values) = 0;
+    virtual QCoro::Task<std::optional<QString>> removePermission(QString id) = 0;
+    // A write that threw: `failed` is the fixed text of the write ("Gagal menyimpan", …) and
+    // `prefix` the one that leads a failure's text ("Gagal mengubah izin: ", …).
+    virtual void showWriteFailure(const QString& failed, const QString& prefix, const std::exception& failure) = 0;
+
+private:
+    QCoro::Task<> _load();
+    QCoro::Task<> _pickDateTime(bool departure);
+    QCoro::Task<> _pickExpectedReturnTime();
+
+    // One write: the buttons off while `store` runs; stored closes the screen with the notice
+    // `stored`, a refusal shows `failed` with its text, a failure as showWriteFailure has it.
+    QCoro::Task<> save(std::function<QCoro::Task<std::optional<QString>>()> store, QString stored, QString failed,
+                       QString failurePrefix);
+    void buildView();
+    // Brings the parts that follow the working values up to date (companion fields, times, the
+    // verdict card and the colour of the save button).
+    void render();
+    void setSaving(bool saving);
+    // The permission as the working copies and fields have it.
+    PermissionRequestModel edited() const;
+    bool checkTimes();
+
+    Kind m_kind;
+    std::optional<QString> m_id;
+    std::optional<PermissionRequestModel> m_permission;
+    bool m_loading = true;
+    bool m_saving = false;
+    QDateTime m_departure;
+    QDateTime m_expected;
+    QDateTime m_actual;
+    QString m_reason;
+    std::optional<QString> m_companionType;
+    std::optional<QString> m_companionDetail;
+
+    QStackedLayout* m_pages = nullptr;
+    QWidget* m_view = nullptr;
+    toolkit::IconButton* m_deleteAction = nullptr;
+    toolkit::DropDown* m_reasonField = nullptr;
+    toolkit::TextArea* m_description = nullptr;
+    toolkit::DropDown* m_companionTypeField = nullptr;
+    toolkit::DropDown* m_companionDetailField = nullptr;
+    toolkit::TextField* m_companionName = nullptr;
+    toolkit::TextArea* m_lateNotes = nullptr;
+    TripTimeField* m_departureField = nullptr;
+    TripTimeField* m_expectedField = nullptr;
+    TripTimeField* m_actualField = nullptr;
+    VerdictCard* m_verdictCard = nullptr;
+    toolkit::Button* m_editButton = nullptr;
+    toolkit::Button* m_returnButton = nullptr;
+    toolkit::Button* m_saveButton = nullptr;
+};
