@@ -660,7 +660,6 @@ TEST_F(BosLaptopTest, TheTemplatePickerFitsTheWindowAndATickKeepsTheListInPlace)
 
     // Ticks in the middle of the list: each stays under the pointer, and the entries around it
     // stay where they were, so the next click ticks the entry the user aimed at.
-    clickSettleMs = 0;
     QStringList ticked;
     for (const QString& name :
          {QStringLiteral("Barang 15"), QStringLiteral("Barang 14"), QStringLiteral("Barang 13")}) {
@@ -808,6 +807,8 @@ TEST_F(BosLaptopTest, TemplateFormsFocusTheirFirstFieldAndTypeCodesInCapitals)
     ts::saveGrab(dialog(), "bos_kategori_form_laptop");
     click(inDialog<QAbstractButton>("confirmButton"));
     ASSERT_TRUE(ts::waitUntil([&] { return dialog() == vocabulary; }));
+    ASSERT_TRUE(ts::waitUntil([&] { return texts(vocabulary, "kategoriCode").contains("ATK"); }))
+        << "listed when stored";
     EXPECT_EQ(sql("SELECT name FROM bos_kategori WHERE code = 'ATK'"), "Alat Tulis Kantor");
     click(inDialog<QAbstractButton>("closeButton"));
     ASSERT_TRUE(dialogClosed());
@@ -1041,6 +1042,8 @@ TEST_F(BosScreensTest, TheTemplateBrowserWithoutItemsSaysTheAdministratorMadeNon
     EXPECT_EQ(ts::chooseInPopup(screen, screen->findChild<QAbstractButton*>("filterChipJenjang"), ""),
               QStringList{"Semua Jenjang"});
     choose(screen->findChild<toolkit::DropDown*>("budgetChoice"), "MA 2025 (Tahap 1)");
+    // Nothing ticked: the add action is not offered, and the insert behind it refuses to run.
+    EXPECT_FALSE(screen->findChild<QAbstractButton*>("addToPlanAction")->isVisible());
     toolkit::fireAndForget(screen->_insertToRencana());
     EXPECT_TRUE(noticeShows("Pilih minimal 1 item"));
 }
@@ -1332,6 +1335,10 @@ TEST_F(BosScreensTest, CategoriesAreAddedOnceAndTheirWorkbookReadsBackWithNothin
             click(inDialog<QAbstractButton>("cancelButton"));
         } else if (*a.notice) {
             EXPECT_TRUE(noticeShows(QString::fromLatin1(a.notice))) << notice().toStdString();
+        } else {
+            // Stored: the list shows it.
+            const QString code = QString::fromLatin1(a.code).trimmed().toUpper();
+            EXPECT_TRUE(ts::waitUntil([&] { return texts(manage, "kategoriCode").contains(code); }));
         }
         ASSERT_TRUE(ts::waitUntil([&] { return dialog() == manage; })) << "the form is closed";
     }

@@ -74,7 +74,6 @@ void shot(QWidget* window, const QString& name)
 
 class MonitorTest : public ts::ScreenTest<> {
 protected:
-    MonitorTest() { clickSettleMs = 60; }
     localbase::testing::TestServerOptions options() const override { return ts::demoSchoolOptions(); }
 
     void TearDown() override

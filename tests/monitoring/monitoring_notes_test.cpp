@@ -28,7 +28,6 @@ namespace {
 
 class MonitoringNotesTest : public ts::ScreenTest<> {
 protected:
-    MonitoringNotesTest() { clickSettleMs = 0; }
     localbase::testing::TestServerOptions options() const override { return ts::demoSchoolOptions(); }
 
     QString sql(const QString& statement) { return localbase().db().scalar(statement); }
@@ -155,7 +154,7 @@ TEST_F(MonitoringNotesTest, EachKeeperAddsEditsAndDeletesNotesFromItsOwnRoute)
             card = cardOf(screen, other);
             auto* text = card ? card->findChild<QLabel*>(QStringLiteral("journalText")) : nullptr;
             return text && text->text() == QStringLiteral("Sudah membaik") && card->isVisible()
-                && !ts::loadingShown(screen);
+                   && !ts::loadingShown(screen);
         }));
         const QString teacherName = card->property("teacherName").toString();
         click(card->findChild<QWidget*>(QStringLiteral("deleteJournalButton")));
