@@ -522,7 +522,8 @@ TEST_F(BosScreensTest, CategoryRowsAreEnteredAndReplacedAsOneWrite)
         if (group->property("kategoriId").toString().isEmpty())
             lainnya = group;
     ASSERT_NE(lainnya, nullptr);
-    click(lainnya->findChild<QWidget*>("editGroupButton"), 300);
+    click(lainnya->findChild<QWidget*>("editGroupButton"));
+    ts::settle(300); // time for a dialog that must not open
     EXPECT_EQ(dialog(), nullptr);
 }
 
@@ -1283,6 +1284,8 @@ TEST_F(BosScreensTest, AdministratorKeepsTemplatesItemsAndTheirStoredValues)
     click(dialog()->findChild<QWidget*>("moveCard"));
     click(inDialog<QAbstractButton>("confirmButton"));
     EXPECT_TRUE(noticeShows("2 item dipindahkan ke \"Alat Tulis\"")) << notice().toStdString();
+    // The items are read again after the notice; the list is drawn anew when that read ends.
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen->isBusy(); }, 8000));
     EXPECT_EQ(
         sql(QStringLiteral(
                 "SELECT count(*) FROM bos_template_item WHERE kategori_id = '%1' AND harga = 85000 AND kelas = '7'")

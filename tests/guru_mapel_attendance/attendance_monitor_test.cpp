@@ -421,7 +421,8 @@ TEST_F(MonitorTest, AnotherAssignmentLessonAndDateAreChosenAndASundayHasNoLesson
     int loads = 0;
     QObject::connect(monitor->findChild<QStackedWidget*>(QStringLiteral("monitorPages")),
                      &QStackedWidget::currentChanged, [&](int index) { loads += index == 0; });
-    click(picker->findChild<QWidget*>(QStringLiteral("pickerOkButton")), 400);
+    click(picker->findChild<QWidget*>(QStringLiteral("pickerOkButton")));
+    ts::settle(400); // time for a reload that the same day must not start
     EXPECT_EQ(loads, 0);
 }
 
