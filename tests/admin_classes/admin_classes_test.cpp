@@ -91,7 +91,6 @@ protected:
     void SetUp() override
     {
         ScreenTest::SetUp();
-        clickSettleMs = 0; // each click is followed by a wait for what it brings
         providers.registerLazy<ClassProvider>();
         navigator->addRoute(AppRoutes::adminDashboard, [](const QVariant&) { return dashboardStandIn(); });
 

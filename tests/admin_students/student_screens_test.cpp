@@ -94,7 +94,6 @@ void shot(QWidget* widget, const QString& name)
 
 class StudentScreensTest : public testing_support::ScreenTest<> {
 protected:
-    StudentScreensTest() { clickSettleMs = 50; }
     QSize windowSize() const override { return QSize(520, 900); }
     void SetUp() override
     {

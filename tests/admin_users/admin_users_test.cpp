@@ -90,11 +90,7 @@ QStringList labelTexts(const QWidget* root, const QString& name = {})
 // The signed-in administrator with the administrator's screens in a window of their own.
 class AdminScreensTest : public localbase::testing::LocalbaseTest, public testing_support::ScreenActions {
 protected:
-    AdminScreensTest()
-    {
-        clickSettleMs = 30;
-        noticeOnlyVisible = true;
-    }
+    AdminScreensTest() { noticeOnlyVisible = true; }
     QWidget* screenWindow() const override { return window.get(); }
     void SetUp() override
     {
@@ -273,7 +269,7 @@ TEST_F(AdminScreensTest, CreatedAccountSignsInWithTheChosenRolesAndBadInputSends
 
     const auto openForm = [&] {
         click(screen->floatingActionButton());
-        ASSERT_NE(dialog(), nullptr);
+        ASSERT_NE(newDialog(), nullptr);
         EXPECT_EQ(dialog()->findChild<QLabel*>(QStringLiteral("dialogTitle"))->text(), "Tambah User");
     };
     const auto fill = [&](const QString& email, const QString& password, const QString& name) {

@@ -106,7 +106,22 @@ void ScreenActions::click(QWidget* widget, int settleMs) const
     // A fixture that draws in the application's own window may have no window of its own.
     const QWidget* window = screenWindow() ? screenWindow() : (widget ? widget->window() : nullptr);
     m_noticeAtClick = window ? toolkit::NoticeHost::current(window) : nullptr;
+    m_dialogAtClick = window ? openDialog(window) : nullptr;
     testing_support::click(widget, settleMs < 0 ? clickSettleMs : settleMs, clickNeedsEnabled);
+}
+
+QDialog* ScreenActions::newDialog(int timeoutMs) const
+{
+    const QPointer<QDialog> before = m_dialogAtClick;
+    QDialog* now = nullptr;
+    waitUntil(
+        [&] {
+            now = openDialog(screenWindow());
+            return now && now != before;
+        },
+        timeoutMs);
+    now = openDialog(screenWindow());
+    return now && now != before ? now : nullptr;
 }
 
 QString ScreenActions::notice() const { return noticeText(screenWindow(), noticeOnlyVisible); }
@@ -125,6 +140,16 @@ bool ScreenActions::newNoticeShows(const QString& text, int timeoutMs) const
             return now && now != before && notice() == text;
         },
         timeoutMs);
+}
+
+QString ScreenActions::newNotice(int timeoutMs) const
+{
+    const QPointer<QWidget> before = m_noticeAtClick;
+    const auto fresh = [&] {
+        QWidget* now = toolkit::NoticeHost::current(screenWindow());
+        return now && now != before;
+    };
+    return waitUntil(fresh, timeoutMs) && fresh() ? notice() : QString();
 }
 
 ScreenWindow::ScreenWindow() : navigator(new toolkit::Navigator(&window)) {}

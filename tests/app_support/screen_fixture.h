@@ -94,6 +94,9 @@ protected:
     // click() above, settling for clickSettleMs unless told.
     void click(QWidget* widget, int settleMs = -1) const;
     QDialog* dialog() const { return openDialog(screenWindow()); }
+    // Waits until a dialog that was not on top at the last click() is open on top (the one that
+    // click opened, not the dialog it was made in) and returns it; none after `timeoutMs`.
+    QDialog* newDialog(int timeoutMs = 15000) const;
     template <typename T = QWidget> T* inDialog(const QString& name) const
     {
         return testing_support::inDialog<T>(screenWindow(), name);
@@ -112,16 +115,21 @@ protected:
     // Waits until a notice that was not on screen at the last click() reads `text`: the answer to
     // that click, not an earlier notice with the same text that may still be up.
     bool newNoticeShows(const QString& text, int timeoutMs = 15000) const;
+    // Waits until a notice that was not on screen at the last click() is shown and gives its
+    // message; "" when none comes within `timeoutMs`.
+    QString newNotice(int timeoutMs = 15000) const;
 
-    // How long a click lets the screen react by default, in milliseconds (0: not at all).
-    int clickSettleMs = 300;
+    // How long a click lets the screen react by default, in milliseconds: none, as each step
+    // waits for the state it needs (the dialog open or gone, the row written, the notice shown).
+    int clickSettleMs = 0;
     // Whether click() waits for the control to be enabled and fails when it is not.
     bool clickNeedsEnabled = true;
     bool noticeOnlyVisible = false;
 
 private:
-    // The notice on screen when click() last pressed.
+    // The notice and the dialog on screen when click() last pressed.
     mutable QPointer<QWidget> m_noticeAtClick;
+    mutable QPointer<QDialog> m_dialogAtClick;
 };
 
 // A window of the test's own: the navigator fills it, over the application's routes.

@@ -183,9 +183,17 @@ TEST_F(BackupScreenTest, ARequestIsWatchedUntilTheAgentEndsIt)
     EXPECT_EQ(screen()->requests().first().fileSize, std::optional<qint64>(size));
     ts::saveGrab(&window, QStringLiteral("backup_screen_success"));
 
-    // Another read of the same outcome announces nothing.
+    // Another read of the same outcome (F5, as the administrator reloads) announces nothing. The
+    // older request's size, changed meanwhile, shows when that read has been drawn.
     ASSERT_TRUE(ts::waitUntil([&] { return notice().isEmpty(); }, 6000));
-    ts::waitFor(screen()->_load());
+    localbase().db().exec("UPDATE backup_log SET file_size = 2048 WHERE file_name = 'backup_senin.sql'");
+    ASSERT_NO_FATAL_FAILURE(ts::pressKey(named("backupList"), Qt::Key_F5));
+    ASSERT_TRUE(ts::waitUntil([&] {
+        for (QLabel* label : screen()->findChildren<QLabel*>(QStringLiteral("fileSize")))
+            if (label->text() == QStringLiteral("Ukuran: 2.0 KB"))
+                return true;
+        return false;
+    }));
     ts::settle(100); // time for a notice that must not come
     EXPECT_EQ(notice(), QString());
 

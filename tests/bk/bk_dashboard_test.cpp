@@ -88,7 +88,6 @@ TEST(BkDashboardCounts, ServicesKindsStudentsAndTheBarsOfTheLabelTable)
 
 class BkHomeTest : public ts::AppSignInTest {
 protected:
-    BkHomeTest() { clickSettleMs = 200; }
     localbase::testing::TestServerOptions options() const override { return demoSchool(); }
     QString sql(const QString& statement) { return localbase().db().scalar(statement); }
     template <typename T = QWidget> T* find(const QString& name) const { return currentPage()->findChild<T*>(name); }

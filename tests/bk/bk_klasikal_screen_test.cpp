@@ -37,7 +37,6 @@ const QString kClassicCounsellor = QStringLiteral("bk@demo.wiramani.id");
 
 class BkKlasikalScreenTest : public ts::ScreenTest<> {
 protected:
-    BkKlasikalScreenTest() { clickSettleMs = 150; }
     localbase::testing::TestServerOptions options() const override { return ts::demoSchoolOptions(); }
     QString scalar(const QString& statement) { return localbase().db().scalar(statement); }
     void sql(const QString& statement) { localbase().db().exec(statement); }

@@ -35,7 +35,6 @@ const QString kReportCounsellor = QStringLiteral("bk@demo.wiramani.id");
 
 class BkLaporanTest : public ts::ScreenTest<> {
 protected:
-    BkLaporanTest() { clickSettleMs = 150; }
     localbase::testing::TestServerOptions options() const override { return ts::demoSchoolOptions(); }
     QString scalar(const QString& statement) { return localbase().db().scalar(statement); }
     void sql(const QString& statement) { localbase().db().exec(statement); }

@@ -197,7 +197,6 @@ TEST_F(BkLayananWritesTest, ARecordAndItsStudentsAreWrittenTogetherOrNotAtAll)
 
 class StudentPickerTest : public ts::ScreenTest<> {
 protected:
-    StudentPickerTest() { clickSettleMs = 50; }
     static StudentModel student(const QString& id, const QString& name, const QString& className)
     {
         StudentModel s;
@@ -324,7 +323,6 @@ namespace {
 
 class LayananFormTest : public ts::ScreenTest<> {
 protected:
-    LayananFormTest() { clickSettleMs = 100; }
     localbase::testing::TestServerOptions options() const override { return ts::demoSchoolOptions(); }
     QString scalar(const QString& statement) { return localbase().db().scalar(statement); }
     void sql(const QString& statement) { localbase().db().exec(statement); }

@@ -170,7 +170,6 @@ TEST(BkProgramEntry, TheDialogOffersTheClassStudentsWithoutAnEntryOrTheEditedOne
 
 class BkLayananScreenTest : public ts::ScreenTest<> {
 protected:
-    BkLayananScreenTest() { clickSettleMs = 100; }
     localbase::testing::TestServerOptions options() const override { return ts::demoSchoolOptions(); }
     QString scalar(const QString& statement) { return localbase().db().scalar(statement); }
     void sql(const QString& statement) { localbase().db().exec(statement); }

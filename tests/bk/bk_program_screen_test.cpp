@@ -36,7 +36,6 @@ namespace {
 
 class BkProgramScreenTest : public ts::ScreenTest<> {
 protected:
-    BkProgramScreenTest() { clickSettleMs = 150; }
     localbase::testing::TestServerOptions options() const override { return ts::demoSchoolOptions(); }
     QString scalar(const QString& statement) { return localbase().db().scalar(statement); }
     QString classId(const QString& name) { return scalar("SELECT id FROM classes WHERE name = '" + name + "'"); }
@@ -155,7 +154,7 @@ TEST_F(BkProgramScreenTest, ProgrammesAreCreatedOpenedFilledAndDeletedAndTheMapC
 
     // The entry's delete, cancelled then confirmed.
     click(screen->findChild<QWidget*>(QStringLiteral("deleteEntryButton")));
-    ASSERT_NE(dialog(), nullptr);
+    ASSERT_NE(newDialog(), nullptr);
     click(inDialog(QStringLiteral("cancelButton")), 0);
     ASSERT_TRUE(dialogClosed());
     EXPECT_NE(screen->findChild<QWidget*>(QStringLiteral("entryCard")), nullptr);
@@ -166,7 +165,7 @@ TEST_F(BkProgramScreenTest, ProgrammesAreCreatedOpenedFilledAndDeletedAndTheMapC
 
     // The open programme deleted from the app bar: back to the class's cards.
     click(screen->findChild<QWidget*>(QStringLiteral("deleteProgramAction")));
-    ASSERT_NE(dialog(), nullptr);
+    ASSERT_NE(newDialog(), nullptr);
     bool asked = false;
     for (QLabel* l : dialog()->findChildren<QLabel*>())
         asked = asked || l->text() == "Hapus program \"Perencanaan Studi\" beserta siswanya?";

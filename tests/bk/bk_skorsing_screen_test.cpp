@@ -50,7 +50,6 @@ const QString kListAffairs = QStringLiteral("kesiswaan@demo.wiramani.id");
 
 class SkorsingScreensTest : public ts::ScreenTest<> {
 protected:
-    SkorsingScreensTest() { clickSettleMs = 150; }
     localbase::testing::TestServerOptions options() const override { return ts::demoSchoolOptions(); }
     QString scalar(const QString& statement) { return localbase().db().scalar(statement); }
     void sql(const QString& statement) { localbase().db().exec(statement); }
@@ -342,7 +341,7 @@ TEST_F(SkorsingScreensTest, TheCounsellorRecordsAReturnAndDeletesAfterCancelledD
     // Delete: cancelled, then confirmed.
     const QString proposal = idStarting(0);
     click(cardOf(screen, proposal)->findChild<QWidget*>(QStringLiteral("deleteButton")));
-    ASSERT_NE(dialog(), nullptr);
+    ASSERT_NE(newDialog(), nullptr);
     EXPECT_TRUE(dialog()->findChild<QLabel*>(QStringLiteral("dialogTitle")) == nullptr
                 || dialog()->findChild<QLabel*>(QStringLiteral("dialogTitle"))->text() == "Hapus Skorsing");
     bool asked = false;
@@ -370,7 +369,7 @@ TEST_F(SkorsingScreensTest, StudentAffairsApprovesAndSeesTheProposalButtonOnlyWi
     EXPECT_FALSE(screen->proposalButton()->isVisible());
     const QString proposal = idStarting(0);
     click(cardOf(screen, proposal)->findChild<QWidget*>(QStringLiteral("approveButton")));
-    ASSERT_NE(dialog(), nullptr);
+    ASSERT_NE(newDialog(), nullptr);
     QStringList texts;
     for (QLabel* l : dialog()->findChildren<QLabel*>())
         texts << l->text();
@@ -602,7 +601,6 @@ TEST_F(SkorsingScreensTest, TheProposalFormKeepsTheLastDayFromTheFirstAndStartsT
 
 class SkorsingWalkTest : public ts::AppSignInTest {
 protected:
-    SkorsingWalkTest() { clickSettleMs = 200; }
     localbase::testing::TestServerOptions options() const override { return demoSchool(); }
     QString scalar(const QString& statement) { return localbase().db().scalar(statement); }
     template <typename T> T* page() const

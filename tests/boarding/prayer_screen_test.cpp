@@ -46,14 +46,14 @@ protected:
     void prepare() override
     {
         ts::applyInterfaceLook();
-        clickSettleMs = 0; // every click is followed by a wait for what it brings
         const QDate today = QDateTime::currentDateTimeUtc().addSecs(7 * 3600).date();
         m_clock = std::make_unique<platform::ScopedOverride<platform::ManualClock>>(QDateTime(today, QTime(5, 30)));
+        // The demo holds today's prayers whose time has passed on the real clock when it was loaded;
+        // at the pinned 05:30 only Subuh's has.
+        localbase().db().exec(
+            QStringLiteral("DELETE FROM prayer_attendance WHERE date = '%1' AND prayer_type <> 'Subuh'")
+                .arg(today.toString(Qt::ISODate)));
         providers.registerLazy<PrayerAttendanceProvider>();
-        // The seed marks today's prayers whose time had passed when it was loaded; at 05:30 only
-        // Subuh has, so the later ones of today hold nothing, whatever the hour of the run.
-        localbase().db().exec("DELETE FROM prayer_attendance WHERE prayer_type <> 'Subuh' AND date = (now() AT TIME "
-                              "ZONE 'Asia/Jakarta')::date");
     }
     void TearDown() override
     {

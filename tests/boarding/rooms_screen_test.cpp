@@ -47,11 +47,6 @@ class RoomsScreenTest : public ts::ScreenTest<> {
 protected:
     localbase::testing::TestServerOptions options() const override { return ts::demoSchoolOptions(); }
     QString sql(const QString& query) { return localbase().db().scalar(query); }
-    void SetUp() override
-    {
-        ScreenTest::SetUp();
-        clickSettleMs = 0; // every click is followed by a wait for what it brings
-    }
     template <typename Screen> Screen* current()
     {
         Screen* screen = nullptr;

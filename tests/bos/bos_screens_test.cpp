@@ -522,7 +522,8 @@ TEST_F(BosScreensTest, CategoryRowsAreEnteredAndReplacedAsOneWrite)
         if (group->property("kategoriId").toString().isEmpty())
             lainnya = group;
     ASSERT_NE(lainnya, nullptr);
-    click(lainnya->findChild<QWidget*>("editGroupButton"), 300);
+    click(lainnya->findChild<QWidget*>("editGroupButton"));
+    ts::settle(300); // time for a dialog that must not open
     EXPECT_EQ(dialog(), nullptr);
 }
 
@@ -660,7 +661,6 @@ TEST_F(BosLaptopTest, TheTemplatePickerFitsTheWindowAndATickKeepsTheListInPlace)
 
     // Ticks in the middle of the list: each stays under the pointer, and the entries around it
     // stay where they were, so the next click ticks the entry the user aimed at.
-    clickSettleMs = 0;
     QStringList ticked;
     for (const QString& name :
          {QStringLiteral("Barang 15"), QStringLiteral("Barang 14"), QStringLiteral("Barang 13")}) {
@@ -808,6 +808,8 @@ TEST_F(BosLaptopTest, TemplateFormsFocusTheirFirstFieldAndTypeCodesInCapitals)
     ts::saveGrab(dialog(), "bos_kategori_form_laptop");
     click(inDialog<QAbstractButton>("confirmButton"));
     ASSERT_TRUE(ts::waitUntil([&] { return dialog() == vocabulary; }));
+    ASSERT_TRUE(ts::waitUntil([&] { return texts(vocabulary, "kategoriCode").contains("ATK"); }))
+        << "listed when stored";
     EXPECT_EQ(sql("SELECT name FROM bos_kategori WHERE code = 'ATK'"), "Alat Tulis Kantor");
     click(inDialog<QAbstractButton>("closeButton"));
     ASSERT_TRUE(dialogClosed());
@@ -1041,6 +1043,8 @@ TEST_F(BosScreensTest, TheTemplateBrowserWithoutItemsSaysTheAdministratorMadeNon
     EXPECT_EQ(ts::chooseInPopup(screen, screen->findChild<QAbstractButton*>("filterChipJenjang"), ""),
               QStringList{"Semua Jenjang"});
     choose(screen->findChild<toolkit::DropDown*>("budgetChoice"), "MA 2025 (Tahap 1)");
+    // Nothing ticked: the add action is not offered, and the insert behind it refuses to run.
+    EXPECT_FALSE(screen->findChild<QAbstractButton*>("addToPlanAction")->isVisible());
     toolkit::fireAndForget(screen->_insertToRencana());
     EXPECT_TRUE(noticeShows("Pilih minimal 1 item"));
 }
@@ -1280,6 +1284,8 @@ TEST_F(BosScreensTest, AdministratorKeepsTemplatesItemsAndTheirStoredValues)
     click(dialog()->findChild<QWidget*>("moveCard"));
     click(inDialog<QAbstractButton>("confirmButton"));
     EXPECT_TRUE(noticeShows("2 item dipindahkan ke \"Alat Tulis\"")) << notice().toStdString();
+    // The items are read again after the notice; the list is drawn anew when that read ends.
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen->isBusy(); }, 8000));
     EXPECT_EQ(
         sql(QStringLiteral(
                 "SELECT count(*) FROM bos_template_item WHERE kategori_id = '%1' AND harga = 85000 AND kelas = '7'")
@@ -1339,6 +1345,10 @@ TEST_F(BosScreensTest, CategoriesAreAddedOnceAndTheirWorkbookReadsBackWithNothin
             } else {
                 click(inDialog<QAbstractButton>("cancelButton"));
             }
+        } else {
+            // Stored: the list shows it.
+            const QString code = QString::fromLatin1(a.code).trimmed().toUpper();
+            EXPECT_TRUE(ts::waitUntil([&] { return texts(manage, "kategoriCode").contains(code); }));
         }
         ASSERT_TRUE(ts::waitUntil([&] { return dialog() == manage; })) << "the form is closed";
     }

@@ -97,12 +97,18 @@ protected:
             shown << label->text();
         return shown;
     }
+    // The shown card of `name`, once the list has drawn it (a card of an earlier drawing is hidden
+    // until it is deleted).
     QWidget* card(QWidget* screen, const QString& name)
     {
-        for (QWidget* c : screen->findChildren<QWidget*>("recordCard"))
-            if (c->findChild<QLabel*>("recordName")->text() == name)
-                return c;
-        return nullptr;
+        const auto find = [&]() -> QWidget* {
+            for (QWidget* c : ts::shownChildren(screen, QStringLiteral("recordCard")))
+                if (c->findChild<QLabel*>("recordName")->text() == name)
+                    return c;
+            return nullptr;
+        };
+        ts::waitUntil([&] { return find() != nullptr; });
+        return find();
     }
     QWidget* sheetClass(const QString& id)
     {
@@ -337,6 +343,7 @@ TEST_F(CollectiveCardScreenTest, PhotosAreReplacedAndRemovedWithoutARowNamingAMi
     click(card(screen, "Dina Baru")->findChild<QAbstractButton*>("deleteRecordButton"));
     ASSERT_TRUE(ts::waitForDialog(&window));
     click(inDialog<QAbstractButton>("cancelButton"));
+    ASSERT_TRUE(dialogClosed());
     EXPECT_EQ(scalar("SELECT count(*) FROM student_cards WHERE nis = '7100'"), "1");
     click(card(screen, "Dina Baru")->findChild<QAbstractButton*>("deleteRecordButton"));
     ASSERT_TRUE(ts::waitForDialog(&window));

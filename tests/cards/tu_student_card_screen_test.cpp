@@ -174,6 +174,7 @@ TEST_F(TuStudentCardScreenTest, NumbersOfTheChosenClassYearAndSemesterAreShownSt
     click(screen->findChild<QAbstractButton*>("resetButton"));
     ASSERT_TRUE(ts::waitForDialog(&window));
     click(inDialog<QAbstractButton>("cancelButton"));
+    ASSERT_TRUE(dialogClosed());
     EXPECT_EQ(chips(screen).size(), 2);
     click(screen->findChild<QAbstractButton*>("resetButton"));
     ASSERT_TRUE(ts::waitForDialog(&window));

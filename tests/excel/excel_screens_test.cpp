@@ -66,7 +66,6 @@ void shot(QWidget* widget, const QString& name)
 
 class ExcelScreensTest : public ExcelFixture, public testing_support::ScreenWindow {
 protected:
-    ExcelScreensTest() { clickSettleMs = 0; }
     void SetUp() override
     {
         ExcelFixture::SetUp();

@@ -74,7 +74,6 @@ void shot(QWidget* window, const QString& name)
 
 class MonitorTest : public ts::ScreenTest<> {
 protected:
-    MonitorTest() { clickSettleMs = 60; }
     localbase::testing::TestServerOptions options() const override { return ts::demoSchoolOptions(); }
 
     void TearDown() override
@@ -422,7 +421,8 @@ TEST_F(MonitorTest, AnotherAssignmentLessonAndDateAreChosenAndASundayHasNoLesson
     int loads = 0;
     QObject::connect(monitor->findChild<QStackedWidget*>(QStringLiteral("monitorPages")),
                      &QStackedWidget::currentChanged, [&](int index) { loads += index == 0; });
-    click(picker->findChild<QWidget*>(QStringLiteral("pickerOkButton")), 400);
+    click(picker->findChild<QWidget*>(QStringLiteral("pickerOkButton")));
+    ts::settle(400); // time for a reload that the same day must not start
     EXPECT_EQ(loads, 0);
 }
 

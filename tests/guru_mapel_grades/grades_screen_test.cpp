@@ -59,7 +59,6 @@ const QString kDemoPassword = QString::fromLatin1(ts::kDemoPassword);
 
 class GradeBookTest : public ts::ScreenTest<> {
 protected:
-    GradeBookTest() { clickSettleMs = 100; }
     localbase::testing::TestServerOptions options() const override { return ts::demoSchoolOptions(); }
     void prepare() override { prepareToolkit(*qApp); }
     QSize windowSize() const override { return QSize(480, 900); }

@@ -95,8 +95,19 @@ protected:
         ts::waitUntil([&] { return screen->assignments().isEmpty() || !screen->students().isEmpty(); }, 10000);
         return screen;
     }
-    // Reads the notes again and lets the new cards show.
-    static void reload(GuruMapelJournalScreen* screen) { ts::waitFor(screen->_loadData()); }
+    // Reads the notes again as the teacher does, choosing the class again in its drop-down (F5
+    // answers only over a list that shows cards, and the class may have none yet), and waits
+    // until that read has ended and its cards are drawn.
+    static void reload(GuruMapelJournalScreen* screen)
+    {
+        LoadCycle* loads = screen->loads();
+        const int before = loads->loadsBegun();
+        auto* field = screen->findChild<toolkit::DropDown*>(QStringLiteral("assignmentField"));
+        ASSERT_NE(field, nullptr);
+        ASSERT_NO_FATAL_FAILURE(ts::chooseEntryAt(field, ts::comboBoxOf(field)->currentIndex()));
+        ASSERT_TRUE(ts::waitUntil([&] { return loads->loadsBegun() > before && !loads->isLoading(); }))
+            << "the notes were not read again";
+    }
     QString sql(const QString& statement) { return localbase().db().scalar(statement); }
     QList<QStringList> rows(const QString& statement) { return localbase().db().query(statement); }
 
@@ -176,7 +187,7 @@ TEST_F(JournalScreenTest, NotesAreListedNewestFirstAndFilteredByCategory)
     insertJournal(first, teacherId, "2025-03-05", "akademik", "Ulangan", "Nilai naik");
     insertJournal(first, teacherId, "2025-04-12", "perilaku", QString(), "Sering terlambat");
     insertJournal(first, otherTeacherId, "2025-02-01", "lainnya", "Dari wali", "Catatan wali kelas");
-    reload(screen);
+    ASSERT_NO_FATAL_FAILURE(reload(screen));
 
     EXPECT_EQ(notes(screen), QStringList({"Sering terlambat", "Nilai naik", "Catatan wali kelas"}));
     QWidget* academic = cardWithNote(screen, "Nilai naik");
@@ -255,7 +266,7 @@ TEST_F(JournalScreenTest, ANewNoteIsCheckedInTheDialogAndStoredTrimmed)
     const TeachingAssignmentModel assignment = screen->assignments()[0];
 
     click(screen->floatingActionButton());
-    ASSERT_NE(dialog(), nullptr);
+    ASSERT_NE(newDialog(), nullptr);
     auto* student = inDialog<toolkit::DropDown>(QStringLiteral("studentField"));
     auto* category = inDialog<toolkit::DropDown>(QStringLiteral("categoryField"));
     auto* title = inDialog<toolkit::TextField>(QStringLiteral("titleField"));
@@ -351,20 +362,22 @@ TEST_F(JournalScreenTest, AnOwnNoteIsDeletedAfterTheQuestionAndAnotherTeachersNo
     const TeachingAssignmentModel assignment = screen->assignments()[0];
     const QString own = insertJournal(assignment, teacherId, "2025-03-05", "akademik", QString(), "Belum hafal");
     const QString foreign = insertJournal(assignment, otherTeacherId, "2025-03-06", "catatan", "Milik wali", "Lain");
-    reload(screen);
+    ASSERT_NO_FATAL_FAILURE(reload(screen));
 
     QWidget* card = cardWithNote(screen, "Belum hafal");
     ASSERT_NE(card, nullptr);
     click(card->findChild<QWidget*>(QStringLiteral("deleteJournalButton")));
-    ASSERT_NE(dialog(), nullptr);
+    ASSERT_NE(newDialog(), nullptr);
     EXPECT_EQ(inDialog<QLabel>(QStringLiteral("dialogTitle"))->text(), "Hapus Jurnal");
     // Without a title the note names the journal.
     EXPECT_EQ(inDialog<QLabel>(QStringLiteral("dialogMessage"))->text(),
               "Yakin ingin mengapus jurnal \"Belum hafal\"?");
     click(inDialog<QPushButton>(QStringLiteral("cancelButton")));
+    ASSERT_TRUE(dialogClosed());
     EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM public.student_journals WHERE id = '%1'").arg(own)), "1");
 
     click(cardWithNote(screen, "Belum hafal")->findChild<QWidget*>(QStringLiteral("deleteJournalButton")));
+    ASSERT_NE(newDialog(), nullptr);
     EXPECT_EQ(inDialog<QPushButton>(QStringLiteral("confirmButton"))->text(), "Hapus");
     click(inDialog<QPushButton>(QStringLiteral("confirmButton")), 0);
     ASSERT_TRUE(ts::waitUntil(

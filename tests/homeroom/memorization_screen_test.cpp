@@ -566,6 +566,7 @@ TEST_F(MemorizationScreenTest, TheHomeroomTeacherRecordsEditsAndDeletesReadingsA
     EXPECT_EQ(inDialog<QLabel>("dialogTitle")->text(), "Hapus Catatan");
     EXPECT_EQ(inDialog<QLabel>("dialogMessage")->text(), "Yakin ingin menghapus catatan ngaji ini?");
     click(inDialog("cancelButton"));
+    ASSERT_TRUE(dialogClosed());
     EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM quran_readings WHERE student_id = '%1'").arg(iqro)), "1");
     click(screen->findChild<QWidget*>(QStringLiteral("deleteNgajiButton")));
     ASSERT_NE(ts::waitForDialog(app.get()), nullptr);

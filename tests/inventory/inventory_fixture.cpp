@@ -19,7 +19,6 @@ localbase::testing::TestServerOptions InventoryTest::options() const { return ts
 void InventoryTest::SetUp()
 {
     ScreenTest::SetUp();
-    clickSettleMs = 0; // every click is followed by a wait for what it brings
     providers.registerLazy<ClassProvider>();
     providers.registerLazy<AssetProvider>();
 }

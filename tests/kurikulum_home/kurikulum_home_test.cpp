@@ -51,7 +51,6 @@ const QString kHomeroom = QStringLiteral("walikelas@demo.wiramani.id");
 
 class KurikulumHomeTest : public ts::AppSignInTest {
 protected:
-    KurikulumHomeTest() { clickSettleMs = 0; }
     localbase::testing::TestServerOptions options() const override { return demoSchool(); }
 
     QString sql(const QString& statement) { return localbase().db().scalar(statement); }

@@ -260,7 +260,7 @@ TEST_F(PeriodSettingsScreenTest, TheAdministratorListsFiltersAddsEditsAndDeletes
     sql("UPDATE period_settings SET sort_order = 20 WHERE level_name = 'MA' AND start_time = '13:10'");
 
     click(find("addPeriodButton"));
-    ASSERT_NE(dialog(), nullptr);
+    ASSERT_NE(newDialog(), nullptr);
     EXPECT_EQ(inDialog<QLabel>("dialogTitle")->text(), "Tambah Jam Pelajaran");
     auto* level = inDialog<toolkit::DropDown>("levelField");
     ASSERT_NE(level, nullptr);
@@ -306,7 +306,7 @@ TEST_F(PeriodSettingsScreenTest, TheAdministratorListsFiltersAddsEditsAndDeletes
 
     // Editing keeps the sort order; renaming the only period of a level moves it to a new level.
     click(shown("editPeriodButton").at(3));
-    ASSERT_NE(dialog(), nullptr);
+    ASSERT_NE(newDialog(), nullptr);
     EXPECT_EQ(inDialog<QLabel>("dialogTitle")->text(), "Edit Jam Pelajaran");
     EXPECT_EQ(inDialog<toolkit::TextField>("levelField")->text(), "MTs");
     EXPECT_EQ(inDialog<toolkit::TextField>("startField")->text(), "09:30");
@@ -321,7 +321,7 @@ TEST_F(PeriodSettingsScreenTest, TheAdministratorListsFiltersAddsEditsAndDeletes
 
     // Deleting asks first; only "Hapus" deletes.
     click(shown("deletePeriodButton").first());
-    ASSERT_NE(dialog(), nullptr);
+    ASSERT_NE(newDialog(), nullptr);
     QStringList texts;
     for (QLabel* label : dialog()->findChildren<QLabel*>())
         texts << label->text();

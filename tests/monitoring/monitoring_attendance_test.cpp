@@ -28,7 +28,6 @@ const QString kMonitorToday = QStringLiteral("'%1'::date").arg(QDate::currentDat
 
 class AttendanceMonitoringTest : public ts::ScreenTest<> {
 protected:
-    AttendanceMonitoringTest() { clickSettleMs = 0; }
     localbase::testing::TestServerOptions options() const override { return ts::demoSchoolOptions(); }
     void SetUp() override
     {

@@ -112,7 +112,6 @@ TEST(StudentAbsentGridTest, TheFileNameKeepsOnlySafeCharactersOfTheClassName)
 
 class StudentAbsentScreenTest : public ts::ScreenTest<> {
 protected:
-    StudentAbsentScreenTest() { clickSettleMs = 0; }
     localbase::testing::TestServerOptions options() const override { return ts::demoSchoolOptions(); }
     QString sql(const QString& statement) { return localbase().db().scalar(statement); }
     Screen* open(const QString& route)

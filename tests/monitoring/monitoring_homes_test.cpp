@@ -37,7 +37,6 @@ const QString kHomeToday = QStringLiteral("'%1'::date").arg(QDate::currentDate()
 
 class MonitoringHomesTest : public ts::AppSignInTest {
 protected:
-    MonitoringHomesTest() { clickSettleMs = 0; }
     localbase::testing::TestServerOptions options() const override { return demoSchool(); }
 
     QString sql(const QString& statement) { return localbase().db().scalar(statement); }

@@ -28,7 +28,6 @@ namespace {
 
 class MonitoringNotesTest : public ts::ScreenTest<> {
 protected:
-    MonitoringNotesTest() { clickSettleMs = 0; }
     localbase::testing::TestServerOptions options() const override { return ts::demoSchoolOptions(); }
 
     QString sql(const QString& statement) { return localbase().db().scalar(statement); }

@@ -127,7 +127,6 @@ TEST(PermissionMonitorLogicTest, LateTextsNameHoursAndMinutes)
 
 class PermissionMonitorTest : public ts::ScreenTest<> {
 protected:
-    PermissionMonitorTest() { clickSettleMs = 0; }
     localbase::testing::TestServerOptions options() const override { return ts::demoSchoolOptions(); }
     QString sql(const QString& statement) { return localbase().db().scalar(statement); }
     KeputraMadrasahPermissionScreen* open()

@@ -45,7 +45,6 @@ const QString kHer = QStringLiteral("musrifah@demo.wiramani.id");
 
 class PrayerRecapAccountsTest : public ts::AppSignInTest {
 protected:
-    PrayerRecapAccountsTest() { clickSettleMs = 0; }
     localbase::testing::TestServerOptions options() const override { return demoSchool(); }
     QString sql(const QString& statement) { return localbase().db().scalar(statement); }
     QString roomId(const char* name) { return sql(QStringLiteral("SELECT id FROM rooms WHERE name = '%1'").arg(name)); }

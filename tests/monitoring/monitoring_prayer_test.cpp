@@ -124,7 +124,6 @@ TEST(PrayerRecapLogicTest, CellsColumnsRoomsAndRowsFollowTheDaysMarks)
 
 class PrayerRecapScreenTest : public ts::ScreenTest<> {
 protected:
-    PrayerRecapScreenTest() { clickSettleMs = 0; }
     localbase::testing::TestServerOptions options() const override { return ts::demoSchoolOptions(); }
     QString sql(const QString& statement) { return localbase().db().scalar(statement); }
     ReportingPrayerScreen* open()

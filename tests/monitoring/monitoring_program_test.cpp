@@ -84,7 +84,6 @@ TEST(BkProgramPreviewTest, EachCategoryWritesItsOwnLine)
 
 class BkProgramScreenTest : public ts::ScreenTest<> {
 protected:
-    BkProgramScreenTest() { clickSettleMs = 0; }
     localbase::testing::TestServerOptions options() const override { return ts::demoSchoolOptions(); }
     QString sql(const QString& statement) { return localbase().db().scalar(statement); }
 

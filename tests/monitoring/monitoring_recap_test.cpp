@@ -75,7 +75,6 @@ TEST(SiswaBermasalahRowsTest, LinesCountRecordsAndKeepTheLatestServiceAndTheStro
 
 class SiswaBermasalahScreenTest : public ts::ScreenTest<> {
 protected:
-    SiswaBermasalahScreenTest() { clickSettleMs = 0; }
     localbase::testing::TestServerOptions options() const override { return ts::demoSchoolOptions(); }
     QString sql(const QString& statement) { return localbase().db().scalar(statement); }
     ReportingSiswaBermasalahScreen* open(const QString& route)

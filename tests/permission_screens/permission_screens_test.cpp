@@ -812,6 +812,7 @@ TEST_F(PermissionScreensTest, AReturnedPermissionIsEditedWholeAndItsVerdictFollo
 
 class PermissionSignInTest : public ts::AppSignInTest {
 protected:
+    PermissionSignInTest() { clickSettleMs = 300; }
     localbase::testing::TestServerOptions options() const override { return demoSchool(); }
 };
 

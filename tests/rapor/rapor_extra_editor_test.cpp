@@ -54,7 +54,6 @@ protected:
         ScreenTest::SetUp();
         if (HasFatalFailure())
             return;
-        clickSettleMs = 100;
         signIn(kAni, QString::fromLatin1(ts::kStaffPassword));
         citra = addStudent(QStringLiteral("Citra Lestari"), kelas10a, QStringLiteral("P"));
         dewi = addStudent(QStringLiteral("Dewi Anggraini"), kelas10a, QStringLiteral("P"));
@@ -673,9 +672,10 @@ TEST_F(RaporEditorTest, ARefusedSaveShowsTheBackendsReasonAndLeavesThePageOpen)
             for (const QString& key : {QStringLiteral("k2"), QStringLiteral("k3")})
                 type(page->scoreField(key), QStringLiteral("75"));
         save(page);
-        ASSERT_TRUE(ts::waitUntil([&] { return notice().startsWith(QStringLiteral("Gagal menyimpan: ")); }, 10000))
-            << c.what << ": " << notice().toStdString();
-        EXPECT_TRUE(notice().contains(QString::fromUtf8(c.reason))) << c.what << ": " << notice().toStdString();
+        // This save's own answer, not the notice of the case before that may still be up.
+        const QString said = newNotice(10000);
+        ASSERT_TRUE(said.startsWith(QStringLiteral("Gagal menyimpan: "))) << c.what << ": " << said.toStdString();
+        EXPECT_TRUE(said.contains(QString::fromUtf8(c.reason))) << c.what << ": " << said.toStdString();
         ts::waitUntil([&] { return !page->isSaving(); });
         EXPECT_EQ(navigator->currentPage(), page) << c.what;
         EXPECT_FALSE(popped.isFinished());

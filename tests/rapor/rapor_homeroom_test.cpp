@@ -60,7 +60,6 @@ struct ImportSheet {
 
 class HomeroomRaporTest : public ts::ScreenTest<> {
 protected:
-    HomeroomRaporTest() { clickSettleMs = 100; }
     localbase::testing::TestServerOptions options() const override { return ts::demoSchoolOptions(); }
     QSize windowSize() const override { return QSize(480, 900); }
 

@@ -58,7 +58,6 @@ const QString kCoordinator = QStringLiteral("kurikulum@demo.wiramani.id");
 
 class RaporScreensTest : public ts::AppSignInTest {
 protected:
-    RaporScreensTest() { clickSettleMs = 200; }
     localbase::testing::TestServerOptions options() const override { return demoSchool(); }
     QString sql(const QString& statement) { return localbase().db().scalar(statement); }
 

@@ -513,7 +513,6 @@ TEST_F(AppDrawerTest, SignOutAsksFirstAndThenLeavesTheLoginScreenAlone)
 // The drawer on the application's own screens, worked with the keyboard and the mouse.
 class AppDrawerOnScreensTest : public testing_support::ScreenTest<> {
 protected:
-    AppDrawerOnScreensTest() { clickSettleMs = 0; } // each step waits for the state it checks
     QSize windowSize() const override { return QSize(420, 900); }
 
     toolkit::Scaffold* scaffold() const

@@ -248,12 +248,6 @@ class ScreenSweepTest : public ts::AppSignInTest, public ::testing::WithParamInt
 protected:
     localbase::testing::TestServerOptions options() const override { return demoSchool(); }
 
-    void SetUp() override
-    {
-        AppSignInTest::SetUp();
-        clickSettleMs = 0;
-    }
-
     // ---- Waiting for a screen to finish loading ------------------------------------------------
 
     // No request of the backend client in flight, and no spinner or "Memuat" text on screen.

@@ -15,6 +15,7 @@ namespace testing_support {
 
 class TeacherAttendanceScreenTest : public ScreenTest<> {
 protected:
+    TeacherAttendanceScreenTest() { clickSettleMs = 300; }
     void prepare() override
     {
         ScreenTest<>::prepare();
