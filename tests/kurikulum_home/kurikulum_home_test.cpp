@@ -344,6 +344,8 @@ TEST_F(KurikulumHomeTest, TheCoordinatorListsAddsEditsAndDeletesSubjects)
         EXPECT_EQ(sql("SELECT count(*) FROM subjects WHERE name = 'Sejarah Daerah'"), "0");
         sql("GRANT UPDATE ON subjects TO authenticated; SELECT 1");
         answerForm(QStringLiteral("sejarah Lokal"), QString());
+        // The refusal's notice goes before the steps below, which must say nothing.
+        ASSERT_TRUE(ts::waitUntil([&] { return notice().isEmpty(); }));
     }
 
     // Edited: a code given, then cleared again.

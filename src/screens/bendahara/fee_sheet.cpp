@@ -224,8 +224,11 @@ QCoro::Task<> FeeSheet::loadBase()
     m_students.clear();
     render();
     try {
-        if (!m_classes.hasData())
+        if (!m_classes.hasData()) {
             co_await m_classes.loadClasses();
+            if (!self)
+                co_return;
+        }
         BendaharaService service = *m_service;
         auto prices = service.getSppSettingsMap();
         auto scholarships = service.getScholarshipMapByStudent();
