@@ -102,11 +102,7 @@ QString labelText(const QWidget* root, const QString& name)
 class SheetTest : public ts::ScreenTest<SchoolTest> {
 protected:
     // Locked rows draw disabled status buttons, and a case taps them to show that they take nothing.
-    SheetTest()
-    {
-        clickSettleMs = 60;
-        clickNeedsEnabled = false;
-    }
+    SheetTest() { clickNeedsEnabled = false; }
     void SetUp() override
     {
         ScreenTest::SetUp();

@@ -92,11 +92,7 @@ QWidget* dashboardStandIn(const QString& route)
 
 class PermissionScreensTest : public ts::ScreenTest<SchoolTest> {
 protected:
-    PermissionScreensTest()
-    {
-        clickSettleMs = 200;
-        noticeOnlyVisible = true;
-    }
+    PermissionScreensTest() { noticeOnlyVisible = true; }
     void prepare() override
     {
         ScreenTest::prepare();
@@ -812,7 +808,7 @@ TEST_F(PermissionScreensTest, AReturnedPermissionIsEditedWholeAndItsVerdictFollo
 
 class PermissionSignInTest : public ts::AppSignInTest {
 protected:
-    PermissionSignInTest() { clickSettleMs = 300; }
+    PermissionSignInTest() = default;
     localbase::testing::TestServerOptions options() const override { return demoSchool(); }
 };
 

@@ -44,7 +44,7 @@ QString labelText(const QWidget* root, const QString& name)
 
 class PiketDashboardAppTest : public ts::AppSignInTest {
 protected:
-    PiketDashboardAppTest() { clickSettleMs = 300; }
+    PiketDashboardAppTest() = default;
     localbase::testing::TestServerOptions options() const override { return demoSchool(); }
     QString sql(const QString& statement) { return localbase().db().scalar(statement.arg(deviceToday())); }
     PiketDashboard* dashboard() const { return currentPage()->findChild<PiketDashboard*>(); }

@@ -69,8 +69,14 @@ TEST_F(LeaveScreenTest, ARequestIsEnteredApprovedOnceAndDeleted)
     EXPECT_EQ(sql("SELECT teacher_id || '|' || reason || '|' || coalesce(description, '<null>') || '|' || start_date "
                   "|| '|' || end_date || '|' || status FROM teacher_leave_requests"),
               ani + "|keperluan|<null>|2025-03-04|2025-03-04|menunggu");
+    // The list reads the request once its write has ended.
+    QWidget* request = nullptr;
+    ASSERT_TRUE(ts::waitUntil([&] {
+        request = card(screen);
+        return request != nullptr;
+    }));
     waitLoaded(screen);
-    QWidget* request = card(screen);
+    request = card(screen);
     ASSERT_NE(request, nullptr);
     EXPECT_EQ(label(request, "teacherName"), "Ani Lubis");
     EXPECT_EQ(label(request, "statusBadge"), "Menunggu");
@@ -89,8 +95,10 @@ TEST_F(LeaveScreenTest, ARequestIsEnteredApprovedOnceAndDeleted)
     EXPECT_EQ(notice(), "Cuti disetujui") << "a second review would have been refused";
     EXPECT_EQ(sql("SELECT status FROM teacher_leave_requests"), "disetujui");
     EXPECT_EQ(sql("SELECT count(*) FROM teacher_attendance"), "0");
-    request = card(screen);
-    EXPECT_EQ(label(request, "statusBadge"), "Disetujui");
+    ASSERT_TRUE(ts::waitUntil([&] {
+        request = card(screen);
+        return request && label(request, "statusBadge") == "Disetujui";
+    }));
     EXPECT_TRUE(label(request, "reviewLine").startsWith("Direview oleh Nurhayati Siregar • "));
     EXPECT_EQ(request->findChild<QWidget*>(QStringLiteral("approveButton")), nullptr);
     ts::saveGrab(&window, QStringLiteral("kurikulum_teacher_leave"));
@@ -100,7 +108,7 @@ TEST_F(LeaveScreenTest, ARequestIsEnteredApprovedOnceAndDeleted)
     click(inDialog(QStringLiteral("confirmButton")));
     ASSERT_TRUE(ts::waitUntil([&] { return sql("SELECT count(*) FROM teacher_leave_requests") == "0"; }));
     waitLoaded(screen);
-    EXPECT_EQ(card(screen), nullptr);
+    EXPECT_TRUE(ts::waitUntil([&] { return card(screen) == nullptr; }));
 }
 
 } // namespace

@@ -22,7 +22,7 @@ namespace {
 
 class TeacherAttendanceSignedInTest : public ts::AppSignInTest {
 protected:
-    TeacherAttendanceSignedInTest() { clickSettleMs = 300; }
+    TeacherAttendanceSignedInTest() = default;
     localbase::testing::TestServerOptions options() const override { return demoSchool(); }
     // Signs in through the form as `email`, chooses `role` and waits for the role's home `route`.
     void signInAs(const QString& email, const QString& role, const QString& route)

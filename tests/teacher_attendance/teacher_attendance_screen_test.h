@@ -15,7 +15,7 @@ namespace testing_support {
 
 class TeacherAttendanceScreenTest : public ScreenTest<> {
 protected:
-    TeacherAttendanceScreenTest() { clickSettleMs = 300; }
+    TeacherAttendanceScreenTest() = default;
     void prepare() override
     {
         ScreenTest<>::prepare();
