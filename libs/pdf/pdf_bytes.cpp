@@ -1,5 +1,7 @@
 #include "pdf/pdf_bytes.h"
 
+#include "pdf/text_arrays.h"
+
 #include <QBuffer>
 #include <QImage>
 #include <QImageWriter>
@@ -291,9 +293,14 @@ QByteArray withContents(const QByteArray& pdf, const std::function<QByteArray(co
 
 QByteArray withLeanContents(const QByteArray& pdf)
 {
-    return withContents(pdf, [](const QByteArray& content) {
+    const QHash<QByteArray, GlyphWidths> fonts = fontWidths(pdf);
+    return withContents(pdf, [&](const QByteArray& content) {
         const QByteArray lean = leanContent(content);
-        return lean.size() < content.size() ? lean : QByteArray();
+        if (lean.isEmpty())
+            return QByteArray();
+        const QByteArray arrays = withTextArrays(lean, fonts);
+        const QByteArray& written = arrays.isEmpty() ? lean : arrays;
+        return written.size() < content.size() ? written : QByteArray();
     });
 }
 
