@@ -176,9 +176,10 @@ void writeRun(QByteArray& out, const QList<Show>& run, const GlyphWidths& widths
     out += ">] TJ\n";
 }
 
-// A text object's lines ("BT" to "ET" without them) with its glyphs in arrays; none when it has an
-// operator this does not read.
-std::optional<QByteArray> textObject(const QList<QByteArrayView>& lines, const QHash<QByteArray, GlyphWidths>& fonts)
+// A text object's lines ("BT" to "ET" without them) with its glyphs in arrays, right-to-left runs
+// too when `leftwardRuns`; none when it has an operator this does not read.
+std::optional<QByteArray> textObject(const QList<QByteArrayView>& lines, const QHash<QByteArray, GlyphWidths>& fonts,
+                                     bool leftwardRuns)
 {
     QByteArray out;
     const GlyphWidths* widths = nullptr;
@@ -187,6 +188,8 @@ std::optional<QByteArray> textObject(const QList<QByteArrayView>& lines, const Q
     double lineX = 0, lineY = 0; // where the written line starts
     QList<Show> run;
     const auto flush = [&] {
+        if (run.size() >= 2 && run[1].x < run[0].x)
+            std::reverse(run.begin(), run.end());
         if (widths)
             writeRun(out, run, *widths, size, lineX, lineY);
         run.clear();
@@ -197,9 +200,15 @@ std::optional<QByteArray> textObject(const QList<QByteArrayView>& lines, const Q
             if (!widths || size <= 0 || string.size() < 2 || string.front() != '<' || string.back() != '>'
                 || (string.size() - 2) % 4 != 0)
                 return std::nullopt;
-            // A run goes from left to right: readers (PDFium) take the glyphs of one array for
-            // glyphs in visual order, so right-to-left glyphs, drawn in reading order, stay apart.
-            if (!run.isEmpty() && (run.last().y != y || x < run.last().x))
+            // A run goes one way. Readers (PDFium) take the glyphs of one array for glyphs in
+            // visual order: right-to-left glyphs, drawn in reading order, go in from the left.
+            const bool single = string.size() == 6;
+            const bool leftward = run.size() >= 2 && run[1].x < run[0].x;
+            const bool goesOn = !run.isEmpty() && run.last().y == y
+                                && (x < run.last().x ? leftwardRuns && single && run.last().codes.size() == 4
+                                                           && (run.size() == 1 || leftward)
+                                                     : !leftward);
+            if (!run.isEmpty() && !goesOn)
                 flush();
             run.push_back({string.sliced(1, string.size() - 2).toByteArray(), x, y});
         } else if (line.endsWith(" Td")) {
@@ -291,7 +300,10 @@ QByteArray withTextArrays(const QByteArray& content, const QHash<QByteArray, Gly
             lines << QByteArrayView(content).sliced(at, end - at);
             at = end + 1;
         }
-        const std::optional<QByteArray> object = text_arrays::textObject(lines, fonts);
+        // A text object marked with the text it reads as keeps its right-to-left glyphs apart:
+        // readers lay the marked text over the glyphs in the order they are drawn.
+        const bool marked = QByteArrayView(content).first(std::max<qsizetype>(begin, 0)).endsWith(" BDC");
+        const std::optional<QByteArray> object = text_arrays::textObject(lines, fonts, !marked);
         if (!object)
             continue;
         out += QByteArrayView(content).sliced(from, open + 3 - from);
