@@ -2,12 +2,14 @@
 
 #include "pdf/text_arrays.h"
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QRegularExpression>
 #include <QSet>
 #include <QtEndian>
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 
@@ -284,6 +286,74 @@ std::optional<QMap<int, Object>> objectsOf(const QByteArray& pdf, QList<Entry>& 
     return objects;
 }
 
+// The rows of an image of `columns` bytes a row and `colours` bytes a pixel, each row behind the PNG
+// filter that leaves it smallest (by the sum of its bytes taken as signed), as the PNG predictors
+// of a Flate stream read them.
+QByteArray predicted(const QByteArray& pixels, int columns, int colours)
+{
+    QByteArray out, above(columns, '\0'), best, trial(columns, '\0');
+    const qsizetype rows = pixels.size() / columns;
+    out.reserve(pixels.size() + rows);
+    for (qsizetype r = 0; r < rows; ++r) {
+        const uchar* row = reinterpret_cast<const uchar*>(pixels.constData()) + r * columns;
+        const uchar* up = reinterpret_cast<const uchar*>(above.constData());
+        qint64 bestCost = -1;
+        char bestFilter = 0;
+        for (char filter = 0; filter <= 4; ++filter) {
+            qint64 cost = 0;
+            for (int k = 0; k < columns; ++k) {
+                const int left = k >= colours ? row[k - colours] : 0, corner = k >= colours ? up[k - colours] : 0;
+                int guess = 0;
+                if (filter == 1)
+                    guess = left;
+                else if (filter == 2)
+                    guess = up[k];
+                else if (filter == 3)
+                    guess = (left + up[k]) / 2;
+                else if (filter == 4) {
+                    const int p = left + up[k] - corner;
+                    const int pa = std::abs(p - left), pb = std::abs(p - up[k]), pc = std::abs(p - corner);
+                    guess = pa <= pb && pa <= pc ? left : pb <= pc ? up[k] : corner;
+                }
+                const char value = char(row[k] - guess);
+                trial[k] = value;
+                cost += std::abs(int(qint8(value)));
+            }
+            if (bestCost < 0 || cost < bestCost) {
+                bestCost = cost;
+                bestFilter = filter;
+                best = trial;
+            }
+        }
+        out += bestFilter;
+        out += best;
+        above = QByteArray(reinterpret_cast<const char*>(row), columns);
+    }
+    return out;
+}
+
+// An image's pixels compressed behind PNG predictors, when that is smaller than `data` (its
+// pixels compressed as they are): the dictionary's entries for it, or none.
+std::optional<std::pair<QByteArray, QByteArray>> predictedImage(const QList<Entry>& entries, const QByteArray& raw,
+                                                                qsizetype bytes)
+{
+    QHash<QByteArray, QByteArray> values;
+    for (const Entry& entry : entries)
+        values.insert(entry.key, entry.value);
+    const int width = values.value("/Width").toInt(), height = values.value("/Height").toInt();
+    const QByteArray space = values.value("/ColorSpace");
+    const int colours = space == "/DeviceGray" ? 1 : space == "/DeviceRGB" ? 3 : space == "/DeviceCMYK" ? 4 : 0;
+    if (values.value("/Subtype") != "/Image" || values.value("/BitsPerComponent") != "8" || colours == 0 || width <= 0
+        || raw.size() != qsizetype(width) * colours * height)
+        return std::nullopt;
+    const QByteArray packed = deflated(predicted(raw, width * colours, colours));
+    const QByteArray parameters = "<< /Predictor 15 /Colors " + QByteArray::number(colours)
+                                  + " /BitsPerComponent 8 /Columns " + QByteArray::number(width) + " >>";
+    if (packed.size() + parameters.size() + 14 >= bytes)
+        return std::nullopt;
+    return std::pair{packed, parameters};
+}
+
 // A stream's dictionary with its length written in it, and its data compressed at the highest
 // level when it is a plain Flate stream that this makes smaller.
 QByteArray streamObject(int number, const QByteArray& dictionary, QByteArray data)
@@ -294,18 +364,25 @@ QByteArray streamObject(int number, const QByteArray& dictionary, QByteArray dat
     const bool plainFlate =
         filter != entries.cend() && filter->value == "/FlateDecode"
         && std::none_of(entries.cbegin(), entries.cend(), [](const Entry& e) { return e.key == "/DecodeParms"; });
+    QByteArray parameters; // the predictors of an image's pixels
     if (plainFlate) {
         const QByteArray raw = inflated(data);
         if (!raw.isEmpty()) {
             const QByteArray packed = deflated(raw);
             if (packed.size() < data.size())
                 data = packed;
+            if (const auto image = predictedImage(entries, raw, data.size())) {
+                data = image->first;
+                parameters = image->second;
+            }
         }
     }
     QByteArray written = dictionary;
     for (const Entry& entry : entries)
         if (entry.key == "/Length")
-            written.replace(entry.valueAt, entry.value.size(), QByteArray::number(data.size()));
+            written.replace(entry.valueAt, entry.value.size(),
+                            QByteArray(QByteArray::number(data.size())
+                                       + (parameters.isEmpty() ? QByteArray() : " /DecodeParms " + parameters)));
     return QByteArray::number(number) + " 0 obj\n" + written + "\nstream\n" + data + "\nendstream\nendobj\n";
 }
 

@@ -35,14 +35,24 @@ bool paints(QByteArrayView op)
 
 // A number to a hundredth of a device pixel (the writer's 1200 dots an inch), without trailing
 // zeros: a hundredth of a dot is far below what any printer places.
-QByteArray shortNumber(double value)
+QByteArray shortNumber(double value, int decimals = 2)
 {
-    QByteArray text = QByteArray::number(std::round(value * 100) / 100, 'f', 2);
+    const double scale = std::pow(10.0, decimals);
+    QByteArray text = QByteArray::number(std::round(value * scale) / scale, 'f', decimals);
     while (text.endsWith('0'))
         text.chop(1);
     if (text.endsWith('.'))
         text.chop(1);
     return text == "-0" ? QByteArray("0") : text;
+}
+
+// The decimals that the operands of a transform or a colour keep; 0 for other operators.
+int decimalsOf(QByteArrayView op)
+{
+    if (op == "cm")
+        return 5;
+    static const QByteArrayView kColours[] = {"SC", "sc", "SCN", "scn", "RG", "rg", "G", "g", "K", "k"};
+    return std::find(std::begin(kColours), std::end(kColours), op) != std::end(kColours) ? 4 : 0;
 }
 
 bool isPathOperator(QByteArrayView op)
@@ -180,6 +190,15 @@ QByteArray leanContent(const QByteArray& content)
         command = -1;
         if (word == "BT") {
             exactX = exactY = shownX = shownY = 0;
+        } else if (const int decimals = decimalsOf(word)) {
+            // A transform's scale and turn to a hundred-thousandth, its move to a hundredth of a
+            // device pixel; a colour to a ten-thousandth, far below a step of its 256.
+            if (const auto numbers = numbersOf(operands)) {
+                text.clear();
+                for (qsizetype k = 0; k < numbers->size(); ++k)
+                    text += shortNumber(numbers->at(k), word == "cm" && k >= 4 ? 2 : decimals) + ' ';
+                text += word;
+            }
         } else if (word == "Td" || isPathOperator(word)) {
             if (const auto numbers = numbersOf(operands)) {
                 text.clear();
