@@ -95,22 +95,34 @@ std::optional<QHash<int, QString>> readTextMap(QStringView cmap)
     return map;
 }
 
+// A text map of the entries (numbers rising): runs of consecutive numbers as ranges with the text
+// of each number in a list ("<0001> <0003> [<0627> <0644> <0645>]"), a range within one block of
+// 256 numbers as the format has it.
 QByteArray textMap(const QList<std::pair<int, QString>>& entries)
 {
     QByteArray out = "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
                      "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
                      "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
                      "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
-    for (qsizetype from = 0; from < entries.size(); from += 100) {
-        const qsizetype count = std::min<qsizetype>(100, entries.size() - from);
-        out += QByteArray::number(count) + " beginbfchar\n";
+    const auto hex = [](int number) { return QByteArray::number(number, 16).rightJustified(4, '0').toUpper(); };
+    QList<QByteArray> ranges;
+    for (qsizetype k = 0; k < entries.size();) {
+        qsizetype end = k + 1;
+        while (end < entries.size() && entries[end].first == entries[end - 1].first + 1
+               && entries[end].first % 256 != 0)
+            ++end;
+        QByteArray range = '<' + hex(entries[k].first) + "> <" + hex(entries[end - 1].first) + "> [";
+        for (qsizetype e = k; e < end; ++e)
+            range += '<' + hexUtf16(entries[e].second).toLatin1() + (e + 1 < end ? "> " : ">");
+        ranges << range + "]\n";
+        k = end;
+    }
+    for (qsizetype from = 0; from < ranges.size(); from += 100) {
+        const qsizetype count = std::min<qsizetype>(100, ranges.size() - from);
+        out += QByteArray::number(count) + " beginbfrange\n";
         for (qsizetype k = from; k < from + count; ++k)
-            out += QStringLiteral("<%1> <%2>\n")
-                       .arg(entries[k].first, 4, 16, QLatin1Char('0'))
-                       .arg(hexUtf16(entries[k].second))
-                       .toUpper()
-                       .toLatin1();
-        out += "endbfchar\n";
+            out += ranges[k];
+        out += "endbfrange\n";
     }
     out += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
     return out;

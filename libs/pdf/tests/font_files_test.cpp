@@ -43,11 +43,11 @@ QList<EmbeddedFont> embeddedFonts(const QByteArray& pdf)
     static const QRegularExpression kType0(
         QStringLiteral("/BaseFont /[A-Z]{6}\\+(\\S+)\\s*/Encoding /Identity-H\\s*/DescendantFonts \\[(\\d+) 0 "
                        "R\\]\\s*/ToUnicode (\\d+) 0 R"));
-    // The writer's map names glyphs in ranges ("<0001> <0003> [<0041> <0042> <0043>]"), a rewritten
-    // one glyph by glyph ("<0001> <0041>").
+    // The maps name glyphs in ranges ("<0001> <0003> [<0041> <0042> <0043>]", a glyph of a ligature
+    // by its characters: "<06440627>"), or glyph by glyph ("<0001> <0041>").
     static const QRegularExpression kEntry(
         QStringLiteral("<([0-9A-F]{4})> (?:<([0-9A-F]{4})> \\[([^\\]]*)\\]|<([0-9A-F]{4})>)"));
-    static const QRegularExpression kHex(QStringLiteral("<([0-9A-F]{4})>"));
+    static const QRegularExpression kHex(QStringLiteral("<((?:[0-9A-F]{4})*)>"));
     QList<EmbeddedFont> fonts;
     const QString latin = QString::fromLatin1(pdf);
     for (auto it = kType0.globalMatch(latin); it.hasNext();) {
@@ -66,8 +66,13 @@ QList<EmbeddedFont> embeddedFonts(const QByteArray& pdf)
                 font.texts.insert(cid, QChar(entry.captured(4).toInt(nullptr, 16)));
                 continue;
             }
-            for (auto h = kHex.globalMatch(entry.captured(3)); h.hasNext();)
-                font.texts.insert(cid++, QChar(h.next().captured(1).toInt(nullptr, 16)));
+            for (auto h = kHex.globalMatch(entry.captured(3)); h.hasNext();) {
+                const QString hex = h.next().captured(1);
+                QString text;
+                for (qsizetype c = 0; c + 4 <= hex.size(); c += 4)
+                    text += QChar(hex.mid(c, 4).toInt(nullptr, 16));
+                font.texts.insert(cid++, text);
+            }
         }
         fonts << font;
     }
