@@ -148,6 +148,10 @@ std::optional<QList<Entry>> entriesOf(const QByteArray& b, qsizetype start, qsiz
 
 QByteArray deflated(const QByteArray& bytes) { return qCompress(bytes, 9).mid(4); } // zlib without Qt's length
 
+// Pixels compressed at the default level: the highest takes several times as long on the long
+// runs of flat colour that pictures have, for a hundredth of their bytes.
+QByteArray pictureDeflated(const QByteArray& bytes) { return qCompress(bytes, 6).mid(4); }
+
 QByteArray inflated(const QByteArray& zlib)
 {
     QByteArray prefixed(4, '\0');
@@ -181,7 +185,7 @@ std::optional<QMap<int, Object>> objectsOf(const QByteArray& pdf, QList<Entry>& 
     if (xrefEnd < 0 || !isInteger(QByteArrayView(pdf).sliced(xrefAt, xrefEnd - xrefAt)))
         return std::nullopt;
     qsizetype at = pdf.sliced(xrefAt, xrefEnd - xrefAt).toLongLong();
-    if (at < 0 || at + 4 > pdf.size() || !pdf.sliced(at).startsWith("xref"))
+    if (at < 0 || at + 4 > pdf.size() || !QByteArrayView(pdf).sliced(at).startsWith("xref"))
         return std::nullopt;
     QMap<int, qsizetype> offsets;
     at += 4;
@@ -232,7 +236,7 @@ std::optional<QMap<int, Object>> objectsOf(const QByteArray& pdf, QList<Entry>& 
     for (auto it = offsets.cbegin(); it != offsets.cend(); ++it) {
         qsizetype p = it.value();
         const QByteArray header = QByteArray::number(it.key()) + " 0 obj";
-        if (p < 0 || !pdf.sliced(std::min(p, pdf.size())).startsWith(header))
+        if (p < 0 || !QByteArrayView(pdf).sliced(std::min(p, pdf.size())).startsWith(header))
             return std::nullopt;
         Read r;
         r.start = skipWhite(pdf, p + header.size());
@@ -240,7 +244,7 @@ std::optional<QMap<int, Object>> objectsOf(const QByteArray& pdf, QList<Entry>& 
         if (r.end < 0)
             return std::nullopt;
         p = skipWhite(pdf, r.end);
-        if (pdf.sliced(std::min(p, pdf.size())).startsWith("stream")) {
+        if (QByteArrayView(pdf).sliced(std::min(p, pdf.size())).startsWith("stream")) {
             p += 6;
             if (p < pdf.size() && pdf[p] == '\r')
                 ++p;
@@ -253,7 +257,7 @@ std::optional<QMap<int, Object>> objectsOf(const QByteArray& pdf, QList<Entry>& 
             for (const Entry& entry : *dictionary)
                 if (entry.key == "/Length")
                     r.length = entry.value;
-        } else if (!pdf.sliced(std::min(p, pdf.size())).startsWith("endobj")) {
+        } else if (!QByteArrayView(pdf).sliced(std::min(p, pdf.size())).startsWith("endobj")) {
             return std::nullopt;
         }
         read.insert(it.key(), r);
@@ -278,7 +282,7 @@ std::optional<QMap<int, Object>> objectsOf(const QByteArray& pdf, QList<Entry>& 
             if (end > pdf.size())
                 return std::nullopt;
             end = skipWhite(pdf, end);
-            if (!pdf.sliced(end).startsWith("endstream"))
+            if (!QByteArrayView(pdf).sliced(end).startsWith("endstream"))
                 return std::nullopt;
             object.content = pdf.sliced(r.data, size);
         }
@@ -347,7 +351,7 @@ std::optional<std::pair<QByteArray, QByteArray>> predictedImage(const QList<Entr
     if (values.value("/Subtype") != "/Image" || values.value("/BitsPerComponent") != "8" || colours == 0 || width <= 0
         || raw.size() != qsizetype(width) * colours * height)
         return std::nullopt;
-    const QByteArray packed = deflated(predicted(raw, width * colours, colours));
+    const QByteArray packed = pictureDeflated(predicted(raw, width * colours, colours));
     const QByteArray parameters = "<< /Predictor 15 /Colors " + QByteArray::number(colours)
                                   + " /BitsPerComponent 8 /Columns " + QByteArray::number(width) + " >>";
     if (packed.size() + parameters.size() + 14 >= bytes)
@@ -355,8 +359,9 @@ std::optional<std::pair<QByteArray, QByteArray>> predictedImage(const QList<Entr
     return std::pair{packed, parameters};
 }
 
-// The most pixels a photo has that is tried losslessly: a logo or a drawing, not a photograph.
-constexpr qint64 kLosslessPixels = 512 * 512;
+// The most pixels a photo has that is tried losslessly: a small logo or mark, not a photograph
+// (whose decoding and compressing again would cost more time than its bytes are worth).
+constexpr qint64 kLosslessPixels = 160 * 160;
 
 // A small picture compressed as a photo (JPEG) but drawn better losslessly (a logo of a few flat
 // colours): its pixels as decoded, behind PNG predictors, when that is smaller by a tenth. Pixels
@@ -391,15 +396,16 @@ std::optional<std::pair<QByteArray, QByteArray>> losslessPhoto(const QList<Entry
                 pixels.append(row + qsizetype(x) * colours, colours);
         }
     }
-    const QByteArray packed = deflated(predicted(pixels, columns, colours));
+    const QByteArray packed = pictureDeflated(predicted(pixels, columns, colours));
     if (packed.size() >= jpeg.size() * 9 / 10)
         return std::nullopt;
     return std::pair{packed, "<< /Predictor 15 /Colors " + QByteArray::number(colours)
                                  + " /BitsPerComponent 8 /Columns " + QByteArray::number(width) + " >>"};
 }
 
-// A stream's dictionary with its length written in it, and its data compressed at the highest
-// level when it is a plain Flate stream that this makes smaller.
+// A stream's dictionary with its length written in it, and a picture's pixels behind PNG
+// predictors when that makes them smaller. (The other streams are compressed at the highest level
+// by the passes that wrote them.)
 QByteArray streamObject(int number, const QByteArray& dictionary, QByteArray data)
 {
     const QList<Entry> entries = *entriesOf(dictionary, 0, dictionary.size());
@@ -409,16 +415,13 @@ QByteArray streamObject(int number, const QByteArray& dictionary, QByteArray dat
         filter != entries.cend() && filter->value == "/FlateDecode"
         && std::none_of(entries.cbegin(), entries.cend(), [](const Entry& e) { return e.key == "/DecodeParms"; });
     QByteArray parameters; // the predictors of an image's pixels
-    if (plainFlate) {
+    const bool isPicture = std::any_of(entries.cbegin(), entries.cend(),
+                                       [](const Entry& e) { return e.key == "/Subtype" && e.value == "/Image"; });
+    if (plainFlate && isPicture) {
         const QByteArray raw = inflated(data);
-        if (!raw.isEmpty()) {
-            const QByteArray packed = deflated(raw);
-            if (packed.size() < data.size())
-                data = packed;
-            if (const auto image = predictedImage(entries, raw, data.size())) {
-                data = image->first;
-                parameters = image->second;
-            }
+        if (const auto image = raw.isEmpty() ? std::nullopt : predictedImage(entries, raw, data.size())) {
+            data = image->first;
+            parameters = image->second;
         }
     }
     QByteArray written = dictionary;

@@ -37,7 +37,8 @@ bool paints(QByteArrayView op)
 // zeros: a hundredth of a dot is far below what any printer places.
 QByteArray shortNumber(double value, int decimals = 2)
 {
-    const double scale = std::pow(10.0, decimals);
+    static const double kScales[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
+    const double scale = kScales[std::clamp(decimals, 0, 6)];
     QByteArray text = QByteArray::number(std::round(value * scale) / scale, 'f', decimals);
     while (text.endsWith('0'))
         text.chop(1);
