@@ -11,6 +11,7 @@
 #include <QtEndian>
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -65,13 +66,21 @@ bool isPathOperator(QByteArrayView op)
 std::optional<QList<double>> numbersOf(QByteArrayView operands)
 {
     QList<double> numbers;
-    for (const QByteArray& token : QByteArray(operands.data(), operands.size()).simplified().split(' ')) {
-        if (token.isEmpty())
+    const char* at = operands.data();
+    const char* const end = at + operands.size();
+    while (at < end) {
+        if (isSpace(*at)) {
+            ++at;
             continue;
-        bool ok = false;
-        numbers << token.toDouble(&ok);
-        if (!ok)
+        }
+        const char* start = *at == '+' ? at + 1 : at; // a reader's "+1"; from_chars takes no sign
+        while (at < end && !isSpace(*at))
+            ++at;
+        double value = 0;
+        const auto [stop, error] = std::from_chars(start, at, value);
+        if (error != std::errc() || stop != at)
             return std::nullopt;
+        numbers << value;
     }
     return numbers;
 }

@@ -5,7 +5,9 @@
 #include <QSet>
 #include <QString>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <optional>
 
 namespace pdf::detail {
@@ -124,16 +126,21 @@ namespace text_arrays {
 // The numbers before a line's operator, when there are `count` of them.
 std::optional<QList<double>> operandsOf(QByteArrayView line, qsizetype count)
 {
-    const QList<QByteArray> words = QByteArray(line.data(), line.size()).split(' ');
-    if (words.size() != count + 1)
-        return std::nullopt;
     QList<double> numbers;
+    const char* at = line.data();
+    const char* const end = at + line.size();
     for (qsizetype k = 0; k < count; ++k) {
-        bool ok = false;
-        numbers << words[k].toDouble(&ok);
-        if (!ok)
+        const char* stop = static_cast<const char*>(std::memchr(at, ' ', end - at));
+        double value = 0;
+        const auto [parsed, error] = std::from_chars(at, stop ? stop : end, value);
+        if (!stop || error != std::errc() || parsed != stop)
             return std::nullopt;
+        numbers << value;
+        at = stop + 1;
     }
+    // The operator after the numbers, and nothing else.
+    if (std::memchr(at, ' ', end - at))
+        return std::nullopt;
     return numbers;
 }
 
