@@ -144,6 +144,15 @@ std::optional<QList<double>> operandsOf(QByteArrayView line, qsizetype count)
     return numbers;
 }
 
+// Four hex digits as a number, without a copy.
+int hexNumber(QByteArrayView digits)
+{
+    int number = 0;
+    for (const char c : digits)
+        number = number * 16 + (c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
+    return number;
+}
+
 struct Show {
     QByteArray codes; // the string's hex digits, four a glyph
     double x = 0, y = 0;
@@ -178,7 +187,7 @@ void writeRun(QByteArray& out, const QList<Show>& run, const GlyphWidths& widths
         }
         out += show.codes;
         for (qsizetype c = 0; c + 4 <= show.codes.size(); c += 4)
-            pen += widths.of(show.codes.mid(c, 4).toInt(nullptr, 16)) * size / 1000;
+            pen += widths.of(hexNumber(QByteArrayView(show.codes).sliced(c, 4))) * size / 1000;
     }
     out += ">] TJ\n";
 }
