@@ -3,7 +3,6 @@
 #include "pdf/text_arrays.h"
 
 #include <QHash>
-#include <QImage>
 #include <QList>
 #include <QMap>
 #include <QRegularExpression>
@@ -359,50 +358,6 @@ std::optional<std::pair<QByteArray, QByteArray>> predictedImage(const QList<Entr
     return std::pair{packed, parameters};
 }
 
-// The most pixels a photo has that is tried losslessly: a small logo or mark, not a photograph
-// (whose decoding and compressing again would cost more time than its bytes are worth).
-constexpr qint64 kLosslessPixels = 160 * 160;
-
-// A small picture compressed as a photo (JPEG) but drawn better losslessly (a logo of a few flat
-// colours): its pixels as decoded, behind PNG predictors, when that is smaller by a tenth. Pixels
-// that its soft mask (`mask`, one byte a pixel) leaves wholly transparent draw nothing: they take
-// their left neighbour's colour, which the predictors make all but free.
-std::optional<std::pair<QByteArray, QByteArray>> losslessPhoto(const QList<Entry>& entries, const QByteArray& jpeg,
-                                                               const QByteArray& mask)
-{
-    QHash<QByteArray, QByteArray> values;
-    for (const Entry& entry : entries)
-        values.insert(entry.key, entry.value);
-    const int width = values.value("/Width").toInt(), height = values.value("/Height").toInt();
-    const bool gray = values.value("/ColorSpace") == "/DeviceGray";
-    if (values.value("/Subtype") != "/Image" || values.value("/BitsPerComponent") != "8"
-        || (!gray && values.value("/ColorSpace") != "/DeviceRGB") || values.contains("/Decode") || width <= 0
-        || height <= 0 || qint64(width) * height > kLosslessPixels)
-        return std::nullopt;
-    QImage image = QImage::fromData(jpeg, "JPEG");
-    if (image.width() != width || image.height() != height)
-        return std::nullopt;
-    image = image.convertToFormat(gray ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
-    const int colours = gray ? 1 : 3, columns = width * colours;
-    QByteArray pixels;
-    pixels.reserve(qsizetype(columns) * height);
-    const bool masked = mask.size() == qsizetype(width) * height;
-    for (int y = 0; y < height; ++y) {
-        const char* row = reinterpret_cast<const char*>(image.constScanLine(y));
-        for (int x = 0; x < width; ++x) {
-            if (masked && mask[qsizetype(y) * width + x] == 0 && !pixels.isEmpty())
-                pixels += pixels.right(colours);
-            else
-                pixels.append(row + qsizetype(x) * colours, colours);
-        }
-    }
-    const QByteArray packed = pictureDeflated(predicted(pixels, columns, colours));
-    if (packed.size() >= jpeg.size() * 9 / 10)
-        return std::nullopt;
-    return std::pair{packed, "<< /Predictor 15 /Colors " + QByteArray::number(colours)
-                                 + " /BitsPerComponent 8 /Columns " + QByteArray::number(width) + " >>"};
-}
-
 // A stream's dictionary with its length written in it, and a picture's pixels behind PNG
 // predictors when that makes them smaller. (The other streams are compressed at the highest level
 // by the passes that wrote them.)
@@ -492,33 +447,6 @@ QByteArray compacted(const QByteArray& pdf)
     }
     const QSet<int> referred = referencesIn(referring);
 
-    // Small photos that are smaller kept losslessly, their dictionaries then saying so.
-    QMap<int, Object> streams;
-    for (auto it = objects->cbegin(); it != objects->cend(); ++it) {
-        if (!it->content || !it->value.contains("/DCTDecode"))
-            continue;
-        const QList<Entry> entries = *entriesOf(it->value, 0, it->value.size());
-        QByteArray mask;
-        for (const Entry& entry : entries) {
-            const auto soft = entry.key == "/SMask" && entry.value.endsWith(" R")
-                                  ? objects->constFind(entry.value.split(' ').first().toInt())
-                                  : objects->cend();
-            if (soft != objects->cend() && soft->content && soft->value.contains("/FlateDecode")
-                && !soft->value.contains("/DecodeParms"))
-                mask = inflated(*soft->content);
-        }
-        const auto filter =
-            std::find_if(entries.cbegin(), entries.cend(), [](const Entry& e) { return e.key == "/Filter"; });
-        if (filter == entries.cend() || filter->value != "/DCTDecode")
-            continue;
-        if (const auto lossless = losslessPhoto(entries, *it->content, mask)) {
-            QByteArray dictionary = it->value;
-            dictionary.replace(filter->valueAt, filter->value.size(),
-                               QByteArray("/FlateDecode /DecodeParms " + lossless->second));
-            streams.insert(it.key(), Object{dictionary, lossless->first});
-        }
-    }
-
     QByteArray out = pdf.left(pdf.indexOf('\n') + 1);
     if (out.size() < 9 || out[7] < '5')
         out = "%PDF-1.5\n";
@@ -530,8 +458,7 @@ QByteArray compacted(const QByteArray& pdf)
     for (auto it = objects->cbegin(); it != objects->cend(); ++it) {
         if (it->content) {
             offsets.insert(it.key(), out.size());
-            const Object& stream = streams.contains(it.key()) ? streams[it.key()] : *it;
-            out += streamObject(it.key(), stream.value, *stream.content);
+            out += streamObject(it.key(), it->value, *it->content);
         } else if (!isInteger(it->value) || referred.contains(it.key())) {
             loose << it.key();
         }

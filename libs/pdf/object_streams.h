@@ -10,9 +10,9 @@
 namespace pdf::detail {
 
 // The PDF with its objects other than streams in object streams (width tables written short), each
-// stream's length written in its dictionary, pictures behind PNG predictors (small photos of flat
-// colours losslessly) where that is smaller, and a cross-reference stream in place of the table. A
-// file this does not read as the writer writes it stays as it is.
+// stream's length written in its dictionary, pictures behind PNG predictors where that is smaller,
+// and a cross-reference stream in place of the table. A file this does not read as the writer
+// writes it stays as it is.
 QByteArray withObjectStreams(const QByteArray& pdf);
 
 } // namespace pdf::detail
