@@ -24,15 +24,27 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QtEndian>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 
 namespace {
 
+// The page objects of a PDF: in the file itself or packed in its object streams.
 int pagesOf(const QByteArray& pdf)
 {
     static const QRegularExpression page(QStringLiteral("/Type\\s*/Page(?!s)"));
-    return int(QString::fromLatin1(pdf).count(page));
+    static const QRegularExpression packed(
+        QStringLiteral("/Type\\s*/ObjStm[^>]*/Length (\\d+)[^>]*>>\\s*stream\\r?\\n"));
+    QString objects = QString::fromLatin1(pdf);
+    const QString file = objects;
+    for (auto it = packed.globalMatch(file); it.hasNext();) {
+        const auto m = it.next();
+        QByteArray sized(4, '\0');
+        qToBigEndian<quint32>(1 << 20, sized.data());
+        objects += QString::fromLatin1(qUncompress(sized + pdf.mid(m.capturedEnd(0), m.captured(1).toLongLong())));
+    }
+    return int(objects.count(page));
 }
 
 // Bytes and milliseconds a page of the last document made, beside the goal for its weight.

@@ -8,6 +8,7 @@
 #include "pdf/glyph_texts.h"
 #include "pdf/node.h"
 #include "pdf/nodes.h"
+#include "pdf/object_streams.h"
 #include "pdf/pdf_bytes.h"
 
 #include <QBuffer>
@@ -408,7 +409,7 @@ QByteArray Document::toPdf() const
     buffer.close();
     const QByteArray named =
         withSubsetNames(texts.withActualTexts(texts.apply(withTighterFonts(bytes, texts.drawnFaces()))));
-    return withCompressedStreams(withLighterPhotos(withLeanContents(named)));
+    return withObjectStreams(withCompressedStreams(withLighterPhotos(withLeanContents(named))));
 }
 
 } // namespace pdf

@@ -149,31 +149,6 @@ QList<quint16> componentsOf(const QByteArray& glyph)
     return found;
 }
 
-// A naming table of the family, style, full and PostScript names (the licence and the rest are
-// no reader's business).
-QByteArray namingTable(const QString& family, const QString& style, const QString& postScript)
-{
-    const QList<std::pair<quint16, QString>> names = {
-        {1, family}, {2, style}, {4, family + QLatin1Char(' ') + style}, {6, postScript}};
-    QByteArray strings, out;
-    append16(out, 0);
-    append16(out, quint16(names.size()));
-    append16(out, quint16(6 + 12 * names.size()));
-    for (const auto& [id, text] : names) {
-        QByteArray utf16;
-        for (QChar c : text)
-            append16(utf16, c.unicode());
-        append16(out, 3);      // Windows
-        append16(out, 1);      // Unicode BMP
-        append16(out, 0x0409); // English
-        append16(out, id);
-        append16(out, quint16(utf16.size()));
-        append16(out, quint16(strings.size()));
-        strings += utf16;
-    }
-    return out + strings;
-}
-
 // Advance widths by glyph from the horizontal metrics.
 struct Metrics {
     const QByteArray& hmtx;
@@ -307,15 +282,6 @@ QByteArray subsetTrueType(const QRawFont& font, const QList<quint32>& glyphs)
     tables.insert("loca", newLoca);
     tables.insert("glyf", newGlyf);
     tables.insert("hmtx", newHmtx);
-    const QByteArray name = font.fontTable("name");
-    tables.insert("name", namingTable(font.familyName(), font.styleName(), nameInTable(name, 6)));
-    if (const QByteArray os2 = font.fontTable("OS/2"); !os2.isEmpty())
-        tables.insert("OS/2", os2);
-    if (QByteArray post = font.fontTable("post"); post.size() >= 32) {
-        post.truncate(32);
-        qToBigEndian<quint32>(0x00030000, post.data()); // no glyph names
-        tables.insert("post", post);
-    }
     return boundFont(tables);
 }
 

@@ -6,7 +6,8 @@
 // (quadratic to cubic and back, more points than the font's own) and copies the font's whole
 // naming table, licence and all. The files are made again from the font's own tables: the same
 // glyphs in the same numbering, their outlines as the font has them without hinting programs (a
-// PDF reader renders unhinted), and only the tables a reader needs to draw them.
+// PDF reader renders unhinted), and only the tables a reader needs to draw them: a font of a CID
+// font is drawn by glyph number, so it needs no character map, names, OS/2 metrics or glyph names.
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -17,9 +18,8 @@ namespace pdf::detail {
 
 // A TrueType font of `glyphs` of `font`, glyph k of the new font being glyph glyphs[k] of the
 // font, followed by the glyphs that composite glyphs are made of: the outlines without their
-// instructions, the horizontal metrics, and the header, naming, OS/2 and PostScript tables that
-// readers look for. Empty when the font has no TrueType outlines (a CFF font) or its tables are
-// not as the format has them.
+// instructions, the horizontal metrics, the header and the glyph count. Empty when the font has no TrueType outlines (a
+// CFF font) or its tables are not as the format has them.
 QByteArray subsetTrueType(const QRawFont& font, const QList<quint32>& glyphs);
 
 // A font the pages drew and the glyphs it drew, in the order the writer numbers them.

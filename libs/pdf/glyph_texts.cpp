@@ -1,5 +1,6 @@
 #include "pdf/glyph_texts.h"
 #include "pdf/pdf_bytes.h"
+#include "pdf/text_arrays.h"
 
 #include <QDebug>
 #include <QGlyphRun>
@@ -95,22 +96,34 @@ std::optional<QHash<int, QString>> readTextMap(QStringView cmap)
     return map;
 }
 
+// A text map of the entries (numbers rising): runs of consecutive numbers as ranges with the text
+// of each number in a list ("<0001> <0003> [<0627> <0644> <0645>]"), a range within one block of
+// 256 numbers as the format has it.
 QByteArray textMap(const QList<std::pair<int, QString>>& entries)
 {
     QByteArray out = "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
                      "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
                      "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
                      "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
-    for (qsizetype from = 0; from < entries.size(); from += 100) {
-        const qsizetype count = std::min<qsizetype>(100, entries.size() - from);
-        out += QByteArray::number(count) + " beginbfchar\n";
+    const auto hex = [](int number) { return QByteArray::number(number, 16).rightJustified(4, '0').toUpper(); };
+    QList<QByteArray> ranges;
+    for (qsizetype k = 0; k < entries.size();) {
+        qsizetype end = k + 1;
+        while (end < entries.size() && entries[end].first == entries[end - 1].first + 1
+               && entries[end].first % 256 != 0)
+            ++end;
+        QByteArray range = '<' + hex(entries[k].first) + "> <" + hex(entries[end - 1].first) + "> [";
+        for (qsizetype e = k; e < end; ++e)
+            range += '<' + hexUtf16(entries[e].second).toLatin1() + (e + 1 < end ? "> " : ">");
+        ranges << range + "]\n";
+        k = end;
+    }
+    for (qsizetype from = 0; from < ranges.size(); from += 100) {
+        const qsizetype count = std::min<qsizetype>(100, ranges.size() - from);
+        out += QByteArray::number(count) + " beginbfrange\n";
         for (qsizetype k = from; k < from + count; ++k)
-            out += QStringLiteral("<%1> <%2>\n")
-                       .arg(entries[k].first, 4, 16, QLatin1Char('0'))
-                       .arg(hexUtf16(entries[k].second))
-                       .toUpper()
-                       .toLatin1();
-        out += "endbfchar\n";
+            out += ranges[k];
+        out += "endbfrange\n";
     }
     out += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
     return out;
@@ -130,53 +143,26 @@ widenedWidths(const QString& pdf, const QString& name, const QList<quint32>& ord
     const qsizetype table = pdf.indexOf(QStringLiteral("/W ["), m.capturedEnd(0));
     if (table < 0 || end < 0 || table > end)
         return std::nullopt;
-    // "first [w w …]" and "first last w", in numbers from 0.
-    QList<int> widths(order.size(), 1000);
-    QList<qint64> numbers;
-    qsizetype at = table + 4;
-    bool inList = false;
-    int next = 0;
-    for (; at < end; ++at) {
-        const QChar c = pdf.at(at);
-        if (c.isDigit() || c == u'-' || c == u'.') {
-            qsizetype e = at;
-            while (e < end && (pdf.at(e).isDigit() || pdf.at(e) == u'-' || pdf.at(e) == u'.'))
-                ++e;
-            const qint64 value = qint64(QStringView(pdf).mid(at, e - at).toDouble());
-            at = e - 1;
-            if (inList) {
-                if (next >= 0 && next < widths.size())
-                    widths[next] = int(value);
-                ++next;
-            } else {
-                numbers << value;
-                if (numbers.size() == 3) {
-                    for (qint64 cid = numbers[0]; cid <= numbers[1] && cid < widths.size(); ++cid)
-                        if (cid >= 0)
-                            widths[cid] = int(numbers[2]);
-                    numbers.clear();
-                }
-            }
-        } else if (c == u'[') {
-            if (inList || numbers.size() != 1)
-                return std::nullopt;
-            inList = true;
-            next = int(numbers.takeFirst());
-        } else if (c == u']') {
-            if (!inList)
-                break; // the end of the table
-            inList = false;
-        } else if (!c.isSpace()) {
-            return std::nullopt;
-        }
+    // The table's end: the bracket that closes its own.
+    qsizetype close = table + 3;
+    for (int depth = 0; close < end; ++close) {
+        if (pdf.at(close) == u'[')
+            ++depth;
+        else if (pdf.at(close) == u']' && --depth == 0)
+            break;
     }
-    if (at >= end || !numbers.isEmpty())
+    const std::optional<GlyphWidths> known =
+        close < end ? widthTable(QStringView(pdf).mid(table, close + 1 - table).toLatin1()) : std::nullopt;
+    if (!known)
         return std::nullopt;
+    QList<int> widths;
+    for (qsizetype cid = 0; cid < order.size(); ++cid)
+        widths << int(known->of(int(cid)));
     QByteArray written = "/W [0 [";
     for (qsizetype cid = 0; cid < widths.size(); ++cid)
         written += QByteArray::number(std::max(widths[cid], reach.value(order[cid]))) + ' ';
     written += "]\n]";
-    return std::tuple<qsizetype, qsizetype, QByteArray>{table, at + 1 - table, written};
+    return std::tuple<qsizetype, qsizetype, QByteArray>{table, close + 1 - table, written};
 }
 
 // A raw font's face, whatever its size.

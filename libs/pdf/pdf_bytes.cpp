@@ -1,5 +1,7 @@
 #include "pdf/pdf_bytes.h"
 
+#include "pdf/text_arrays.h"
+
 #include <QBuffer>
 #include <QImage>
 #include <QImageWriter>
@@ -9,6 +11,7 @@
 #include <QtEndian>
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -33,14 +36,25 @@ bool paints(QByteArrayView op)
 
 // A number to a hundredth of a device pixel (the writer's 1200 dots an inch), without trailing
 // zeros: a hundredth of a dot is far below what any printer places.
-QByteArray shortNumber(double value)
+QByteArray shortNumber(double value, int decimals = 2)
 {
-    QByteArray text = QByteArray::number(std::round(value * 100) / 100, 'f', 2);
+    static const double kScales[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
+    const double scale = kScales[std::clamp(decimals, 0, 6)];
+    QByteArray text = QByteArray::number(std::round(value * scale) / scale, 'f', decimals);
     while (text.endsWith('0'))
         text.chop(1);
     if (text.endsWith('.'))
         text.chop(1);
     return text == "-0" ? QByteArray("0") : text;
+}
+
+// The decimals that the operands of a transform or a colour keep; 0 for other operators.
+int decimalsOf(QByteArrayView op)
+{
+    if (op == "cm")
+        return 5;
+    static const QByteArrayView kColours[] = {"SC", "sc", "SCN", "scn", "RG", "rg", "G", "g", "K", "k"};
+    return std::find(std::begin(kColours), std::end(kColours), op) != std::end(kColours) ? 4 : 0;
 }
 
 bool isPathOperator(QByteArrayView op)
@@ -52,13 +66,21 @@ bool isPathOperator(QByteArrayView op)
 std::optional<QList<double>> numbersOf(QByteArrayView operands)
 {
     QList<double> numbers;
-    for (const QByteArray& token : QByteArray(operands.data(), operands.size()).simplified().split(' ')) {
-        if (token.isEmpty())
+    const char* at = operands.data();
+    const char* const end = at + operands.size();
+    while (at < end) {
+        if (isSpace(*at)) {
+            ++at;
             continue;
-        bool ok = false;
-        numbers << token.toDouble(&ok);
-        if (!ok)
+        }
+        const char* start = *at == '+' ? at + 1 : at; // a reader's "+1"; from_chars takes no sign
+        while (at < end && !isSpace(*at))
+            ++at;
+        double value = 0;
+        const auto [stop, error] = std::from_chars(start, at, value);
+        if (error != std::errc() || stop != at)
             return std::nullopt;
+        numbers << value;
     }
     return numbers;
 }
@@ -178,6 +200,15 @@ QByteArray leanContent(const QByteArray& content)
         command = -1;
         if (word == "BT") {
             exactX = exactY = shownX = shownY = 0;
+        } else if (const int decimals = decimalsOf(word)) {
+            // A transform's scale and turn to a hundred-thousandth, its move to a hundredth of a
+            // device pixel; a colour to a ten-thousandth, far below a step of its 256.
+            if (const auto numbers = numbersOf(operands)) {
+                text.clear();
+                for (qsizetype k = 0; k < numbers->size(); ++k)
+                    text += shortNumber(numbers->at(k), word == "cm" && k >= 4 ? 2 : decimals) + ' ';
+                text += word;
+            }
         } else if (word == "Td" || isPathOperator(word)) {
             if (const auto numbers = numbersOf(operands)) {
                 text.clear();
@@ -291,9 +322,14 @@ QByteArray withContents(const QByteArray& pdf, const std::function<QByteArray(co
 
 QByteArray withLeanContents(const QByteArray& pdf)
 {
-    return withContents(pdf, [](const QByteArray& content) {
+    const QHash<QByteArray, GlyphWidths> fonts = fontWidths(pdf);
+    return withContents(pdf, [&](const QByteArray& content) {
         const QByteArray lean = leanContent(content);
-        return lean.size() < content.size() ? lean : QByteArray();
+        if (lean.isEmpty())
+            return QByteArray();
+        const QByteArray arrays = withTextArrays(lean, fonts);
+        const QByteArray& written = arrays.isEmpty() ? lean : arrays;
+        return written.size() < content.size() ? written : QByteArray();
     });
 }
 

@@ -18,7 +18,8 @@ QByteArray withContents(const QByteArray& pdf, const std::function<QByteArray(co
 // The page contents without the groups ("q" … "Q") that draw nothing. The writer writes its whole
 // state (the transform, the pen, the line style) every time the painter's state is restored or
 // its transform changed and then used, drawn or not; a group that only sets state changes nothing.
-// A content stream this does not read (an inline image, unbalanced groups) stays as it is.
+// A content stream this does not read (an inline image, unbalanced groups) stays as it is. The
+// glyphs of a line of text are shown as one array (withTextArrays).
 QByteArray withLeanContents(const QByteArray& pdf);
 
 // The quality the pictures that the writer compresses as photos (JPEG) are kept at: the writer's

@@ -352,13 +352,22 @@ TEST(RaporDocument, ArabicIsSetAsTextInItsEmbeddedFontAndReadsBackInLogicalOrder
     const QByteArray bytes = ts::waitFor(R::renderPdf(d, std::nullopt), 60000);
     const QByteArray content = pageContent(bytes);
     ASSERT_FALSE(content.isEmpty());
-    // Glyphs are shown as text, several to a text object ("BT … <glyph> Tj … ET"), the vowelled
-    // labels too; the only curves left are the logo placeholder's round frame, where the outlines
-    // of every Arabic glyph of the page are some fifteen thousand curves.
+    // Glyphs are shown as text, several to a text object ("BT … <glyph> Tj … ET", a line's glyphs
+    // in one array "[<0001>-3<00020003>] TJ"), the vowelled labels too; the only curves left are
+    // the logo placeholder's round frame, where the outlines of every Arabic glyph of the page are
+    // some fifteen thousand curves.
+    const QString operators = QString::fromLatin1(content);
     const auto count = [&](const char* pattern) {
-        return int(QString::fromLatin1(content).count(QRegularExpression(QString::fromLatin1(pattern))));
+        return int(operators.count(QRegularExpression(QString::fromLatin1(pattern))));
     };
-    const int shown = count("> Tj\\n"), objects = count("(^|\\n)BT\\n"), curves = count(" c\\n");
+    static const QRegularExpression kShown(QStringLiteral("^(?:<[0-9A-F]+>|\\[[^\\]]*\\]) T[jJ]$"),
+                                           QRegularExpression::MultilineOption);
+    static const QRegularExpression kGlyphs(QStringLiteral("<([0-9A-F]+)>"));
+    int shown = 0;
+    for (auto it = kShown.globalMatch(operators); it.hasNext();)
+        for (auto glyphs = kGlyphs.globalMatch(it.next().captured(0)); glyphs.hasNext();)
+            shown += int(glyphs.next().capturedLength(1) / 4);
+    const int objects = count("(^|\\n)BT\\n"), curves = count(" c\\n");
     EXPECT_GT(shown, 600) << shown;
     EXPECT_GT(shown, 4 * objects) << shown << " glyphs in " << objects << " text objects";
     EXPECT_LT(curves, 50) << curves;

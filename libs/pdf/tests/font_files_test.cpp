@@ -3,6 +3,7 @@
 // stream of the document compressed.
 #include "pdf/document.h"
 #include "pdf/font_files.h"
+#include "pdf_objects.h"
 
 #include <QFile>
 #include <QGlyphRun>
@@ -17,13 +18,6 @@ namespace {
 
 using namespace pdf;
 
-QByteArray inflated(const QByteArray& zlib)
-{
-    QByteArray sized(4, '\0');
-    qToBigEndian<quint32>(1 << 22, sized.data());
-    return qUncompress(sized + zlib);
-}
-
 // The data of object `number`'s stream, unpacked; its dictionary into `dictionary`.
 QByteArray streamOf(const QByteArray& pdf, const QByteArray& number, QByteArray* dictionary = nullptr)
 {
@@ -35,7 +29,7 @@ QByteArray streamOf(const QByteArray& pdf, const QByteArray& number, QByteArray*
     if (dictionary)
         *dictionary = pdf.mid(object, start - object);
     const QByteArray data = pdf.mid(start, end - start);
-    return pdf.mid(object, start - object).contains("/FlateDecode") ? inflated(data) : data;
+    return pdf.mid(object, start - object).contains("/FlateDecode") ? pdf_test::inflated(data) : data;
 }
 
 struct EmbeddedFont {
@@ -49,11 +43,11 @@ QList<EmbeddedFont> embeddedFonts(const QByteArray& pdf)
     static const QRegularExpression kType0(
         QStringLiteral("/BaseFont /[A-Z]{6}\\+(\\S+)\\s*/Encoding /Identity-H\\s*/DescendantFonts \\[(\\d+) 0 "
                        "R\\]\\s*/ToUnicode (\\d+) 0 R"));
-    // The writer's map names glyphs in ranges ("<0001> <0003> [<0041> <0042> <0043>]"), a rewritten
-    // one glyph by glyph ("<0001> <0041>").
+    // The maps name glyphs in ranges ("<0001> <0003> [<0041> <0042> <0043>]", a glyph of a ligature
+    // by its characters: "<06440627>"), or glyph by glyph ("<0001> <0041>").
     static const QRegularExpression kEntry(
         QStringLiteral("<([0-9A-F]{4})> (?:<([0-9A-F]{4})> \\[([^\\]]*)\\]|<([0-9A-F]{4})>)"));
-    static const QRegularExpression kHex(QStringLiteral("<([0-9A-F]{4})>"));
+    static const QRegularExpression kHex(QStringLiteral("<((?:[0-9A-F]{4})*)>"));
     QList<EmbeddedFont> fonts;
     const QString latin = QString::fromLatin1(pdf);
     for (auto it = kType0.globalMatch(latin); it.hasNext();) {
@@ -72,8 +66,13 @@ QList<EmbeddedFont> embeddedFonts(const QByteArray& pdf)
                 font.texts.insert(cid, QChar(entry.captured(4).toInt(nullptr, 16)));
                 continue;
             }
-            for (auto h = kHex.globalMatch(entry.captured(3)); h.hasNext();)
-                font.texts.insert(cid++, QChar(h.next().captured(1).toInt(nullptr, 16)));
+            for (auto h = kHex.globalMatch(entry.captured(3)); h.hasNext();) {
+                const QString hex = h.next().captured(1);
+                QString text;
+                for (qsizetype c = 0; c + 4 <= hex.size(); c += 4)
+                    text += QChar(hex.mid(c, 4).toInt(nullptr, 16));
+                font.texts.insert(cid++, text);
+            }
         }
         fonts << font;
     }
@@ -113,7 +112,8 @@ TEST(PdfFontFiles, EmbeddedFontsHoldTheDrawnGlyphsInTheirOwnOutlinesAndOnlyWhatA
     document.add(text(latinText, TextStyle{QStringLiteral("Roboto"), 12}));
     document.add(text(latinText, TextStyle{QStringLiteral("Liberation Sans"), 12, 700}));
     document.add(Text{{{arabicText, TextStyle{QStringLiteral("Amiri"), 16}}}, Align::Start, Direction::RightToLeft});
-    const QByteArray pdf = document.toPdf();
+    // Font dictionaries are packed in object streams: the objects read through the cross-reference.
+    const QByteArray pdf = pdf_test::unpacked(document.toPdf());
 
     const QList<EmbeddedFont> fonts = embeddedFonts(pdf);
     ASSERT_EQ(fonts.size(), 3);
@@ -121,16 +121,15 @@ TEST(PdfFontFiles, EmbeddedFontsHoldTheDrawnGlyphsInTheirOwnOutlinesAndOnlyWhatA
         {QStringLiteral("Roboto-Regular"), QStringLiteral("Roboto-Regular.ttf")},
         {QStringLiteral("LiberationSans-Bold"), QStringLiteral("LiberationSans-Bold.ttf")},
         {QStringLiteral("Amiri-Regular"), QStringLiteral("Amiri-Regular.ttf")}};
-    const QList<QByteArray> readersTables = {"OS/2", "glyf", "head", "hhea", "hmtx", "loca", "maxp", "name", "post"};
+    // A CID font draws by glyph number: no character map, names, OS/2 metrics or glyph names.
+    const QList<QByteArray> readersTables = {"glyf", "head", "hhea", "hmtx", "loca", "maxp"};
     for (const EmbeddedFont& font : fonts) {
         SCOPED_TRACE(font.face.toStdString());
         ASSERT_TRUE(files.contains(font.face));
         const QHash<QByteArray, QByteArray> tables = detail::trueTypeTables(font.file);
         QList<QByteArray> tags = tables.keys();
         std::sort(tags.begin(), tags.end());
-        EXPECT_EQ(tags, readersTables); // no hinting programs, no kerning, no character map
-        EXPECT_LT(tables.value("name").size(), 200);
-        EXPECT_EQ(tables.value("post").size(), 32);
+        EXPECT_EQ(tags, readersTables); // no hinting programs, no kerning
 
         const QRawFont own = bundled(files.value(font.face));
         const QRawFont embedded(font.file, 100, QFont::PreferNoHinting);

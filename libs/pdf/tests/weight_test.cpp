@@ -34,24 +34,16 @@ struct Embedded {
     qsizetype bytes;
 };
 
-// The pictures of a PDF as the writer wrote them: their pixel sizes and the bytes of their data.
+// The pictures of a PDF: their pixel sizes and the bytes of their data.
 QList<Embedded> picturesOf(const QByteArray& pdf)
 {
     static const QRegularExpression kImage(
-        QStringLiteral("/Subtype /Image\\s*/Width (\\d+)\\s*/Height (\\d+).*?/Length (\\d+) 0 R"),
-        QRegularExpression::DotMatchesEverythingOption);
+        QStringLiteral("/Subtype /Image\\s*/Width (\\d+)\\s*/Height (\\d+)[^>]*?/Length (\\d+)(?!\\s+\\d+\\s+R)"));
     QList<Embedded> found;
     const QString latin = QString::fromLatin1(pdf);
     for (auto it = kImage.globalMatch(latin); it.hasNext();) {
         const auto m = it.next();
-        static const QRegularExpression kNumber(QStringLiteral("\\n(\\d+) 0 obj\\n(\\d+)\\n"));
-        qsizetype bytes = -1;
-        for (auto n = kNumber.globalMatch(latin); n.hasNext();) {
-            const auto object = n.next();
-            if (object.captured(1) == m.captured(3))
-                bytes = object.captured(2).toLongLong();
-        }
-        found << Embedded{m.captured(1).toInt(), m.captured(2).toInt(), bytes};
+        found << Embedded{m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toLongLong()};
     }
     return found;
 }
@@ -115,9 +107,13 @@ TEST(PdfWeight, PageContentKeepsOnlyGroupsThatDraw)
         document.add(inner);
     const QByteArray pdf = document.toPdf();
     static const QRegularExpression kStream(
-        QStringLiteral("/Length (\\d+) 0 R\\s*/Filter /FlateDecode\\s*>>\\s*stream\\r?\\n"));
+        QStringLiteral("/Length \\d+\\s*/Filter /FlateDecode\\s*>>\\s*stream\\r?\\n"));
     const QString latin = QString::fromLatin1(pdf);
-    int groups = 0, shows = 0;
+    // The glyphs a text operator shows ("<0001> Tj", "[<0001>-3<00020003>] TJ"), four hex digits each.
+    static const QRegularExpression kShown(QStringLiteral("^(?:<[0-9A-F]+>|\\[[^\\]]*\\]) T[jJ]$"),
+                                           QRegularExpression::MultilineOption);
+    static const QRegularExpression kGlyphs(QStringLiteral("<([0-9A-F]+)>"));
+    int groups = 0, glyphs = 0, operators = 0;
     for (auto it = kStream.globalMatch(latin); it.hasNext();) {
         const auto m = it.next();
         const qsizetype end = pdf.indexOf("endstream", m.capturedEnd(0));
@@ -127,9 +123,14 @@ TEST(PdfWeight, PageContentKeepsOnlyGroupsThatDraw)
         if (!content.contains("BT\n"))
             continue;
         groups += int(content.count("\nq\n"));
-        shows += int(content.count(" Tj\n"));
+        const QString operations = QString::fromLatin1(content);
+        for (auto shown = kShown.globalMatch(operations); shown.hasNext(); ++operators)
+            for (auto g = kGlyphs.globalMatch(shown.next().captured(0)); g.hasNext();)
+                glyphs += int(g.next().capturedLength(1) / 4);
     }
-    EXPECT_EQ(shows, 30);
+    EXPECT_EQ(glyphs, 30);
+    // A line's glyphs are shown together, not one operator each.
+    EXPECT_EQ(operators, 10);
     // A group or two a line of text (its position and its pen), not one for each of the 21 boxes.
-    EXPECT_LE(groups, 40) << groups << " groups for " << shows << " glyphs";
+    EXPECT_LE(groups, 40) << groups << " groups for " << glyphs << " glyphs";
 }
