@@ -254,18 +254,24 @@ QCoro::Task<> CollectiveCardScreen::_showForm(std::optional<StudentCardRecord> r
     QJsonObject extra;
     if (!record)
         extra.insert(QStringLiteral("academic_year"), m_academicYear);
+    m_writing = true;
     const bool written =
         co_await saveCardForm(this, m_adminService, m_storageService, record, *form, extra,
                               record ? QStringLiteral("Kartu diperbarui") : QStringLiteral("Kartu ditambahkan"));
     if (written && self)
         co_await _loadRecords();
+    if (self)
+        m_writing = false;
 }
 
 QCoro::Task<> CollectiveCardScreen::_deleteRecord(StudentCardRecord record)
 {
     QPointer<CollectiveCardScreen> self(this);
+    m_writing = true;
     if (co_await confirmDeleteCardRecord(this, m_adminService, m_storageService, record) && self)
         co_await _loadRecords();
+    if (self)
+        m_writing = false;
 }
 
 bool CollectiveCardScreen::_isAllSelected() const

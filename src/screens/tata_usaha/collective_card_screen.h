@@ -42,7 +42,8 @@ public:
     QString jenjangLabel() const { return isMts() ? QStringLiteral("MTs") : QStringLiteral("MA"); }
     QString academicYear() const { return m_academicYear; }
     // True until the first loads ended, and while a load or an addition runs.
-    bool isBusy() const { return !m_loaded || m_loadingClasses || m_loadingRecords || m_adding; }
+    // Loading, adding, or writing a card form or a delete and reading the records after it.
+    bool isBusy() const { return !m_loaded || m_loadingClasses || m_loadingRecords || m_adding || m_writing; }
 
 private:
     // ---- loading
@@ -78,6 +79,7 @@ private:
     bool m_loadingClasses = false;
     bool m_loadingRecords = false;
     bool m_adding = false;
+    bool m_writing = false;
     bool m_loaded = false;
     toolkit::LoadCounter m_recordLoads;
     QStackedWidget* m_pages;
