@@ -18,6 +18,7 @@
 #include "toolkit/widgets/button.h"
 #include "toolkit/widgets/card.h"
 #include "toolkit/widgets/confirm_dialog.h"
+#include "toolkit/widgets/even_row.h"
 #include "toolkit/widgets/icon_button.h"
 #include "toolkit/widgets/text_field.h"
 #include "toolkit/widgets/tone.h"
@@ -149,7 +150,8 @@ BosVocabularyDialog::BosVocabularyDialog(Kind kind, QList<BosKategoriModel> kate
     layout->setSpacing(12);
     layout->addWidget(styledLabel(categories ? QStringLiteral("Kelola Kategori") : QStringLiteral("Kelola Satuan"),
                                   toolkit::TextStyle::HeadlineSmall, QStringLiteral("dialogTitle")));
-    auto* buttons = new QHBoxLayout;
+    // Side by side, or one per line in a dialog too narrow for the three labels.
+    auto* buttons = new toolkit::EvenRow(nullptr, 8);
     auto* add = new toolkit::FilledButton(QStringLiteral("Tambah"));
     add->setObjectName(QStringLiteral("addButton"));
     auto* import = new toolkit::OutlinedButton(QStringLiteral("Import"));
@@ -158,7 +160,7 @@ BosVocabularyDialog::BosVocabularyDialog(Kind kind, QList<BosKategoriModel> kate
     exportButton->setObjectName(QStringLiteral("exportButton"));
     for (QPushButton* b :
          {static_cast<QPushButton*>(add), static_cast<QPushButton*>(import), static_cast<QPushButton*>(exportButton)})
-        buttons->addWidget(b, 1);
+        buttons->addWidget(b);
     connect(add, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_add()); });
     connect(import, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_importFromExcel()); });
     connect(exportButton, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_exportToExcel()); });
@@ -167,7 +169,11 @@ BosVocabularyDialog::BosVocabularyDialog(Kind kind, QList<BosKategoriModel> kate
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setFixedSize(categories ? 350 : 300, 400);
+    // As wide as the list's rows want up to its usual width, narrower in a narrow window: a
+    // fixed width would cut the dialog's buttons and the rows' delete buttons there.
+    scroll->setMinimumHeight(400);
+    scroll->setMaximumWidth(categories ? 350 : 300);
+    resize(layout->contentsMargins().left() + layout->contentsMargins().right() + (categories ? 350 : 300), 0);
     auto* inner = new QWidget;
     m_rows = new QVBoxLayout(inner);
     m_rows->setContentsMargins(0, 0, 0, 0);
