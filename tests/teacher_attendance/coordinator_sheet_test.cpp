@@ -19,6 +19,8 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <gtest/gtest.h>
 
 namespace ts = testing_support;
@@ -267,6 +269,10 @@ TEST_F(CoordinatorSheetTest, TheStatusDropDownShowsTheLongestStatusWhole)
                   status->comboBox()->fontMetrics().horizontalAdvance(QStringLiteral("Hadir_tidak_lengkap")));
         EXPECT_TRUE(status->comboBox()->toolTip().isEmpty()) << "the shown status is cut";
         EXPECT_LE(status->geometry().right(), row->width());
+        // The page fits the window's width: nothing of it lies beyond a sideways scroll.
+        for (QScrollArea* scroll : screen->findChildren<QScrollArea*>())
+            if (scroll->isVisible() && scroll->isAncestorOf(row))
+                EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0) << scroll->objectName().toStdString();
     }
 }
 

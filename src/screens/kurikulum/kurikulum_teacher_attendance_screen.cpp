@@ -405,7 +405,8 @@ QWidget* KurikulumTeacherAttendanceScreen::_buildTeacherRow(const TeacherAttenda
     card->setProperty("teacherId", row.teacherId);
     auto* line = new QHBoxLayout(card);
     line->setContentsMargins(12, 8, 12, 8);
-    line->setSpacing(10);
+    // Close enough that the number, avatar, name and the whole status fit a phone's width.
+    line->setSpacing(6);
     addTeacherLead(line, row, number, 36);
 
     auto* text = new QVBoxLayout;
