@@ -46,3 +46,42 @@ ElidedLabel* styledElidedLabel(const QString& text, toolkit::TextStyle style, co
     setLabelColor(label, color);
     return label;
 }
+
+namespace {
+
+// A colour as a style sheet writes it: "#rrggbb" when opaque, "rgba(r, g, b, a)" otherwise.
+QString cssColor(const QColor& color)
+{
+    if (color.alpha() == 255)
+        return color.name();
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(color.red())
+        .arg(color.green())
+        .arg(color.blue())
+        .arg(color.alpha());
+}
+
+} // namespace
+
+QLabel* badgeLabel(const QString& text, const QString& objectName, const QColor& ink, const BadgeLook& look)
+{
+    QLabel* badge = styledLabel(text, look.style, objectName);
+    QColor ground = look.ground;
+    if (!ground.isValid() && ink.isValid()) {
+        ground = ink;
+        ground.setAlpha(look.groundAlpha);
+    }
+    QString sheet;
+    if (ink.isValid())
+        sheet += QStringLiteral("color: %1; ").arg(cssColor(ink));
+    if (ground.isValid())
+        sheet += QStringLiteral("background: %1; ").arg(cssColor(ground));
+    if (look.outlined && ink.isValid())
+        sheet += QStringLiteral("border: 1px solid %1; ").arg(cssColor(ink));
+    sheet += QStringLiteral("border-radius: %1px; padding: %2px %3px;").arg(look.radius).arg(look.padY).arg(look.padX);
+    if (look.bold)
+        sheet += QStringLiteral(" font-weight: 600;");
+    badge->setStyleSheet(sheet);
+    badge->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    return badge;
+}

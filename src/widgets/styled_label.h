@@ -20,3 +20,22 @@ QLabel* styledLabel(const QString& text, toolkit::TextStyle style, const QString
 // name beside badges.
 ElidedLabel* styledElidedLabel(const QString& text, toolkit::TextStyle style, const QString& objectName = {},
                                int maxLines = 1, const QColor& color = {});
+
+// How a badge or chip looks: its text in `ink` (the style's own colour when invalid) on a rounded
+// ground (`ground`, or the ink at `groundAlpha` of 255 when no ground is given), `padX`/`padY`
+// pixels around the text, in semi-bold when `bold`, outlined in the ink when `outlined`.
+struct BadgeLook {
+    QColor ground;
+    int groundAlpha = 28;
+    int radius = 6;
+    int padX = 8;
+    int padY = 2;
+    toolkit::TextStyle style = toolkit::TextStyle::LabelSmall;
+    bool bold = false;
+    bool outlined = false;
+};
+
+// The one badge, chip and tag of the screens: a short text named `objectName` drawn as `look`
+// says in `ink` (a status's, money's or the Parts' named colour). It is as wide and tall as its
+// text and padding, never stretched by its row.
+QLabel* badgeLabel(const QString& text, const QString& objectName, const QColor& ink, const BadgeLook& look = {});

@@ -27,16 +27,6 @@
 namespace {
 
 // A small rounded label in `ink` on a tint of `tint`.
-QLabel* versionBadge(const QString& text, const QColor& ink, const QColor& tint, const QString& name, bool bold = false)
-{
-    auto* badge = styledLabel(text, toolkit::TextStyle::LabelMedium, name, ink);
-    badge->setStyleSheet(badge->styleSheet()
-                         + QStringLiteral("background: %1; border-radius: 8px; padding: 2px 8px;%2")
-                               .arg(dashboardCssColor(material::withAlpha(tint, 40)),
-                                    bold ? QStringLiteral(" font-weight: bold;") : QString()));
-    return badge;
-}
-
 // "APK: Ada" / "EXE: Belum" with its icon, green when the link is set.
 QWidget* linkState(toolkit::Icon icon, const QString& label, bool present, const QString& name)
 {
@@ -103,15 +93,24 @@ QWidget* AdminVersionScreen::versionCard(const AppVersionModel& version, bool fi
 
     auto* head = new QHBoxLayout;
     head->setSpacing(6);
-    head->addWidget(
-        versionBadge(QStringLiteral("v") + version.versionName, first ? material::kGreen800 : material::kGrey600,
-                     first ? material::kGreen500 : material::kGrey500, QStringLiteral("versionBadge"), true));
+    head->addWidget(badgeLabel(QStringLiteral("v") + version.versionName, QStringLiteral("versionBadge"),
+                               first ? material::kGreen800 : material::kGrey600,
+                               {.ground = material::withAlpha(first ? material::kGreen500 : material::kGrey500, 40),
+                                .radius = 8,
+                                .style = toolkit::TextStyle::LabelMedium,
+                                .bold = true}));
     if (version.versionName == UpdateService::currentVersionName())
-        head->addWidget(versionBadge(QStringLiteral("Terpasang"), material::kBlue700, material::kBlue500,
-                                     QStringLiteral("installedBadge")));
+        head->addWidget(badgeLabel(QStringLiteral("Terpasang"), QStringLiteral("installedBadge"), material::kBlue700,
+                                   {.ground = material::withAlpha(material::kBlue500, 40),
+                                    .radius = 8,
+                                    .style = toolkit::TextStyle::LabelMedium,
+                                    .bold = false}));
     if (version.isCritical)
-        head->addWidget(versionBadge(QStringLiteral("Critical"), material::kOrange800, material::kOrange500,
-                                     QStringLiteral("criticalBadge")));
+        head->addWidget(badgeLabel(QStringLiteral("Critical"), QStringLiteral("criticalBadge"), material::kOrange800,
+                                   {.ground = material::withAlpha(material::kOrange500, 40),
+                                    .radius = 8,
+                                    .style = toolkit::TextStyle::LabelMedium,
+                                    .bold = false}));
     head->addStretch(1);
     head->addWidget(recordActionButton(RecordAction::edit(
         QStringLiteral("editVersionButton"), [this, version] { toolkit::fireAndForget(_showForm(version)); })));

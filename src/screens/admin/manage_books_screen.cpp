@@ -40,14 +40,6 @@ void tintAction(toolkit::IconButton* button, const QColor& color)
 }
 
 // A small tinted badge.
-QLabel* bookBadge(const QString& text, const QString& name, const QColor& color, const QColor& fill)
-{
-    auto* badge = styledLabel(text, toolkit::TextStyle::LabelSmall, name, color);
-    badge->setStyleSheet(badge->styleSheet()
-                         + QStringLiteral("background: %1; border-radius: 6px; padding: 1px 6px;").arg(fill.name()));
-    return badge;
-}
-
 QWidget* noBooksView()
 {
     auto* box = new QWidget;
@@ -123,14 +115,14 @@ QWidget* ManageBooksScreen::bookCard(const BookModel& book)
 {
     QList<QWidget*> chips;
     if (book.isWajib())
-        chips << bookBadge(QStringLiteral("Wajib"), QStringLiteral("typeBadge"), material::kRed700,
-                           QColor(0xFF, 0xEB, 0xEE));
+        chips << badgeLabel(QStringLiteral("Wajib"), QStringLiteral("typeBadge"), material::kRed700,
+                            {.ground = QColor(0xFF, 0xEB, 0xEE), .padX = 6, .padY = 1});
     else
-        chips << bookBadge(QStringLiteral("Tambahan"), QStringLiteral("typeBadge"), material::kBlue700,
-                           QColor(0xE3, 0xF2, 0xFD));
+        chips << badgeLabel(QStringLiteral("Tambahan"), QStringLiteral("typeBadge"), material::kBlue700,
+                            {.ground = QColor(0xE3, 0xF2, 0xFD), .padX = 6, .padY = 1});
     if (!book.abbreviation.isEmpty())
-        chips << bookBadge(book.abbreviation, QStringLiteral("abbreviationBadge"), material::kIndigo500,
-                           QColor(0xE8, 0xEA, 0xF6));
+        chips << badgeLabel(book.abbreviation, QStringLiteral("abbreviationBadge"), material::kIndigo500,
+                            {.ground = QColor(0xE8, 0xEA, 0xF6), .padX = 6, .padY = 1});
     return makeRecordCard({
         .name = QStringLiteral("bookCard"),
         .properties = {{"bookId", book.id}},

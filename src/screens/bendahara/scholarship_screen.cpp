@@ -392,10 +392,12 @@ QWidget* BendaharaScholarshipScreen::studentCard(int index)
     QString labels = poor ? QStringLiteral("Kurang Mampu") : QStringLiteral("Mampu");
     if (scholarship)
         labels += QStringLiteral(" · ") + scholarshipLabel(*scholarship);
-    QList<QWidget*> chips{feeChip(poor ? QStringLiteral("Kurang Mampu") : QStringLiteral("Mampu"),
-                                  poor ? material::kOrange700 : material::kGreen700, QStringLiteral("statusChip"))};
+    QList<QWidget*> chips{badgeLabel(poor ? QStringLiteral("Kurang Mampu") : QStringLiteral("Mampu"),
+                                     QStringLiteral("statusChip"), poor ? material::kOrange700 : material::kGreen700,
+                                     kFeeChip)};
     if (scholarship)
-        chips << feeChip(scholarshipLabel(*scholarship), material::kGreen700, QStringLiteral("discountChip"));
+        chips << badgeLabel(scholarshipLabel(*scholarship), QStringLiteral("discountChip"), material::kGreen700,
+                            kFeeChip);
     QPointer<BendaharaScholarshipScreen> self(this);
     return makeRecordCard({
         .name = QStringLiteral("studentCard"),

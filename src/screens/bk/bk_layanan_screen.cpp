@@ -43,27 +43,7 @@
 namespace {
 
 // A small label: the text semi-bold in the colour on a rounded tint of it.
-QLabel* layananChip(const QString& text, const QColor& color, const QString& name = QStringLiteral("layananChip"))
-{
-    QLabel* chip = styledLabel(text, toolkit::TextStyle::LabelSmall, name);
-    chip->setStyleSheet(QStringLiteral("QLabel { color: %1; background: rgba(%2, %3, %4, 28); border-radius: 6px; "
-                                       "padding: 2px 8px; font-weight: 600; }")
-                            .arg(color.name())
-                            .arg(color.red())
-                            .arg(color.green())
-                            .arg(color.blue()));
-    return chip;
-}
-
 // A plain chip: the text on a light background.
-QLabel* plainChip(const QString& text, const QColor& background, const QString& name)
-{
-    QLabel* chip = styledLabel(text, toolkit::TextStyle::LabelSmall, name);
-    chip->setStyleSheet(
-        QStringLiteral("QLabel { background: %1; border-radius: 6px; padding: 2px 8px; }").arg(background.name()));
-    return chip;
-}
-
 // A row of a service card: the label in bold, ": " and the value; none for a missing or empty value.
 QWidget* layananField(const QString& label, const std::optional<QString>& value)
 {
@@ -293,10 +273,10 @@ void BkLayananScreen::renderHeader()
             body->addWidget(name);
             body->addWidget(styledLabel(QStringLiteral("NIS: ") + line.nis, toolkit::TextStyle::LabelSmall,
                                         QStringLiteral("problemNis"), material::kGrey600));
-            body->addWidget(chipRow(
-                {layananChip(QString::number(line.pelanggaran) + QStringLiteral(" Pelanggaran"), material::kRed500)}));
-            body->addWidget(chipRow(
-                {layananChip(QString::number(line.prestasi) + QStringLiteral(" Prestasi"), material::kGreen500)}));
+            body->addWidget(chipRow({badgeLabel(QString::number(line.pelanggaran) + QStringLiteral(" Pelanggaran"),
+                                                QStringLiteral("layananChip"), material::kRed500, {.bold = true})}));
+            body->addWidget(chipRow({badgeLabel(QString::number(line.prestasi) + QStringLiteral(" Prestasi"),
+                                                QStringLiteral("layananChip"), material::kGreen500, {.bold = true})}));
             body->addStretch(1);
             auto* counsel = new toolkit::Button(toolkit::Button::Kind::Text, toolkit::Icon("psychology"),
                                                 QStringLiteral("Konseling"));
@@ -402,7 +382,7 @@ QWidget* BkLayananScreen::layananCard(const BkLayananModel& s)
     rows->setSpacing(0);
     QList<QLabel*> names;
     for (const QString& name : s.studentNames)
-        names << plainChip(name, material::kGrey200, QStringLiteral("studentChip"));
+        names << badgeLabel(name, QStringLiteral("studentChip"), {}, {.ground = material::kGrey200});
     if (!names.isEmpty())
         rows->addWidget(chipRow(names));
     const auto addField = [rows](const QString& label, const std::optional<QString>& value) {
@@ -417,12 +397,12 @@ QWidget* BkLayananScreen::layananCard(const BkLayananModel& s)
     QList<QLabel*> parties;
     if (!s.pihakOrang.isEmpty()) {
         for (const BkPihakOrang& person : s.pihakOrang)
-            parties << plainChip(bkPihakTerlibatLabel(person.role) + QStringLiteral(": ") + person.name,
-                                 material::kAmber100, QStringLiteral("partyChip"));
+            parties << badgeLabel(bkPihakTerlibatLabel(person.role) + QStringLiteral(": ") + person.name,
+                                  QStringLiteral("partyChip"), {}, {.ground = material::kAmber100});
     } else {
         for (const QString& role : s.pihakTerlibat)
-            parties << plainChip(QStringLiteral("Melibatkan: ") + bkPihakTerlibatLabel(role), material::kAmber100,
-                                 QStringLiteral("partyChip"));
+            parties << badgeLabel(QStringLiteral("Melibatkan: ") + bkPihakTerlibatLabel(role),
+                                  QStringLiteral("partyChip"), {}, {.ground = material::kAmber100});
     }
     if (!parties.isEmpty())
         rows->addWidget(chipRow(parties));

@@ -217,8 +217,8 @@ QWidget* KurikulumTeacherAttendanceSummaryScreen::buildPage()
         } else {
             value = total;
         }
-        chips << tintedChip(QStringLiteral("%1 %2").arg(c.header).arg(value), c.color.isValid() ? c.color : primary,
-                            QStringLiteral("footer_") + c.header);
+        chips << badgeLabel(QStringLiteral("%1 %2").arg(c.header).arg(value), QStringLiteral("footer_") + c.header,
+                            c.color.isValid() ? c.color : primary, kMonthChip);
     }
     const int percent = teacher_grid::attendancePercent(hadir, hadir + total);
     const QColor color = attendancePercentColor(percent);

@@ -148,8 +148,8 @@ QWidget* KurikulumTeacherRecapScreen::buildPage()
     column->setSpacing(8);
     auto* header = new QHBoxLayout;
     header->addWidget(monthTitle(m_month), 1);
-    header->addWidget(tintedChip(QStringLiteral("%1 guru • Kehadiran %2%").arg(groups.size()).arg(percent),
-                                 material::kPurple800, QStringLiteral("countBadge")));
+    header->addWidget(badgeLabel(QStringLiteral("%1 guru • Kehadiran %2%").arg(groups.size()).arg(percent),
+                                 QStringLiteral("countBadge"), material::kPurple800, kMonthChip));
     column->addLayout(header);
     column->addWidget(sheetRule());
     if (groups.isEmpty()) {
@@ -164,9 +164,11 @@ QWidget* KurikulumTeacherRecapScreen::buildPage()
         int n = 0;
         for (const teacher_grid::RecapGroup& g : groups)
             n += g.count(s.key);
-        chips << tintedChip(QStringLiteral("%1 %2").arg(s.label).arg(n), s.color, QStringLiteral("footer_") + s.label);
+        chips << badgeLabel(QStringLiteral("%1 %2").arg(s.label).arg(n), QStringLiteral("footer_") + s.label, s.color,
+                            kMonthChip);
     }
-    chips << tintedChip(attendancePercentText(percent), attendancePercentColor(percent), QStringLiteral("percentText"));
+    chips << badgeLabel(attendancePercentText(percent), QStringLiteral("percentText"), attendancePercentColor(percent),
+                        kMonthChip);
     column->addWidget(monthFooter(QStringLiteral("recapFooter"), int(groups.size()), chips));
     column->addStretch(1);
     return page;
@@ -234,8 +236,8 @@ QWidget* KurikulumTeacherRecapScreen::teacherTile(const teacher_grid::RecapGroup
             const int n = group.count(QString::fromLatin1(key));
             if (n > 0) {
                 const TeacherStatusLook& s = teacherStatus(QString::fromLatin1(key));
-                chips->addWidget(
-                    tintedChip(QStringLiteral("%1: %2").arg(s.label).arg(n), s.color, QStringLiteral("detailChip")));
+                chips->addWidget(badgeLabel(QStringLiteral("%1: %2").arg(s.label).arg(n), QStringLiteral("detailChip"),
+                                            s.color, kMonthChip));
             }
         }
         chips->addStretch(1);

@@ -81,15 +81,6 @@ void addNoMonthData(QVBoxLayout* column, std::optional<int> topGap)
     column->addStretch(1);
 }
 
-QLabel* tintedChip(const QString& text, const QColor& color, const QString& name)
-{
-    QLabel* chip = styledLabel(text, toolkit::TextStyle::LabelSmall, name, color);
-    chip->setStyleSheet(chip->styleSheet()
-                        + QStringLiteral("background: %1; padding: 2px 6px; border-radius: 6px;")
-                              .arg(material::withAlpha(color, 25).name(QColor::HexArgb)));
-    return chip;
-}
-
 QString attendancePercentText(int percent) { return QStringLiteral("Kehadiran %1%").arg(percent); }
 
 QWidget* monthFooter(const QString& name, int teachers, const QList<QWidget*>& items)

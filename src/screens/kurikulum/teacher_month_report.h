@@ -9,6 +9,7 @@
 #include "services/kurikulum_service.h"
 #include "toolkit/async.h"
 #include "toolkit/widgets/scaffold.h"
+#include "widgets/styled_label.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -44,8 +45,8 @@ QLabel* monthTitle(const QDate& month);
 // A month without records: the event-busy icon and "Tidak ada data absensi" ("emptyText"), centred
 // between stretches, or `topGap` below the header when it is given.
 void addNoMonthData(QVBoxLayout* column, std::optional<int> topGap = std::nullopt);
-// A small label in `color` on a light tint of it, with rounded corners.
-QLabel* tintedChip(const QString& text, const QColor& color, const QString& name);
+// The month screens' chips: a small label in its colour on a light tint of it.
+inline const BadgeLook kMonthChip{.groundAlpha = 25, .padX = 6};
 // "Kehadiran <percent>%" in the percentage's colour.
 QString attendancePercentText(int percent);
 // The month's footer ("name"), wrapping on a narrow window: "Total: <n> guru" ("totalText"),

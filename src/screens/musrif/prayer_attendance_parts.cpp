@@ -3,6 +3,7 @@
 #include "config/theme.h"
 #include "screens/shared/widgets/attendance_screen_parts.h"
 #include "widgets/initial_avatar.h"
+#include "widgets/styled_label.h"
 
 #include "toolkit/material_colors.h"
 
@@ -33,20 +34,6 @@ const QList<AttendanceStatus>& prayerStatuses()
 
 namespace {
 
-QLabel* prayerBadge(const QString& name, const QString& text, const QColor& color)
-{
-    auto* badge = new QLabel(text);
-    badge->setObjectName(name);
-    badge->setStyleSheet(QStringLiteral("QLabel { color: %1; background: rgba(%2, %3, %4, 30); border-radius: 6px;"
-                                        " padding: 1px 6px; font-size: 10px; font-weight: 600; }")
-                             .arg(color.name())
-                             .arg(color.red())
-                             .arg(color.green())
-                             .arg(color.blue()));
-    badge->hide();
-    return badge;
-}
-
 } // namespace
 
 PrayerStudentTile::PrayerStudentTile(const StudentModel& student, QWidget* parent)
@@ -71,8 +58,12 @@ PrayerStudentTile::PrayerStudentTile(const StudentModel& student, QWidget* paren
     m_name->setObjectName(QStringLiteral("studentName"));
     m_name->setStyleSheet(QStringLiteral("font-weight: 600;"));
     nameRow->addWidget(m_name, 1);
-    m_lockBadge = prayerBadge(QStringLiteral("lockBadge"), QString(), material::kBlue700);
-    m_mmBadge = prayerBadge(QStringLiteral("mmBadge"), QStringLiteral("♀ Halangan"), QColor(0xAD, 0x14, 0x57));
+    // The row's small semi-bold badges, shown when the row is locked or the girl is in her days.
+    const BadgeLook badge{.groundAlpha = 30, .padX = 6, .padY = 1, .bold = true};
+    m_lockBadge = badgeLabel(QString(), QStringLiteral("lockBadge"), material::kBlue700, badge);
+    m_lockBadge->hide();
+    m_mmBadge = badgeLabel(QStringLiteral("♀ Halangan"), QStringLiteral("mmBadge"), material::kPink800, badge);
+    m_mmBadge->hide();
     nameRow->addWidget(m_lockBadge);
     nameRow->addWidget(m_mmBadge);
     names->addLayout(nameRow);

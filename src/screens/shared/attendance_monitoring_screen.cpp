@@ -30,6 +30,10 @@
 
 namespace {
 
+// The summary's count chips: the count in its colour on a light tint of it.
+const BadgeLook kSummaryChip{
+    .groundAlpha = 31, .radius = 10, .padX = 10, .padY = 3, .style = toolkit::TextStyle::LabelMedium};
+
 struct StatusGroup {
     const char* status;
     const char* label;
@@ -56,18 +60,6 @@ QString statusOf(const QJsonObject& row)
 }
 QJsonObject studentOf(const QJsonObject& row) { return row.value(QStringLiteral("students")).toObject(); }
 QString studentNameOf(const QJsonObject& row) { return studentOf(row).value(QStringLiteral("full_name")).toString(); }
-
-QWidget* monitorChip(const QString& text, const QColor& color)
-{
-    QColor tint = color;
-    tint.setAlphaF(0.12);
-    auto* chip = styledLabel(text, toolkit::TextStyle::LabelMedium, QStringLiteral("summaryChip"), color);
-    chip->setProperty("text", text);
-    chip->setStyleSheet(
-        chip->styleSheet()
-        + QStringLiteral(" background: %1; border-radius: 10px; padding: 3px 10px;").arg(dashboardCssColor(tint)));
-    return chip;
-}
 
 } // namespace
 
@@ -193,16 +185,19 @@ QWidget* AttendanceMonitoringScreen::buildPage() const
             return r.value(QStringLiteral("status")).toString() == QLatin1String(status);
         }));
     };
-    flow->addWidget(monitorChip(QStringLiteral("Absen: %1").arg(count("absen")), material::kRed500));
-    flow->addWidget(monitorChip(QStringLiteral("Izin: %1").arg(count("izin")), material::kBlue500));
-    flow->addWidget(monitorChip(QStringLiteral("Sakit: %1").arg(count("sakit")), material::kOrange500));
+    flow->addWidget(badgeLabel(QStringLiteral("Absen: %1").arg(count("absen")), QStringLiteral("summaryChip"),
+                               material::kRed500, kSummaryChip));
+    flow->addWidget(badgeLabel(QStringLiteral("Izin: %1").arg(count("izin")), QStringLiteral("summaryChip"),
+                               material::kBlue500, kSummaryChip));
+    flow->addWidget(badgeLabel(QStringLiteral("Sakit: %1").arg(count("sakit")), QStringLiteral("summaryChip"),
+                               material::kOrange500, kSummaryChip));
     for (const StatusGroup& group : kStatusGroups) {
         const QLatin1String status(group.status);
         if (status == QLatin1String("absen") || status == QLatin1String("izin") || status == QLatin1String("sakit"))
             continue;
         if (const int n = count(group.status); n > 0)
-            flow->addWidget(
-                monitorChip(QString::fromUtf8(group.label) + QStringLiteral(": ") + QString::number(n), group.color));
+            flow->addWidget(badgeLabel(QString::fromUtf8(group.label) + QStringLiteral(": ") + QString::number(n),
+                                       QStringLiteral("summaryChip"), group.color, kSummaryChip));
     }
     summaryColumn->addWidget(chips);
     column->addWidget(summary);
@@ -230,7 +225,8 @@ QWidget* AttendanceMonitoringScreen::buildPage() const
         auto* label = styledLabel(QString::fromUtf8(group.label), toolkit::TextStyle::TitleSmall);
         label->setStyleSheet(QStringLiteral("font-weight: bold;"));
         header->addWidget(label, 1);
-        header->addWidget(monitorChip(QString::number(rows.size()) + QStringLiteral(" siswa"), group.color));
+        header->addWidget(badgeLabel(QString::number(rows.size()) + QStringLiteral(" siswa"),
+                                     QStringLiteral("summaryChip"), group.color, kSummaryChip));
         cardColumn->addLayout(header);
         cardColumn->addWidget(new toolkit::Divider);
         for (const QJsonObject& row : rows) {

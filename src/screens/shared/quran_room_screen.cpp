@@ -48,19 +48,15 @@
 
 namespace {
 
+// The room's level and reading chips: the text on a light ground, rounded.
+BadgeLook roomChip(const QColor& ground) { return {.ground = ground, .radius = 8, .padX = 8, .padY = 3}; }
+
 const QColor kAmber(0xFF, 0x8F, 0x00);
 
 std::optional<QString> signedInId()
 {
     const std::optional<UserModel>& user = toolkit::read<AuthProvider>().user();
     return user ? std::optional<QString>(user->id) : std::nullopt;
-}
-
-QLabel* tintedChip(const QString& text, const QColor& ground, const QString& name)
-{
-    QLabel* chip = styledLabel(text, toolkit::TextStyle::LabelSmall, name);
-    chip->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px; padding: 3px 8px;").arg(ground.name()));
-    return chip;
 }
 
 // ---- the reading dialog -------------------------------------------------------------------------------
@@ -82,8 +78,8 @@ public:
         QVBoxLayout* column = quranDialogColumn(this, QStringLiteral("roomReadingDialog"), toolkit::Icon("menu_book"),
                                                 material::kGreen700, QStringLiteral("Ngaji ") + student.fullName);
         if (student.isQuranLevelSet())
-            column->addWidget(tintedChip(QStringLiteral("Level santri: ") + student.quranLevelLabel(),
-                                         material::kGreen50, QStringLiteral("levelChip")),
+            column->addWidget(badgeLabel(QStringLiteral("Level santri: ") + student.quranLevelLabel(),
+                                         QStringLiteral("levelChip"), {}, roomChip(material::kGreen50)),
                               0, Qt::AlignLeft);
         column->addWidget(styledLabel(QStringLiteral("Kategori Ngaji"), toolkit::TextStyle::LabelLarge));
         auto* chips = new QHBoxLayout;
@@ -706,10 +702,11 @@ QWidget* QuranRoomScreen::buildNgajiTab()
         auto* chipRow = new QHBoxLayout;
         const QString keterangan = readingKeterangan(reading);
         if (s.isQuranLevelSet())
-            chipRow->addWidget(tintedChip(s.quranLevelLabel(), material::kGreen50, QStringLiteral("readingChip")));
+            chipRow->addWidget(
+                badgeLabel(s.quranLevelLabel(), QStringLiteral("readingChip"), {}, roomChip(material::kGreen50)));
         else
-            chipRow->addWidget(tintedChip(keterangan, reading ? QColor(0xE3, 0xF2, 0xFD) : QColor(0xEE, 0xEE, 0xEE),
-                                          QStringLiteral("readingChip")));
+            chipRow->addWidget(badgeLabel(keterangan, QStringLiteral("readingChip"), {},
+                                          roomChip(reading ? material::kBlue50 : material::kGrey200)));
         if (m_supervisor) {
             auto* level = new toolkit::IconButton(toolkit::Icon("edit"), QStringLiteral("Ubah kategori"));
             level->setObjectName(QStringLiteral("levelButton"));

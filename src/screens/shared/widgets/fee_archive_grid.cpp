@@ -77,9 +77,9 @@ QList<QWidget*> FeeArchiveBook::rowCells(const StudentModel& s, int position) co
     nameRow->setContentsMargins(0, 0, 0, 0);
     nameRow->setSpacing(3);
     if (s.isKurangMampu())
-        nameRow->addWidget(feeChip(QStringLiteral("KM"), material::kOrange800, QStringLiteral("badgeKm")));
+        nameRow->addWidget(badgeLabel(QStringLiteral("KM"), QStringLiteral("badgeKm"), material::kOrange800, kFeeChip));
     if (hasScholarship(s.id))
-        nameRow->addWidget(feeChip(QStringLiteral("B"), material::kGreen700, QStringLiteral("badgeB")));
+        nameRow->addWidget(badgeLabel(QStringLiteral("B"), QStringLiteral("badgeB"), material::kGreen700, kFeeChip));
     // The name takes what the badges leave of the column and ends in "…" when longer.
     nameRow->addWidget(styledElidedLabel(s.fullName, toolkit::TextStyle::LabelMedium, QStringLiteral("studentName")),
                        1);
@@ -93,7 +93,7 @@ QList<QWidget*> FeeArchiveBook::rowCells(const StudentModel& s, int position) co
         ok->setPixmap(toolkit::iconPixmap(toolkit::Icon("check_circle"), material::kGreen700, 16));
         cells << ok;
     } else {
-        cells << feeChip(QString::number(owed), material::kRed700, QStringLiteral("arrearCount"));
+        cells << badgeLabel(QString::number(owed), QStringLiteral("arrearCount"), material::kRed700, kFeeChip);
     }
     for (int m = 1; m <= 12; ++m)
         cells << feeArchiveMonthCell(isPaid(s.id, m), isDue(m));

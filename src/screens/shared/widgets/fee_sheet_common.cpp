@@ -20,20 +20,6 @@
 #include <QPointer>
 #include <QStackedLayout>
 
-QLabel* feeChip(const QString& text, const QColor& color, const QString& name)
-{
-    auto* chip = new QLabel(text);
-    chip->setObjectName(name);
-    QColor tint = color;
-    tint.setAlpha(30);
-    chip->setStyleSheet(QStringLiteral("color: %1; background: %2; border: 1px solid %1; border-radius: 4px; "
-                                       "font-size: 10px; font-weight: bold; padding: 0 2px;")
-                            .arg(color.name(), tint.name(QColor::HexArgb)));
-    // As tall as its text and padding, never stretched by its row.
-    chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    return chip;
-}
-
 PdfBarAction addPdfBarAction(toolkit::AppBar* bar, QObject* context, std::function<void()> run)
 {
     PdfBarAction action;

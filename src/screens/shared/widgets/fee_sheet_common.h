@@ -1,6 +1,7 @@
 #pragma once
 // What the treasurer's lists share: the chips of the fee tables, the table of a list with its
 // empty text, the PDF action of the printouts and the flow that makes one.
+#include "widgets/styled_label.h"
 #include <QByteArray>
 #include <QCoroTask>
 #include <QString>
@@ -18,8 +19,9 @@ class AppBar;
 class IconButton;
 } // namespace toolkit
 
-// A small label in `color` on a light tint of it with a hairline border of it.
-QLabel* feeChip(const QString& text, const QColor& color, const QString& name);
+// The fee screens' chips: a small semi-bold label in its colour on a light tint of it, with a
+// hairline border of it.
+inline const BadgeLook kFeeChip{.groundAlpha = 30, .radius = 4, .padX = 2, .padY = 0, .bold = true, .outlined = true};
 
 // The title bar's PDF action for the treasurer's printouts: an icon with the tooltip "Cetak PDF"
 // that runs `run`, and beside it the 18 × 18 progress ring ("pdfProgress") that stands in its
