@@ -299,7 +299,11 @@ TEST_F(BkLayananScreenTest, TheServiceRouteListsConsultationsAndReferralsAndFoll
     EXPECT_EQ(screen->appBar()->title(), "Layanan BK");
     EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("pickClassText"))->text(),
               "Pilih kelas untuk melihat layanan BK.");
-    screen->selectClass(classId("8B"));
+    // The class is chosen in the picker's open list.
+    auto* picker = screen->findChild<toolkit::DropDown*>(QStringLiteral("classPicker"));
+    ASSERT_NE(picker, nullptr);
+    ASSERT_TRUE(ts::waitUntil([&] { return picker->findData(classId("8B")) >= 0; }));
+    ASSERT_NO_FATAL_FAILURE(ts::chooseEntryAt(picker, picker->findData(classId("8B"))));
     EXPECT_TRUE(ts::waitUntil([&] {
         return cardTitles(screen)
                == QStringList({"Konsultasi orang tua tentang prestasi belajar", "Rujukan ke psikolog puskesmas"});
