@@ -2,6 +2,7 @@
 // gives.
 #include "services/pdf_report_service.h"
 
+#include "helpers/failure_text.h"
 #include "helpers/snackbar_helper.h"
 #include "services/app_exception.h"
 #include "widgets/pdf_action_dialog.h"
@@ -108,4 +109,18 @@ QCoro::Task<> PdfReportService::runReportAction(QWidget* context, QString action
 {
     co_await runAction(*this, context, std::move(action), std::move(pdf), std::move(fileName), false,
                        &SnackBarHelper::success);
+}
+
+QCoro::Task<> PdfReportService::offerBkProgramReport(QWidget* context, QList<BkProgramModel> programs)
+{
+    QPointer<QWidget> guard(context);
+    try {
+        PdfReportService pdf;
+        const QByteArray bytes = co_await pdf.generateBkProgramReport(std::move(programs));
+        if (guard)
+            co_await showPdfOptions(context, bytes, QStringLiteral("pemetaan_program_bk.pdf"));
+    } catch (const std::exception& e) {
+        if (guard)
+            SnackBarHelper::error(context, QStringLiteral("Gagal: ") + failureText(e));
+    }
 }

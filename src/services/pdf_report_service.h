@@ -348,6 +348,9 @@ public:
     // caller.
     static QCoro::Task<> showPdfOptions(QWidget* context, QByteArray pdf, QString fileName,
                                         QString title = QStringLiteral("Laporan PDF"));
+    // The programme map of `programs` ("pemetaan_program_bk.pdf") offered through
+    // showPdfOptions; a failure is the notice "Gagal: " and its text over `context`.
+    static QCoro::Task<> offerBkProgramReport(QWidget* context, QList<BkProgramModel> programs);
 
     // The system's print dialog with a preview of the document, as the print job "Document".
     QCoro::Task<> previewPdf(QByteArray pdf);

@@ -76,23 +76,14 @@ QCoro::Task<> printStudentCards(QWidget* context, QString prompt, QString classN
     const std::optional<QString> year = co_await chooseCardYear(context, prompt);
     if (!year || !guard)
         co_return;
-    try {
-        const std::optional<InstitutionProfile> profile = co_await selectInstitutionProfile(context);
-        if (!profile || !guard)
-            co_return;
-        StudentCardService service;
-        const QByteArray pdf =
-            co_await service.generateCardPdf(*year, className, profile->headmasterName, profile->headmasterNip,
-                                             profile->address, profile->name, students);
-        if (!guard)
-            co_return;
-        const CardAction action = co_await chooseCardAction(context, message);
-        if (guard)
-            co_await runCardAction(context, action, pdf, fileName);
-    } catch (const std::exception& e) {
-        if (guard)
-            SnackBarHelper::error(context, QStringLiteral("Gagal cetak kartu: ") + failureText(e));
-    }
+    co_await printCardDocument(
+        context,
+        [year = *year, className, students](InstitutionProfile profile) -> QCoro::Task<QByteArray> {
+            StudentCardService service;
+            co_return co_await service.generateCardPdf(year, className, profile.headmasterName, profile.headmasterNip,
+                                                       profile.address, profile.name, students);
+        },
+        message, fileName);
 }
 
 } // namespace

@@ -439,11 +439,9 @@ QCoro::Task<> BkProgramScreen::_export()
     render();
     try {
         BkService service;
-        const QList<BkProgramModel> programs = co_await service.getPrograms();
-        PdfReportService pdf;
-        const QByteArray bytes = co_await pdf.generateBkProgramReport(programs);
+        QList<BkProgramModel> programs = co_await service.getPrograms();
         if (self)
-            co_await PdfReportService::showPdfOptions(this, bytes, QStringLiteral("pemetaan_program_bk.pdf"));
+            co_await PdfReportService::offerBkProgramReport(this, std::move(programs));
     } catch (const std::exception& e) {
         if (self)
             SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));

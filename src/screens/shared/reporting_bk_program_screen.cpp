@@ -150,10 +150,7 @@ QCoro::Task<> ReportingBkProgramScreen::_export()
             co_return;
         m_programs = programs;
         render();
-        PdfReportService pdf;
-        const QByteArray bytes = co_await pdf.generateBkProgramReport(programs);
-        if (self)
-            co_await PdfReportService::showPdfOptions(this, bytes, QStringLiteral("pemetaan_program_bk.pdf"));
+        co_await PdfReportService::offerBkProgramReport(this, std::move(programs));
     } catch (const std::exception& e) {
         if (self)
             SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
