@@ -661,6 +661,7 @@ QCoro::Task<> DashboardFrame::runLoad()
     }
     if (!reads) {
         m_running = false;
+        reloadIfAsked();
         co_return;
     }
     setLoading(true);
@@ -692,11 +693,16 @@ QCoro::Task<> DashboardFrame::runLoad()
         else
             SnackBarHelper::plain(m_screen, text);
     }
-    if (m_again) {
-        // A reload asked for during this load runs after its result has been drawn.
-        m_again = false;
-        QTimer::singleShot(0, m_screen, [this] { reload(); });
-    }
+    reloadIfAsked();
+}
+
+void DashboardFrame::reloadIfAsked()
+{
+    // A reload asked for during the load that ended runs after its result has been drawn.
+    if (!m_again)
+        return;
+    m_again = false;
+    QTimer::singleShot(0, m_screen, [this] { reload(); });
 }
 
 void DashboardFrame::setLoading(bool loading)
@@ -726,22 +732,3 @@ void DashboardFrame::showPage(QWidget* page)
 }
 
 void DashboardFrame::showPage() { m_states->setCurrentWidget(m_scroll); }
-
-QWidget* failedLoadPage(const QString& text, std::function<void()> retry)
-{
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("failedLoadPage"));
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(24, 48, 24, 24);
-    column->addWidget(new IconView(toolkit::Icon("error_outline"), 48, material::kRed500), 0, Qt::AlignHCenter);
-    QLabel* message = styledLabel(text, toolkit::TextStyle::BodyMedium, QStringLiteral("errorText"));
-    message->setAlignment(Qt::AlignCenter);
-    message->setWordWrap(true);
-    column->addWidget(message);
-    auto* again = new toolkit::FilledButton(QStringLiteral("Coba Lagi"));
-    again->setObjectName(QStringLiteral("retryButton"));
-    QObject::connect(again, &QPushButton::clicked, page, std::move(retry));
-    column->addWidget(again, 0, Qt::AlignHCenter);
-    column->addStretch(1);
-    return page;
-}

@@ -187,10 +187,6 @@ class IconButton;
 class Scaffold;
 } // namespace toolkit
 
-// The page of a first load that failed: the error icon, `text` ("errorText") and "Coba Lagi"
-// ("retryButton"), which runs `retry`.
-QWidget* failedLoadPage(const QString& text, std::function<void()> retry);
-
 // One read of a dashboard's table of reads: its name among the failures ("Daftar Kamar") and the
 // read under way, which gives the step that puts what it read on the screen.
 struct DashboardRead {
@@ -279,6 +275,7 @@ public:
 private:
     void build(const QString& title, const QString& refreshName, std::function<void()> refresh);
     QCoro::Task<> runLoad();
+    void reloadIfAsked();
     void setLoading(bool loading);
 
     toolkit::Scaffold* m_screen;
