@@ -264,7 +264,7 @@ BosRencanaRowsDialog::BosRencanaRowsDialog(BosRowsDialogSetup setup, QWidget* pa
     connect(add, &QPushButton::clicked, this, [this] { _addRow(); });
     addField(add, QStringLiteral("addRowButton"));
 
-    QColor blue(0xE3F2FD);
+    const QColor& blue = material::kBlue50;
     auto* totalBox = new TintedBox(blue, 8);
     auto* totalRow = new QHBoxLayout(totalBox);
     totalRow->setContentsMargins(12, 8, 12, 8);

@@ -4,6 +4,7 @@
 #include "helpers/format_helpers.h"
 #include "helpers/log_categories.h"
 #include "helpers/snackbar_helper.h"
+#include "models/attendance_status.h"
 #include "services/pdf_report_service.h"
 #include "widgets/app_drawer.h"
 #include "widgets/icon_view.h"
@@ -54,18 +55,23 @@ struct CellConfig {
     toolkit::Icon icon;
 };
 
+// A status's colours as the status table gives them.
+QColor statusColor(const char* status) { return attendanceStatus(QLatin1String(status))->color; }
+QColor statusTint(const char* status) { return attendanceStatus(QLatin1String(status))->tint; }
+
 // In the legend's order.
 const CellConfig kCellConfigs[] = {
-    {"hadir", "Hadir", QColor(0x2E7D32), QColor(0xC8E6C9), toolkit::Icon("check")},
-    {"hadir_mulai", "Hadir (mulai)", QColor(0x00897B), QColor(0xB2DFDB), toolkit::Icon("login")},
-    {"hadir_tidak_lengkap", "Hadir (Tdk Lengkap)", QColor(0xF9A825), QColor(0xFEF3C7),
-     toolkit::Icon("hourglass_bottom")},
-    {"absen", "Absen", QColor(0xC62828), QColor(0xFFCDD2), toolkit::Icon("close")},
-    {"sakit", "Sakit", QColor(0xE65100), QColor(0xFFE0B2), toolkit::Icon("sick")},
-    {"izin", "Izin", QColor(0x1565C0), QColor(0xBBDEFB), toolkit::Icon("info")},
-    {"pulang_izin", "Pulang Izin", QColor(0x0277BD), QColor(0xB3E5FC), toolkit::Icon("logout")},
-    {"pulang_sakit", "Pulang Sakit", QColor(0xBF360C), QColor(0xFFCCBC), toolkit::Icon("local_hospital")},
-    {"skor", "BO", QColor(0x880E4F), QColor(0xF8BBD0), toolkit::Icon("gavel")},
+    {"hadir", "Hadir", statusColor("hadir"), statusTint("hadir"), toolkit::Icon("check")},
+    {"hadir_mulai", "Hadir (mulai)", statusColor("hadir_mulai"), statusTint("hadir_mulai"), toolkit::Icon("login")},
+    {"hadir_tidak_lengkap", "Hadir (Tdk Lengkap)", statusColor("hadir_tidak_lengkap"),
+     statusTint("hadir_tidak_lengkap"), toolkit::Icon("hourglass_bottom")},
+    {"absen", "Absen", statusColor("absen"), statusTint("absen"), toolkit::Icon("close")},
+    {"sakit", "Sakit", statusColor("sakit"), statusTint("sakit"), toolkit::Icon("sick")},
+    {"izin", "Izin", statusColor("izin"), statusTint("izin"), toolkit::Icon("info")},
+    {"pulang_izin", "Pulang Izin", statusColor("pulang_izin"), statusTint("pulang_izin"), toolkit::Icon("logout")},
+    {"pulang_sakit", "Pulang Sakit", statusColor("pulang_sakit"), statusTint("pulang_sakit"),
+     toolkit::Icon("local_hospital")},
+    {"skor", "BO", statusColor("skor"), statusTint("skor"), toolkit::Icon("gavel")},
 };
 
 const CellConfig* cellConfigOf(const QString& status)
@@ -83,10 +89,14 @@ struct Counter {
     QColor color;
 };
 const Counter kCounters[] = {
-    {"H", "Hadir", &StudentRow::h, QColor(0x2E7D32)}, {"HT", "HT", &StudentRow::ht, QColor(0xF9A825)},
-    {"A", "Absen", &StudentRow::a, QColor(0xC62828)}, {"S", "Sakit", &StudentRow::s, QColor(0xE65100)},
-    {"I", "Izin", &StudentRow::i, QColor(0x1565C0)},  {"PI", "PI", &StudentRow::pi, QColor(0x0277BD)},
-    {"PS", "PS", &StudentRow::ps, QColor(0xBF360C)},  {"BO", "BO", &StudentRow::bo, QColor(0x880E4F)},
+    {"H", "Hadir", &StudentRow::h, statusColor("hadir")},
+    {"HT", "HT", &StudentRow::ht, statusColor("hadir_tidak_lengkap")},
+    {"A", "Absen", &StudentRow::a, statusColor("absen")},
+    {"S", "Sakit", &StudentRow::s, statusColor("sakit")},
+    {"I", "Izin", &StudentRow::i, statusColor("izin")},
+    {"PI", "PI", &StudentRow::pi, statusColor("pulang_izin")},
+    {"PS", "PS", &StudentRow::ps, statusColor("pulang_sakit")},
+    {"BO", "BO", &StudentRow::bo, statusColor("skor")},
 };
 
 int* counterFor(StudentRow& row, const QString& status)
@@ -595,7 +605,7 @@ QWidget* KeputraMadrasahStudentAbsentScreen::buildContent()
         footerFlow->addWidget(chip);
     }
     const int percent = attendancePercent(m_gridRows);
-    const QColor badgeColor = percent >= 80 ? QColor(0x2E7D32) : QColor(0xC62828);
+    const QColor badgeColor = percent >= 80 ? material::kGreen800 : material::kRed800;
     auto* badge = styledLabel(QStringLiteral("Kehadiran %1%").arg(percent), toolkit::TextStyle::LabelLarge,
                               QStringLiteral("attendanceBadge"), Qt::white);
     badge->setProperty("percent", percent);

@@ -44,9 +44,9 @@ struct LeaveStateStyle {
 };
 
 const LeaveStateStyle kLeaveStateStyles[] = {
-    {"menunggu", "Menunggu", QColor(0xFF9800)},
-    {"disetujui", "Disetujui", QColor(0x4CAF50)},
-    {"ditolak", "Ditolak", QColor(0xF44336)},
+    {"menunggu", "Menunggu", material::kOrange500},
+    {"disetujui", "Disetujui", material::kGreen500},
+    {"ditolak", "Ditolak", material::kRed500},
 };
 
 LeaveStateStyle leaveStyleOf(const QString& status)
@@ -54,7 +54,7 @@ LeaveStateStyle leaveStyleOf(const QString& status)
     for (const LeaveStateStyle& look : kLeaveStateStyles)
         if (status == QLatin1String(look.key))
             return look;
-    return {nullptr, nullptr, QColor(0x9E9E9E)};
+    return {nullptr, nullptr, material::kGrey500};
 }
 
 QString leaveDayText(const QDate& day, const char* format) { return formatDate(day, QString::fromLatin1(format)); }
@@ -64,7 +64,7 @@ QWidget* emptyLeaveList()
     auto* box = new QWidget;
     auto* column = new QVBoxLayout(box);
     column->addStretch(1);
-    column->addWidget(new IconView(toolkit::Icon("event_busy"), 56, QColor(0xBDBDBD)), 0, Qt::AlignHCenter);
+    column->addWidget(new IconView(toolkit::Icon("event_busy"), 56, material::kGrey400), 0, Qt::AlignHCenter);
     QLabel* text = styledLabel(QStringLiteral("Belum ada pengajuan cuti"), toolkit::TextStyle::BodyMedium,
                                QStringLiteral("emptyText"));
     toolkit::setSecondaryText(text);
@@ -153,7 +153,7 @@ QWidget* KurikulumTeacherLeaveScreen::leaveCard(const TeacherLeaveModel& leave)
     head->addWidget(badge);
     column->addLayout(head);
 
-    auto* dates = new TintedBox(QColor(0xF5F5F5), 8);
+    auto* dates = new TintedBox(material::kGrey100, 8);
     auto* datesColumn = new QVBoxLayout(dates);
     datesColumn->setContentsMargins(10, 8, 10, 8);
     datesColumn->setSpacing(4);
@@ -161,7 +161,7 @@ QWidget* KurikulumTeacherLeaveScreen::leaveCard(const TeacherLeaveModel& leave)
     if (leave.endDate.date() != leave.startDate.date())
         span += QStringLiteral(" — ") + leaveDayText(leave.endDate.date(), "dd MMM yyyy");
     auto* spanRow = new QHBoxLayout;
-    spanRow->addWidget(new IconView(toolkit::Icon("date_range"), 16, QColor(0x616161)));
+    spanRow->addWidget(new IconView(toolkit::Icon("date_range"), 16, material::kGrey700));
     spanRow->addWidget(styledLabel(span, toolkit::TextStyle::LabelLarge, QStringLiteral("leaveDates")), 1);
     datesColumn->addLayout(spanRow);
     datesColumn->addWidget(styledLabel(TeacherLeaveModel::reasonLabel(leave.reason).value_or(leave.reason),
@@ -179,7 +179,7 @@ QWidget* KurikulumTeacherLeaveScreen::leaveCard(const TeacherLeaveModel& leave)
         auto* actions = new QHBoxLayout;
         auto* reject = new QPushButton(QStringLiteral("Tolak"));
         reject->setObjectName(QStringLiteral("rejectButton"));
-        reject->setIcon(toolkit::iconIcon(toolkit::Icon("close"), QColor(0xF44336), QColor(), 16));
+        reject->setIcon(toolkit::iconIcon(toolkit::Icon("close"), material::kRed500, QColor(), 16));
         reject->setStyleSheet(QStringLiteral("QPushButton { color: #F44336; border: 1px solid #F44336; "
                                              "border-radius: 8px; padding: 6px 12px; background: white; }"));
         connect(reject, &QPushButton::clicked, this,

@@ -41,9 +41,9 @@ const QList<ChipLook>& chipLooks()
     static const QList<ChipLook> looks{
         {"hadir_tidak_lengkap", "HADIR TDK LENGKAP", status("hadir_tidak_lengkap"), toolkit::Icon("hourglass_empty")},
         {"hadir", "HADIR", status("hadir"), toolkit::Icon("check_circle")},
-        {"pulang_izin", "PULANG IZIN", material::rgb(0x0277BD), toolkit::Icon("exit_to_app")},
-        {"pulang_sakit", "PULANG SAKIT", material::rgb(0xBF360C), toolkit::Icon("local_hospital")},
-        {"skor", "SKORSING", material::rgb(0x880E4F), toolkit::Icon("gavel")},
+        {"pulang_izin", "PULANG IZIN", material::kLightBlue800, toolkit::Icon("exit_to_app")},
+        {"pulang_sakit", "PULANG SAKIT", material::kDeepOrange900, toolkit::Icon("local_hospital")},
+        {"skor", "SKORSING", material::kPink900, toolkit::Icon("gavel")},
         {"izin", "IZIN", status("izin"), toolkit::Icon("info")},
         {"sakit", "SAKIT", status("sakit"), toolkit::Icon("sick")},
         {"absen", "TIDAK HADIR", status("absen"), toolkit::Icon("cancel")},

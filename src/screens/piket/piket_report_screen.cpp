@@ -5,6 +5,7 @@
 #include "helpers/format_helpers.h"
 #include "helpers/snackbar_helper.h"
 #include "helpers/timezone_helper.h"
+#include "models/attendance_status.h"
 #include "providers/auth_provider.h"
 #include "screens/piket/piket_date_row.h"
 #include "screens/shared/widgets/no_piket_schedule_panel.h"
@@ -58,28 +59,28 @@ toolkit::CircularProgress* busyRing(QWidget* host, const QColor& color)
     return ring;
 }
 
-struct StatusLook {
+struct StatusIcon {
     const char* status;
     toolkit::Icon icon;
-    QColor color;
 };
 
-// How a student's status is drawn in card C; any other status: a grey question mark, red text.
-const StatusLook kStatusLooks[] = {
-    {"hadir", toolkit::Icon("check_circle"), QColor(0x2E7D32)},
-    {"hadir_mulai", toolkit::Icon("login"), QColor(0x00897B)},
-    {"hadir_tidak_lengkap", toolkit::Icon("hourglass_empty"), QColor(0xF9A825)},
-    {"absen", toolkit::Icon("cancel"), QColor(0xC62828)},
-    {"sakit", toolkit::Icon("sick"), QColor(0xE65100)},
-    {"izin", toolkit::Icon("info"), QColor(0x1565C0)},
-    {"pulang_izin", toolkit::Icon("exit_to_app"), QColor(0x0277BD)},
-    {"pulang_sakit", toolkit::Icon("local_hospital"), QColor(0xBF360C)},
-    {"skor", toolkit::Icon("gavel"), QColor(0x880E4F)},
-    {"cuti", toolkit::Icon("event_busy"), QColor(0x6A1B9A)},
-    {"mm", toolkit::Icon("female"), QColor(0xAD1457)},
+// The icon a student's status is drawn with in card C, in the status's own colour; any other
+// status: a grey question mark, red text.
+const StatusIcon kStatusIcons[] = {
+    {"hadir", toolkit::Icon("check_circle")},
+    {"hadir_mulai", toolkit::Icon("login")},
+    {"hadir_tidak_lengkap", toolkit::Icon("hourglass_empty")},
+    {"absen", toolkit::Icon("cancel")},
+    {"sakit", toolkit::Icon("sick")},
+    {"izin", toolkit::Icon("info")},
+    {"pulang_izin", toolkit::Icon("exit_to_app")},
+    {"pulang_sakit", toolkit::Icon("local_hospital")},
+    {"skor", toolkit::Icon("gavel")},
+    {"cuti", toolkit::Icon("event_busy")},
+    {"mm", toolkit::Icon("female")},
 };
 
-const QColor kGreen(0x2E7D32);
+const QColor& kGreen = material::kGreen800;
 
 // The level labels of cards C and D.
 QString levelLabel(const QString& level)
@@ -395,7 +396,7 @@ QWidget* PiketReportScreen::buildPage()
         if (m_draft->updatedAt)
             line += QStringLiteral(" • ") + formatDateTime(toWib(*m_draft->updatedAt), QStringLiteral("HH:mm"));
         QLabel* draft =
-            styledLabel(line, toolkit::TextStyle::LabelMedium, QStringLiteral("draftLine"), QColor(0x1976D2));
+            styledLabel(line, toolkit::TextStyle::LabelMedium, QStringLiteral("draftLine"), material::kBlue700);
         draft->setStyleSheet(draft->styleSheet()
                              + QStringLiteral("background: #E3F2FD; padding: 6px 10px; border-radius: 8px;"));
         column->addWidget(dashboardPadded(draft));
@@ -496,12 +497,14 @@ QWidget* PiketReportScreen::buildStudents()
                 students->addWidget(styledLabel(QStringLiteral("Aman"), toolkit::TextStyle::BodyMedium,
                                                 QStringLiteral("classAman"), kGreen));
             for (const StudentStatusReport& s : c.students) {
-                StatusLook look{"", toolkit::Icon("help_outline"), QColor(0x9E9E9E)};
-                QColor textColor(0xD32F2F);
-                for (const StatusLook& l : kStatusLooks)
-                    if (s.status == QLatin1String(l.status)) {
-                        look = l;
-                        textColor = l.color;
+                toolkit::Icon icon("help_outline");
+                QColor iconColor = material::kGrey500;
+                QColor textColor = material::kRed700;
+                const AttendanceStatus* status = attendanceStatus(s.status);
+                for (const StatusIcon& l : kStatusIcons)
+                    if (status && s.status == QLatin1String(l.status)) {
+                        icon = l.icon;
+                        iconColor = textColor = status->color;
                     }
                 QString text = PiketReportText::titleCase(s.name);
                 if (s.code == QLatin1String("HT")) {
@@ -515,7 +518,7 @@ QWidget* PiketReportScreen::buildStudents()
                     text += QStringLiteral(" (") + s.code + QStringLiteral(")");
                 }
                 auto* line = new QHBoxLayout;
-                line->addWidget(new IconView(look.icon, 12, look.color));
+                line->addWidget(new IconView(icon, 12, iconColor));
                 line->addWidget(
                     styledLabel(text, toolkit::TextStyle::BodySmall, QStringLiteral("studentLine"), textColor), 1);
                 students->addLayout(line);

@@ -32,7 +32,7 @@
 
 namespace {
 
-QLabel* rekapLabel(const QString& text, int points, bool bold, const QColor& color = QColor(0x212121),
+QLabel* rekapLabel(const QString& text, int points, bool bold, const QColor& color = material::kGrey900,
                    const QString& name = QString())
 {
     auto* label = new QLabel(text);
@@ -163,11 +163,11 @@ QWidget* BosRekapTotalScreen::buildContent()
         inner->addWidget(wrapping(rekapLabel(bos::fmt(value), 13, true, color, name)));
         return card;
     };
-    cards->addWidget(summary(QStringLiteral("Total Anggaran"), budget, QColor(0x2196F3), QStringLiteral("totalBudget")),
-                     1);
-    cards->addWidget(summary(QStringLiteral("Total Belanja"), spent, QColor(0xFF9800), QStringLiteral("totalSpent")),
-                     1);
-    cards->addWidget(summary(QStringLiteral("Sisa"), remainder, remainder < 0 ? QColor(0xF44336) : QColor(0x4CAF50),
+    cards->addWidget(
+        summary(QStringLiteral("Total Anggaran"), budget, material::kBlue500, QStringLiteral("totalBudget")), 1);
+    cards->addWidget(
+        summary(QStringLiteral("Total Belanja"), spent, material::kOrange500, QStringLiteral("totalSpent")), 1);
+    cards->addWidget(summary(QStringLiteral("Sisa"), remainder, remainder < 0 ? material::kRed500 : material::kGreen500,
                              QStringLiteral("totalRemainder")),
                      1);
     column->addLayout(cards);
@@ -177,7 +177,7 @@ QWidget* BosRekapTotalScreen::buildContent()
     for (const BosRekapTotal& t : m_totals)
         column->addWidget(realisationTile(t));
     if (!m_items.isEmpty()) {
-        column->addWidget(rekapLabel(QStringLiteral("Rekap Barang per Tingkat"), 16, true, QColor(0x212121),
+        column->addWidget(rekapLabel(QStringLiteral("Rekap Barang per Tingkat"), 16, true, material::kGrey900,
                                      QStringLiteral("itemsHeading")));
         for (const BosRekapTingkat& level : m_items)
             column->addWidget(itemSection(level));
@@ -224,27 +224,27 @@ QWidget* BosRekapTotalScreen::levelTable()
     double spent = 0;
     int r = 1;
     for (const BosRekapTotal& t : m_totals) {
-        const QColor fill = r % 2 == 1 ? QColor(Qt::white) : QColor(0xF5F5F5);
+        const QColor fill = r % 2 == 1 ? QColor(Qt::white) : material::kGrey100;
         QHBoxLayout* first =
-            cell(r, 0, rekapLabel(t.tingkat, 12, false, QColor(0x212121), QStringLiteral("levelName")), fill);
+            cell(r, 0, rekapLabel(t.tingkat, 12, false, material::kGrey900, QStringLiteral("levelName")), fill);
         first->insertWidget(0, rekapBadge(t.tingkat));
         cell(r, 1, amount(rekapLabel(bos::fmt(t.totalAnggaran), 11, false)), fill);
         cell(r, 2, amount(rekapLabel(bos::fmt(t.totalBelanja), 11, false)), fill);
         cell(r, 3,
-             amount(rekapLabel(bos::fmt(t.sisa), 11, false, t.sisa < 0 ? QColor(0xC62828) : QColor(0x2E7D32),
+             amount(rekapLabel(bos::fmt(t.sisa), 11, false, t.sisa < 0 ? material::kRed800 : material::kGreen800,
                                QStringLiteral("levelRemainder"))),
              fill);
         budget += t.totalAnggaran;
         spent += t.totalBelanja;
         ++r;
     }
-    const QColor blue(0xE3F2FD);
+    const QColor& blue = material::kBlue50;
     cell(r, 0, rekapLabel(QStringLiteral("TOTAL"), 12, true), blue);
     cell(r, 1, amount(rekapLabel(bos::fmt(budget), 12, true)), blue);
     cell(r, 2, amount(rekapLabel(bos::fmt(spent), 12, true)), blue);
     cell(r, 3,
-         amount(
-             rekapLabel(bos::fmt(budget - spent), 12, true, budget - spent < 0 ? QColor(0xC62828) : QColor(0x2E7D32))),
+         amount(rekapLabel(bos::fmt(budget - spent), 12, true,
+                           budget - spent < 0 ? material::kRed800 : material::kGreen800)),
          blue);
     return card;
 }
@@ -262,7 +262,7 @@ QWidget* BosRekapTotalScreen::realisationTile(const BosRekapTotal& t)
     top->addWidget(rekapBadge(t.tingkat));
     top->addWidget(rekapLabel(t.tingkat, 13, true), 1);
     top->addWidget(rekapLabel(QString::number(realisation(t) * 100, 'f', 1) + QLatin1Char('%'), 13, true,
-                              QColor(0x212121), QStringLiteral("realisationPercent")));
+                              material::kGrey900, QStringLiteral("realisationPercent")));
     column->addLayout(top);
     auto* bar = new toolkit::LinearProgress;
     bar->setThickness(8);
@@ -335,7 +335,7 @@ QWidget* BosRekapTotalScreen::itemSection(const BosRekapTingkat& level)
     const Qt::Alignment align[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight, Qt::AlignRight};
     const auto put = [&](int row, const QStringList& cells, bool bold, const QColor& fill, const QString& name) {
         for (int c = 0; c < 4; ++c) {
-            QLabel* label = rekapLabel(cells.at(c), 12, bold, QColor(0x212121), name);
+            QLabel* label = rekapLabel(cells.at(c), 12, bold, material::kGrey900, name);
             label->setAlignment(align[c] | Qt::AlignVCenter);
             label->setAutoFillBackground(true);
             label->setStyleSheet(label->styleSheet()
@@ -346,11 +346,11 @@ QWidget* BosRekapTotalScreen::itemSection(const BosRekapTingkat& level)
     put(0,
         {QStringLiteral("Nama Barang"), QStringLiteral("Satuan"), QStringLiteral("Total Qty"),
          QStringLiteral("Total Harga")},
-        true, QColor(0xEEEEEE), QStringLiteral("itemHead"));
+        true, material::kGrey200, QStringLiteral("itemHead"));
     int r = 1;
     for (const BosRekapItem& item : level.items) {
         put(r, {item.namaItem, item.satuan, bos::fmtNum(item.totalJumlah), bos::fmt(item.totalHarga)}, false,
-            r % 2 == 1 ? QColor(Qt::white) : QColor(0xF5F5F5), QStringLiteral("itemCell"));
+            r % 2 == 1 ? QColor(Qt::white) : material::kGrey100, QStringLiteral("itemCell"));
         ++r;
     }
     QColor tint = bos::levelColor(level.tingkat);

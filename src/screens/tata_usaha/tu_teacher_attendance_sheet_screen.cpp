@@ -390,7 +390,7 @@ QCoro::Task<> TuTeacherAttendanceSheetScreen::_pickTeacher()
         auto* line = new QPushButton(u.fullName + QStringLiteral("\n")
                                      + (u.roles.isEmpty() ? QStringLiteral("-") : Roles::label(u.roles.first())));
         line->setObjectName(QStringLiteral("teacherChoice"));
-        line->setIcon(toolkit::iconIcon(toolkit::Icon("person"), QColor(0x616161)));
+        line->setIcon(toolkit::iconIcon(toolkit::Icon("person"), material::kGrey700));
         line->setFlat(true);
         line->setStyleSheet(QStringLiteral("text-align: left; padding: 6px;"));
         connect(line, &QPushButton::clicked, dialog, [dialog, chosen, i] {
@@ -434,7 +434,7 @@ QCoro::Task<> TuTeacherAttendanceSheetScreen::_pickProfile()
         for (int i = 0; i < profiles.size(); ++i) {
             auto* line = new QPushButton(profiles.at(i).name + QStringLiteral("\n") + profiles.at(i).headmasterName);
             line->setObjectName(QStringLiteral("profileChoice"));
-            line->setIcon(toolkit::iconIcon(toolkit::Icon("school"), QColor(0x616161)));
+            line->setIcon(toolkit::iconIcon(toolkit::Icon("school"), material::kGrey700));
             line->setFlat(true);
             line->setStyleSheet(QStringLiteral("text-align: left; padding: 6px;"));
             connect(line, &QPushButton::clicked, dialog, [dialog, chosen, i] {

@@ -234,7 +234,7 @@ QWidget* bosBudgetHeaderBox(const BosBudgetHeader& header, QWidget* below)
     if (header.showHeadmaster && a.kepalaMadrasahName)
         column->addWidget(styledLabel(QStringLiteral("Kepala Madrasah: ") + *a.kepalaMadrasahName,
                                       toolkit::TextStyle::BodyMedium, QStringLiteral("budgetHeadmaster"),
-                                      QColor(0x616161)));
+                                      material::kGrey700));
 
     const double remainder = a.nominal - header.spent;
     auto* amounts = new QHBoxLayout;
@@ -443,7 +443,7 @@ void BosBudgetScreen::addPlanHeading(QVBoxLayout* column, const QString& title, 
 {
     auto* heading = new QHBoxLayout;
     heading->setSpacing(8);
-    heading->addWidget(new IconView(toolkit::Icon("receipt_long"), 20, QColor(0x616161)));
+    heading->addWidget(new IconView(toolkit::Icon("receipt_long"), 20, material::kGrey700));
     heading->addWidget(bosBold(title, style, QStringLiteral("planHeading")), 1);
     if (after)
         heading->addWidget(after);
