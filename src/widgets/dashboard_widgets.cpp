@@ -173,6 +173,15 @@ QWidget* dashboardPadded(QWidget* child, const QMargins& margins)
     return wrap;
 }
 
+DashboardHeader* greetingHeader(const QString& name, const QString& badge)
+{
+    auto* header = new DashboardHeader(QStringLiteral("Assalamu\u2019alaikum,"), name, std::nullopt, badge);
+    header->setObjectName(QStringLiteral("dashboardHeader"));
+    header->setProperty("name", name);
+    header->setProperty("badge", badge);
+    return header;
+}
+
 DashboardSectionTitle* dashboardSectionTitle(const QString& title)
 {
     auto* label = new DashboardSectionTitle(title);
@@ -732,3 +741,23 @@ void DashboardFrame::showPage(QWidget* page)
 }
 
 void DashboardFrame::showPage() { m_states->setCurrentWidget(m_scroll); }
+
+void DashboardFrame::render(const std::function<QWidget*()>& build)
+{
+    if (m_loading)
+        showLoading();
+    else
+        showPage(build());
+}
+
+QVBoxLayout* DashboardFrame::pageColumn(QWidget*& page, const QMargins& margins, int spacing)
+{
+    page = new QWidget;
+    page->setObjectName(QStringLiteral("dashboardContent"));
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(margins);
+    column->setSpacing(spacing);
+    if (QWidget* failures = loadErrorCardOrNull())
+        column->addWidget(failures);
+    return column;
+}

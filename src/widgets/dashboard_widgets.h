@@ -23,6 +23,8 @@
 #include <utility>
 #include <vector>
 
+class QVBoxLayout;
+
 // A card filled with a purple gradient (the theme's primary top left to purple 400 bottom right): a round
 // avatar with the name's first character upper-cased ("?" for an empty name), the greeting, the
 // name and the optional subtitle, and the optional badge in a pill at the right end.
@@ -137,6 +139,10 @@ struct QuickActionEntry {
 // (followRouteTable).
 // `child` inside the given margins; by default the page's side margins, in line with the cards.
 QWidget* dashboardPadded(QWidget* child, const QMargins& margins = QMargins(16, 0, 16, 0));
+
+// A staff dashboard's greeting: "Assalamu’alaikum," over `name`, with the role's `badge`; named
+// "dashboardHeader", with the name (and the badge) as properties for what reads it.
+DashboardHeader* greetingHeader(const QString& name, const QString& badge);
 // A section title in line with the cards' edges.
 DashboardSectionTitle* dashboardSectionTitle(const QString& title);
 
@@ -271,6 +277,12 @@ public:
     void showPage(QWidget* page);
     // Shows the page given last, for a dashboard that updates parts of it in place.
     void showPage();
+    // Draws the frame's state: the loading view until a load has drawn the page and while it runs
+    // again, else the page `build` makes.
+    void render(const std::function<QWidget*()>& build);
+    // The column of a new page (`page`, named "dashboardContent"), with the dashboards' margins and
+    // spacing unless given, headed by the load's error card when a read failed.
+    QVBoxLayout* pageColumn(QWidget*& page, const QMargins& margins = QMargins(0, 12, 0, 24), int spacing = 8);
 
 private:
     void build(const QString& title, const QString& refreshName, std::function<void()> refresh);

@@ -121,23 +121,13 @@ std::optional<std::vector<DashboardRead>> BendaharaDashboard::reads()
 
 void BendaharaDashboard::render()
 {
-    if (m_frame->isLoading()) {
-        m_frame->showLoading();
-        return;
-    }
-    m_frame->showPage(buildPage());
+    m_frame->render([this] { return buildPage(); });
 }
 
 QWidget* BendaharaDashboard::buildPage()
 {
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("dashboardContent"));
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 12, 0, 24);
-    column->setSpacing(8);
-
-    if (QWidget* failures = m_frame->loadErrorCardOrNull())
-        column->addWidget(failures);
+    QWidget* page = nullptr;
+    QVBoxLayout* column = m_frame->pageColumn(page);
 
     auto* card = new toolkit::Card;
     card->setObjectName(QStringLiteral("balanceCard"));

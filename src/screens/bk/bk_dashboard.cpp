@@ -177,23 +177,13 @@ std::optional<std::vector<DashboardRead>> BkDashboard::reads()
 
 void BkDashboard::render()
 {
-    if (m_frame->isLoading()) {
-        m_frame->showLoading();
-        return;
-    }
-    m_frame->showPage(buildPage());
+    m_frame->render([this] { return buildPage(); });
 }
 
 QWidget* BkDashboard::buildPage()
 {
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("dashboardContent"));
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(16, 12, 16, 24);
-    column->setSpacing(12);
-
-    if (QWidget* failures = m_frame->loadErrorCardOrNull())
-        column->addWidget(failures);
+    QWidget* page = nullptr;
+    QVBoxLayout* column = m_frame->pageColumn(page, QMargins(16, 12, 16, 24), 12);
 
     auto* intro = new toolkit::Card;
     intro->setObjectName(QStringLiteral("bkIntroCard"));

@@ -139,31 +139,16 @@ std::optional<std::vector<DashboardRead>> GuruMapelDashboard::reads()
 
 void GuruMapelDashboard::render()
 {
-    if (m_frame->isLoading()) {
-        m_frame->showLoading();
-        return;
-    }
-    m_frame->showPage(buildPage());
+    m_frame->render([this] { return buildPage(); });
 }
 
 QWidget* GuruMapelDashboard::buildPage()
 {
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("dashboardContent"));
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 12, 0, 24);
-    column->setSpacing(8);
-
-    if (QWidget* failures = m_frame->loadErrorCardOrNull())
-        column->addWidget(failures);
+    QWidget* page = nullptr;
+    QVBoxLayout* column = m_frame->pageColumn(page);
 
     const std::optional<UserModel>& user = toolkit::read<AuthProvider>().user();
-    const QString name = user ? user->fullName : QString();
-    auto* header =
-        new DashboardHeader(QStringLiteral("Assalamu\u2019alaikum,"), name, std::nullopt, QStringLiteral("Guru Mapel"));
-    header->setObjectName(QStringLiteral("dashboardHeader"));
-    header->setProperty("name", name);
-    column->addWidget(header);
+    column->addWidget(greetingHeader(user ? user->fullName : QString(), QStringLiteral("Guru Mapel")));
 
     column->addWidget(dashboardSectionTitle(QStringLiteral("Ringkasan")));
     auto* grid = new QWidget;

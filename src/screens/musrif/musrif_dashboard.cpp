@@ -104,30 +104,16 @@ std::optional<std::vector<DashboardRead>> MusrifDashboard::reads()
 
 void MusrifDashboard::render()
 {
-    if (m_frame->isLoading()) {
-        m_frame->showLoading();
-        return;
-    }
-    m_frame->showPage(buildPage());
+    m_frame->render([this] { return buildPage(); });
 }
 
 QWidget* MusrifDashboard::buildPage()
 {
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("dashboardContent"));
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 12, 0, 24);
-    column->setSpacing(8);
-
-    if (QWidget* failures = m_frame->loadErrorCardOrNull())
-        column->addWidget(failures);
+    QWidget* page = nullptr;
+    QVBoxLayout* column = m_frame->pageColumn(page);
 
     const std::optional<UserModel>& user = toolkit::read<AuthProvider>().user();
-    auto* header = new DashboardHeader(QStringLiteral("Assalamu’alaikum,"), user ? user->fullName : QString(),
-                                       std::nullopt, QStringLiteral("Musrif/Musrifah"));
-    header->setObjectName(QStringLiteral("dashboardHeader"));
-    header->setProperty("name", user ? user->fullName : QString());
-    column->addWidget(header);
+    column->addWidget(greetingHeader(user ? user->fullName : QString(), QStringLiteral("Musrif/Musrifah")));
 
     column->addWidget(dashboardSectionTitle(QStringLiteral("Ringkasan")));
     column->addWidget(countCardGrid(kMusrifCounts, m_counts, 3));

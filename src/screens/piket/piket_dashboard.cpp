@@ -149,30 +149,16 @@ QCoro::Task<std::optional<std::vector<DashboardRead>>> PiketDashboard::reads()
 
 void PiketDashboard::render()
 {
-    if (m_frame->isLoading()) {
-        m_frame->showLoading();
-        return;
-    }
-    m_frame->showPage(m_onRoster ? buildPage() : buildNotOnRoster());
+    m_frame->render([this] { return m_onRoster ? buildPage() : buildNotOnRoster(); });
 }
 
 QWidget* PiketDashboard::buildPage()
 {
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("dashboardContent"));
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 12, 0, 24);
-    column->setSpacing(8);
-
-    if (QWidget* failures = m_frame->loadErrorCardOrNull())
-        column->addWidget(failures);
+    QWidget* page = nullptr;
+    QVBoxLayout* column = m_frame->pageColumn(page);
 
     const std::optional<UserModel>& user = toolkit::read<AuthProvider>().user();
-    auto* header = new DashboardHeader(QStringLiteral("Assalamu’alaikum,"), user ? user->fullName : QString(),
-                                       std::nullopt, QStringLiteral("Piket"));
-    header->setObjectName(QStringLiteral("dashboardHeader"));
-    header->setProperty("name", user ? user->fullName : QString());
-    column->addWidget(header);
+    column->addWidget(greetingHeader(user ? user->fullName : QString(), QStringLiteral("Piket")));
 
     column->addWidget(dashboardSectionTitle(QStringLiteral("Petugas Piket Hari Ini")));
     column->addWidget(dashboardPadded(buildOfficers()));

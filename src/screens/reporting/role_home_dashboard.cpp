@@ -39,11 +39,7 @@ QWidget* RoleHomeDashboard::buildHeader() const
     const AuthProvider& auth = toolkit::read<AuthProvider>();
     const QString name = auth.user() ? auth.user()->fullName : QString();
     const QString badge = Roles::label(auth.effectiveRole());
-    auto* header = new DashboardHeader(QStringLiteral("Assalamu’alaikum,"), name, std::nullopt, badge);
-    header->setObjectName(QStringLiteral("dashboardHeader"));
-    header->setProperty("name", name);
-    header->setProperty("badge", badge);
-    return header;
+    return greetingHeader(name, badge);
 }
 
 void RoleHomeDashboard::addSectionTitle(const QString& title, int spaceAbove)
