@@ -63,6 +63,18 @@ QPushButton* addDialogAnswers(QBoxLayout* layout, QDialog* dialog, const QString
     return accept;
 }
 
+QPushButton* addCloseAnswer(QBoxLayout* layout, QDialog* dialog, bool accepts)
+{
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    auto* close = new TextButton(QStringLiteral("Tutup"));
+    close->setObjectName(QStringLiteral("closeButton"));
+    QObject::connect(close, &QPushButton::clicked, dialog, accepts ? &QDialog::accept : &QDialog::reject);
+    row->addWidget(close);
+    layout->addLayout(row);
+    return close;
+}
+
 QCoro::Task<bool> confirm(QWidget* context, ConfirmOptions options)
 {
     const int result = co_await showDialog(context, new ConfirmDialog(options));

@@ -36,6 +36,11 @@ public:
 QPushButton* addDialogAnswers(QBoxLayout* layout, QDialog* dialog, const QString& cancelText,
                               const QString& confirmText);
 
+// The one answer of a dialog that only shows something: a text button "closeButton" reading
+// "Tutup", right-aligned in a row added to `layout`, that accepts the dialog (rejects it when
+// `accepts` is false). Returns the button.
+QPushButton* addCloseAnswer(QBoxLayout* layout, QDialog* dialog, bool accepts = true);
+
 // Opens the question over the window of `context`; true only for the confirming button.
 QCoro::Task<bool> confirm(QWidget* context, ConfirmOptions options);
 

@@ -180,13 +180,7 @@ BosVocabularyDialog::BosVocabularyDialog(Kind kind, QList<BosKategoriModel> kate
     m_rows->setSpacing(4);
     scroll->setWidget(inner);
     layout->addWidget(scroll, 1);
-    auto* close = new toolkit::TextButton(QStringLiteral("Tutup"));
-    close->setObjectName(QStringLiteral("closeButton"));
-    connect(close, &QPushButton::clicked, this, &QDialog::accept);
-    auto* closeRow = new QHBoxLayout;
-    closeRow->addStretch(1);
-    closeRow->addWidget(close);
-    layout->addLayout(closeRow);
+    toolkit::addCloseAnswer(layout, this);
     renderList();
 }
 

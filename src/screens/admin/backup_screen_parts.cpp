@@ -7,6 +7,7 @@
 #include "toolkit/dialogs.h"
 #include "toolkit/material_colors.h"
 #include "toolkit/widgets/button.h"
+#include "toolkit/widgets/confirm_dialog.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -113,12 +114,6 @@ QCoro::Task<> showConnDialog(QWidget* context, QString title, QString objectName
         plain->setTextInteractionFlags(Qt::TextSelectableByMouse);
         column->addWidget(plain);
     }
-    auto* answers = new QHBoxLayout;
-    answers->addStretch(1);
-    auto* close = new toolkit::Button(toolkit::Button::Kind::Text, QStringLiteral("Tutup"));
-    close->setObjectName(QStringLiteral("closeButton"));
-    QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
-    answers->addWidget(close);
-    column->addLayout(answers);
+    toolkit::addCloseAnswer(column, dialog);
     co_await toolkit::showDialog(context, dialog);
 }

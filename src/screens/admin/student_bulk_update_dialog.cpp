@@ -9,6 +9,7 @@
 #include "toolkit/material_colors.h"
 #include "toolkit/widgets/button.h"
 #include "toolkit/widgets/circular_progress.h"
+#include "toolkit/widgets/confirm_dialog.h"
 #include "toolkit/widgets/icons.h"
 #include "toolkit/widgets/text_style.h"
 
@@ -101,13 +102,7 @@ StudentBulkUpdateDialog::StudentBulkUpdateDialog(QWidget* screen, ExcelService e
     m_resultLabel->hide();
     layout->addWidget(m_resultLabel);
 
-    auto* actions = new QHBoxLayout;
-    actions->addStretch(1);
-    auto* close = new toolkit::TextButton(QStringLiteral("Tutup"));
-    close->setObjectName(QStringLiteral("closeButton"));
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    actions->addWidget(close);
-    layout->addLayout(actions);
+    toolkit::addCloseAnswer(layout, this, false);
     render();
 }
 

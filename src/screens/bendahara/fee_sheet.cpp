@@ -13,6 +13,7 @@
 #include "toolkit/providers.h"
 #include "toolkit/widgets/button.h"
 #include "toolkit/widgets/card.h"
+#include "toolkit/widgets/confirm_dialog.h"
 #include "toolkit/widgets/drop_down.h"
 #include "toolkit/widgets/floating_action_button.h"
 #include "toolkit/widgets/icon_button.h"
@@ -96,13 +97,7 @@ QCoro::Task<> showFeeSaveError(QWidget* context, QString text)
     scroll->viewport()->setAutoFillBackground(false);
     message->setAutoFillBackground(false);
     column->addWidget(scroll, 1);
-    auto* answers = new QHBoxLayout;
-    answers->addStretch(1);
-    auto* close = new toolkit::Button(toolkit::Button::Kind::Text, QStringLiteral("Tutup"));
-    close->setObjectName(QStringLiteral("closeButton"));
-    QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
-    answers->addWidget(close);
-    column->addLayout(answers);
+    toolkit::addCloseAnswer(column, dialog);
     co_await toolkit::showDialog(context, dialog);
 }
 

@@ -13,6 +13,7 @@
 #include "toolkit/dialogs.h"
 #include "toolkit/widgets/button.h"
 #include "toolkit/widgets/circular_progress.h"
+#include "toolkit/widgets/confirm_dialog.h"
 
 #include <QDialog>
 #include <QGridLayout>
@@ -123,10 +124,7 @@ QDialog* raporResultDialog(const QString& title, QWidget* content, const QString
     scroll->setWidget(content);
     content->setAutoFillBackground(false); // on the dialog's own surface
     col->addWidget(scroll, 1);
-    auto* close = new toolkit::TextButton(QStringLiteral("Tutup"));
-    close->setObjectName(QStringLiteral("closeButton"));
-    QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
-    col->addWidget(close, 0, Qt::AlignRight);
+    toolkit::addCloseAnswer(col, dialog);
     return dialog;
 }
 
