@@ -121,6 +121,21 @@ QCoro::Task<> AuthProvider::logout()
     co_await std::move(serverSignOut);
 }
 
+std::optional<QString> AuthProvider::recallChoice(const char* key) const
+{
+    return m_choices.recall(m_user ? m_user->id : QString(), QString::fromLatin1(key));
+}
+
+std::optional<QString> AuthProvider::pickChoice(const char* key, const QStringList& allowed) const
+{
+    return m_choices.pick(m_user ? m_user->id : QString(), QString::fromLatin1(key), allowed);
+}
+
+void AuthProvider::rememberChoice(const char* key, const QString& value)
+{
+    m_choices.remember(m_user ? m_user->id : QString(), QString::fromLatin1(key), value);
+}
+
 void AuthProvider::forgetActiveRole()
 {
     m_activeRole.reset();

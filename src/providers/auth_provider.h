@@ -3,6 +3,7 @@
 // the user works in, whether a sign-in runs and what the last sign-in failure said; also the
 // sign-in fields the user asked the device to remember (kept in the credential store only).
 #include "models/user_model.h"
+#include "providers/remembered_choices.h"
 #include "services/auth_service.h"
 #include "toolkit/change_notifier.h"
 
@@ -60,6 +61,13 @@ public:
     // Forgets both fields; failures are ignored.
     QCoro::Task<> clearSavedCredentials();
 
+    // The signed-in user's own screen choices (RememberedChoices): the one remembered for `key`;
+    // that one when it is among `allowed`, else the first of `allowed`; and the keeping of a new
+    // one. Without a user nothing is kept or recalled, and pickChoice gives the first of `allowed`.
+    std::optional<QString> recallChoice(const char* key) const;
+    std::optional<QString> pickChoice(const char* key, const QStringList& allowed) const;
+    void rememberChoice(const char* key, const QString& value);
+
     AuthService& service() { return m_authService; }
 
 signals:
@@ -81,4 +89,5 @@ private:
     bool m_restoring = false;
     std::optional<QString> m_error;
     std::optional<QString> m_activeRole;
+    RememberedChoices m_choices;
 };

@@ -398,6 +398,44 @@ TEST_F(MusrifMemorizationTest, TheRecapGridCountsAJuzOnlyWhenEveryAyatOfEverySeg
     EXPECT_EQ(screen->findChild<toolkit::DropDown*>(QStringLiteral("roomField"))->count(), 0);
 }
 
+// Each supervisor's room choice on the recap is his or hers alone: after the other has signed in on
+// the same machine and chosen, the recap opens on the room chosen before, and otherwise on one's first.
+TEST_F(MusrifMemorizationTest, TheRecapOpensOnTheRoomThatTheSignedInSupervisorChose)
+{
+    const auto openRecap = [&](const QString& email) -> MusrifTahfidzRecapScreen* {
+        signIn(email);
+        navigator->pushNamed(AppRoutes::musrifTahfidzRecap);
+        auto* screen = qobject_cast<MusrifTahfidzRecapScreen*>(navigator->currentPage());
+        EXPECT_TRUE(screen && ts::waitUntil([&] { return !screen->isLoading() && screen->rooms().size() > 1; }));
+        return screen;
+    };
+    const auto chooseSecond = [&](MusrifTahfidzRecapScreen* screen) {
+        ts::chooseEntryAt(screen->findChild<toolkit::DropDown*>(QStringLiteral("roomField")), 1);
+        EXPECT_TRUE(
+            ts::waitUntil([&] { return screen->roomId() == screen->rooms().at(1).id && !screen->isLoading(); }));
+        const QString id = screen->rooms().at(1).id;
+        navigator->pop();
+        ts::waitFor(auth->logout());
+        return id;
+    };
+    MusrifTahfidzRecapScreen* screen = openRecap(kSupervisor);
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->roomId(), screen->rooms().first().id);
+    const QString his = chooseSecond(screen);
+
+    screen = openRecap(QStringLiteral("musrifah@demo.wiramani.id"));
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->roomId(), screen->rooms().first().id) << "her first room, whatever he chose";
+    const QString hers = chooseSecond(screen);
+    EXPECT_NE(hers, his);
+
+    screen = openRecap(kSupervisor);
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->roomId(), his);
+    EXPECT_EQ(screen->findChild<toolkit::DropDown*>(QStringLiteral("roomField"))->currentText(),
+              screen->rooms().at(1).name);
+}
+
 // ---- The Quran room -----------------------------------------------------------------------------------
 
 TEST(QuranRoomDay, TodaysMarksAreTheMarksOfTheLocalCalendarDayOneLinePerStudent)

@@ -421,6 +421,11 @@ TEST_F(CollectiveCardScreenTest, ALongListKeepsItsPlaceOnATickAndPrintsFromItsEn
     EXPECT_EQ(screen->findChild<QLabel*>("selectionCount")->text(), QStringLiteral("2 dari 42 dipilih"));
     EXPECT_TRUE(ts::waitUntil([&] { return list->verticalScrollBar()->value() == before; }));
     ts::saveGrab(&window, "cards_collective_ticked_400");
+    window.resize(1366, 768);
+    ASSERT_TRUE(ts::waitUntil([&] { return screen->width() == 1366; }));
+    ts::saveGrab(&window, "cards_collective_ticked_1366");
+    window.resize(400, 800);
+    ASSERT_TRUE(ts::waitUntil([&] { return screen->width() == 400; }));
 
     // The print button stands at the end of the list, clear of the floating button.
     // One turn of the wheel moves a page at most: turned until the end.
@@ -467,7 +472,11 @@ TEST_F(CollectiveCardScreenTest, ALongListKeepsItsPlaceOnATickAndPrintsFromItsEn
     ASSERT_TRUE(noticeShows("Tersimpan di:\n" + path));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QString text = ts::squeezed(ts::readBack(file.readAll()).text);
+    const ts::PdfReadBack back =
+        ts::readBack(file.readAll(), qEnvironmentVariable("WIRAMANI_PDF_SHOTS"), "cards_collective_two");
+    EXPECT_EQ(back.pages, 1) << "the two ticked cards share one page";
+    const QString text = ts::squeezed(back.text);
     EXPECT_TRUE(text.contains("SISWA 20") && text.contains("SISWA 21")) << text.toStdString();
+    EXPECT_FALSE(text.contains("SISWA 19") || text.contains("SISWA 22")) << "only the ticked cards";
     EXPECT_TRUE(text.contains("Hj. Siti Aminah")) << "the chosen profile signs";
 }

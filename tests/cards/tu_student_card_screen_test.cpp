@@ -70,9 +70,9 @@ protected:
         ts::createStaff(localbase(), QStringLiteral("tu@sekolah.id"), QStringLiteral("Bu Tata"),
                         QStringLiteral("tata_usaha"));
     }
-    TuStudentCardScreen* open()
+    TuStudentCardScreen* open(const QString& email = QStringLiteral("tu@sekolah.id"))
     {
-        signIn(QStringLiteral("tu@sekolah.id"), QString::fromLatin1(ts::kStaffPassword));
+        signIn(email, QString::fromLatin1(ts::kStaffPassword));
         navigator->pushNamed(AppRoutes::tataUsahaStudentCard);
         auto* screen = qobject_cast<TuStudentCardScreen*>(navigator->currentPage());
         EXPECT_NE(screen, nullptr);
@@ -182,6 +182,59 @@ TEST_F(TuStudentCardScreenTest, NumbersOfTheChosenClassYearAndSemesterAreShownSt
     EXPECT_TRUE(noticeShows("No. Peserta direset"));
     EXPECT_TRUE(chips(screen).isEmpty());
     EXPECT_EQ(stored(), "9001:genap:19-001");
+}
+
+// The profile chosen in the list comes back when the same account opens the screen again, also
+// after signing out and in, and never for another account on the same machine; once deleted it is
+// no longer offered.
+TEST_F(TuStudentCardScreenTest, TheChosenProfileOpensAgainForItsOwnAccountOnly)
+{
+    localbase().db().exec("INSERT INTO institution_profiles (name, address, headmaster_name, headmaster_nip) "
+                          "VALUES ('MTs Wiramani Cabang Selatan', 'Jl. Pesantren 2', 'Hj. Siti Aminah', '1975')");
+    ts::createStaff(localbase(), QStringLiteral("tu2@sekolah.id"), QStringLiteral("Pak Usaha"),
+                    QStringLiteral("tata_usaha"));
+    const auto profileShown = [&](TuStudentCardScreen* screen) {
+        return screen->findChild<QLabel*>("profileName")->text();
+    };
+    const auto leave = [&] {
+        navigator->pop();
+        ts::waitFor(auth->logout());
+    };
+
+    TuStudentCardScreen* screen = open();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(profileShown(screen), "Pilih profil");
+    click(screen->findChild<QWidget*>("profileButton"));
+    ASSERT_TRUE(ts::waitUntil([&] { return dialog() && dialog()->objectName() == "profileDialog"; }, 8000));
+    const QList<QWidget*> rows = ts::shownChildren(dialog(), QStringLiteral("profileOption"));
+    ASSERT_EQ(rows.size(), 2);
+    // The second row, so that a screen that merely took the first profile would show.
+    ASSERT_EQ(rows.at(1)->property("profileName").toString(), "MTs Wiramani");
+    click(rows.at(1));
+    ASSERT_TRUE(ts::waitUntil([&] { return profileShown(screen) == "MTs Wiramani"; }));
+    leave();
+
+    screen = open(QStringLiteral("tu2@sekolah.id"));
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(profileShown(screen), "Pilih profil") << "another account's choice";
+    choose(screen, "classField", "IX A");
+    EXPECT_FALSE(screen->findChild<QWidget*>("printButton")->isVisible());
+    leave();
+
+    screen = open();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(profileShown(screen), "MTs Wiramani");
+    choose(screen, "classField", "IX A");
+    EXPECT_TRUE(ts::waitUntil([&] { return screen->findChild<QWidget*>("printButton")->isVisible(); }));
+    ts::saveGrab(&window, "cards_exam_profile_remembered");
+    navigator->pop();
+
+    localbase().db().exec("DELETE FROM institution_profiles WHERE name = 'MTs Wiramani'");
+    navigator->pushNamed(AppRoutes::tataUsahaStudentCard);
+    screen = qobject_cast<TuStudentCardScreen*>(navigator->currentPage());
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen->isBusy(); }, 8000));
+    EXPECT_EQ(profileShown(screen), "Pilih profil") << "a deleted profile";
 }
 
 // January to June the screen opens on the even semester of the same academic year.

@@ -2,7 +2,8 @@
 // supervisors, one after the other in one run of the application, each signed in through the
 // login form and signed out through the drawer. He opens on his first room and chooses another;
 // she then opens on her own first room (with or without marks of the day), is offered her second,
-// and sees only her room's students in the table.
+// and sees only her room's students in the table; she chooses her second, and he, signed in again,
+// opens on the room he chose before.
 #include "config/routes.h"
 #include "purnama_app.h"
 #include "screens/reporting/reporting_prayer_screen.h"
@@ -85,6 +86,22 @@ protected:
         ASSERT_TRUE(ts::waitUntil([&] { return !auth->user(); }));
         ASSERT_TRUE(ts::waitForLoginForm(*navigator(), 10000));
     }
+    // `room` chosen in the recap's room list through its popup, then signed out.
+    void chooseAndSignOut(ReportingPrayerScreen* screen, const QString& room, const QString& supervisor)
+    {
+        auto* choice = screen->findChild<toolkit::DropDown*>(QStringLiteral("prayerRoomChoice"));
+        ASSERT_NE(choice, nullptr);
+        ASSERT_NO_FATAL_FAILURE(ts::chooseEntry(choice, room + QStringLiteral(" — ") + supervisor));
+        ASSERT_TRUE(ts::waitUntil([&] { return screen->selectedRoom().name == room; }));
+        ASSERT_NO_FATAL_FAILURE(signOut());
+    }
+    // The greeting closed by its button, so that the pictures show the app bar.
+    void closeGreeting()
+    {
+        for (QWidget* toast : toolkit::ToastLayer::toasts(app.get()))
+            click(toast->findChild<QWidget*>(QStringLiteral("toastClose")));
+        ASSERT_TRUE(ts::waitUntil([&] { return toolkit::ToastLayer::toasts(app.get()).isEmpty(); }));
+    }
     static QString label(ReportingPrayerScreen* screen, const char* name)
     {
         auto* found = screen->findChild<QLabel*>(QString::fromLatin1(name));
@@ -117,11 +134,7 @@ TEST_F(PrayerRecapAccountsTest, EachSupervisorOpensOnHerOwnRoomWhoeverSignedInBe
     // His third room has no boarders and so no marks: it is offered all the same.
     EXPECT_TRUE(screen->roomList().contains(
         RoomInfo{roomId("Kamar Ali bin Abi Thalib"), "Kamar Ali bin Abi Thalib", "Ustadz Fauzan Lubis"}));
-    auto* choice = screen->findChild<toolkit::DropDown*>(QStringLiteral("prayerRoomChoice"));
-    ASSERT_NE(choice, nullptr);
-    ASSERT_NO_FATAL_FAILURE(ts::chooseEntry(choice, QStringLiteral("Kamar Umar bin Khattab — Ustadz Fauzan Lubis")));
-    ASSERT_TRUE(ts::waitUntil([&] { return screen->selectedRoom().name == "Kamar Umar bin Khattab"; }));
-    ASSERT_NO_FATAL_FAILURE(signOut());
+    ASSERT_NO_FATAL_FAILURE(chooseAndSignOut(screen, "Kamar Umar bin Khattab", "Ustadz Fauzan Lubis"));
 
     signInAs(kHer);
     screen = openRecap();
@@ -130,7 +143,7 @@ TEST_F(PrayerRecapAccountsTest, EachSupervisorOpensOnHerOwnRoomWhoeverSignedInBe
     EXPECT_EQ(screen->selectedRoom(), aisyah);
     EXPECT_TRUE(
         screen->roomList().contains(RoomInfo{roomId("Kamar Khadijah"), "Kamar Khadijah", "Ustadzah Halimah Harahap"}));
-    choice = screen->findChild<toolkit::DropDown*>(QStringLiteral("prayerRoomChoice"));
+    auto* choice = screen->findChild<toolkit::DropDown*>(QStringLiteral("prayerRoomChoice"));
     ASSERT_NE(choice, nullptr);
     EXPECT_EQ(choice->currentText(), "Kamar Aisyah — Ustadzah Halimah Harahap");
     EXPECT_EQ(label(screen, "prayerRoomLine"), "Kamar Aisyah — Ustadzah Halimah Harahap");
@@ -142,14 +155,22 @@ TEST_F(PrayerRecapAccountsTest, EachSupervisorOpensOnHerOwnRoomWhoeverSignedInBe
                            " WHERE r.student_id = s.id AND r.room_id = '%1' AND p.date = '%2')")
                 .arg(aisyah.id, today));
     EXPECT_EQ(tableNames(screen).join('|'), marked) << "her boarders marked today, none of his";
-    // The greeting closed by its button, so that the pictures show the app bar.
-    for (QWidget* toast : toolkit::ToastLayer::toasts(app.get()))
-        click(toast->findChild<QWidget*>(QStringLiteral("toastClose")));
-    ASSERT_TRUE(ts::waitUntil([&] { return toolkit::ToastLayer::toasts(app.get()).isEmpty(); }));
+    ASSERT_NO_FATAL_FAILURE(closeGreeting());
     ts::saveGrab(app.get(), QStringLiteral("reporting_prayer_second_supervisor_400"));
     app->resize(1366, 768);
     ASSERT_TRUE(ts::waitUntil([&] { return screen->width() > 1000; }));
     ts::saveGrab(app.get(), QStringLiteral("reporting_prayer_second_supervisor_1366"));
+
+    // Her own choice is hers: he signs in after her and opens on the room he chose, not on hers
+    // and not on his first.
+    ASSERT_NO_FATAL_FAILURE(chooseAndSignOut(screen, "Kamar Khadijah", "Ustadzah Halimah Harahap"));
+    signInAs(kHim);
+    screen = openRecap();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->selectedRoom().name, "Kamar Umar bin Khattab");
+    EXPECT_EQ(label(screen, "prayerRoomLine"), "Kamar Umar bin Khattab — Ustadz Fauzan Lubis");
+    ASSERT_NO_FATAL_FAILURE(closeGreeting());
+    ts::saveGrab(app.get(), QStringLiteral("reporting_prayer_first_supervisor_again_1366"));
 }
 
 } // namespace

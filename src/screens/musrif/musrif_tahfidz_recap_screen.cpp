@@ -163,7 +163,11 @@ QCoro::Task<> MusrifTahfidzRecapScreen::loadRooms()
             co_return;
         m_rooms = std::move(rooms);
         if (!m_rooms.isEmpty()) {
-            m_roomId = m_rooms.first().id;
+            // The room this supervisor chose last while it is still one of hers, else her first.
+            QStringList ids;
+            for (const RoomModel& room : m_rooms)
+                ids << room.id;
+            m_roomId = toolkit::read<AuthProvider>().pickChoice(RememberedChoices::kTahfidzRecapRoom, ids);
             m_roomsLoading = false;
             co_await loadStudents();
             if (!self)
@@ -221,6 +225,7 @@ QCoro::Task<> MusrifTahfidzRecapScreen::loadStudents()
 void MusrifTahfidzRecapScreen::chooseRoom(const QString& roomId)
 {
     m_roomId = roomId;
+    toolkit::read<AuthProvider>().rememberChoice(RememberedChoices::kTahfidzRecapRoom, roomId);
     toolkit::fireAndForget(loadStudents());
 }
 

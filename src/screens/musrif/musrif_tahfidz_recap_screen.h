@@ -3,8 +3,9 @@
 // room's students against the thirty juz: which juz each has memorised whole (worked out here from
 // the memorisation rows and the juz table; a tahfidz mark counts through the rows it fills in), the
 // count out of 30 and its percentage. Tables: rooms, student_rooms and students, memorizations,
-// read through MusrifService; it writes nothing. The rooms load after the first frame; a change of
-// master data (RealtimeService) reloads the chosen room, or the rooms while none is chosen.
+// read through MusrifService; it writes nothing. It opens on the room the supervisor chose last
+// (kept for her account alone) while it is still hers, else on her first. The rooms load after the first frame; a
+// change of master data (RealtimeService) reloads the chosen room, or the rooms while none is chosen.
 #include "data/quran_data.h"
 #include "models/room_model.h"
 #include "models/student_model.h"

@@ -266,14 +266,19 @@ void ReportingPrayerScreen::_buildRoomList()
     for (const RoomInfo& room : m_rooms)
         if (room.id == m_room.id)
             return;
-    // A new choice falls on the first room this user looks after, else on the first room.
-    for (const RoomInfo& room : m_rooms)
-        for (const RoomInfo& own : m_ownRooms)
-            if (room.id == own.id) {
-                m_room = room;
-                return;
-            }
-    m_room = m_rooms.first();
+    // A new choice: the room this user chose last, while it is one a supervisor looks after (for
+    // anyone else one of the day's), else the first of those.
+    QStringList own;
+    QStringList all;
+    for (const RoomInfo& room : m_rooms) {
+        all << room.id;
+        if (std::any_of(m_ownRooms.cbegin(), m_ownRooms.cend(), [&](const RoomInfo& o) { return o.id == room.id; }))
+            own << room.id;
+    }
+    const QString id = toolkit::read<AuthProvider>()
+                           .pickChoice(RememberedChoices::kPrayerRecapRoom, own.isEmpty() ? all : own)
+                           .value_or(QString());
+    m_room = m_rooms.at(std::max<qsizetype>(0, all.indexOf(id)));
 }
 
 // ---- Changes by the user ------------------------------------------------------------------------
@@ -293,8 +298,10 @@ QCoro::Task<> ReportingPrayerScreen::_pick()
 void ReportingPrayerScreen::chooseRoom(const QString& roomId)
 {
     for (const RoomInfo& room : m_rooms)
-        if (room.id == roomId)
+        if (room.id == roomId) {
             m_room = room;
+            toolkit::read<AuthProvider>().rememberChoice(RememberedChoices::kPrayerRecapRoom, roomId);
+        }
     render();
 }
 

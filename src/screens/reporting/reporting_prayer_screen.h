@@ -4,8 +4,9 @@
 // room, one column per prayer (the five daily prayers always, then any other prayer of the room's
 // marks), each cell a coloured status chip. It reads the day after the first frame, after a date
 // is chosen and when pulled down; choosing a room redraws without a read. A boarding supervisor
-// is offered her own rooms on every day and the screen opens on the first of them, never on a
-// room someone else looks after. A newer read overtakes
+// is offered her own rooms on every day and the screen opens on the one she chose last (kept for
+// her account alone) or else the first of them, never on a room someone else looks after; other
+// roles open on their last choice among the day's rooms. A newer read overtakes
 // an older one. A failed read is an error notice over the day and the rows shown before; a failed
 // first read says so instead of calling the day empty.
 #include "models/prayer_attendance_model.h"

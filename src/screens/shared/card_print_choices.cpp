@@ -4,6 +4,7 @@
 #include "helpers/academic_year.h"
 #include "helpers/failure_text.h"
 #include "helpers/snackbar_helper.h"
+#include "providers/auth_provider.h"
 #include "services/admin_service.h"
 #include "services/student_card_service.h"
 #include "widgets/icon_view.h"
@@ -12,6 +13,7 @@
 #include "platform/clock.h"
 #include "platform/services.h"
 #include "toolkit/dialogs.h"
+#include "toolkit/providers.h"
 #include "toolkit/widgets/button.h"
 #include "toolkit/widgets/drop_down.h"
 #include "toolkit/widgets/icons.h"
@@ -134,7 +136,10 @@ QCoro::Task<std::optional<QList<ClassModel>>> loadCardClasses(QWidget* context)
     co_return std::nullopt;
 }
 
-QCoro::Task<std::optional<InstitutionProfile>> selectInstitutionProfile(QWidget* context)
+namespace {
+
+// The profiles' choice as the dialog makes it; none when dismissed or `context` closed.
+QCoro::Task<std::optional<InstitutionProfile>> askInstitutionProfile(QWidget* context)
 {
     QPointer<QWidget> guard(context);
     AdminService admin;
@@ -167,6 +172,35 @@ QCoro::Task<std::optional<InstitutionProfile>> selectInstitutionProfile(QWidget*
     if (!guard || result < 2 || result - 2 >= profiles.size())
         co_return std::nullopt;
     co_return profiles[result - 2];
+}
+
+} // namespace
+
+QCoro::Task<std::optional<InstitutionProfile>> selectInstitutionProfile(QWidget* context)
+{
+    QPointer<QWidget> guard(context);
+    std::optional<InstitutionProfile> profile = co_await askInstitutionProfile(context);
+    if (guard && profile)
+        toolkit::read<AuthProvider>().rememberChoice(RememberedChoices::kCardProfile, profile->id);
+    co_return profile;
+}
+
+QCoro::Task<std::optional<InstitutionProfile>> rememberedInstitutionProfile(QWidget* context)
+{
+    QPointer<QWidget> guard(context);
+    const std::optional<QString> id = toolkit::read<AuthProvider>().recallChoice(RememberedChoices::kCardProfile);
+    if (!id)
+        co_return std::nullopt;
+    try {
+        AdminService admin;
+        const QList<InstitutionProfile> profiles = co_await admin.getInstitutionProfiles();
+        for (const InstitutionProfile& profile : profiles)
+            if (guard && profile.id == *id)
+                co_return profile;
+    } catch (const std::exception&) {
+        // Unread, the choice starts empty as on a first opening.
+    }
+    co_return std::nullopt;
 }
 
 QCoro::Task<CardAction> chooseCardAction(QWidget* context, QString message)

@@ -32,8 +32,13 @@ QCoro::Task<std::optional<QList<ClassModel>>> loadCardClasses(QWidget* context);
 // Reads the institution profiles; none: the error notice "Buat profil instansi dulu di menu
 // Profil Instansi" and no profile; one: that one; several: the dialog "Pilih Profil Instansi"
 // (each profile's name over its headmaster's name, "Batal"). No profile either when `context`
-// closes meanwhile. A failed read passes to the caller.
+// closes meanwhile. A failed read passes to the caller. The profile given is remembered as the
+// signed-in user's choice (RememberedChoices::kCardProfile).
 QCoro::Task<std::optional<InstitutionProfile>> selectInstitutionProfile(QWidget* context);
+// The profile the signed-in user chose last on a card screen, read anew, while it still exists;
+// none without such a choice (nothing is read then), when it was deleted, when the read fails or
+// when `context` closes meanwhile.
+QCoro::Task<std::optional<InstitutionProfile>> rememberedInstitutionProfile(QWidget* context);
 
 // The "Kartu Siswa" dialog with `message` ("3 kartu siap dicetak. Pilih tindakan:"): "Batal",
 // "Download PDF", "Lihat & Cetak".

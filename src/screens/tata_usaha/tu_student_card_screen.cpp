@@ -247,6 +247,7 @@ TuStudentCardScreen::TuStudentCardScreen(QWidget* parent)
     setFloatingActionButton(m_print);
     render();
     toolkit::fireAndForget(_loadClasses());
+    toolkit::fireAndForget(_restoreProfile());
 }
 
 TuStudentCardScreen::~TuStudentCardScreen() = default;
@@ -441,6 +442,20 @@ QCoro::Task<> TuStudentCardScreen::_downloadTemplate()
         if (self)
             SnackBarHelper::error(this, QStringLiteral("Gagal unduh template: ") + failureText(e));
     }
+}
+
+QCoro::Task<> TuStudentCardScreen::_restoreProfile()
+{
+    QPointer<TuStudentCardScreen> self(this);
+    m_restoringProfile = true;
+    std::optional<InstitutionProfile> profile = co_await rememberedInstitutionProfile(this);
+    if (!self)
+        co_return;
+    m_restoringProfile = false;
+    // A profile chosen meanwhile is the newer choice.
+    if (profile && !m_profile)
+        m_profile = std::move(profile);
+    render();
 }
 
 QCoro::Task<> TuStudentCardScreen::_chooseProfile()

@@ -3,8 +3,9 @@
 // and semester in `student_exam_numbers`, taken in from a workbook, stored, reset, and printed as
 // the exam cards and the participant list through the four-action PDF dialog.
 //
-// Classes load at once. A class, year or semester choice empties the numbers and loads the stored
-// ones again; a load that a newer choice overtook is dropped. Until the current choice's load has
+// Classes load at once, and so does the institution profile the signed-in user chose last on a
+// card screen (none for an account that never chose one). A class, year or semester choice empties the numbers and
+// loads the stored ones again; a load that a newer choice overtook is dropped. Until the current choice's load has
 // succeeded "Simpan" and "Cetak PDF" refuse, so a failed load can never store empty numbers over
 // the class's stored ones. Numbers are held by NISN: a student without one never has a number.
 #include "models/class_model.h"
@@ -41,8 +42,8 @@ public:
 
     // "7 Maret 2025".
     static QString formatIndo(const QDate& date);
-    // True while classes, students or numbers load.
-    bool isBusy() const { return m_loadingClasses || m_loading || m_loadingNumbers; }
+    // True while classes, students, numbers or the remembered profile load.
+    bool isBusy() const { return m_loadingClasses || m_loading || m_loadingNumbers || m_restoringProfile; }
     const QMap<QString, QString>& examNumbers() const { return m_examNumbers; }
 
 private:
@@ -56,6 +57,8 @@ private:
     QCoro::Task<> _reset();
     QCoro::Task<> _importExcel();
     QCoro::Task<> _downloadTemplate();
+    // Opens on the profile this user chose last on a card screen, while it exists.
+    QCoro::Task<> _restoreProfile();
     QCoro::Task<> _chooseProfile();
     // The three checks of both documents; false after the notice.
     bool printable();
@@ -79,6 +82,7 @@ private:
     bool m_loadingClasses = false;
     bool m_loading = false;
     bool m_loadingNumbers = false;
+    bool m_restoringProfile = false;
     bool m_numbersLoaded = false; // the current choice's numbers were read
     toolkit::LoadCounter m_numberLoads;
     toolkit::LoadCounter m_studentLoads;
