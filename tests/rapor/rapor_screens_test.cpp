@@ -377,6 +377,24 @@ TEST_F(RaporScreensTest, ALockAndAnOutputLeaveAScrolledListWhereTheCoordinatorHa
     EXPECT_TRUE(ts::waitUntil([&] { return bar->value() == kept; })) << "after the ranking: " << bar->value();
     EXPECT_TRUE(inView(button("rankingButton")));
     ts::saveGrab(app.get(), QStringLiteral("kurikulum_rapor_scrolled_after_actions"));
+
+    // On a phone's width the page does not scroll sideways: the filters stand one under the
+    // other and every card's menu is in the window.
+    app->resize(400, 800);
+    ASSERT_TRUE(ts::waitUntil([&] { return list->viewport()->width() < 400; }));
+    EXPECT_TRUE(ts::waitUntil([&] { return list->horizontalScrollBar()->maximum() == 0; }))
+        << list->horizontalScrollBar()->maximum();
+    for (QWidget* menu : screen->findChildren<QWidget*>(QStringLiteral("configMenuButton")))
+        if (menu->isVisible())
+            EXPECT_LE(menu->mapTo(list->viewport(), QPoint(menu->width(), 0)).x(), list->viewport()->width());
+    QWidget* filters = screen->findChild<QWidget*>(QStringLiteral("filterBar"));
+    ASSERT_NE(filters, nullptr);
+    const QWidget* yearFilter = filters->findChild<QWidget*>(QStringLiteral("yearFilter"));
+    const QWidget* gradeFilter = filters->findChild<QWidget*>(QStringLiteral("gradeFilter"));
+    ASSERT_TRUE(yearFilter && gradeFilter);
+    EXPECT_GT(gradeFilter->y(), yearFilter->y()) << "the filters stand one under the other";
+    ts::scrollIntoView(filters);
+    ts::saveGrab(app.get(), QStringLiteral("kurikulum_rapor_phone"));
 }
 
 TEST_F(RaporScreensTest, LockingKeepsWhatAnotherCoordinatorChangedAfterTheScreenLoaded)
