@@ -166,6 +166,10 @@ TEST_F(PrayerScreenTest, TheSupervisorsSheetLocksTheSuspendedBoyAndSavesAnotherP
                   "'Asia/Jakarta')::date")
                   .toInt(),
               filled);
+    // Saved, the sheet is read again and holds stored rows: "mark all" is gone with it.
+    EXPECT_TRUE(ts::waitUntil([&] { return !sheet().isLoading() && sheet().hasSavedRecords(); }, 10000));
+    EXPECT_TRUE(ts::waitUntil([&] { return !markAll->isVisible(); }));
+    ts::saveGrab(&window, QStringLiteral("musrif_prayer_sheet_saved"));
 
     // A type of his own, kept on the device; a sheet with only its automatic rows saves those.
     // "+ Tambah", a name typed into its dialog: the type is offered and chosen.

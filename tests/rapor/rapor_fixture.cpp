@@ -1,12 +1,16 @@
 #include "rapor/rapor_fixture.h"
 
 #include "app_support/staff_session.h"
+#include "xlsx/reader.h"
 
+#include <QFile>
 #include <QGlyphRun>
 #include <QLabel>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTextLayout>
+#include <algorithm>
+#include <utility>
 
 namespace rapor_tests {
 
@@ -34,6 +38,38 @@ bool readsLabelFirst(const QLabel* shown, const QString& label)
     };
     const qreal first = centre(at), colon = centre(at + label.indexOf(u':')), arabicX = centre(arabic);
     return first >= 0 && first < colon && colon < arabicX;
+}
+
+QStringList listedOrder(QStringList names)
+{
+    std::stable_sort(names.begin(), names.end(),
+                     [](const QString& a, const QString& b) { return a.toLower() < b.toLower(); });
+    return names;
+}
+
+QStringList namesInReadingOrder(const QString& text, const QStringList& names)
+{
+    QList<std::pair<qsizetype, QString>> found;
+    for (const QString& name : names)
+        if (const qsizetype at = text.indexOf(name); at >= 0)
+            found.append({at, name});
+    std::sort(found.begin(), found.end());
+    QStringList ordered;
+    for (const auto& [at, name] : found)
+        ordered << name;
+    return ordered;
+}
+
+QStringList recapNames(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const xlsx::Sheet sheet = xlsx::WorkbookReader(file.readAll()).sheet(0);
+    QStringList names;
+    for (int r = 2; r < sheet.rowCount(); ++r) // under the title and the header row
+        names << sheet.displayText(r, 2);
+    return names;
 }
 
 RequestLog::RequestLog(supabase::SupabaseClient& client)

@@ -25,6 +25,15 @@ namespace rapor_tests {
 // the label's own text layout places them in the label's direction.
 bool readsLabelFirst(const QLabel* shown, const QString& label);
 
+// A class's students as both report-card screens list them, and so as every document of the
+// class comes from either screen: A to Z by lower-cased full name.
+QStringList listedOrder(QStringList names);
+// `names` in the order in which a document's read-back text first shows each; names it never
+// shows are left out.
+QStringList namesInReadingOrder(const QString& text, const QStringList& names);
+// The "Nama" column of a recap workbook of report cards, top to bottom.
+QStringList recapNames(const QString& path);
+
 // The paths of the requests a client finishes while it lives ("/rest/v1/grade_contracts" …).
 class RequestLog {
 public:

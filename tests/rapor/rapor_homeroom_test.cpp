@@ -5,6 +5,7 @@
 // the six buttons; and one sign-in through the login form that ends with a printed card.
 #include "config/routes.h"
 #include "purnama_app.h"
+#include "rapor/rapor_fixture.h"
 #include "screens/wali_kelas/rapor_extra_editor.h"
 #include "screens/wali_kelas/wali_kelas_rapor_screen.h"
 
@@ -685,6 +686,14 @@ TEST_F(HomeroomRaporTest, TheTemplateComesBackThroughTheImportAndTheButtonsWrite
     waitIdle(screen);
     stays("excelButton");
     EXPECT_EQ(opener->openedFiles().value(1), documents.filePath(QStringLiteral("rapor_7a_s1_%1.xlsx").arg(year)));
+    // The class's documents come A to Z, as the roster is listed (and as the coordinator's come).
+    const QStringList listed = [&] {
+        QStringList names;
+        for (const Pupil& p : pupils)
+            names << p.name;
+        return rapor_tests::listedOrder(names);
+    }();
+    EXPECT_EQ(rapor_tests::recapNames(opener->openedFiles().value(1)), listed);
 
     // The ranking under the busy dialog; a second action meanwhile does nothing.
     click(button(QStringLiteral("rankingButton")));
@@ -731,6 +740,7 @@ TEST_F(HomeroomRaporTest, TheTemplateComesBackThroughTheImportAndTheButtonsWrite
             EXPECT_EQ(back.pages, p.pages);
         else
             EXPECT_GE(back.pages, 1);
+        EXPECT_EQ(rapor_tests::namesInReadingOrder(back.text, listed), listed) << p.button;
         ASSERT_TRUE(dialogClosed());
     }
 }

@@ -39,6 +39,8 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -323,6 +325,78 @@ TEST_F(RaporScreensTest, TheCoordinatorLocksDeletesAndCannotSaveAConfigurationOv
     ASSERT_TRUE(ts::waitUntil([&] { return !screen->isLoading() && screen->configs().size() == 2; }, 15000));
 }
 
+TEST_F(RaporScreensTest, ALockAndAnOutputLeaveAScrolledListWhereTheCoordinatorHadIt)
+{
+    // A configuration of a later year for every class: a list far longer than the window.
+    sql(QStringLiteral("INSERT INTO rapor_configs (class_id, semester, academic_year) "
+                       "SELECT id, 1, '2030/2031' FROM classes"));
+    KurikulumRaporScreen* screen = openScreen();
+    ASSERT_NE(screen, nullptr);
+    auto* list = screen->findChild<QScrollArea*>(QStringLiteral("configList"));
+    ASSERT_NE(list, nullptr);
+    QScrollBar* bar = list->verticalScrollBar();
+    ASSERT_TRUE(ts::waitUntil([&] { return bar->maximum() > 1500; })) << bar->maximum();
+    // The wheel turned down the list, to a card whose buttons are in view.
+    ASSERT_NO_FATAL_FAILURE(ts::turnWheel(list->viewport(), -8));
+    ASSERT_TRUE(ts::waitUntil([&] { return bar->value() > 400; })) << bar->value();
+    const int kept = bar->value();
+    const auto inView = [&](QWidget* w) {
+        return w && w->isVisible()
+               && list->viewport()->rect().contains(QRect(w->mapTo(list->viewport(), QPoint()), w->size()));
+    };
+    QString configId;
+    for (QWidget* c : screen->findChildren<QWidget*>(QStringLiteral("configCard")))
+        if (inView(c->findChild<QPushButton*>(QStringLiteral("lockButton"))))
+            configId = c->property("configId").toString();
+    ASSERT_FALSE(configId.isEmpty()) << "a card's buttons in view at " << kept;
+    const auto button = [&](const char* name) -> QPushButton* {
+        QPushButton* found = nullptr;
+        ts::waitUntil([&] {
+            for (QWidget* c : screen->findChildren<QWidget*>(QStringLiteral("configCard")))
+                if (c->isVisible() && c->property("configId").toString() == configId)
+                    found = c->findChild<QPushButton*>(QString::fromLatin1(name));
+            return found && found->isEnabled();
+        });
+        return found;
+    };
+
+    // Locking reloads every card; the list comes back where it was, the card's buttons in view.
+    click(button("lockButton"));
+    confirmDialog();
+    EXPECT_TRUE(noticeShows(QStringLiteral("Rapor dikunci")));
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen->isLoading(); }, 15000));
+    EXPECT_TRUE(ts::waitUntil([&] { return bar->value() == kept; })) << "after the lock: " << bar->value();
+    EXPECT_EQ(button("lockButton")->text(), QStringLiteral("Buka"));
+    EXPECT_TRUE(inView(button("lockButton")));
+
+    // An output under the busy dialog draws the cards anew twice; the list stays.
+    click(button("rankingButton"));
+    ASSERT_NE(dialogControl(QStringLiteral("closeButton"), 60000), nullptr);
+    click(inDialog(QStringLiteral("closeButton")));
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen->isBusy() && dialog() == nullptr; }, 10000));
+    EXPECT_TRUE(ts::waitUntil([&] { return bar->value() == kept; })) << "after the ranking: " << bar->value();
+    EXPECT_TRUE(inView(button("rankingButton")));
+    ts::saveGrab(app.get(), QStringLiteral("kurikulum_rapor_scrolled_after_actions"));
+
+    // On a phone's width the page does not scroll sideways: the filters stand one under the
+    // other and every card's menu is in the window.
+    app->resize(400, 800);
+    ASSERT_TRUE(ts::waitUntil([&] { return list->viewport()->width() < 400; }));
+    EXPECT_TRUE(ts::waitUntil([&] { return list->horizontalScrollBar()->maximum() == 0; }))
+        << list->horizontalScrollBar()->maximum();
+    for (QWidget* menu : screen->findChildren<QWidget*>(QStringLiteral("configMenuButton")))
+        if (menu->isVisible())
+            EXPECT_LE(menu->mapTo(list->viewport(), QPoint(menu->width(), 0)).x(), list->viewport()->width());
+    QWidget* filters = screen->findChild<QWidget*>(QStringLiteral("filterBar"));
+    ASSERT_NE(filters, nullptr);
+    const QWidget* yearFilter = filters->findChild<QWidget*>(QStringLiteral("yearFilter"));
+    const QWidget* gradeFilter = filters->findChild<QWidget*>(QStringLiteral("gradeFilter"));
+    ASSERT_TRUE(yearFilter && gradeFilter);
+    EXPECT_GT(gradeFilter->y(), yearFilter->y()) << "the filters stand one under the other";
+    ts::scrollIntoView(filters);
+    ts::saveGrab(app.get(), QStringLiteral("kurikulum_rapor_phone"));
+}
+
 TEST_F(RaporScreensTest, LockingKeepsWhatAnotherCoordinatorChangedAfterTheScreenLoaded)
 {
     KurikulumRaporScreen* screen = openScreen();
@@ -452,6 +526,13 @@ TEST_F(RaporScreensTest, TheCoordinatorRanksAClassPrintsItsCardsAndIsStoppedByMi
         QFileInfo(ts::saveGrab(app.get(), QStringLiteral("kurikulum_rapor_pdf_saved"))).absolutePath();
     const ts::PdfReadBack pdf = ts::readBack(file.readAll(), shots, QStringLiteral("kurikulum_rapor_class"));
     EXPECT_EQ(QString::number(pdf.pages), QString::number(rows));
+    // The class comes A to Z, as the homeroom teacher's screen lists and prints it (the roster is
+    // read Z to A): the pages, the ledger's rows and the workbook's rows alike.
+    const QStringList sevenNames = rapor_tests::listedOrder(
+        sql(QStringLiteral("SELECT string_agg(s.full_name, '|') FROM students s JOIN classes c ON c.id = s.class_id "
+                           "WHERE c.name = '7A'"))
+            .split(QLatin1Char('|')));
+    EXPECT_EQ(rapor_tests::namesInReadingOrder(pdf.text, sevenNames), sevenNames);
     // The ledger of the same class, saved beside it, once the list is drawn again.
     ASSERT_TRUE(ts::waitUntil([&] { return !screen->isBusy() && !screen->isLoading(); }, 20000));
     click(output(QStringLiteral("7A"), "leggerButton"));
@@ -460,7 +541,9 @@ TEST_F(RaporScreensTest, TheCoordinatorRanksAClassPrintsItsCardsAndIsStoppedByMi
     ASSERT_TRUE(ts::waitUntil([&] { return !screen->isBusy(); }, 20000));
     QFile ledger(QDir(folders->documents()).filePath(QStringLiteral("Legger_") + name.mid(6)));
     ASSERT_TRUE(ledger.open(QIODevice::ReadOnly)) << ledger.fileName().toStdString();
-    EXPECT_GE(ts::readBack(ledger.readAll(), shots, QStringLiteral("kurikulum_rapor_legger")).pages, 1);
+    const ts::PdfReadBack ledgerBack = ts::readBack(ledger.readAll(), shots, QStringLiteral("kurikulum_rapor_legger"));
+    EXPECT_GE(ledgerBack.pages, 1);
+    EXPECT_EQ(rapor_tests::namesInReadingOrder(ledgerBack.text, sevenNames), sevenNames);
 
     // The recap workbook of 7A, written into the documents folder and opened.
     click(output(QStringLiteral("7A"), "excelButton"));
@@ -479,15 +562,7 @@ TEST_F(RaporScreensTest, TheCoordinatorRanksAClassPrintsItsCardsAndIsStoppedByMi
     EXPECT_EQ(
         sheet.displayText(0, 0),
         QStringLiteral("REKAP RAPOR — 7A • Semester %1 • %2").arg(sevenConfig.semester).arg(sevenConfig.academicYear));
-    QStringList names;
-    for (int r = 2; r < sheet.rowCount(); ++r)
-        names << sheet.displayText(r, 2);
-    QStringList roster = sql(QStringLiteral("SELECT string_agg(s.full_name, '|') FROM students s JOIN classes c ON "
-                                            "c.id = s.class_id WHERE c.name = '7A'"))
-                             .split(QLatin1Char('|'));
-    std::sort(names.begin(), names.end());
-    std::sort(roster.begin(), roster.end());
-    EXPECT_EQ(names, roster);
+    EXPECT_EQ(rapor_tests::recapNames(recapPath), sevenNames);
     // Semester 2 without decisions still has its workbook; a workbook held open names itself.
     click(output(QStringLiteral("12A"), "excelButton"));
     EXPECT_TRUE(noticeShows(QStringLiteral("Excel tersimpan & dibuka"), 60000));

@@ -26,6 +26,7 @@
 #include "toolkit/widgets/confirm_dialog.h"
 #include "toolkit/widgets/divider.h"
 #include "toolkit/widgets/drop_down.h"
+#include "toolkit/widgets/even_row.h"
 #include "toolkit/widgets/floating_action_button.h"
 #include "toolkit/widgets/flow_layout.h"
 #include "toolkit/widgets/icon_button.h"
@@ -319,7 +320,8 @@ QWidget* KurikulumRaporScreen::_filterBar()
     }
     column->addLayout(head);
 
-    auto* row = new QHBoxLayout;
+    // Side by side, or one under the other on a phone's width, where three would not fit.
+    auto* row = new toolkit::EvenRow(nullptr, 8);
     auto* year = new toolkit::DropDown(QStringLiteral("Tahun"));
     year->setObjectName(QStringLiteral("yearFilter"));
     year->addItem(QStringLiteral("Semua"), QString());
@@ -331,7 +333,7 @@ QWidget* KurikulumRaporScreen::_filterBar()
         m_filterYear = y.isEmpty() ? std::nullopt : std::optional<QString>(y);
         QTimer::singleShot(0, this, [this] { render(); });
     });
-    row->addWidget(year, 1);
+    row->addWidget(year);
 
     QList<ClassModel> sorted = m_classes;
     std::stable_sort(sorted.begin(), sorted.end(), [](const ClassModel& a, const ClassModel& b) {
@@ -349,7 +351,7 @@ QWidget* KurikulumRaporScreen::_filterBar()
         m_filterClassId = id.isEmpty() ? std::nullopt : std::optional<QString>(id);
         QTimer::singleShot(0, this, [this] { render(); });
     });
-    row->addWidget(klass, 1);
+    row->addWidget(klass);
 
     auto* grade = new toolkit::DropDown(QStringLiteral("Jenjang"));
     grade->setObjectName(QStringLiteral("gradeFilter"));
@@ -362,7 +364,7 @@ QWidget* KurikulumRaporScreen::_filterBar()
         m_filterGrade = g < 0 ? std::nullopt : std::optional<int>(g);
         QTimer::singleShot(0, this, [this] { render(); });
     });
-    row->addWidget(grade, 1);
+    row->addWidget(grade);
     column->addLayout(row);
     return card;
 }
@@ -417,6 +419,8 @@ QWidget* KurikulumRaporScreen::_configCard(const RaporConfig& config)
         row->addWidget(new IconView(icon, 16, material::kGrey600));
         QLabel* label = styledLabel(text, toolkit::TextStyle::BodySmall, name);
         toolkit::setSecondaryText(label);
+        // A long profile name goes on over a second line on a phone's width, not past the card.
+        label->setWordWrap(true);
         row->addWidget(label, 1);
         column->addLayout(row);
     };

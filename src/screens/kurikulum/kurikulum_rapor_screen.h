@@ -65,7 +65,7 @@ public:
     QCoro::Task<> _toggleLock(RaporConfig config);
     QCoro::Task<> _resetExtras(RaporConfig config);
     QCoro::Task<> _delete(RaporConfig config);
-    // Every roster student's report card of the configuration, in roster order.
+    // Every roster student's report card of the configuration, in roster order (A to Z by name).
     QCoro::Task<QList<RaporData>> _buildAll(RaporConfig config);
     // The class outputs of a card and the top three of a year and semester.
     QCoro::Task<> _showTop3();

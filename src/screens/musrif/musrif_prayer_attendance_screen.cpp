@@ -385,8 +385,14 @@ QCoro::Task<> MusrifPrayerAttendanceScreen::_save()
     render();
     try {
         const int sent = co_await m_sheet.saveAll();
-        if (self)
+        if (self) {
             SnackBarHelper::success(this, QStringLiteral("Absensi ibadah %1 siswa tersimpan").arg(sent));
+            // The sheet is read again, as its own rows' changes would have it: the stored rows
+            // come back with their ids, so "Absensi Semua (Hadir)", which is only for a sheet of
+            // which nothing is stored yet, goes. Nothing unsaved is lost: the save sent it all.
+            if (sent > 0)
+                m_channel->request();
+        }
     } catch (const std::exception& e) {
         // The sheet's failure already begins "Gagal menyimpan: ".
         if (self) {

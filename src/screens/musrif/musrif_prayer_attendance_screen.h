@@ -6,7 +6,8 @@
 // opening), the saving flag, a load counter and its own channel "musrif_prayer_student_rooms" on
 // `prayer_attendance` and `students`. A change reloads the sheet only when it concerns a student
 // on the sheet and is not the screen's own write (a saved mark of this user, a flag the sheet
-// already shows); a burst gives one load in flight and at most one waiting. A failed lock query
+// already shows); a burst gives one load in flight and at most one waiting. A save that stored
+// rows reads the sheet once again, for their ids (and so the end of "mark all"). A failed lock query
 // shows with a retry and keeps the sheet read-only.
 #include "providers/prayer_attendance_provider.h"
 #include "services/musrif_service.h"

@@ -10,11 +10,15 @@
 #include <QScrollArea>
 #include <QStackedLayout>
 #include <QVBoxLayout>
+#include <algorithm>
 
 QCoro::Task<RaporClassRoster> loadRaporRoster(RaporService service, RaporConfig config)
 {
     auto [roster, extras] =
         co_await toolkit::whenAll(service.getRoster(config.classId), service.getExtrasMap(config.id));
+    std::stable_sort(roster.begin(), roster.end(), [](const StudentModel& a, const StudentModel& b) {
+        return a.fullName.toLower() < b.fullName.toLower();
+    });
     co_return RaporClassRoster{std::move(roster), std::move(extras)};
 }
 

@@ -24,8 +24,10 @@ namespace toolkit {
 class FlowLayout;
 }
 
-// A configuration's class roster (in the service's order) and its students' manual parts by
-// student id, read side by side. Failures pass to the caller.
+// A configuration's class roster and its students' manual parts by student id, read side by side.
+// The roster comes A to Z by lower-cased full name, the order in which both report-card screens
+// list a class, so that one class's documents come in one order from either screen (the service
+// reads it Z to A). Failures pass to the caller.
 struct RaporClassRoster {
     QList<StudentModel> roster;
     QMap<QString, RaporExtra> extras;

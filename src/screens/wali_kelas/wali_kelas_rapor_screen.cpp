@@ -36,7 +36,6 @@
 #include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -203,9 +202,6 @@ QCoro::Task<> WaliKelasRaporScreen::_loadRoster()
     RaporService service = m_service;
     try {
         RaporClassRoster read = co_await loadRaporRoster(service, *config);
-        std::stable_sort(read.roster.begin(), read.roster.end(), [](const StudentModel& a, const StudentModel& b) {
-            return a.fullName.toLower() < b.fullName.toLower();
-        });
         // A load that a newer one overtook (another configuration chosen meanwhile) is dropped.
         if (!self || serial != m_rosterSerial)
             co_return;
