@@ -414,7 +414,10 @@ QWidget* KurikulumTeacherAttendanceScreen::_buildTeacherRow(const TeacherAttenda
 
     auto* text = new QVBoxLayout;
     text->setSpacing(2);
-    text->addWidget(teacherNameLabel(row));
+    // The name takes two lines at most, a word too long for the row cut with "…" (the whole name
+    // in the tooltip), so no name widens the row beyond the window.
+    text->addWidget(styledElidedLabel(row.teacherName.value_or(QStringLiteral("-")), toolkit::TextStyle::TitleSmall,
+                                      QStringLiteral("teacherName"), 2));
     if (onLeave) {
         auto* sub = new QHBoxLayout;
         sub->setSpacing(4);
