@@ -12,6 +12,7 @@
 
 #include "fee_school.h"
 
+#include "app_support/layout_checks.h"
 #include "app_support/screen_fixture.h"
 #include "app_support/screen_reads.h"
 #include "app_support/staff_session.h"
@@ -151,6 +152,21 @@ TEST_F(SppPaymentYearScreenTest, GridCountsSavesPostsCancelsAndReportsRefusals)
     EXPECT_TRUE(grid()->isTicked(ani, 6));
     EXPECT_EQ(grid()->pending().size(), 13);
     EXPECT_EQ(label("paidTotal"), "Rp2.700.000"); // 9 × 150.000 + 6 × 150.000 + 6 × 75.000
+    // Ani carries both badge lines, "Lunas 1 Semester" and "Beasiswa": her name box is as tall as
+    // its three lines need and each line is drawn whole, at the test's width, a phone's and a
+    // desktop's.
+    const auto badgesWhole = [&](const char* size) {
+        QWidget* name = nullptr;
+        for (QWidget* box : grid()->findChildren<QWidget*>("studentName"))
+            if (box->property("studentId").toString() == ani)
+                name = box;
+        ASSERT_NE(name, nullptr) << size;
+        ASSERT_NE(name->findChild<QLabel*>("scholarshipBadge"), nullptr) << size;
+        EXPECT_EQ(name->findChild<QLabel*>("statusBadge")->text(), "Lunas 1 Semester") << size;
+        EXPECT_TRUE(ts::notSqueezed(name)) << size;
+        EXPECT_TRUE(ts::labelsFitOrElide(name)) << size;
+    };
+    ASSERT_NO_FATAL_FAILURE(badgesWhole("420x860"));
     ts::saveGrab(&window, "spp_payment_year_grid");
     // At a phone's width the title, its two buttons and the legend wrap inside the window.
     const QSize wide = window.size();
@@ -161,7 +177,12 @@ TEST_F(SppPaymentYearScreenTest, GridCountsSavesPostsCancelsAndReportsRefusals)
         const QRect inWindow(button->mapTo(&window, QPoint()), button->size());
         EXPECT_TRUE(button->isVisible() && window.rect().contains(inWindow)) << name;
     }
+    ASSERT_NO_FATAL_FAILURE(badgesWhole("400x800"));
     ts::saveGrab(&window, "spp_payment_year_grid_phone");
+    window.resize(1366, 768);
+    ASSERT_TRUE(ts::waitUntil([&] { return window.width() == 1366; }));
+    ASSERT_NO_FATAL_FAILURE(badgesWhole("1366x768"));
+    ts::saveGrab(&window, "spp_payment_year_grid_1366");
     window.resize(wide);
 
     // The grouped dialog; "Batal" writes nothing.

@@ -19,6 +19,7 @@
 #include "widgets/elided_label.h"
 
 #include "app_support/app_sign_in.h"
+#include "app_support/layout_checks.h"
 #include "app_support/open_drawer.h"
 #include "app_support/pdf_read_back.h"
 #include "app_support/screen_reads.h"
@@ -56,6 +57,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
@@ -226,6 +228,18 @@ TEST_F(HomeroomAppTest, TheDashboardShowsTheSeededClass)
         EXPECT_EQ(tile->property("available").toBool(), navigator()->hasRoute(tile->property("route").toString()))
             << tile->property("label").toString().toStdString();
     ts::saveGrab(app.get(), QStringLiteral("homeroom_dashboard"));
+    // At a phone's width the page needs no sideways scroll: a suspension's long reason wraps in
+    // today's card instead of widening it, and every line of the card is drawn whole.
+    const QSize wide = app->size();
+    app->resize(400, 800);
+    ASSERT_TRUE(ts::waitUntil([&] { return page()->width() == 400; }));
+    QCoreApplication::sendPostedEvents();
+    auto* list = page()->findChild<QScrollArea*>(QStringLiteral("dashboardList"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(ts::noSidewaysScroll(list));
+    EXPECT_TRUE(ts::labelsFitOrElide(find<QWidget>("todayPermissions")));
+    ts::saveGrab(app.get(), QStringLiteral("homeroom_dashboard_400"));
+    app->resize(wide);
 
     // A quick action opens its screen above the dashboard.
     for (QWidget* tile : page()->findChildren<QWidget*>(QStringLiteral("dashboardQuickAction")))

@@ -204,6 +204,7 @@ TEST_F(PermissionMonitorTest, TheCoordinatorWatchesTheMonthAndNarrowsItWithAFilt
     ASSERT_NE(ts::waitForDialog(&window), nullptr);
     EXPECT_EQ(dialog()->findChild<QLabel*>(QStringLiteral("sheetTitle"))->text(), "Pilih Gender");
     EXPECT_FALSE(gender->isChecked());
+    ts::saveGrab(gender, QStringLiteral("permission_monitor_gender_chip_open"));
     ts::pressKey(dialog(), Qt::Key_Escape);
     EXPECT_TRUE(dialogClosed());
     EXPECT_FALSE(screen->filters().gender.has_value());

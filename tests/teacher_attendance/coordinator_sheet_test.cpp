@@ -19,6 +19,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <gtest/gtest.h>
@@ -80,6 +81,23 @@ protected:
             if (w->property("teacherId").toString() == teacherId)
                 return w;
         return nullptr;
+    }
+    // At a phone's width (400 × 800) the sheet needs no sideways scroll: every row, its status
+    // and the class selectors lie inside the window. Grabbed as `shot`; the window's size comes back.
+    void fitsAPhone(KurikulumTeacherAttendanceScreen* screen, const QString& shot)
+    {
+        const QSize before = window.size();
+        window.resize(400, 800);
+        ASSERT_TRUE(ts::waitUntil([&] { return screen->width() == 400; }));
+        QCoreApplication::sendPostedEvents();
+        for (QScrollArea* scroll : screen->findChildren<QScrollArea*>())
+            if (scroll->isVisible())
+                EXPECT_TRUE(ts::noSidewaysScroll(scroll)) << shot.toStdString();
+        for (QWidget* row : screen->findChildren<QWidget*>(QStringLiteral("teacherRow")))
+            EXPECT_TRUE(ts::labelsFitOrElide(row)) << shot.toStdString();
+        ts::saveGrab(&window, shot);
+        window.resize(before);
+        ASSERT_TRUE(ts::waitUntil([&] { return screen->width() == before.width(); }));
     }
     QString dayRow(const QString& teacherId, const char* day = "2025-03-04")
     {
@@ -148,6 +166,8 @@ TEST_F(CoordinatorSheetTest, TodaysSheetIsGeneratedGroupedAndEditedAndAnEarlierD
     EXPECT_TRUE(ts::waitUntil([&] { return dayRow(dewi) == "cuti|Keperluan Pribadi"; }));
     EXPECT_EQ(label(rowOf(screen, citra), "teacherSubtitle"), "Musrif/Musrifah");
     ts::saveGrab(&window, QStringLiteral("kurikulum_teacher_attendance"));
+    // Four roles, a subtitle as long as "Musrif/Musrifah" and the leave row still fit a phone.
+    ASSERT_NO_FATAL_FAILURE(fitsAPhone(screen, QStringLiteral("kurikulum_teacher_attendance_400")));
 
     // Ani missed 7A; the coordinator gives 7A to Budi: Budi's row names it, Ani's goes back to "hadir".
     sql(QStringLiteral("UPDATE teacher_attendance SET status = 'hadir_tidak_lengkap', notes = 'Kelas: 7A' WHERE "
@@ -179,6 +199,8 @@ TEST_F(CoordinatorSheetTest, TodaysSheetIsGeneratedGroupedAndEditedAndAnEarlierD
                      ->isChecked())
         << "7A left Ani";
     ts::saveGrab(&window, QStringLiteral("kurikulum_teacher_attendance_ht"));
+    ASSERT_NO_FATAL_FAILURE(fitsAPhone(screen, QStringLiteral("kurikulum_teacher_attendance_ht_400")));
+    budiSelector = rowOf(screen, budi, "classSelector");
     click(budiSelector->findChild<QWidget*>(QStringLiteral("saveHtButton")));
     waitLoaded(screen);
     EXPECT_EQ(dayRow(budi), "hadir_tidak_lengkap|Kelas: 7A");

@@ -7,12 +7,15 @@
 #include "screens/shared/widgets/teacher_section_header.h"
 
 #include "app_support/app_sign_in.h"
+#include "app_support/layout_checks.h"
 #include "toolkit/navigator.h"
 
 #include "support/async.h"
 #include "support/screenshots.h"
 
+#include <QCoreApplication>
 #include <QLabel>
+#include <QScrollArea>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -75,6 +78,17 @@ TEST_F(TeacherAttendanceSignedInTest, TheCoordinatorOpensTodaysSheetFromTheDrawe
         << "a missed class is one the teacher teaches that weekday";
     EXPECT_GT(sql("SELECT count(*) FROM teacher_attendance WHERE notes LIKE 'Cuti (auto): %'").toInt(), 4);
     ts::saveGrab(sheet->window(), QStringLiteral("demo_kurikulum_teacher_attendance"));
+    // The demo school's whole staff, long names and every role among them, fits a phone's width.
+    QWidget* window = sheet->window();
+    const QSize wide = window->size();
+    window->resize(400, 800);
+    ASSERT_TRUE(ts::waitUntil([&] { return sheet->width() == 400; }));
+    QCoreApplication::sendPostedEvents();
+    for (QScrollArea* scroll : sheet->findChildren<QScrollArea*>())
+        if (scroll->isVisible())
+            EXPECT_TRUE(ts::noSidewaysScroll(scroll));
+    ts::saveGrab(window, QStringLiteral("demo_kurikulum_teacher_attendance_400"));
+    window->resize(wide);
 }
 
 TEST_F(TeacherAttendanceSignedInTest, TheDutyTeacherOpensTheSheetFromTheDutyHomeAndSavesAChange)

@@ -11,6 +11,7 @@
 #include "screens/shared/teacher_attendance/teacher_status_table.h"
 #include "screens/shared/widgets/teacher_section_header.h"
 #include "widgets/dashboard_widgets.h"
+#include "widgets/elided_label.h"
 #include "widgets/icon_view.h"
 #include "widgets/initial_avatar.h"
 #include "widgets/styled_label.h"
@@ -403,21 +404,29 @@ QWidget* KurikulumTeacherAttendanceScreen::_buildTeacherRow(const TeacherAttenda
     auto* card = new toolkit::Card;
     card->setObjectName(QStringLiteral("teacherRow"));
     card->setProperty("teacherId", row.teacherId);
+    // As wide as the section headers above it, and the number, avatar, name and whole status close
+    // enough together that a row with a subtitle as long as "Musrif/Musrifah" fits a phone's width.
+    card->setMarginHorizontal(0);
     auto* line = new QHBoxLayout(card);
-    line->setContentsMargins(12, 8, 12, 8);
-    // Close enough that the number, avatar, name and the whole status fit a phone's width.
+    line->setContentsMargins(10, 8, 10, 8);
     line->setSpacing(6);
     addTeacherLead(line, row, number, 36);
 
     auto* text = new QVBoxLayout;
     text->setSpacing(2);
-    text->addWidget(teacherNameLabel(row));
+    // The name takes two lines at most, a word too long for the row cut with "…" (the whole name
+    // in the tooltip), so no name widens the row beyond the window.
+    text->addWidget(styledElidedLabel(row.teacherName.value_or(QStringLiteral("-")), toolkit::TextStyle::TitleSmall,
+                                      QStringLiteral("teacherName"), 2));
     if (onLeave) {
         auto* sub = new QHBoxLayout;
         sub->setSpacing(4);
         sub->addWidget(new IconView(toolkit::Icon("event_busy"), 14, leaveColor()));
-        QLabel* notes = styledLabel(row.notes.value_or(QStringLiteral("Cuti disetujui")),
-                                    toolkit::TextStyle::LabelMedium, QStringLiteral("teacherSubtitle"), leaveColor());
+        // One line that ends in "…" where the row is narrow (the whole note in its tooltip), so
+        // the row never needs more than a phone's width.
+        QLabel* notes =
+            styledElidedLabel(row.notes.value_or(QStringLiteral("Cuti disetujui")), toolkit::TextStyle::LabelMedium,
+                              QStringLiteral("teacherSubtitle"), 1, leaveColor());
         notes->setStyleSheet(notes->styleSheet() + QStringLiteral("font-weight: 600;"));
         sub->addWidget(notes, 1);
         text->addLayout(sub);
@@ -428,7 +437,7 @@ QWidget* KurikulumTeacherAttendanceScreen::_buildTeacherRow(const TeacherAttenda
         text->addWidget(notes);
     } else if (!role.isEmpty()) {
         QLabel* roleLabel =
-            styledLabel(Roles::label(role), toolkit::TextStyle::BodySmall, QStringLiteral("teacherSubtitle"));
+            styledElidedLabel(Roles::label(role), toolkit::TextStyle::BodySmall, QStringLiteral("teacherSubtitle"));
         toolkit::setSecondaryText(roleLabel);
         text->addWidget(roleLabel);
     }

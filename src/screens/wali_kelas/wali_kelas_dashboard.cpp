@@ -160,8 +160,13 @@ QWidget* todayLine(const QString& name, const QString& detail, const QString& ba
     row->addWidget(bar);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
-    texts->addWidget(styledLabel(name, toolkit::TextStyle::TitleSmall, QStringLiteral("todayName")));
+    // The name and the detail (a suspension's reason can be long) wrap, so the card keeps to a
+    // phone's width.
+    QLabel* nameLabel = styledLabel(name, toolkit::TextStyle::TitleSmall, QStringLiteral("todayName"));
+    nameLabel->setWordWrap(true);
+    texts->addWidget(nameLabel);
     auto* detailLabel = styledLabel(detail, toolkit::TextStyle::BodySmall, QStringLiteral("todayDetail"));
+    detailLabel->setWordWrap(true);
     toolkit::setSecondaryText(detailLabel);
     texts->addWidget(detailLabel);
     row->addLayout(texts, 1);
