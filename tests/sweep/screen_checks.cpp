@@ -15,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedLayout>
 #include <QStyle>
@@ -421,6 +422,26 @@ QList<Finding> tallTiles(const QWidget* root)
     return out;
 }
 
+QList<Finding> sidewaysPages(const QWidget* root, const QWidget* window)
+{
+    QList<Finding> out;
+    for (const QScrollArea* area : shownUnder<QScrollArea>(root)) {
+        if (!area->widget() || area->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff
+            || area->viewport()->width() < window->width() * 0.8)
+            continue;
+        bool zoomable = false;
+        for (const QWidget* up = area; up && !zoomable; up = up->parentWidget())
+            zoomable = up->inherits("ZoomableScrollView");
+        const int content = area->widget()->width();
+        if (!zoomable && content > area->viewport()->width() + kSlack)
+            out << finding(kSideways, area,
+                           QStringLiteral("content %1 px wide in a viewport of %2 px")
+                               .arg(content)
+                               .arg(area->viewport()->width()));
+    }
+    return out;
+}
+
 QList<Finding> checkScreen(const QWidget* page, const QWidget* window)
 {
     QList<Finding> all = textThatDoesNotFit(page);
@@ -428,6 +449,7 @@ QList<Finding> checkScreen(const QWidget* page, const QWidget* window)
     all << technicalText(window);
     all << disabledInEnabledColours(page);
     all << tallTiles(page);
+    all << sidewaysPages(page, window);
     return all;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // What the sweep looks for on a screen that has finished loading, read from the widgets as drawn:
-// text that needs more room than it has, siblings of one layout drawn over each other, technical
+// text that needs more room than it has, siblings of one layout drawn over each other, a page wider
+// than its window, technical
 // English reaching the user, disabled controls drawn in their enabled colours, and tiles much
 // taller than what they hold. Each check returns findings that name the widget, so a finding can
 // be listed, looked at and matched against the known ones.
@@ -18,6 +19,7 @@ inline constexpr const char* kTechnicalText = "technicalText";
 inline constexpr const char* kDisabledColour = "disabledColour";
 inline constexpr const char* kTallTile = "tallTile";
 inline constexpr const char* kBackArrow = "backArrow";
+inline constexpr const char* kSideways = "sideways";
 
 struct Finding {
     QString check;  // one of the names above
@@ -50,6 +52,12 @@ QList<Finding> disabledInEnabledColours(const QWidget* root);
 
 // Cards under `root` much taller than their content's own height.
 QList<Finding> tallTiles(const QWidget* root);
+
+// Scroll areas under `root` that hold a page (as wide as most of `window`) whose content is wider
+// than their viewport, so the page scrolls sideways or is cut at its right edge. Strips that
+// scroll one way only (their vertical scroll bar always off), item views and the zoomable grids
+// of wide tables scroll sideways on purpose and are left alone.
+QList<Finding> sidewaysPages(const QWidget* root, const QWidget* window);
 
 // All of the above.
 QList<Finding> checkScreen(const QWidget* page, const QWidget* window);
