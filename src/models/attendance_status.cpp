@@ -50,8 +50,13 @@ const QList<AttendanceStatus>& storedAttendanceStatuses() { return allStatuses()
 
 const AttendanceStatus* attendanceStatus(const QString& key)
 {
-    for (const AttendanceStatus& status : allStatuses())
+    // The sheet's entries are their own list: a key of the sheet gives its entry there.
+    for (const AttendanceStatus& status : attendanceStatuses())
         if (status.key == key)
             return &status;
+    const QList<AttendanceStatus>& all = allStatuses();
+    for (qsizetype i = kSheetStatuses; i < all.size(); ++i)
+        if (all.at(i).key == key)
+            return &all.at(i);
     return nullptr;
 }

@@ -64,8 +64,34 @@ TEST(AttendanceStatus, EveryStatusHasItsLetterLabelsAndColoursInTheSheetsOrder)
 
 TEST(AttendanceStatus, UnknownKeysHaveNoStatus)
 {
-    for (const char* key : {"", "Hadir", "H", "hadir_mulai", "cuti", "hadir "})
+    for (const char* key : {"", "Hadir", "H", "HM", "hadir "})
         EXPECT_EQ(attendanceStatus(QString::fromLatin1(key)), nullptr) << key;
+}
+
+// The statuses other writers store are known to the lookup, with their letters and colours, but
+// are not buttons of the sheet.
+TEST(AttendanceStatus, StatusesTheSheetDoesNotOfferAreKnownButNotOnTheSheet)
+{
+    const struct {
+        const char* key;
+        const char* letter;
+        QColor color;
+    } others[] = {{"hadir_mulai", "HM", material::kTeal600},
+                  {"cuti", "C", material::kPurple800},
+                  {"libur", "L", material::kBlueGrey500},
+                  {"mm", "MM", material::kPink800}};
+    QSet<QString> sheet;
+    for (const AttendanceStatus& s : attendanceStatuses())
+        sheet.insert(s.key);
+    for (const auto& o : others) {
+        const AttendanceStatus* status = attendanceStatus(QLatin1String(o.key));
+        ASSERT_NE(status, nullptr) << o.key;
+        EXPECT_EQ(status->letter, QLatin1String(o.letter)) << o.key;
+        EXPECT_EQ(status->color, o.color) << o.key;
+        EXPECT_TRUE(status->tint.isValid()) << o.key;
+        EXPECT_FALSE(sheet.contains(QLatin1String(o.key))) << o.key;
+    }
+    EXPECT_EQ(storedAttendanceStatuses().size(), attendanceStatuses().size() + qsizetype(std::size(others)));
 }
 
 TEST(ClassLessonModel, ReadsTheEmbedsAndWritesTheRowTheProviderLabels)
