@@ -1268,8 +1268,20 @@ TEST_F(BosScreensTest, AdministratorKeepsTemplatesItemsAndTheirStoredValues)
     EXPECT_EQ(inDialog<toolkit::DropDown>("kelasField")->currentIndex(), -1);
     choose(inDialog<toolkit::DropDown>("kategoriField"), "1 - Buku");
     ts::saveGrab(dialog(), "bos_item_form");
+    // A refused write keeps the form over what was chosen; the next confirm stores the item.
+    QDialog* itemForm = dialog();
+    exec("REVOKE INSERT ON public.bos_template_item FROM authenticated");
+    click(inDialog<QAbstractButton>("confirmButton"));
+    EXPECT_TRUE(ts::waitUntil([&] { return notice().startsWith("Gagal: "); })) << notice().toStdString();
+    EXPECT_TRUE(ts::waitUntil([&] { return inDialog<QAbstractButton>("confirmButton")->isEnabled(); }));
+    EXPECT_EQ(dialog(), itemForm);
+    EXPECT_EQ(dialogField("namaField")->text(), "Kertas");
+    EXPECT_EQ(inDialog<toolkit::DropDown>("kategoriField")->currentText(), "1 - Buku");
+    EXPECT_EQ(sql("SELECT count(*) FROM bos_template_item WHERE nama_item = 'Kertas'"), "0");
+    exec("GRANT INSERT ON public.bos_template_item TO authenticated");
     click(inDialog<QAbstractButton>("confirmButton"));
     EXPECT_TRUE(noticeShows("Item ditambahkan"));
+    EXPECT_EQ(dialog(), nullptr);
     EXPECT_EQ(
         sql("SELECT coalesce(kelas, '-') || '|' || satuan || '|' || harga::bigint FROM bos_template_item WHERE nama_item = 'Kertas'"),
         "-|Rim|0");
