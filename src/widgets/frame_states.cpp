@@ -34,11 +34,11 @@ void FrameStates::showError(const QString& text)
 }
 
 LoadCycle* startFrameLoads(QWidget* screen, FrameStates* states, std::function<QCoro::Task<>()> load,
-                           std::function<void()> render)
+                           std::function<void()> render, const QString& noticePrefix)
 {
     auto* loads = new LoadCycle(screen, states, std::move(load), std::move(render));
     loads->setLoadingHidesCards(true);
-    loads->setOnFailure(LoadCycle::OnFailure::Notice, QStringLiteral("Gagal memuat: "));
+    loads->setOnFailure(LoadCycle::OnFailure::Notice, noticePrefix);
     loads->setRetryWhenNothingShown(true);
     loads->loadAfterFirstFrame();
     return loads;

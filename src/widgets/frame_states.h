@@ -38,7 +38,9 @@ private:
 };
 
 // The load cycle of a report drawn in a frame through `states`, belonging to `screen`: the loading
-// indicator while a load runs, a failure as the notice "Gagal memuat: " over the page shown or,
-// with none shown, as the error view with "Coba Lagi"; the first load once the first frame is drawn.
+// indicator while a load runs, a failure as the notice `noticePrefix` and its text over the page
+// shown or, with none shown, as the error view with "Coba Lagi"; the first load once the first
+// frame is drawn.
 LoadCycle* startFrameLoads(QWidget* screen, FrameStates* states, std::function<QCoro::Task<>()> load,
-                           std::function<void()> render);
+                           std::function<void()> render,
+                           const QString& noticePrefix = QStringLiteral("Gagal memuat: "));
