@@ -263,6 +263,8 @@ public:
     // The refresh action, F5, the error card's retry and change feeds come here.
     void reload();
     bool isLoading() const { return m_loading; }
+    // How many loads have begun, for tests and benchmarks.
+    int loadsBegun() const { return m_ticket; }
     // The reads of the last load that failed, as the load error card lists them.
     const QStringList& failures() const { return m_failures; }
     // The load error card of failures() with its retry, or null when nothing failed.

@@ -1,6 +1,7 @@
 #include "widgets/frame_states.h"
 
 #include "widgets/dashboard_widgets.h"
+#include "widgets/load_cycle.h"
 #include "widgets/load_error_view.h"
 
 void FrameStates::showPage(QWidget* page)
@@ -30,4 +31,15 @@ void FrameStates::showError(const QString& text)
     if (m_retry)
         view->setRetry([this] { m_retry(); });
     m_frame->showPage(view);
+}
+
+LoadCycle* startFrameLoads(QWidget* screen, FrameStates* states, std::function<QCoro::Task<>()> load,
+                           std::function<void()> render, const QString& noticePrefix)
+{
+    auto* loads = new LoadCycle(screen, states, std::move(load), std::move(render));
+    loads->setLoadingHidesCards(true);
+    loads->setOnFailure(LoadCycle::OnFailure::Notice, noticePrefix);
+    loads->setRetryWhenNothingShown(true);
+    loads->loadAfterFirstFrame();
+    return loads;
 }

@@ -5,10 +5,12 @@
 // error view as lists and report pages (its text and "Coba Lagi").
 #include "widgets/load_view.h"
 
+#include <QCoroTask>
 #include <QString>
 #include <functional>
 
 class DashboardFrame;
+class LoadCycle;
 class QWidget;
 
 class FrameStates : public LoadView {
@@ -34,3 +36,11 @@ private:
     std::function<void()> m_retry;
     State m_state = State::Loading;
 };
+
+// The load cycle of a report drawn in a frame through `states`, belonging to `screen`: the loading
+// indicator while a load runs, a failure as the notice `noticePrefix` and its text over the page
+// shown or, with none shown, as the error view with "Coba Lagi"; the first load once the first
+// frame is drawn.
+LoadCycle* startFrameLoads(QWidget* screen, FrameStates* states, std::function<QCoro::Task<>()> load,
+                           std::function<void()> render,
+                           const QString& noticePrefix = QStringLiteral("Gagal memuat: "));

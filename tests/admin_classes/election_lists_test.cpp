@@ -10,6 +10,7 @@
 
 #include "app_support/app_sign_in.h"
 #include "app_support/pdf_read_back.h"
+#include "app_support/screen_reads.h"
 #include "app_support/user_input.h"
 #include "platform/folders.h"
 #include "platform/services.h"
@@ -428,17 +429,23 @@ TEST_F(ElectionListsTest, RefusedReadsAndARefusedSaveAreNotices)
     signIn(QStringLiteral("admin@demo.wiramani.id"), kDemoPassword);
     ASSERT_TRUE(ts::waitUntil([&] { return navigator()->currentRouteName() == AppRoutes::adminDashboard; }, 30000));
 
-    // The first read refused: a notice, and the tabs without names.
+    // The first read refused: a notice, and its reason with "Coba Lagi" instead of tabs without
+    // names; the retry reads the names.
     sql("REVOKE SELECT ON public.classes FROM authenticated");
     openFromDrawer(QStringLiteral("Pemilu"));
     ASSERT_TRUE(ts::waitUntil([&] { return navigator()->currentRouteName() == AppRoutes::adminPemilu; }, 8000));
     EXPECT_TRUE(ts::waitUntil([&] { return notice().startsWith(QStringLiteral("Gagal memuat data: ")); }, 10000))
         << notice().toStdString();
-    ASSERT_TRUE(ts::waitUntil([&] { return !screen()->isLoading(); }, 8000));
-    EXPECT_TRUE(part("staffTab")->isVisible());
-    EXPECT_TRUE(lines("staffCard").isEmpty());
-    EXPECT_TRUE(part("noStaffMatch")->isVisible());
+    const QString failure = ts::waitForLoadError(screen());
+    EXPECT_TRUE(failure.startsWith(QStringLiteral("Gagal memuat data: "))) << failure.toStdString();
+    EXPECT_FALSE(part("staffTab")->isVisible());
+    QWidget* retry = ts::shownRetryAtBothSizes(screenWindow(), screen(), QStringLiteral("pemilu_refused"));
+    ASSERT_NE(retry, nullptr);
     sql("GRANT SELECT ON public.classes TO authenticated");
+    click(retry);
+    ASSERT_TRUE(ts::waitUntil([&] { return !lines("staffCard").isEmpty(); }, 10000));
+    EXPECT_TRUE(part("staffTab")->isVisible());
+    EXPECT_EQ(ts::shownRetryButton(screen()), nullptr);
 
     // A class's students refused.
     ASSERT_NO_FATAL_FAILURE(reopenScreen());

@@ -733,6 +733,18 @@ protected:
         QWidget* w = root->findChild<QWidget*>(QString::fromLatin1(card));
         return w ? w->findChild<QLabel*>(QStringLiteral("statCardValue"))->text() : QStringLiteral("<none>");
     }
+    static QWidget* page(AdminDashboard* dashboard)
+    {
+        return dashboard->findChild<QWidget*>(QStringLiteral("dashboardList"));
+    }
+    // F5 on the dashboard's page, as a person refreshes it, and the end of the load it starts.
+    static void pressRefresh(AdminDashboard* dashboard)
+    {
+        const int begun = dashboard->loadsBegun();
+        ASSERT_NO_FATAL_FAILURE(testing_support::pressKey(page(dashboard), Qt::Key_F5));
+        ASSERT_TRUE(testing_support::waitUntil(
+            [&] { return dashboard->loadsBegun() > begun && !dashboard->isLoading(); }, 15000));
+    }
 };
 
 TEST_F(AdminDashboardTest, CountsFollowTheSchoolAndTheDemographicsSplitItByLevelAndGender)
@@ -796,10 +808,7 @@ TEST_F(AdminDashboardTest, CountsFollowTheSchoolAndTheDemographicsSplitItByLevel
     // A new homeroom teacher shows after the refresh; the users tile opens the user screen above.
     testing_support::createStaff(localbase(), QStringLiteral("wali2@sekolah.test"), QStringLiteral("Pak Wali"),
                                  QStringLiteral("wali_kelas"));
-    testing_support::waitFor(dashboard->refresh());
-    // The refresh reads the teachers last; their number shows at the next redraw, which the
-    // class state's next notification brings.
-    testing_support::waitFor(toolkit::read<ClassProvider>().loadClasses());
+    ASSERT_NO_FATAL_FAILURE(pressRefresh(dashboard));
     EXPECT_TRUE(testing_support::waitUntil([&] { return value(dashboard, "statWaliKelas") == "3"; }))
         << value(dashboard, "statWaliKelas").toStdString();
     EXPECT_EQ(value(dashboard, "statWaliKelas"), "3");
@@ -835,7 +844,7 @@ TEST_F(AdminDashboardTest, TheStudentCountIsTheWholeSchoolsWhateverClassTheStude
     testing_support::waitFor(students.loadStudents(classB));
     testing_support::settle(50); // the count does not follow the student screen's class
     EXPECT_EQ(value(dashboard, "statTotalSiswa"), "5");
-    testing_support::waitFor(dashboard->refresh());
+    ASSERT_NO_FATAL_FAILURE(pressRefresh(dashboard));
     testing_support::settle(50); // nor does the refresh count one class only
     EXPECT_EQ(value(dashboard, "statTotalSiswa"), "5");
     // The student screen's state is left as it was: its class and its list.
@@ -849,6 +858,36 @@ TEST_F(AdminDashboardTest, TheStudentCountIsTheWholeSchoolsWhateverClassTheStude
     testing_support::waitFor(students.loadStudents(classB));
     EXPECT_TRUE(testing_support::waitUntil([&] { return value(dashboard, "statTotalSiswa") == "6"; }, 5000))
         << value(dashboard, "statTotalSiswa").toStdString();
+}
+
+TEST_F(AdminDashboardTest, ARefreshPressedDuringALoadRunsOnceAfterIt)
+{
+    signInAdmin();
+    AdminDashboard* dashboard = openDashboard();
+    ASSERT_NE(dashboard, nullptr);
+    EXPECT_EQ(value(dashboard, "statWaliKelas"), "0");
+    testing_support::createStaff(localbase(), QStringLiteral("wali@sekolah.test"), QStringLiteral("Bu Wati"),
+                                 QStringLiteral("wali_kelas"));
+    // The teachers' read made slow, so that the next presses come while it runs.
+    localbase().db().exec(QStringLiteral("CREATE POLICY slow_users ON public.users AS RESTRICTIVE FOR SELECT TO "
+                                         "authenticated USING ((SELECT true FROM pg_sleep(0.5)))"));
+    const int begun = dashboard->loadsBegun();
+    ASSERT_NO_FATAL_FAILURE(testing_support::pressKey(page(dashboard), Qt::Key_F5));
+    ASSERT_TRUE(testing_support::waitUntil([&] { return dashboard->loadsBegun() == begun + 1; }));
+    ASSERT_NO_FATAL_FAILURE(testing_support::pressKey(page(dashboard), Qt::Key_F5));
+    ASSERT_NO_FATAL_FAILURE(testing_support::pressKey(page(dashboard), Qt::Key_F5));
+    ASSERT_TRUE(dashboard->isLoading()) << "the presses came while the load ran";
+    EXPECT_EQ(dashboard->loadsBegun(), begun + 1) << "no second load beside the first";
+    EXPECT_TRUE(dashboard->isContentShown()) << "the page stays while it reloads";
+
+    // The two presses are one load, run after the first has ended.
+    ASSERT_TRUE(testing_support::waitUntil(
+        [&] { return dashboard->loadsBegun() == begun + 2 && !dashboard->isLoading(); }, 15000));
+    testing_support::runPosted();
+    EXPECT_EQ(dashboard->loadsBegun(), begun + 2);
+    localbase().db().exec(QStringLiteral("DROP POLICY slow_users ON public.users"));
+    EXPECT_EQ(value(dashboard, "statWaliKelas"), "1");
+    EXPECT_TRUE(dashboard->loadErrors().isEmpty());
 }
 
 TEST_F(AdminDashboardTest, AnEmptySchoolShowsZerosOnceTheTeachersAreRead)
@@ -909,7 +948,7 @@ TEST_F(AdminDashboardTest, ARefusedReadIsNamedWithARetryWhileTheOtherCountsShow)
     // A later refusal keeps the students' last count while a new class shows.
     localbase().db().exec(QStringLiteral("INSERT INTO classes (name, code, grade) VALUES ('Kelas 8A', '8A', 8)"));
     localbase().db().exec(refuseStudents);
-    testing_support::waitFor(dashboard->refresh());
+    ASSERT_NO_FATAL_FAILURE(pressRefresh(dashboard));
     ASSERT_TRUE(
         testing_support::waitUntil([&] { return card() != nullptr && value(dashboard, "statTotalKelas") == "2"; }));
     ASSERT_NE(card(), nullptr);

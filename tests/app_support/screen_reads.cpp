@@ -2,10 +2,12 @@
 
 #include "app_support/screen_fixture.h"
 #include "support/async.h"
+#include "support/screenshots.h"
 #include "toolkit/notice_host.h"
 #include "toolkit/widgets/popup_menu.h"
 #include "widgets/load_cycle.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QPointer>
 
@@ -94,6 +96,17 @@ QWidget* shownRetryButton(const QWidget* page)
     QWidget* view = page ? shownErrorView(page) : nullptr;
     QWidget* retry = view ? view->findChild<QWidget*>(QStringLiteral("retryButton")) : nullptr;
     return retry && retry->isVisible() ? retry : nullptr;
+}
+
+QWidget* shownRetryAtBothSizes(QWidget* window, const QWidget* page, const QString& shotName)
+{
+    for (const QSize size : {QSize(1366, 768), QSize(400, 800)}) {
+        window->resize(size);
+        runPosted();
+        saveGrab(window, shotName + QStringLiteral("_%1").arg(size.width()));
+    }
+    auto* retry = qobject_cast<QAbstractButton*>(shownRetryButton(page));
+    return retry && retry->text() == QStringLiteral("Coba Lagi") ? retry : nullptr;
 }
 
 QStringList chooseInPopup(QWidget* root, QWidget* button, const QString& entry)

@@ -30,6 +30,9 @@ bool waitForLoadAfter(const QWidget* page, int begunBefore, int timeoutMs = 1500
 QString waitForLoadError(const QWidget* page, int timeoutMs = 15000);
 // The retry button ("retryButton") of the failed load that `page` shows; null when none shows.
 QWidget* shownRetryButton(const QWidget* page);
+// The same once `window` has been grabbed at 1366 × 768 and at 400 × 800 (`shotName`_1366 and
+// `shotName`_400) to be looked at; null as well when the retry does not read "Coba Lagi".
+QWidget* shownRetryAtBothSizes(QWidget* window, const QWidget* page, const QString& shotName);
 
 // Clicks `button`, waits for the popup menu it opens inside `root` and chooses its entry `entry`;
 // the menu's entries in order (empty when no menu opened).

@@ -49,8 +49,9 @@ protected:
         if (!screen || !ts::waitUntil([&] { return !screen->isLoading(); }, 15000))
             return nullptr;
         auto* classes = screen->findChild<toolkit::DropDown*>(QStringLiteral("classPicker"));
+        const int begun = ts::loadsBegun(screen);
         ts::chooseEntryAt(classes, classes->findData(classId(className)));
-        if (::testing::Test::HasFatalFailure() || !ts::waitUntil([&] { return !screen->isLoading(); }, 15000))
+        if (::testing::Test::HasFatalFailure() || !ts::waitForLoadAfter(screen, begun))
             return nullptr;
         return screen;
     }
@@ -116,6 +117,40 @@ TEST_F(BkKlasikalScreenTest, MeetingsOfAClassAreAddedThroughTheDialogAndDeletedA
     EXPECT_TRUE(noticeShows(QStringLiteral("Materi dihapus")));
     EXPECT_EQ(all(QStringLiteral("materiCard")).size(), 4);
     EXPECT_EQ(scalar("SELECT count(*) FROM bk_klasikal_materi WHERE materi LIKE 'Etika%'"), "0");
+}
+
+TEST_F(BkKlasikalScreenTest, ARefusedReadShowsItsReasonWithARetryInsteadOfAnEmptyClass)
+{
+    signIn(kClassicCounsellor);
+    // The class list refused: the reason and "Coba Lagi", then the picker once it is read.
+    sql("REVOKE SELECT ON public.classes FROM authenticated");
+    navigator->pushNamed(AppRoutes::bkKlasikal);
+    auto* screen = qobject_cast<BkBimbinganKlasikalScreen*>(navigator->currentPage());
+    ASSERT_NE(screen, nullptr);
+    QString failure = ts::waitForLoadError(screen);
+    EXPECT_TRUE(failure.startsWith("Gagal memuat: ")) << failure.toStdString();
+    EXPECT_FALSE(screen->findChild<QWidget*>(QStringLiteral("addMateriButton"))->isVisible());
+    QWidget* retry = ts::shownRetryAtBothSizes(&window, screen, QStringLiteral("bk_klasikal_refused"));
+    ASSERT_NE(retry, nullptr);
+    sql("GRANT SELECT ON public.classes TO authenticated");
+    click(retry);
+    auto* classes = screen->findChild<toolkit::DropDown*>(QStringLiteral("classPicker"));
+    ASSERT_TRUE(ts::waitUntil([&] { return classes->isVisible() && classes->count() > 0; }));
+    EXPECT_EQ(ts::shownRetryButton(screen), nullptr);
+
+    // A class whose meetings are refused is not shown as a class without meetings.
+    sql("REVOKE SELECT ON public.bk_klasikal FROM authenticated");
+    ts::chooseEntryAt(classes, classes->findData(classId("8B")));
+    failure = ts::waitForLoadError(screen);
+    EXPECT_TRUE(failure.startsWith("Gagal memuat: ")) << failure.toStdString();
+    EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("emptyText")), nullptr);
+    sql("GRANT SELECT ON public.bk_klasikal TO authenticated");
+    retry = ts::shownRetryButton(screen);
+    ASSERT_NE(retry, nullptr);
+    click(retry);
+    ASSERT_TRUE(ts::waitUntil([&] { return all(QStringLiteral("materiCard")).size() == 4; }, 10000));
+    EXPECT_EQ(screen->selectedClassId(), classId("8B"));
+    EXPECT_TRUE(screen->findChild<QWidget*>(QStringLiteral("addMateriButton"))->isVisible());
 }
 
 TEST_F(BkKlasikalScreenTest, AttendanceIsRestoredSavedWholeAndNeverSavedOverAFailedRead)

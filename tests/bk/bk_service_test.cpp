@@ -298,7 +298,7 @@ TEST_F(BkServiceTest, TheProposalFormReadsStudentsAndClassesTogetherAndAgainOnCh
     // A refused read keeps what the lists held.
     const qsizetype before = form.students().size();
     server.db().exec("REVOKE SELECT ON public.classes FROM authenticated");
-    ts::waitFor(form.loadData());
+    EXPECT_ANY_THROW(ts::waitFor(form.loadData()));
     EXPECT_EQ(form.students().size(), before);
     EXPECT_FALSE(form.classes().isEmpty());
 }

@@ -597,6 +597,30 @@ TEST_F(SkorsingScreensTest, TheProposalFormKeepsTheLastDayFromTheFirstAndStartsT
     EXPECT_EQ(shown(list), QStringList({"Menunggu Persetujuan Kesiswaan", "diajukan deleteButton"}));
 }
 
+TEST_F(SkorsingScreensTest, AProposalFormWhoseClassesAreRefusedShowsTheReasonAndItsRetryOpensTheForm)
+{
+    signIn(kListCounsellor);
+    auto* list = open<SkorsingListScreen>(AppRoutes::bkSkorsing);
+    ASSERT_NE(list, nullptr);
+    sql("REVOKE SELECT ON public.classes FROM authenticated");
+    click(list->proposalButton(), 0);
+    ASSERT_TRUE(ts::waitUntil([&] { return qobject_cast<BkSkorsingFormScreen*>(navigator->currentPage()); }));
+    auto* form = qobject_cast<BkSkorsingFormScreen*>(navigator->currentPage());
+    // The refused read ends in its reason, not in a loading view that never ends.
+    const QString failure = ts::waitForLoadError(form);
+    EXPECT_FALSE(failure.isEmpty());
+    EXPECT_FALSE(form->findChild<QWidget*>(QStringLiteral("skorsingForm"))->isVisible());
+    QWidget* retry = ts::shownRetryAtBothSizes(&window, form, QStringLiteral("skorsing_form_refused"));
+    ASSERT_NE(retry, nullptr);
+
+    sql("GRANT SELECT ON public.classes TO authenticated");
+    click(retry);
+    auto* classes = form->findChild<toolkit::DropDown*>(QStringLiteral("classField"));
+    ASSERT_TRUE(ts::waitUntil([&] { return classes->isVisible() && classes->count() > 0; }));
+    EXPECT_EQ(classes->count(), scalar("SELECT count(*) FROM classes").toInt());
+    EXPECT_EQ(ts::shownRetryButton(form), nullptr);
+}
+
 // ---- From the counsellor's proposal to the homeroom sheet -----------------------------------------
 
 class SkorsingWalkTest : public ts::AppSignInTest {

@@ -249,38 +249,45 @@ TEST_F(BosScreensTest, HeadmasterFiltersCascadeAndTheBudgetFormChecksItself)
         EXPECT_EQ(texts(screen, "budgetTitle"), s.titles) << s.choice;
     }
 
-    // The form: a blank stage saves nothing; an emptied year is this year; the amount groups.
-    struct Form {
-        const char* year;
-        const char* stage;
-        const char* nominal;
-        const char* notice;
-        const char* stored; // the newest budget afterwards
-    };
+    // The form: a blank stage saves nothing and keeps the form over what was typed; a refused
+    // write keeps it too; an emptied year is this year; the amount groups.
     const QString thisYear = QString::number(QDate::currentDate().year());
-    const Form forms[] = {
-        {"2026", "   ", "1000", "Tahap dan Nominal wajib diisi", ""},
-        {"", "Tahap 3", "2500000", "Anggaran BOS berhasil dibuat", "RA|THIS|Tahap 3|2500000|km|km"},
-    };
-    for (const Form& f : forms) {
-        click(screen->findChild<QAbstractButton*>("addButton"));
-        ASSERT_NE(ts::waitForDialog(&window), nullptr);
-        retype(dialogField("yearField"), QString::fromLatin1(f.year));
-        retype(dialogField("stageField"), QString::fromLatin1(f.stage));
-        retype(dialogField("nominalField"), QString::fromLatin1(f.nominal));
-        if (QByteArray(f.nominal) == "2500000") {
-            EXPECT_EQ(dialogField("nominalField")->text(), "2.500.000");
-            ts::saveGrab(dialog(), "bos_budget_form");
-        }
-        click(inDialog<QAbstractButton>("confirmButton"));
-        EXPECT_TRUE(noticeShows(QString::fromUtf8(f.notice))) << notice().toStdString();
-        ASSERT_TRUE(ts::waitUntil([&] { return !screen->isBusy(); }, 8000));
-        EXPECT_EQ(
-            sql("SELECT coalesce((SELECT tingkat || '|' || tahun || '|' || tahap || '|' || nominal::bigint || '|' || "
-                "(SELECT split_part(email, '@', 1) FROM users WHERE id = kepala_madrasah_id) || '|' || "
-                "(SELECT split_part(email, '@', 1) FROM users WHERE id = created_by) FROM bos_anggaran WHERE tahap = 'Tahap 3'), '')"),
-            QString::fromLatin1(f.stored).replace("THIS", thisYear));
-    }
+    const QString stored =
+        "SELECT coalesce((SELECT tingkat || '|' || tahun || '|' || tahap || '|' || nominal::bigint || '|' || "
+        "(SELECT split_part(email, '@', 1) FROM users WHERE id = kepala_madrasah_id) || '|' || "
+        "(SELECT split_part(email, '@', 1) FROM users WHERE id = created_by) FROM bos_anggaran WHERE tahap = "
+        "'Tahap 3'), '')";
+    click(screen->findChild<QAbstractButton*>("addButton"));
+    QDialog* form = ts::waitForDialog(&window);
+    ASSERT_NE(form, nullptr);
+    retype(dialogField("yearField"), "2026");
+    retype(dialogField("stageField"), "   ");
+    retype(dialogField("nominalField"), "1000");
+    click(inDialog<QAbstractButton>("confirmButton"));
+    EXPECT_TRUE(noticeShows("Tahap dan Nominal wajib diisi")) << notice().toStdString();
+    EXPECT_EQ(dialog(), form);
+    EXPECT_EQ(dialogField("yearField")->text(), "2026");
+    EXPECT_EQ(sql("SELECT count(*) FROM bos_anggaran WHERE tahun = 2026"), "0");
+
+    retype(dialogField("yearField"), "");
+    retype(dialogField("stageField"), "Tahap 3");
+    retype(dialogField("nominalField"), "2500000");
+    EXPECT_EQ(dialogField("nominalField")->text(), "2.500.000");
+    ts::saveGrab(dialog(), "bos_budget_form");
+    exec("REVOKE INSERT ON public.bos_anggaran FROM authenticated");
+    click(inDialog<QAbstractButton>("confirmButton"));
+    EXPECT_TRUE(ts::waitUntil([&] { return notice().startsWith("Gagal: "); })) << notice().toStdString();
+    EXPECT_TRUE(ts::waitUntil([&] { return inDialog<QAbstractButton>("confirmButton")->isEnabled(); }));
+    EXPECT_EQ(dialog(), form);
+    EXPECT_EQ(dialogField("stageField")->text(), "Tahap 3");
+    EXPECT_EQ(dialogField("nominalField")->text(), "2.500.000");
+    EXPECT_EQ(sql(stored), "");
+    exec("GRANT INSERT ON public.bos_anggaran TO authenticated");
+    click(inDialog<QAbstractButton>("confirmButton"));
+    EXPECT_TRUE(noticeShows("Anggaran BOS berhasil dibuat")) << notice().toStdString();
+    EXPECT_EQ(dialog(), nullptr);
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen->isBusy(); }, 8000));
+    EXPECT_EQ(sql(stored), "RA|" + thisYear + "|Tahap 3|2500000|km|km");
 
     // Editing opens the amount as plain digits; an unchanged save keeps it.
     QWidget* created = card(screen, "budgetCard", "RA - Tahap 3 (" + thisYear + ")");
@@ -1094,7 +1101,8 @@ TEST_F(BosScreensTest, AdministratorFiltersByYearViewsAPlanAndAssignsHeadmasters
     EXPECT_EQ(head->currentText(), "Bu Kepala");
     retype(dialogField("nominalField"), "8000");
     click(inDialog<QAbstractButton>("confirmButton"));
-    ASSERT_TRUE(ts::waitUntil([&] { return !screen->isBusy(); }, 8000));
+    // The form writes before it closes; the list reloads after.
+    ASSERT_TRUE(ts::waitUntil([&] { return dialog() == nullptr && !screen->isBusy(); }, 8000));
     EXPECT_EQ(sql(QStringLiteral(
                       "SELECT nominal::bigint || '|' || (kepala_madrasah_id = '%1') FROM bos_anggaran WHERE id = '%2'")
                       .arg(m_other, old)),
@@ -1260,8 +1268,20 @@ TEST_F(BosScreensTest, AdministratorKeepsTemplatesItemsAndTheirStoredValues)
     EXPECT_EQ(inDialog<toolkit::DropDown>("kelasField")->currentIndex(), -1);
     choose(inDialog<toolkit::DropDown>("kategoriField"), "1 - Buku");
     ts::saveGrab(dialog(), "bos_item_form");
+    // A refused write keeps the form over what was chosen; the next confirm stores the item.
+    QDialog* itemForm = dialog();
+    exec("REVOKE INSERT ON public.bos_template_item FROM authenticated");
+    click(inDialog<QAbstractButton>("confirmButton"));
+    EXPECT_TRUE(ts::waitUntil([&] { return notice().startsWith("Gagal: "); })) << notice().toStdString();
+    EXPECT_TRUE(ts::waitUntil([&] { return inDialog<QAbstractButton>("confirmButton")->isEnabled(); }));
+    EXPECT_EQ(dialog(), itemForm);
+    EXPECT_EQ(dialogField("namaField")->text(), "Kertas");
+    EXPECT_EQ(inDialog<toolkit::DropDown>("kategoriField")->currentText(), "1 - Buku");
+    EXPECT_EQ(sql("SELECT count(*) FROM bos_template_item WHERE nama_item = 'Kertas'"), "0");
+    exec("GRANT INSERT ON public.bos_template_item TO authenticated");
     click(inDialog<QAbstractButton>("confirmButton"));
     EXPECT_TRUE(noticeShows("Item ditambahkan"));
+    EXPECT_EQ(dialog(), nullptr);
     EXPECT_EQ(
         sql("SELECT coalesce(kelas, '-') || '|' || satuan || '|' || harga::bigint FROM bos_template_item WHERE nama_item = 'Kertas'"),
         "-|Rim|0");

@@ -19,6 +19,7 @@
 #include "app_support/app_sign_in.h"
 #include "app_support/pdf_read_back.h"
 #include "app_support/screen_fixture.h"
+#include "app_support/screen_reads.h"
 #include "app_support/staff_session.h"
 #include "app_support/user_input.h"
 #include "localbase/testing/localbase_test.h"
@@ -40,6 +41,7 @@
 #include "support/async.h"
 #include "support/screenshots.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -598,6 +600,28 @@ TEST_F(RankingScreenTest, WeightsScoresImportCalculationAndExports)
     EXPECT_TRUE(back.text.contains(QStringLiteral("Tabel Perhitungan Pemeringkatan Siswa")));
     EXPECT_TRUE(back.text.contains(QStringLiteral("Siti Aminah, S.Pd.")));
     EXPECT_TRUE(back.text.contains(QStringLiteral("54.6")));
+}
+
+TEST_F(RankingScreenTest, ARefusedReadShowsItsReasonWithARetryInsteadOfAClassWithoutStudents)
+{
+    signIn(kRankingHomeroom);
+    exec("REVOKE SELECT ON public.ranking_categories FROM authenticated");
+    navigator->pushNamed(AppRoutes::waliKelasRanking);
+    auto* screen = qobject_cast<WaliKelasRankingScreen*>(navigator->currentPage());
+    ASSERT_NE(screen, nullptr);
+    const QString failure = ts::waitForLoadError(screen);
+    EXPECT_TRUE(failure.startsWith("Gagal memuat data: ")) << failure.toStdString();
+    EXPECT_TRUE(noticeShows(failure));
+    EXPECT_FALSE(screen->findChild<QLabel*>(QStringLiteral("noStudentsText"))->isVisible());
+    QWidget* retry = ts::shownRetryAtBothSizes(&window, screen, QStringLiteral("ranking_refused"));
+    ASSERT_NE(retry, nullptr);
+
+    exec("GRANT SELECT ON public.ranking_categories TO authenticated");
+    click(retry);
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen->isLoading() && !screen->categories().isEmpty(); }, 15000));
+    EXPECT_TRUE(screen->findChild<QWidget*>(QStringLiteral("addCategoryButton"))->isVisible());
+    EXPECT_FALSE(screen->students().isEmpty());
+    EXPECT_EQ(ts::shownRetryButton(screen), nullptr);
 }
 
 TEST_F(RankingScreenTest, ATeacherWithoutAClassIsToldThereIsNone)

@@ -651,6 +651,13 @@ TEST_F(AssetsTest, TheOfficeFormValidatesRenamesAndKeepsNamesItIsNotAskedToChang
                 ts::typeInto(inDialog<toolkit::TextField>(names[i]), QString::fromLatin1(n.counts[i])));
         answer("confirmButton");
         EXPECT_TRUE(newNoticeShows(QString::fromUtf8(n.notice))) << n.notice << " " << notice().toStdString();
+        if (!n.stored[0]) {
+            // A refusal keeps the form over what was typed; dismissing it writes nothing.
+            ASSERT_NE(dialog(), nullptr) << n.notice;
+            EXPECT_EQ(inDialog<toolkit::TextField>("nameField")->text(), QString::fromUtf8(n.name));
+            EXPECT_EQ(inDialog<toolkit::TextField>("baikField")->text(), QString::fromLatin1(n.counts[0]));
+            ASSERT_NO_FATAL_FAILURE(ts::pressKey(dialog(), Qt::Key_Escape));
+        }
         ASSERT_TRUE(dialogClosed());
         if (n.stored[0]) {
             const QString name = QString::fromUtf8(n.stored).section(',', 0, 0);
@@ -661,6 +668,23 @@ TEST_F(AssetsTest, TheOfficeFormValidatesRenamesAndKeepsNamesItIsNotAskedToChang
         }
     }
     EXPECT_EQ(sql("SELECT count(*) FROM office_assets WHERE asset_name IN ('Lampu', '')"), "0");
+
+    // A write the backend refuses keeps the form and what was typed; the next confirm stores it.
+    click(find("addAssetButton"), 0);
+    ASSERT_NE(ts::waitForDialog(&window), nullptr);
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(inDialog<toolkit::TextField>("nameField"), QStringLiteral("Rak Arsip")));
+    localbase().db().exec("REVOKE INSERT ON public.office_assets FROM authenticated");
+    answer("confirmButton");
+    EXPECT_TRUE(ts::waitUntil([&] { return notice().contains(QStringLiteral("Gagal menyimpan aset: ")); }))
+        << notice().toStdString();
+    EXPECT_TRUE(ts::waitUntil([&] { return inDialog<QPushButton>("confirmButton")->isEnabled(); }));
+    ASSERT_NE(dialog(), nullptr);
+    EXPECT_EQ(inDialog<toolkit::TextField>("nameField")->text(), "Rak Arsip");
+    localbase().db().exec("GRANT INSERT ON public.office_assets TO authenticated");
+    answer("confirmButton");
+    EXPECT_TRUE(newNoticeShows(QStringLiteral("Aset berhasil ditambahkan"))) << notice().toStdString();
+    ASSERT_TRUE(dialogClosed());
+    EXPECT_EQ(sql("SELECT count(*) FROM office_assets WHERE asset_name = 'Rak Arsip'"), "1");
 
     // Editing: the name stays hidden and unchanged until an item is picked.
     auto edit = [&](const char* pick, const char* expectedName) {

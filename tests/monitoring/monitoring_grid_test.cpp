@@ -7,14 +7,18 @@
 
 #include "app_support/pdf_read_back.h"
 #include "app_support/screen_fixture.h"
+#include "app_support/screen_reads.h"
+#include "app_support/user_input.h"
 #include "platform/folders.h"
 #include "platform/opener.h"
 #include "platform/services.h"
 #include "toolkit/navigator.h"
+#include "toolkit/widgets/drop_down.h"
 
 #include "support/async.h"
 #include "support/screenshots.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -183,24 +187,40 @@ TEST_F(StudentAbsentScreenTest, TheHeadmasterReadsAClassMonthAndSavesItsPdf)
     for (const QString& font : ts::fonts(pdf))
         EXPECT_TRUE(font.endsWith(QStringLiteral(" yes"))) << font.toStdString();
 
-    // Another class: its own students under its own header.
+    // Another class, chosen in the drop-down: its own students under its own header.
     const QString classId = sql("SELECT id FROM classes WHERE name = '8A'");
-    ts::waitFor(screen->selectClass(classId));
+    auto* classes = screen->findChild<toolkit::DropDown*>(QStringLiteral("classDropDown"));
+    ASSERT_NE(classes, nullptr);
+    int begun = ts::loadsBegun(screen);
+    ASSERT_NO_FATAL_FAILURE(ts::chooseEntryAt(classes, classes->findData(classId)));
+    ASSERT_TRUE(ts::waitForLoadAfter(screen, begun));
     EXPECT_EQ(screen->_selectedClassName(), "8A");
     EXPECT_EQ(screen->gridRows().size(), studentsWithRows("8A", month));
 
-    // A refused read leaves no earlier rows under the new month.
+    // A refused read leaves no earlier rows under the new month, nor an empty month: its reason
+    // with "Coba Lagi", which reads the month again.
     sql("REVOKE SELECT ON public.attendance FROM authenticated");
-    ts::waitFor(screen->showMonth(month.addMonths(-1)));
-    EXPECT_TRUE(noticeShows(QStringLiteral("Gagal memuat absensi siswa: "), 1)
-                || notice().startsWith(QStringLiteral("Gagal memuat absensi siswa: ")))
-        << notice().toStdString();
+    screen->showMonth(month.addMonths(-1));
+    const QString failure = ts::waitForLoadError(screen);
+    EXPECT_TRUE(failure.startsWith(QStringLiteral("Gagal memuat: "))) << failure.toStdString();
     EXPECT_TRUE(screen->gridRows().isEmpty());
+    EXPECT_EQ(screen->findChild<QWidget*>(QStringLiteral("noAttendance")), nullptr);
     EXPECT_FALSE(screen->findChild<QWidget*>(QStringLiteral("printButton"))->isVisible());
+    QWidget* retry = ts::shownRetryAtBothSizes(&window, screen, QStringLiteral("student_absent_refused"));
+    ASSERT_NE(retry, nullptr);
+    sql("GRANT SELECT ON public.attendance TO authenticated");
+    begun = ts::loadsBegun(screen);
+    click(retry);
+    ASSERT_TRUE(ts::waitForLoadAfter(screen, begun));
+    EXPECT_EQ(ts::shownRetryButton(screen), nullptr);
+    EXPECT_EQ(screen->month(), month.addMonths(-1));
+    EXPECT_EQ(screen->_selectedClassName(), "8A");
+    EXPECT_EQ(screen->gridRows().size(), studentsWithRows("8A", month.addMonths(-1)));
 
     // Printing reads the month again; a refused read stops it with the notice.
-    sql("GRANT SELECT ON public.attendance TO authenticated");
-    ts::waitFor(screen->showMonth(month));
+    begun = ts::loadsBegun(screen);
+    screen->showMonth(month);
+    ASSERT_TRUE(ts::waitForLoadAfter(screen, begun));
     ASSERT_FALSE(screen->gridRows().isEmpty());
     sql("REVOKE SELECT ON public.attendance FROM authenticated");
     click(screen->findChild<QWidget*>(QStringLiteral("printButton")));
@@ -210,7 +230,9 @@ TEST_F(StudentAbsentScreenTest, TheHeadmasterReadsAClassMonthAndSavesItsPdf)
     sql("GRANT SELECT ON public.attendance TO authenticated");
 
     // A month without rows.
-    ts::waitFor(screen->showMonth(QDate(2024, 2, 10)));
+    begun = ts::loadsBegun(screen);
+    screen->showMonth(QDate(2024, 2, 10));
+    ASSERT_TRUE(ts::waitForLoadAfter(screen, begun));
     EXPECT_EQ(screen->month(), QDate(2024, 2, 1));
     EXPECT_NE(screen->findChild<QWidget*>(QStringLiteral("noAttendance")), nullptr);
 }

@@ -258,30 +258,37 @@ TEST_F(PermissionMonitorTest, ARefusedMonthChangeKeepsTheRowsAndTheMonthShown)
     sql("REVOKE SELECT ON public.permission_requests FROM authenticated");
     // The notice is watched for while the read runs: on a loaded machine its display time may end
     // before the step after the read comes.
-    auto refused = screen->showMonth(QDate::currentDate().addMonths(-2));
+    const int begun = ts::loadsBegun(screen);
+    screen->showMonth(QDate::currentDate().addMonths(-2));
     EXPECT_TRUE(ts::waitUntil([&] { return notice().startsWith(QStringLiteral("Gagal memuat: ")); }))
         << notice().toStdString();
-    ts::waitFor(std::move(refused));
+    ASSERT_TRUE(ts::waitForLoadAfter(screen, begun));
     EXPECT_EQ(band(screen, "month"), month);
     EXPECT_EQ(screen->rows().size(), rows);
     EXPECT_EQ(screen->shownMonth(), QDate(QDate::currentDate().year(), QDate::currentDate().month(), 1));
+    EXPECT_EQ(ts::shownRetryButton(screen), nullptr);
 
     // A monitor opened while the backend refuses says it failed, not that the month is empty.
     navigator->pushNamed(AppRoutes::kurikulumPermission);
     auto* second = qobject_cast<KeputraMadrasahPermissionScreen*>(navigator->currentPage());
     ASSERT_NE(second, nullptr);
-    ASSERT_TRUE(ts::waitUntil([second] { return !second->isLoading(); }, 15000));
-    ASSERT_NE(second->findChild<QLabel*>(QStringLiteral("permissionFailureText")), nullptr);
+    const QString failure = ts::waitForLoadError(second);
+    EXPECT_TRUE(failure.startsWith(QStringLiteral("Gagal memuat: "))) << failure.toStdString();
     EXPECT_EQ(second->findChild<QLabel*>(QStringLiteral("emptyText")), nullptr);
+    QWidget* retry = ts::shownRetryAtBothSizes(&window, second, QStringLiteral("permission_monitor_refused"));
+    ASSERT_NE(retry, nullptr);
+    sql("GRANT SELECT ON public.permission_requests TO authenticated");
+    click(retry);
+    ASSERT_TRUE(ts::waitUntil([&] { return second->shownMonth().has_value() && !second->isLoading(); }));
+    EXPECT_EQ(band(second, "month"), month);
+    EXPECT_EQ(ts::shownRetryButton(second), nullptr);
 
     // Two month changes in a row: the later one decides.
-    sql("GRANT SELECT ON public.permission_requests TO authenticated");
     const QDate first = QDate::currentDate().addMonths(-1);
     const QDate last = QDate::currentDate().addMonths(-3);
-    auto a = second->showMonth(first);
-    auto b = second->showMonth(last);
-    ts::waitFor(std::move(a));
-    ts::waitFor(std::move(b));
+    second->showMonth(first);
+    second->showMonth(last);
+    ASSERT_TRUE(ts::waitUntil([&] { return second->shownMonth() == QDate(last.year(), last.month(), 1); }));
     EXPECT_EQ(second->shownMonth(), QDate(last.year(), last.month(), 1));
 }
 

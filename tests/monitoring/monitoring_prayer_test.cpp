@@ -7,6 +7,7 @@
 #include "widgets/report_table.h"
 
 #include "app_support/screen_fixture.h"
+#include "app_support/screen_reads.h"
 #include "app_support/user_input.h"
 #include "prayer_fixture.h"
 #include "toolkit/dialogs.h"
@@ -256,19 +257,23 @@ TEST_F(PrayerRecapScreenTest, AFailedReadKeepsTheDayAndRowsShownAndTheLaterOfTwo
     navigator->pushNamed(AppRoutes::reportingPrayer);
     auto* second = qobject_cast<ReportingPrayerScreen*>(navigator->currentPage());
     ASSERT_NE(second, nullptr);
-    ASSERT_TRUE(ts::waitUntil([second] { return !second->isLoading(); }, 15000));
-    EXPECT_EQ(label(second, "prayerFailureText"), "Gagal memuat data absen ibadah");
+    const QString failure = ts::waitForLoadError(second);
+    EXPECT_TRUE(failure.startsWith(QStringLiteral("Gagal memuat: "))) << failure.toStdString();
     EXPECT_EQ(label(second, "emptyText"), "<none>");
-
-    // Two day changes in a row, the earlier day's read made slow so that it answers last: the
-    // later change decides.
+    QWidget* retry = ts::shownRetryAtBothSizes(&window, second, QStringLiteral("prayer_recap_refused"));
+    ASSERT_NE(retry, nullptr);
     sql("GRANT SELECT ON public.student_rooms TO authenticated");
+    click(retry);
+    ASSERT_TRUE(ts::waitUntil([&] { return second->findChild<QWidget*>(QStringLiteral("prayerDate")) != nullptr; }));
+    EXPECT_EQ(ts::shownRetryButton(second), nullptr);
+
+    // Two day changes in a row, the earlier day's read made slow: the later change decides.
     sql("CREATE POLICY slow_day ON prayer_attendance AS RESTRICTIVE FOR SELECT TO authenticated"
         " USING (date <> '2024-03-05' OR (SELECT true FROM pg_sleep(0.1)))");
-    auto first = second->showDay(prayer_fixture::kFirstDay);
-    auto last = second->showDay(prayer_fixture::kFirstDay.addDays(2));
-    ts::waitFor(std::move(last));
-    ts::waitFor(std::move(first));
+    second->showDay(prayer_fixture::kFirstDay);
+    second->showDay(prayer_fixture::kFirstDay.addDays(2));
+    ASSERT_TRUE(ts::waitUntil(
+        [&] { return second->shownDate() == prayer_fixture::kFirstDay.addDays(2) && !second->isLoading(); }));
     sql("DROP POLICY slow_day ON prayer_attendance");
     EXPECT_EQ(second->shownDate(), prayer_fixture::kFirstDay.addDays(2));
     EXPECT_EQ(second->records().size(), 1);

@@ -4,6 +4,7 @@
 #include "config/routes.h"
 #include "screens/admin/admin_piket_schedule_screen.h"
 
+#include "app_support/screen_reads.h"
 #include "app_support/staff_session.h"
 #include "toolkit/navigator.h"
 #include "toolkit/widgets/chip.h"
@@ -126,6 +127,31 @@ TEST_F(AdminPiketScheduleTest, TheCoordinatorKeepsEachDaysOfficers)
     EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM user_roles WHERE user_id = '%1' AND role = 'piket'").arg(rina)),
               "1");
     EXPECT_EQ(chip(screen, 1), "Senin (3)");
+}
+
+TEST_F(AdminPiketScheduleTest, ARefusedReadShowsItsReasonWithARetryInsteadOfAnEmptyRoster)
+{
+    ts::createStaff(localbase(), "kurikulum@sekolah.test", "Nurhayati", "kurikulum");
+    const QString agus = ts::createStaff(localbase(), "agus@sekolah.test", "Agus Salim", "guru_mapel", {"piket"});
+    localbase().db().exec(QStringLiteral("INSERT INTO piket_schedule (user_id, day) VALUES ('%1', 1)").arg(agus));
+    localbase().db().exec("REVOKE SELECT ON public.piket_schedule FROM authenticated");
+    signIn("kurikulum@sekolah.test", QString::fromLatin1(ts::kStaffPassword));
+    navigator->pushNamed(AppRoutes::adminPiketSchedule);
+    auto* screen = window.findChild<AdminPiketScheduleScreen*>();
+    ASSERT_NE(screen, nullptr);
+    const QString failure = ts::waitForLoadError(screen);
+    EXPECT_TRUE(failure.startsWith("Gagal: ")) << failure.toStdString();
+    EXPECT_EQ(screen->findChild<QWidget*>(QStringLiteral("dayChip1")), nullptr);
+    EXPECT_FALSE(screen->findChild<QWidget*>(QStringLiteral("addOfficerButton"))->isVisible());
+    QWidget* retry = ts::shownRetryAtBothSizes(&window, screen, QStringLiteral("admin_piket_schedule_refused"));
+    ASSERT_NE(retry, nullptr);
+
+    localbase().db().exec("GRANT SELECT ON public.piket_schedule TO authenticated");
+    click(retry);
+    ASSERT_TRUE(ts::waitUntil([&] { return chip(screen, 1) == "Senin (1)"; }));
+    EXPECT_EQ(ts::shownRetryButton(screen), nullptr);
+    EXPECT_TRUE(screen->findChild<QWidget*>(QStringLiteral("addOfficerButton"))->isVisible());
+    ASSERT_NO_FATAL_FAILURE(loaded(screen));
 }
 
 // A Sunday: the screen opens on "Minggu", its chip chosen and scrolled into view, with Sunday's

@@ -160,38 +160,40 @@ void AdminBosAnggaranScreen::_setYear(std::optional<int> year)
     toolkit::fireAndForget(_load());
 }
 
+namespace {
+
+// The form's write: the budget's changes, or a new budget.
+QCoro::Task<> writeBudget(BosService service, std::optional<BosAnggaranModel> existing, BosBudgetFormValues values)
+{
+    if (existing) {
+        co_await service.updateAnggaran(
+            existing->id, {{QStringLiteral("tingkat"), values.tingkat},
+                           {QStringLiteral("tahun"), values.tahun},
+                           {QStringLiteral("tahap"), values.tahap},
+                           {QStringLiteral("nominal"), values.nominal},
+                           {QStringLiteral("kepala_madrasah_id"),
+                            values.kepalaMadrasahId ? QJsonValue(*values.kepalaMadrasahId) : QJsonValue()}});
+        co_return;
+    }
+    co_await service.createAnggaran(bosNewBudget(values));
+}
+
+} // namespace
+
 QCoro::Task<> AdminBosAnggaranScreen::_showFormAnggaran(std::optional<BosAnggaranModel> existing)
 {
     QPointer<AdminBosAnggaranScreen> self(this);
     const int currentYear = platform::Services::clock().currentDate().year();
-    const std::optional<BosBudgetFormValues> values = co_await showBosBudgetForm(
+    // The form writes before it closes, so a refused budget keeps what was typed.
+    const bool written = co_await showBosBudgetForm(
         this,
-        {.existing = existing, .fallbackYear = currentYear, .chooseHeadmaster = true, .headmasters = m_headmasters});
-    if (!self || !values)
+        {.existing = existing, .fallbackYear = currentYear, .chooseHeadmaster = true, .headmasters = m_headmasters},
+        [service = m_service, existing](BosBudgetFormValues values) {
+            return writeBudget(service, existing, std::move(values));
+        });
+    if (!self || !written)
         co_return;
-    BosService service = m_service;
-    co_await busyChange([&]() -> QCoro::Task<> {
-        if (existing) {
-            co_await service.updateAnggaran(
-                existing->id, {{QStringLiteral("tingkat"), values->tingkat},
-                               {QStringLiteral("tahun"), values->tahun},
-                               {QStringLiteral("tahap"), values->tahap},
-                               {QStringLiteral("nominal"), values->nominal},
-                               {QStringLiteral("kepala_madrasah_id"),
-                                values->kepalaMadrasahId ? QJsonValue(*values->kepalaMadrasahId) : QJsonValue()}});
-        } else {
-            BosAnggaranModel a;
-            a.tingkat = values->tingkat;
-            a.tahun = values->tahun;
-            a.tahap = values->tahap;
-            a.nominal = values->nominal;
-            a.sisa = values->nominal;
-            a.kepalaMadrasahId = values->kepalaMadrasahId;
-            co_await service.createAnggaran(a);
-        }
-        if (self)
-            co_await _load();
-    });
+    co_await busyChange([&]() -> QCoro::Task<> { co_await _load(); });
 }
 
 QCoro::Task<> AdminBosAnggaranScreen::_deleteAnggaran(BosAnggaranModel anggaran)

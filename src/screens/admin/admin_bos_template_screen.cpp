@@ -535,6 +535,29 @@ void AdminBosTemplateScreen::_select(const BosTemplateModel& chosen)
     toolkit::fireAndForget(_loadItems(chosen.id));
 }
 
+namespace {
+
+// The forms' writes: the changes of the record `id` names, or a new one.
+QCoro::Task<> writeTemplate(BosTemplateService service, std::optional<QString> id, QString name,
+                            std::optional<QString> description)
+{
+    if (id)
+        co_await service.updateTemplate(*id, name, description);
+    else
+        co_await service.createTemplate(name, description);
+}
+
+QCoro::Task<> writeItem(BosTemplateService service, std::optional<QString> id, QString templateId,
+                        BosTemplateItemWrite values)
+{
+    if (id)
+        co_await service.updateItem(*id, values);
+    else
+        co_await service.createItem(templateId, values);
+}
+
+} // namespace
+
 QCoro::Task<> AdminBosTemplateScreen::_showFormTemplate(std::optional<BosTemplateModel> existing)
 {
     QPointer<AdminBosTemplateScreen> self(this);
@@ -557,21 +580,16 @@ QCoro::Task<> AdminBosTemplateScreen::_showFormTemplate(std::optional<BosTemplat
         SnackBarHelper::error(dialog, QStringLiteral("Nama wajib diisi"));
         return false;
     });
-    const int result = co_await toolkit::showDialog(this, dialog);
-    if (!self || result != QDialog::Accepted)
+    // The form writes before it closes, so a refused template keeps what was typed.
+    const std::optional<QString> id = existing ? std::optional<QString>(existing->id) : std::nullopt;
+    const bool written = co_await showWritingDialog(this, dialog, [service = m_templateService, id, name, description] {
+        const QString descriptionText = description->text().trimmed();
+        return writeTemplate(service, id, name->text().trimmed(),
+                             descriptionText.isEmpty() ? std::nullopt : std::optional<QString>(descriptionText));
+    });
+    if (!self || !written)
         co_return;
-    const QString nameText = name->text().trimmed();
-    const QString descriptionText = description->text().trimmed();
-    const std::optional<QString> desc =
-        descriptionText.isEmpty() ? std::nullopt : std::optional<QString>(descriptionText);
-    BosTemplateService service = m_templateService;
     co_await busyChange([&]() -> QCoro::Task<> {
-        if (existing)
-            co_await service.updateTemplate(existing->id, nameText, desc);
-        else
-            co_await service.createTemplate(nameText, desc);
-        if (!self)
-            co_return;
         SnackBarHelper::success(this, existing ? QStringLiteral("Template berhasil diupdate")
                                                : QStringLiteral("Template berhasil dibuat"));
         co_await _load();
@@ -611,19 +629,16 @@ QCoro::Task<> AdminBosTemplateScreen::_showFormItem(std::optional<BosTemplateIte
         co_return;
     QPointer<AdminBosTemplateScreen> self(this);
     auto* dialog = new BosItemFormDialog(existing, m_kategori, m_satuan);
-    const int result = co_await toolkit::showDialog(this, dialog);
-    if (!self || result != QDialog::Accepted || !m_selected)
-        co_return;
-    const BosTemplateItemWrite values = dialog->values();
+    // The form writes before it closes, so a refused item keeps what was typed.
     const QString templateId = m_selected->id;
-    BosTemplateService service = m_templateService;
+    const std::optional<QString> id = existing ? std::optional<QString>(existing->id) : std::nullopt;
+    const bool written =
+        co_await showWritingDialog(this, dialog, [service = m_templateService, id, templateId, dialog] {
+            return writeItem(service, id, templateId, dialog->values());
+        });
+    if (!self || !written)
+        co_return;
     co_await busyChange([&]() -> QCoro::Task<> {
-        if (existing)
-            co_await service.updateItem(existing->id, values);
-        else
-            co_await service.createItem(templateId, values);
-        if (!self)
-            co_return;
         SnackBarHelper::success(this, existing ? QStringLiteral("Item diupdate") : QStringLiteral("Item ditambahkan"));
         co_await _loadItems(templateId);
     });

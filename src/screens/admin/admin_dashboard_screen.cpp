@@ -3,7 +3,6 @@
 #include "config/routes.h"
 #include "config/theme.h"
 #include "helpers/log_categories.h"
-#include "helpers/snackbar_helper.h"
 #include "models/student_model.h"
 #include "providers/auth_provider.h"
 #include "providers/class_provider.h"
@@ -15,7 +14,6 @@
 #include "widgets/styled_label.h"
 
 #include "toolkit/async.h"
-#include "toolkit/first_frame.h"
 #include "toolkit/material_colors.h"
 #include "toolkit/navigator.h"
 #include "toolkit/providers.h"
@@ -34,7 +32,7 @@
 
 namespace {
 
-// A shared state's load as a read that fails with the state's error, so that attempt() names it
+// A shared state's load as a read that fails with the state's error, so that the frame names it
 // like any other read; the state itself keeps its old list. A sign-out discards the school's
 // states once the dashboard has closed, so the state is looked at only while it still exists.
 template <typename State> QCoro::Task<bool> adminStateRead(State& state, QCoro::Task<> load)
@@ -100,8 +98,10 @@ toolkit::Card* menuCard(const MenuEntry& entry, QWidget* context)
 AdminDashboard::AdminDashboard(QWidget* parent) : toolkit::Scaffold(parent), m_service(std::make_unique<AdminService>())
 {
     setObjectName(QStringLiteral("adminDashboard"));
-    m_frame = std::make_unique<DashboardFrame>(this, QStringLiteral("Dashboard Admin"), QString(),
-                                               [this] { toolkit::fireAndForget(refresh()); });
+    m_frame = std::make_unique<DashboardFrame>(this, QStringLiteral("Dashboard Admin"), QString());
+    m_frame->setReads({.reads = [this] { return std::optional(reads()); },
+                       .draw = [this] { render(); },
+                       .noticePrefix = QStringLiteral("Gagal memuat data: ")});
 
     toolkit::watch<AuthProvider>(this, [this] { render(); });
     toolkit::watch<ClassProvider>(this, [this] { render(); });
@@ -110,52 +110,31 @@ AdminDashboard::AdminDashboard(QWidget* parent) : toolkit::Scaffold(parent), m_s
             toolkit::fireAndForget(_recountStudents());
     });
     render();
-
-    QPointer<AdminDashboard> self(this);
-    toolkit::afterFirstFrame(this, [self] {
-        if (!self)
-            return;
-        toolkit::fireAndForget(self->refresh());
-    });
 }
 
 AdminDashboard::~AdminDashboard() = default;
 
 bool AdminDashboard::isContentShown() const { return m_frame->isPageShown(); }
+const QStringList& AdminDashboard::loadErrors() const { return m_frame->failures(); }
+bool AdminDashboard::isLoading() const { return m_frame->isLoading(); }
+int AdminDashboard::loadsBegun() const { return m_frame->loadsBegun(); }
 
-QCoro::Task<> AdminDashboard::_load()
+std::vector<DashboardRead> AdminDashboard::reads()
 {
-    QPointer<AdminDashboard> self(this);
-    // The service works on in this frame should the screen close meanwhile.
-    AdminService service = *m_service;
     ClassProvider& classes = toolkit::read<ClassProvider>();
-    auto failures = std::make_shared<QStringList>();
-    // All three are in flight together; each count shows as it arrives.
-    auto classesRead = attempt(adminStateRead(classes, classes.loadClasses()), QStringLiteral("Kelas"), failures);
-    auto studentsRead = attempt(service.countStudents(), QStringLiteral("Siswa"), failures);
-    auto teachersRead =
-        attempt(service.getUsersByRole(QStringLiteral("wali_kelas")), QStringLiteral("Wali Kelas"), failures);
-    co_await classesRead;
-    const std::optional<int> students = co_await studentsRead;
-    if (!self)
-        co_return;
-    // The students' count keeps its previous value when their read failed.
-    if (students) {
-        m_studentCount = *students;
-        render();
-    }
-    std::optional<QList<UserModel>> teachers = co_await teachersRead;
-    if (!self)
-        co_return;
-    // The teachers' count keeps its previous value when their read failed.
-    if (teachers) {
-        m_waliKelas = std::move(*teachers);
-        m_usersLoaded = true;
-    }
-    m_loadErrors = *failures;
-    render();
-    if (!m_loadErrors.isEmpty())
-        SnackBarHelper::error(this, QStringLiteral("Gagal memuat data: ") + m_loadErrors.first());
+    std::vector<DashboardRead> reads;
+    // The class state keeps its own list; the count is drawn from it.
+    reads.push_back(
+        dashboardRead(QStringLiteral("Kelas"), adminStateRead(classes, classes.loadClasses()), [](bool) {}));
+    // A count or list that fails keeps its previous value.
+    reads.push_back(dashboardRead(QStringLiteral("Siswa"), m_service->countStudents(),
+                                  [this](int count) { m_studentCount = count; }));
+    reads.push_back(dashboardRead(QStringLiteral("Wali Kelas"), m_service->getUsersByRole(QStringLiteral("wali_kelas")),
+                                  [this](QList<UserModel> teachers) {
+                                      m_waliKelas = std::move(teachers);
+                                      m_usersLoaded = true;
+                                  }));
+    return reads;
 }
 
 QCoro::Task<> AdminDashboard::_recountStudents()
@@ -186,22 +165,10 @@ QCoro::Task<> AdminDashboard::_recountStudents()
     m_counting = false;
 }
 
-QCoro::Task<> AdminDashboard::refresh()
-{
-    if (m_refreshing)
-        co_return;
-    QPointer<AdminDashboard> self(this);
-    m_refreshing = true;
-    co_await _load();
-    if (self)
-        m_refreshing = false;
-}
-
 void AdminDashboard::render()
 {
-    const bool show = toolkit::read<ClassProvider>().hasData() || m_studentCount.value_or(0) > 0 || m_usersLoaded
-                      || !m_loadErrors.isEmpty();
-    if (!show) {
+    // Until the first load has ended the loading indicator stays; later redraws keep the page.
+    if (!m_summary && m_frame->isLoading()) {
         m_frame->showLoading();
         return;
     }
@@ -210,10 +177,9 @@ void AdminDashboard::render()
 
     // The greeting and the three counts, drawn afresh from the states.
     clearLayoutLater(m_summaryLayout);
-    if (!m_loadErrors.isEmpty()) {
-        // What failed, and a retry; the counts that arrived show below.
-        m_summaryLayout->addWidget(loadErrorCard(m_loadErrors, [this] { toolkit::fireAndForget(refresh()); }));
-    }
+    // What failed, and a retry; the counts that arrived show below.
+    if (QWidget* failures = m_frame->loadErrorCardOrNull())
+        m_summaryLayout->addWidget(failures);
     const std::optional<UserModel>& user = toolkit::read<AuthProvider>().user();
     auto* header = new DashboardHeader(QStringLiteral("Selamat datang,"), user ? user->fullName : QString(),
                                        std::nullopt, QStringLiteral("Admin"));

@@ -3,9 +3,11 @@
 // and homeroom teachers, nine shortcuts to the administrator's screens, the data reset and the
 // school's student demographics. The classes follow the shared class state; the students are
 // counted by the backend for the whole school, since the shared student state holds whichever
-// class the student screen last opened; they are counted again whenever that state changes. The three reads run side by
-// side; a read that fails keeps its count as it was and is named on the load error card with a retry and in a notice,
-// while the counts that arrived show.
+// class the student screen last opened; they are counted again whenever that state changes. The
+// three reads run side by side through the dashboard frame's table of reads, after the first frame,
+// on F5 and on the retry (one asked for during a load runs after it); a read that fails keeps its
+// count as it was and is named on the load error card with a retry and in a notice, while the
+// counts that arrived show.
 #include "models/user_model.h"
 
 #include "toolkit/widgets/scaffold.h"
@@ -15,9 +17,11 @@
 #include <QStringList>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class AdminService;
 class DashboardFrame;
+struct DashboardRead;
 class QVBoxLayout;
 class StudentDemographicsWidget;
 
@@ -35,14 +39,14 @@ public:
     bool isContentShown() const;
     StudentDemographicsWidget* demographics() const { return m_demographics; }
     // The reads that failed in the last load, each as "<what>: <error>"; empty when all arrived.
-    const QStringList& loadErrors() const { return m_loadErrors; }
-
-    // Reads the classes, the students and the homeroom teachers side by side (the first load, the
-    // pull-down, F5 and the retry); nothing while a load runs.
-    QCoro::Task<> refresh();
+    const QStringList& loadErrors() const;
+    bool isLoading() const;
+    // How many loads have begun, for tests.
+    int loadsBegun() const;
 
 private:
-    QCoro::Task<> _load();
+    // The classes, the students' count and the homeroom teachers: one load's reads.
+    std::vector<DashboardRead> reads();
     // Counts the school's students again after the shared student state changed (a student
     // written or a class reloaded elsewhere): one count in flight, at most one more after it.
     QCoro::Task<> _recountStudents();
@@ -57,8 +61,6 @@ private:
     std::optional<int> m_studentCount;
     bool m_counting = false;
     bool m_countAgain = false;
-    bool m_refreshing = false;
-    QStringList m_loadErrors;
 
     std::unique_ptr<DashboardFrame> m_frame;
     QWidget* m_summary = nullptr;

@@ -8,11 +8,11 @@
 #include "services/pdf_report_service.h"
 #include "widgets/app_drawer.h"
 #include "widgets/dashboard_widgets.h"
-#include "widgets/loading_widget.h"
+#include "widgets/load_cycle.h"
+#include "widgets/page_states.h"
 #include "widgets/search_field.h"
 #include "widgets/styled_label.h"
 
-#include "toolkit/first_frame.h"
 #include "toolkit/material_colors.h"
 #include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/button.h"
@@ -307,17 +307,21 @@ AdminPemiluScreen::AdminPemiluScreen(QWidget* parent)
     connect(m_tabs, &QTabBar::currentChanged, this, [this](int tab) { placeSharedCards(tab); });
     placeSharedCards(0);
 
-    m_body = new QStackedWidget;
-    m_body->addWidget(new LoadingWidget);
-    m_body->addWidget(pages);
+    m_body = new PageStates(pages);
     setBody(m_body);
+    // A refused first read is its notice and, as nothing was read, its reason with "Coba Lagi".
+    m_loads = new LoadCycle(
+        this, m_body, [this] { return _loadInitial(); }, [this] { render(); });
+    m_loads->setOnFailure(LoadCycle::OnFailure::Notice, QStringLiteral("Gagal memuat data: "));
+    m_loads->setRetryWhenNothingShown(true);
 
     renderExtraNames();
-    render();
-    toolkit::afterFirstFrame(this, [this] { toolkit::fireAndForget(_loadInitial()); });
+    m_loads->loadAfterFirstFrame();
 }
 
 AdminPemiluScreen::~AdminPemiluScreen() = default;
+
+bool AdminPemiluScreen::isLoading() const { return m_loads->isPending(); }
 
 QWidget* AdminPemiluScreen::_buildTitleCard()
 {
@@ -483,30 +487,21 @@ void AdminPemiluScreen::placeSharedCards(int tab)
 
 QCoro::Task<> AdminPemiluScreen::_loadInitial()
 {
-    QPointer<AdminPemiluScreen> self(this);
     const std::shared_ptr<AdminService> service = m_service;
-    m_loading = true;
-    render();
-    try {
-        auto [users, classes] = co_await toolkit::whenAll(service->getUsers(), service->getClasses());
-        if (!self)
-            co_return;
-        std::stable_sort(users.begin(), users.end(), [](const UserModel& a, const UserModel& b) {
-            return a.fullName.compare(b.fullName, Qt::CaseInsensitive) < 0;
-        });
-        m_users = std::move(users);
-        m_classes = std::move(classes);
-        m_chosenStaff.clear();
-        for (const UserModel& user : m_users)
-            m_chosenStaff.insert(user.id);
-        buildStaffLines();
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal memuat data: ") + failureText(e));
-    }
-    if (!self)
+    auto read = co_await m_loads->read(toolkit::whenAll(service->getUsers(), service->getClasses()));
+    if (!read)
         co_return;
-    m_loading = false;
+    auto& [users, classes] = *read;
+    std::stable_sort(users.begin(), users.end(), [](const UserModel& a, const UserModel& b) {
+        return a.fullName.compare(b.fullName, Qt::CaseInsensitive) < 0;
+    });
+    m_users = std::move(users);
+    m_classes = std::move(classes);
+    m_chosenStaff.clear();
+    for (const UserModel& user : m_users)
+        m_chosenStaff.insert(user.id);
+    buildStaffLines();
+    m_loaded = true;
     renderClasses();
     render();
 }
@@ -636,9 +631,11 @@ QCoro::Task<> AdminPemiluScreen::printList(QStringList names, QString subtitle, 
 
 void AdminPemiluScreen::render()
 {
-    m_body->setCurrentIndex(m_loading ? 0 : 1);
-    if (!m_loading)
-        renderStaff();
+    // Until the people have been read the loading view or the failure stays.
+    if (!m_loaded)
+        return;
+    m_body->showContent();
+    renderStaff();
 }
 
 // One line per user, made once per load; the search hides the lines it leaves out.

@@ -5,7 +5,8 @@
 //
 // Reads every user account and the classes when it opens (side by side), and a class's students
 // each time a class is chosen; a class read that another choice overtook is dropped. A failed read
-// is a notice and the screen keeps what it showed. The title, the extra names and the blank-row
+// is a notice and the screen keeps what it showed; a failed first read shows its reason with "Coba
+// Lagi" in place of the tabs instead of lists without names. The title, the extra names and the blank-row
 // count are one set of fields shared by both tabs: the cards holding them move to the tab shown.
 #include "models/class_model.h"
 #include "models/student_model.h"
@@ -22,10 +23,11 @@
 #include <memory>
 #include <optional>
 
+class LoadCycle;
+class PageStates;
 class AdminService;
 class PdfReportService;
 class QLabel;
-class QStackedWidget;
 class QVBoxLayout;
 class SearchField;
 
@@ -59,7 +61,7 @@ public:
     // The label of a role key of the role table; any other key as it is.
     static QString _roleLabel(const QString& role);
 
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const;
     bool isLoadingStudents() const { return m_loadingStudents; }
     const QList<UserModel>& users() const { return m_users; }
     const QSet<QString>& chosenStaff() const { return m_chosenStaff; }
@@ -105,7 +107,7 @@ private:
     std::shared_ptr<PdfReportService> m_pdf;
     toolkit::LoadCounter m_studentLoads;
 
-    bool m_loading = true;
+    bool m_loaded = false;
     bool m_loadingStudents = false;
     QList<UserModel> m_users;
     QSet<QString> m_chosenStaff;
@@ -116,7 +118,8 @@ private:
     QStringList m_extraNames;
 
     toolkit::TabBar* m_tabs = nullptr;
-    QStackedWidget* m_body = nullptr;
+    PageStates* m_body = nullptr;
+    LoadCycle* m_loads = nullptr;
     QList<QVBoxLayout*> m_tabColumns; // the two tabs' columns, where the shared cards go
     QWidget* m_titleCard = nullptr;
     QWidget* m_extraCard = nullptr;

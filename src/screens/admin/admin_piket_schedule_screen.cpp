@@ -4,12 +4,13 @@
 #include "config/theme.h"
 #include "helpers/failure_text.h"
 #include "helpers/snackbar_helper.h"
-#include "screens/shared/teacher_attendance/latest_read.h"
 #include "services/piket_service.h"
 #include "services/realtime_service.h"
 #include "widgets/dashboard_widgets.h"
+#include "widgets/frame_states.h"
 #include "widgets/icon_view.h"
 #include "widgets/initial_avatar.h"
+#include "widgets/load_cycle.h"
 #include "widgets/styled_label.h"
 
 #include "platform/clock.h"
@@ -17,7 +18,6 @@
 #include "supabase/supabase_client.h"
 #include "toolkit/async.h"
 #include "toolkit/dialogs.h"
-#include "toolkit/first_frame.h"
 #include "toolkit/material_colors.h"
 #include "toolkit/widgets/card.h"
 #include "toolkit/widgets/chip.h"
@@ -117,25 +117,24 @@ AdminPiketScheduleScreen::AdminPiketScheduleScreen(QWidget* parent)
     , m_day(platform::Services::clock().currentDate().dayOfWeek())
 {
     setObjectName(QStringLiteral("adminPiketScheduleScreen"));
-    m_frame =
-        std::make_unique<DashboardFrame>(this, QStringLiteral("Jadwal Piket"), QStringLiteral("refreshButton"), [this] {
-            if (!m_loading)
-                toolkit::fireAndForget(_load());
-        });
+    m_frame = std::make_unique<DashboardFrame>(this, QStringLiteral("Jadwal Piket"), QStringLiteral("refreshButton"),
+                                               [this] { m_loads->reload(); });
+    m_states = std::make_unique<FrameStates>(m_frame.get());
+    m_loads = startFrameLoads(
+        this, m_states.get(), [this] { return _load(); }, [this] { render(); }, QStringLiteral("Gagal: "));
+    m_loads->disableWhileLoading(m_frame->refreshAction());
     auto* add = new toolkit::FloatingActionButton(toolkit::Icon("add"), QStringLiteral("Tambah"), true);
     add->setObjectName(QStringLiteral("addOfficerButton"));
     connect(add, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_showAddDialog()); });
     setFloatingActionButton(add);
-    RealtimeService::current().addListener(this, [this] { toolkit::fireAndForget(_load()); });
-    render();
-    QPointer<AdminPiketScheduleScreen> self(this);
-    toolkit::afterFirstFrame(this, [self] {
-        if (self)
-            toolkit::fireAndForget(self->_load());
-    });
+    // Adding offers the staff read with the roster: not before they arrived.
+    add->hide();
+    RealtimeService::current().addListener(this, [this] { m_loads->reload(); });
 }
 
 AdminPiketScheduleScreen::~AdminPiketScheduleScreen() = default;
+
+bool AdminPiketScheduleScreen::isLoading() const { return m_loads->isPending(); }
 
 QList<PiketScheduleModel> AdminPiketScheduleScreen::forDay(int day) const
 {
@@ -158,22 +157,13 @@ QSet<QString> AdminPiketScheduleScreen::assignedUserIds(int day) const
 
 QCoro::Task<> AdminPiketScheduleScreen::_load()
 {
-    const int number = ++m_loadNumber;
-    m_loading = true;
-    render();
     PiketService service = *m_service;
-    auto read = co_await readLatest(
-        this, [this, number] { return number == m_loadNumber; },
-        toolkit::whenAll(service.getAllPiketSchedules(), service.getTeachers()),
-        [this] {
-            m_loading = false;
-            render();
-        });
+    auto read = co_await m_loads->read(toolkit::whenAll(service.getAllPiketSchedules(), service.getTeachers()));
     if (!read)
         co_return;
     m_roster = std::move(std::get<0>(*read));
     m_staff = std::move(std::get<1>(*read));
-    m_loading = false;
+    m_loaded = true;
     render();
 }
 
@@ -221,26 +211,25 @@ QCoro::Task<> AdminPiketScheduleScreen::_toggleUser(int day, QString userId)
     }
     if (!self)
         co_return;
-    if (failure)
-        SnackBarHelper::error(this, QStringLiteral("Gagal: ") + *failure);
-    else
-        co_await _load();
-    if (!self)
-        co_return;
     m_busy = false;
-    render();
+    if (failure) {
+        SnackBarHelper::error(this, QStringLiteral("Gagal: ") + *failure);
+        render();
+    } else {
+        // The reload hides the roster until it has been read again.
+        m_loads->reload();
+    }
 }
 
 // ---- Drawing ------------------------------------------------------------------------------------
 
 void AdminPiketScheduleScreen::render()
 {
-    m_frame->refreshAction()->setEnabled(!m_loading);
-    if (m_loading) {
-        m_frame->showLoading();
+    // While a read runs, and until one has succeeded, the frame shows the load cycle's state.
+    if (!m_loaded || m_loads->isLoading())
         return;
-    }
-    m_frame->showPage(buildPage());
+    floatingActionButton()->show();
+    m_states->showPage(buildPage());
 }
 
 QWidget* AdminPiketScheduleScreen::buildPage()

@@ -2,9 +2,10 @@
 // "/admin/piket-schedule": the weekly duty roster, kept by the curriculum coordinator (no back
 // guard). Seven day chips with each day's number of officers; the chosen day's officers with a
 // remove button each; "Tambah" offers the staff not yet on that day, one tap adding one officer
-// (who also gets the role "piket"). Only one add or remove runs at a time. It reloads on its
-// refresh button, the master-data notifier and after every change; loads are numbered and only the
-// newest one started is shown.
+// (who also gets the role "piket"). Only one add or remove runs at a time. It reads after the first
+// frame, on its refresh button, the master-data notifier and after every change, one read at a
+// time (one asked for meanwhile runs after it); a failed first read shows its reason with "Coba
+// Lagi" instead of a roster without officers, a failed reload is a notice over the roster shown.
 #include "models/piket_schedule_model.h"
 #include "models/user_model.h"
 #include "toolkit/widgets/scaffold.h"
@@ -16,6 +17,8 @@
 #include <memory>
 
 class DashboardFrame;
+class FrameStates;
+class LoadCycle;
 class PiketService;
 class QWidget;
 
@@ -25,7 +28,7 @@ public:
     explicit AdminPiketScheduleScreen(QWidget* parent = nullptr);
     ~AdminPiketScheduleScreen() override;
 
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const;
     bool isBusy() const { return m_busy; }
     int selectedDay() const { return m_day; }
     const QList<PiketScheduleModel>& roster() const { return m_roster; }
@@ -44,10 +47,11 @@ private:
 
     std::unique_ptr<PiketService> m_service;
     std::unique_ptr<DashboardFrame> m_frame;
-    bool m_loading = true;
+    std::unique_ptr<FrameStates> m_states;
+    LoadCycle* m_loads = nullptr;
+    bool m_loaded = false;
     bool m_busy = false;
     int m_day = 1;
-    int m_loadNumber = 0;
     QList<PiketScheduleModel> m_roster;
     QList<UserModel> m_staff;
 };

@@ -3,12 +3,12 @@
 #include "helpers/failure_text.h"
 #include "helpers/snackbar_helper.h"
 #include "widgets/dashboard_widgets.h"
-#include "widgets/loading_widget.h"
+#include "widgets/load_cycle.h"
+#include "widgets/page_states.h"
 #include "widgets/screen_frame.h"
 #include "widgets/styled_label.h"
 
 #include "toolkit/async.h"
-#include "toolkit/first_frame.h"
 #include "toolkit/material_colors.h"
 #include "toolkit/navigator.h"
 #include "toolkit/widgets/app_bar.h"
@@ -25,7 +25,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 #include <exception>
 #include <utility>
@@ -71,29 +70,8 @@ BkKlasikalAbsensiScreen::BkKlasikalAbsensiScreen(QString materiId, QString mater
     connect(m_saveButton, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(_save()); });
     setFloatingActionButton(m_saveButton);
 
-    auto* body = new QWidget;
-    m_states = new QStackedLayout(body);
-    m_loadingView = new LoadingWidget;
-    m_states->addWidget(m_loadingView);
-
-    // The failed read: what failed and a retry; nothing can be saved from here.
-    m_failure = new QWidget;
-    m_failure->setObjectName(QStringLiteral("loadFailure"));
-    auto* failureColumn = new QVBoxLayout(m_failure);
-    failureColumn->addStretch(1);
-    m_failureText = styledLabel(QString(), toolkit::TextStyle::BodyMedium, QStringLiteral("loadFailureText"));
-    m_failureText->setWordWrap(true);
-    m_failureText->setAlignment(Qt::AlignCenter);
-    failureColumn->addWidget(m_failureText);
-    auto* retry = new QPushButton(QStringLiteral("Coba Lagi"));
-    retry->setObjectName(QStringLiteral("retryButton"));
-    connect(retry, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_load()); });
-    failureColumn->addWidget(retry, 0, Qt::AlignHCenter);
-    failureColumn->addStretch(2);
-    m_states->addWidget(m_failure);
-
-    m_sheet = new QWidget;
-    auto* column = new QVBoxLayout(m_sheet);
+    auto* sheet = new QWidget;
+    auto* column = new QVBoxLayout(sheet);
     column->setContentsMargins(16, 12, 16, 0);
     column->setSpacing(4);
     QLabel* heading = styledLabel(m_materi, toolkit::TextStyle::TitleMedium, QStringLiteral("materiHeading"));
@@ -112,19 +90,22 @@ BkKlasikalAbsensiScreen::BkKlasikalAbsensiScreen(QString materiId, QString mater
     m_rows->setSpacing(8);
     scroll->setWidget(inner);
     column->addWidget(scroll, 1);
-    m_states->addWidget(m_sheet);
-    setBody(body);
+    m_page = new PageStates(sheet);
+    setBody(m_page);
+    // A failed read is a notice and, as nothing was read, its reason with "Coba Lagi".
+    m_loads = new LoadCycle(
+        this, m_page, [this] { return _load(); }, [this] { render(); });
+    m_loads->setOnFailure(LoadCycle::OnFailure::Notice, QStringLiteral("Gagal memuat: "));
+    m_loads->setRetryWhenNothingShown(true);
 
     buildRows();
     render();
-    QPointer<BkKlasikalAbsensiScreen> self(this);
-    toolkit::afterFirstFrame(this, [self] {
-        if (self)
-            toolkit::fireAndForget(self->_load());
-    });
+    m_loads->loadAfterFirstFrame();
 }
 
 BkKlasikalAbsensiScreen::~BkKlasikalAbsensiScreen() = default;
+
+bool BkKlasikalAbsensiScreen::isLoading() const { return m_loads->isPending(); }
 
 QString BkKlasikalAbsensiScreen::note(const QString& studentId) const
 {
@@ -148,41 +129,28 @@ void BkKlasikalAbsensiScreen::setNote(const QString& studentId, const QString& n
 
 QCoro::Task<> BkKlasikalAbsensiScreen::_load()
 {
-    QPointer<BkKlasikalAbsensiScreen> self(this);
-    m_loading = true;
-    render();
     BkService service = m_service;
-    try {
-        const QList<BkKlasikalAbsensi> rows = co_await service.getAbsensi(m_materiId);
-        if (!self)
-            co_return;
-        m_statuses.clear();
-        for (toolkit::TextField* field : std::as_const(m_notes))
-            field->setText(QString());
-        for (const BkKlasikalAbsensi& row : rows) {
-            m_statuses.insert(row.studentId, row.status);
-            if (row.keterangan)
-                setNote(row.studentId, *row.keterangan);
-        }
-        for (const StudentModel& s : m_students)
-            if (!m_statuses.contains(s.id))
-                m_statuses.insert(s.id, QStringLiteral("hadir"));
-        m_loaded = true;
-    } catch (const std::exception& e) {
-        if (!self)
-            co_return;
-        m_loaded = false;
-        const QString message = QStringLiteral("Gagal memuat: ") + failureText(e);
-        m_failureText->setText(message);
-        SnackBarHelper::error(this, message);
+    auto rows = co_await m_loads->read(service.getAbsensi(m_materiId));
+    if (!rows)
+        co_return;
+    m_statuses.clear();
+    for (toolkit::TextField* field : std::as_const(m_notes))
+        field->setText(QString());
+    for (const BkKlasikalAbsensi& row : *rows) {
+        m_statuses.insert(row.studentId, row.status);
+        if (row.keterangan)
+            setNote(row.studentId, *row.keterangan);
     }
-    m_loading = false;
+    for (const StudentModel& s : m_students)
+        if (!m_statuses.contains(s.id))
+            m_statuses.insert(s.id, QStringLiteral("hadir"));
+    m_loaded = true;
     render();
 }
 
 QCoro::Task<> BkKlasikalAbsensiScreen::_save()
 {
-    if (m_loading || m_saving || !m_loaded)
+    if (m_loads->isLoading() || m_saving || !m_loaded)
         co_return;
     QPointer<BkKlasikalAbsensiScreen> self(this);
     m_saving = true;
@@ -266,11 +234,12 @@ void BkKlasikalAbsensiScreen::buildRows()
 
 void BkKlasikalAbsensiScreen::render()
 {
-    const bool failed = !m_loading && !m_loaded;
-    m_states->setCurrentWidget(m_loading ? m_loadingView : failed ? m_failure : m_sheet);
-    const bool canSave = !m_loading && !m_saving && m_loaded;
+    const bool loading = m_loads->isLoading();
+    if (m_loaded && !loading)
+        m_page->showContent();
+    const bool canSave = !loading && !m_saving && m_loaded;
     m_saveAction->setEnabled(canSave);
-    m_saveButton->setVisible(!m_loading && m_loaded);
+    m_saveButton->setVisible(!loading && m_loaded);
     m_saveButton->setEnabled(canSave);
     m_saveButton->setText(m_saving ? QStringLiteral("Menyimpan...") : QStringLiteral("Simpan Absensi"));
     int hadir = 0;

@@ -3,7 +3,8 @@
 // of "/bk/klasikal" with the meeting and the class's students. Reads the stored rows
 // (`bk_klasikal_absensi`) and writes the whole sheet in one save; a student without a stored row
 // starts on "hadir". After a failed read nothing can be saved (it would overwrite the stored
-// statuses and notes with the defaults) until "Coba Lagi" reads the sheet.
+// statuses and notes with the defaults) until "Coba Lagi" reads the sheet. Reads after the first
+// frame, one read at a time.
 #include "models/bk_klasikal_model.h"
 #include "models/student_model.h"
 #include "services/bk_service.h"
@@ -15,9 +16,10 @@
 #include <QMap>
 #include <QString>
 
+class LoadCycle;
+class PageStates;
 class QLabel;
 class QPushButton;
-class QStackedLayout;
 class QVBoxLayout;
 namespace toolkit {
 class Chip;
@@ -31,7 +33,7 @@ public:
     BkKlasikalAbsensiScreen(QString materiId, QString materi, QList<StudentModel> students, QWidget* parent = nullptr);
     ~BkKlasikalAbsensiScreen() override;
 
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const;
     bool isSaving() const { return m_saving; }
     // Whether the stored sheet was read (saving is possible only then).
     bool isLoaded() const { return m_loaded; }
@@ -56,15 +58,11 @@ private:
     QMap<QString, QString> m_statuses;
     QHash<QString, toolkit::TextField*> m_notes;
     QHash<QString, QList<toolkit::Chip*>> m_chips;
-    bool m_loading = true;
     bool m_saving = false;
     bool m_loaded = false;
 
-    QStackedLayout* m_states = nullptr;
-    QWidget* m_loadingView = nullptr;
-    QWidget* m_sheet = nullptr;
-    QWidget* m_failure = nullptr;
-    QLabel* m_failureText = nullptr;
+    PageStates* m_page = nullptr;
+    LoadCycle* m_loads = nullptr;
     QLabel* m_summary = nullptr;
     QVBoxLayout* m_rows = nullptr;
     QPushButton* m_saveAction = nullptr;

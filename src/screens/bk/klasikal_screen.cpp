@@ -12,7 +12,10 @@
 #include "services/realtime_service.h"
 #include "widgets/dashboard_widgets.h"
 #include "widgets/icon_view.h"
+#include "widgets/load_cycle.h"
+#include "widgets/page_states.h"
 #include "widgets/record_card.h"
+#include "widgets/screen_frame.h"
 #include "widgets/styled_label.h"
 
 #include "platform/clock.h"
@@ -174,10 +177,8 @@ QCoro::Task<> KlasikalMateriDialog::pickTime(bool start)
 BkBimbinganKlasikalScreen::BkBimbinganKlasikalScreen(QWidget* parent) : toolkit::Scaffold(parent)
 {
     setObjectName(QStringLiteral("bkKlasikalScreen"));
-    m_frame = setUpScreenFrame(this, QStringLiteral("Bimbingan Klasikal"), [this] {
-        if (!m_inLoad)
-            toolkit::fireAndForget(_load());
-    });
+    toolkit::IconButton* refresh =
+        setUpTitleBar(this, QStringLiteral("Bimbingan Klasikal"), QStringLiteral("refreshAction"));
     m_recapAction = appBar()->addAction(toolkit::Icon("summarize"), QStringLiteral("Rekap Kehadiran"));
     m_recapAction->setObjectName(QStringLiteral("recapAction"));
     connect(m_recapAction, &QAbstractButton::clicked, this, [this] {
@@ -198,7 +199,10 @@ BkBimbinganKlasikalScreen::BkBimbinganKlasikalScreen(QWidget* parent) : toolkit:
     m_classPicker->setPrefixIcon(toolkit::Icon("class"));
     m_classPicker->setHint(QStringLiteral("Pilih kelas terlebih dahulu"));
     connect(m_classPicker, &toolkit::DropDown::activated, this, [this](int index) {
-        toolkit::fireAndForget(_onSelectClass(m_classPicker->comboBox()->itemData(index).toString()));
+        const QString classId = m_classPicker->comboBox()->itemData(index).toString();
+        // The picker is redrawn by the load: not inside its own signal.
+        QMetaObject::invokeMethod(
+            this, [this, classId] { _onSelectClass(classId); }, Qt::QueuedConnection);
     });
     column->addWidget(dashboardPadded(m_classPicker));
     auto* scroll = new QScrollArea;
@@ -214,49 +218,43 @@ BkBimbinganKlasikalScreen::BkBimbinganKlasikalScreen(QWidget* parent) : toolkit:
     m_content->setSpacing(8);
     scroll->setWidget(inner);
     column->addWidget(scroll, 1);
-    m_frame.states->addWidget(m_page);
+    m_states = new PageStates(m_page);
+    setBody(m_states);
+    m_loads = new LoadCycle(
+        this, m_states, [this] { return _load(); }, [this] { render(); });
+    m_loads->setErrorPrefix(QStringLiteral("Gagal memuat: "));
+    m_loads->disableWhileLoading(refresh);
+    connect(refresh, &QAbstractButton::clicked, m_loads, &LoadCycle::reload);
+    connect(m_states, &PageStates::stateChanged, this, [this] { showActions(); });
+    connect(m_loads, &LoadCycle::loadingChanged, this, [this] { showActions(); });
 
-    RealtimeService::current().addListener(this, [this] {
-        if (!m_classId) {
-            toolkit::fireAndForget(_load());
-            return;
-        }
-        QPointer<BkBimbinganKlasikalScreen> self(this);
-        toolkit::fireAndForget([](QPointer<BkBimbinganKlasikalScreen> screen) -> QCoro::Task<> {
-            if (co_await screen->_loadKlasikal() && screen)
-                screen->render();
-        }(self));
-    });
+    RealtimeService::current().addListener(this, [this] { m_loads->reload(); });
     render();
+    m_loads->loadAfterFirstFrame();
 }
 
 BkBimbinganKlasikalScreen::~BkBimbinganKlasikalScreen() = default;
+
+bool BkBimbinganKlasikalScreen::isLoading() const { return m_loads->isPending(); }
 
 // ---- Loading ---------------------------------------------------------------------------------------
 
 QCoro::Task<> BkBimbinganKlasikalScreen::_load()
 {
+    if (co_await m_loads->read(readAll()))
+        render();
+}
+
+QCoro::Task<> BkBimbinganKlasikalScreen::readAll()
+{
     QPointer<BkBimbinganKlasikalScreen> self(this);
-    m_loading = true;
-    m_inLoad = true;
-    render();
     BkService service = m_service;
-    try {
-        QList<ClassModel> classes = co_await service.getClasses();
-        if (!self)
-            co_return;
-        m_classes = std::move(classes);
-        if (m_classId)
-            co_await _loadKlasikal();
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal memuat: ") + failureText(e));
-    }
+    QList<ClassModel> classes = co_await service.getClasses();
     if (!self)
         co_return;
-    m_loading = false;
-    m_inLoad = false;
-    render();
+    m_classes = std::move(classes);
+    if (m_classId)
+        co_await _loadKlasikal();
 }
 
 QCoro::Task<bool> BkBimbinganKlasikalScreen::_loadKlasikal()
@@ -264,15 +262,17 @@ QCoro::Task<bool> BkBimbinganKlasikalScreen::_loadKlasikal()
     QPointer<BkBimbinganKlasikalScreen> self(this);
     if (!m_classId)
         co_return false;
-    const int ticket = m_loads.begin();
+    const int ticket = m_classReads.begin();
     const QString classId = *m_classId;
     BkService service = m_service;
+    // A read of a class no longer chosen is dropped as an overtaken one.
+    const auto current = [&] { return self && m_classReads.isCurrent(ticket) && m_classId == classId; };
     QList<StudentModel> students = co_await service.getStudentsByClass(classId);
-    if (!self || !m_loads.isCurrent(ticket))
+    if (!current())
         co_return false;
     m_students = std::move(students);
     std::optional<BkKlasikalModel> record = co_await service.getKlasikal(classId);
-    if (!self || !m_loads.isCurrent(ticket))
+    if (!current())
         co_return false;
     m_record = std::move(record);
     co_return true;
@@ -280,25 +280,13 @@ QCoro::Task<bool> BkBimbinganKlasikalScreen::_loadKlasikal()
 
 // ---- Changes by the user ---------------------------------------------------------------------------
 
-QCoro::Task<> BkBimbinganKlasikalScreen::_onSelectClass(QString classId)
+void BkBimbinganKlasikalScreen::_onSelectClass(QString classId)
 {
-    QPointer<BkBimbinganKlasikalScreen> self(this);
     if (m_classId != classId)
         m_students.clear();
     m_classId = classId;
-    m_loading = true;
     m_record.reset();
-    render();
-    bool current = true;
-    try {
-        current = co_await _loadKlasikal();
-    } catch (const std::exception& e) {
-        if (self && m_classId == classId)
-            SnackBarHelper::error(this, QStringLiteral("Gagal memuat: ") + failureText(e));
-    }
-    if (!self || !current || m_classId != classId)
-        co_return;
-    m_loading = false;
+    m_loads->reload();
     render();
 }
 
@@ -364,14 +352,26 @@ void BkBimbinganKlasikalScreen::openAbsensi(const BkKlasikalMateri& materi)
 
 // ---- Drawing -----------------------------------------------------------------------------------------
 
+// The recap and the add button belong to a chosen class's page, not to the loading view or a
+// failure; adding waits for the load too.
+void BkBimbinganKlasikalScreen::showActions()
+{
+    const bool page = m_classId.has_value() && m_states->state() == PageStates::State::Content;
+    m_recapAction->setVisible(page);
+    m_addButton->setVisible(page && !m_loads->isLoading());
+}
+
 void BkBimbinganKlasikalScreen::render()
 {
-    m_recapAction->setVisible(m_classId.has_value());
-    m_addButton->setVisible(m_classId.has_value() && !m_loading);
-    const bool firstLoad = m_loading && m_classes.isEmpty();
-    m_frame.states->setCurrentWidget(firstLoad ? m_frame.loadingView : m_page);
-    if (firstLoad)
+    const bool loading = m_loads->isLoading();
+    // Before the classes have arrived the loading view or the failure stays.
+    if (m_loads->loadsEnded() == 0) {
+        showActions();
         return;
+    }
+    if (!loading)
+        m_states->showContent();
+    showActions();
     {
         const QSignalBlocker quiet(m_classPicker);
         m_classPicker->clear();
@@ -407,7 +407,7 @@ void BkBimbinganKlasikalScreen::render()
     headerRow->addWidget(count);
     m_content->addWidget(header);
     m_content->addWidget(new toolkit::Divider);
-    if (m_loading) {
+    if (loading) {
         m_content->addStretch(1);
         return;
     }

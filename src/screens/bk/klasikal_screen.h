@@ -4,8 +4,10 @@
 // with its meetings (`bk_klasikal`, `bk_klasikal_materi`); adds a meeting through the dialog
 // "Tambah Materi Bimbingan", deletes one without asking, and opens a meeting's attendance and the
 // class's recap. Reloads the chosen class on the master-data notifier (the class list when none is
-// chosen). Loads are numbered: what an overtaken load brings back is dropped, so the screen only
-// shows the chosen class's data.
+// chosen). One load at a time, after the first frame, on the refresh action, a class choice and the
+// notifier (one asked for meanwhile runs after it); a failed load shows its reason with "Coba Lagi"
+// in place of the page, never an empty class. The class's silent reloads (after a meeting is added
+// or its attendance closes) are numbered, so the screen only shows the chosen class's data.
 #include "models/bk_klasikal_model.h"
 #include "models/class_model.h"
 #include "models/student_model.h"
@@ -13,7 +15,6 @@
 #include "toolkit/async.h"
 #include "toolkit/widgets/scaffold.h"
 #include "widgets/form_dialog.h"
-#include "widgets/screen_frame.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -21,6 +22,8 @@
 #include <QString>
 #include <optional>
 
+class LoadCycle;
+class PageStates;
 class QPushButton;
 class QVBoxLayout;
 namespace toolkit {
@@ -69,14 +72,14 @@ public:
     explicit BkBimbinganKlasikalScreen(QWidget* parent = nullptr);
     ~BkBimbinganKlasikalScreen() override;
 
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const;
     bool isDeleting() const { return m_deleting; }
     const std::optional<QString>& selectedClassId() const { return m_classId; }
     const std::optional<BkKlasikalModel>& record() const { return m_record; }
     const QList<StudentModel>& students() const { return m_students; }
 
     QCoro::Task<> _load();
-    QCoro::Task<> _onSelectClass(QString classId);
+    void _onSelectClass(QString classId);
     QCoro::Task<> _openForm();
     QCoro::Task<> _deleteMateri(QString materiId);
     // Opens the meeting's attendance; the class reloads when it closes.
@@ -85,20 +88,22 @@ public:
 private:
     // The chosen class's students and record; false when a newer load overtook it.
     QCoro::Task<bool> _loadKlasikal();
+    // The classes, then the chosen class's students and record.
+    QCoro::Task<> readAll();
     void render();
+    void showActions();
     QWidget* materiCard(const BkKlasikalMateri& materi);
 
     BkService m_service;
     QList<ClassModel> m_classes;
     QList<StudentModel> m_students;
     std::optional<BkKlasikalModel> m_record;
-    bool m_loading = true;
     bool m_deleting = false;
-    bool m_inLoad = false; // a _load runs (the refresh waits for it)
     std::optional<QString> m_classId;
-    toolkit::LoadCounter m_loads;
+    toolkit::LoadCounter m_classReads;
 
-    ScreenFrame m_frame;
+    LoadCycle* m_loads = nullptr;
+    PageStates* m_states = nullptr;
     toolkit::IconButton* m_recapAction = nullptr;
     toolkit::FloatingActionButton* m_addButton = nullptr;
     toolkit::DropDown* m_classPicker = nullptr;

@@ -383,42 +383,51 @@ QWidget* KepalaMadrasahBosScreen::lineRow(const BosRencanaModel& line)
 
 // ---- Changes by the user: budgets ----------------------------------------------------------------------
 
-QCoro::Task<> KepalaMadrasahBosScreen::_showFormAnggaran()
+namespace {
+
+// A new budget of the signed-in headmaster.
+QCoro::Task<> createBudget(BosService service, BosBudgetFormValues values)
 {
-    QPointer<KepalaMadrasahBosScreen> self(this);
-    const std::optional<BosBudgetFormValues> values = co_await showBosBudgetForm(this, {});
-    if (!self || !values)
-        co_return;
     const auto user = supabase::SupabaseClient::instance().auth().currentUser();
-    BosAnggaranModel a;
-    a.tingkat = values->tingkat;
-    a.tahun = values->tahun;
-    a.tahap = values->tahap;
-    a.nominal = values->nominal;
-    a.sisa = values->nominal;
+    BosAnggaranModel a = bosNewBudget(values);
     if (user && !user->id.isEmpty()) {
         a.kepalaMadrasahId = user->id;
         a.createdBy = user->id;
     }
-    BosService service = m_service;
-    co_await writeAndReload([&]() -> QCoro::Task<> { co_await service.createAnggaran(a); },
-                            QStringLiteral("Anggaran BOS berhasil dibuat"));
+    co_await service.createAnggaran(a);
+}
+
+QCoro::Task<> updateBudget(BosService service, QString id, BosBudgetFormValues values)
+{
+    co_await service.updateAnggaran(id, {{QStringLiteral("tingkat"), values.tingkat},
+                                         {QStringLiteral("tahun"), values.tahun},
+                                         {QStringLiteral("tahap"), values.tahap},
+                                         {QStringLiteral("nominal"), values.nominal}});
+}
+
+} // namespace
+
+// The forms write before they close, so a refused budget keeps what was typed.
+QCoro::Task<> KepalaMadrasahBosScreen::_showFormAnggaran()
+{
+    QPointer<KepalaMadrasahBosScreen> self(this);
+    const bool written = co_await showBosBudgetForm(this, {}, [service = m_service](BosBudgetFormValues values) {
+        return createBudget(service, std::move(values));
+    });
+    if (self && written)
+        co_await writeAndReload({}, QStringLiteral("Anggaran BOS berhasil dibuat"));
 }
 
 QCoro::Task<> KepalaMadrasahBosScreen::_editAnggaran(BosAnggaranModel anggaran)
 {
     QPointer<KepalaMadrasahBosScreen> self(this);
-    const std::optional<BosBudgetFormValues> values = co_await showBosBudgetForm(
-        this, {.existing = anggaran, .editStageLabel = QStringLiteral("Tahap"), .fallbackYear = anggaran.tahun});
-    if (!self || !values)
-        co_return;
-    const QJsonObject changes{{QStringLiteral("tingkat"), values->tingkat},
-                              {QStringLiteral("tahun"), values->tahun},
-                              {QStringLiteral("tahap"), values->tahap},
-                              {QStringLiteral("nominal"), values->nominal}};
-    BosService service = m_service;
-    co_await writeAndReload([&] { return service.updateAnggaran(anggaran.id, changes); },
-                            QStringLiteral("Anggaran berhasil diperbarui"));
+    const bool written = co_await showBosBudgetForm(
+        this, {.existing = anggaran, .editStageLabel = QStringLiteral("Tahap"), .fallbackYear = anggaran.tahun},
+        [service = m_service, id = anggaran.id](BosBudgetFormValues values) {
+            return updateBudget(service, id, std::move(values));
+        });
+    if (self && written)
+        co_await writeAndReload({}, QStringLiteral("Anggaran berhasil diperbarui"));
 }
 
 QCoro::Task<> KepalaMadrasahBosScreen::_deleteAnggaran(BosAnggaranModel anggaran)
@@ -454,7 +463,9 @@ QCoro::Task<> KepalaMadrasahBosScreen::writeAndReload(std::function<QCoro::Task<
 {
     QPointer<KepalaMadrasahBosScreen> self(this);
     co_await busyChange([&]() -> QCoro::Task<> {
-        co_await write();
+        // No write of its own: a form that has written already.
+        if (write)
+            co_await write();
         if (!self)
             co_return;
         co_await _load();

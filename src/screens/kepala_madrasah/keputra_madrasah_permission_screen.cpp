@@ -2,9 +2,7 @@
 
 #include "config/constants.h"
 #include "config/theme.h"
-#include "helpers/failure_text.h"
 #include "helpers/format_helpers.h"
-#include "helpers/snackbar_helper.h"
 #include "helpers/timezone_helper.h"
 #include "models/permission_request_model.h"
 #include "models/skorsing_model.h"
@@ -13,8 +11,9 @@
 #include "widgets/dashboard_widgets.h"
 #include "widgets/icon_view.h"
 #include "widgets/initial_avatar.h"
-#include "widgets/loading_widget.h"
+#include "widgets/load_cycle.h"
 #include "widgets/month_title_bar.h"
+#include "widgets/page_states.h"
 #include "widgets/page_swap.h"
 #include "widgets/styled_label.h"
 
@@ -39,7 +38,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSet>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <exception>
@@ -354,67 +352,73 @@ KeputraMadrasahPermissionScreen::KeputraMadrasahPermissionScreen(QWidget* parent
     m_month = QDate(today.year(), today.month(), 1);
     m_refresh = setUpMonthTitleBar(
         this, QStringLiteral("Perizinan Siswa"), [this] { toolkit::fireAndForget(_pickMonth()); },
-        [this] { toolkit::fireAndForget(_load()); });
+        [this] { m_loads->reload(); });
 
-    auto* body = new QWidget;
-    m_states = new QStackedLayout(body);
-    m_states->addWidget(new LoadingWidget);
     m_scroll = new QScrollArea;
     m_scroll->setObjectName(QStringLiteral("permissionList"));
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
-    m_states->addWidget(m_scroll);
-    setBody(body);
+    m_page = new PageStates(m_scroll);
+    setBody(m_page);
     setScrollTarget(m_scroll);
-    toolkit::fireAndForget(_load());
+    m_loads = new LoadCycle(
+        this, m_page, [this] { return _load(); }, [this] { render(); });
+    m_loads->setOnFailure(LoadCycle::OnFailure::Notice, QStringLiteral("Gagal memuat: "));
+    m_loads->setRetryWhenNothingShown(true);
+    m_loads->setLoadingHidesCards(true);
+    m_loads->disableWhileLoading(m_refresh);
+    m_loads->loadAfterFirstFrame();
 }
 
 KeputraMadrasahPermissionScreen::~KeputraMadrasahPermissionScreen() = default;
 
-QCoro::Task<> KeputraMadrasahPermissionScreen::_load()
+bool KeputraMadrasahPermissionScreen::isLoading() const { return m_loads->isPending(); }
+
+namespace {
+
+struct MonthRows {
+    QList<KeputraMadrasahPermissionScreen::Row> rows;
+    QStringList musrifNames;
+};
+
+// The month's permissions, then the suspensions active now, as rows with the supervisors named.
+QCoro::Task<MonthRows> readMonth(KepalaMadrasahService service, QDate month)
 {
-    QPointer<KeputraMadrasahPermissionScreen> self(this);
-    const int number = ++m_loadNumber;
-    const QDate month = m_month;
-    m_loading = true;
-    render();
-    KepalaMadrasahService service = m_service;
-    try {
-        const QList<KmPermission> permissions = co_await service.getPermissionsMonthly(month.year(), month.month());
-        if (!self || number != m_loadNumber)
-            co_return;
-        BkService bk(supabase::SupabaseClient::instance());
-        const QList<SkorsingModel> suspensions = co_await bk.getSkorsing(true);
-        if (!self || number != m_loadNumber)
-            co_return;
-        QList<Row> rows;
-        for (const KmPermission& p : permissions)
-            rows << Row::fromPermission(p);
-        for (const SkorsingModel& s : suspensions)
-            rows << Row::fromSkorsing(s);
-        QSet<QString> names;
-        for (const Row& row : rows)
-            if (row.musrifName)
-                names.insert(*row.musrifName);
-        m_musrifNames = QStringList(names.begin(), names.end());
-        std::sort(m_musrifNames.begin(), m_musrifNames.end());
-        m_rows = std::move(rows);
-        m_shownMonth = month;
-        m_failed = false;
-    } catch (const std::exception& e) {
-        if (!self || number != m_loadNumber)
-            co_return;
-        m_failed = true;
-        SnackBarHelper::error(this, QStringLiteral("Gagal memuat: ") + failureText(e));
-    }
-    m_loading = false;
-    render();
+    using Row = KeputraMadrasahPermissionScreen::Row;
+    const QList<KmPermission> permissions = co_await service.getPermissionsMonthly(month.year(), month.month());
+    BkService bk(supabase::SupabaseClient::instance());
+    const QList<SkorsingModel> suspensions = co_await bk.getSkorsing(true);
+    MonthRows read;
+    for (const KmPermission& p : permissions)
+        read.rows << Row::fromPermission(p);
+    for (const SkorsingModel& s : suspensions)
+        read.rows << Row::fromSkorsing(s);
+    QSet<QString> names;
+    for (const Row& row : read.rows)
+        if (row.musrifName)
+            names.insert(*row.musrifName);
+    read.musrifNames = QStringList(names.begin(), names.end());
+    std::sort(read.musrifNames.begin(), read.musrifNames.end());
+    co_return read;
 }
 
-QCoro::Task<> KeputraMadrasahPermissionScreen::showMonth(QDate day)
+} // namespace
+
+QCoro::Task<> KeputraMadrasahPermissionScreen::_load()
+{
+    const QDate month = m_month;
+    if (auto read = co_await m_loads->read(readMonth(m_service, month))) {
+        m_rows = std::move(read->rows);
+        m_musrifNames = std::move(read->musrifNames);
+        m_shownMonth = month;
+        render();
+    }
+}
+
+void KeputraMadrasahPermissionScreen::showMonth(QDate day)
 {
     m_month = QDate(day.year(), day.month(), 1);
-    co_await _load();
+    m_loads->reload();
 }
 
 QCoro::Task<> KeputraMadrasahPermissionScreen::_pickMonth()
@@ -423,7 +427,7 @@ QCoro::Task<> KeputraMadrasahPermissionScreen::_pickMonth()
     const std::optional<QDate> picked = co_await pickMonth(this, m_month);
     if (!self || !picked)
         co_return;
-    co_await showMonth(*picked);
+    showMonth(*picked);
 }
 
 void KeputraMadrasahPermissionScreen::_clearFilters()
@@ -463,13 +467,11 @@ QCoro::Task<> KeputraMadrasahPermissionScreen::chooseFilter(int which)
 
 void KeputraMadrasahPermissionScreen::render()
 {
-    m_refresh->setEnabled(!m_loading);
-    if (m_loading) {
-        m_states->setCurrentIndex(0);
+    // Until a month has loaded there is nothing to draw: the loading view or the failure stays.
+    if (!m_shownMonth)
         return;
-    }
     swapScrollPage(m_scroll, buildPage());
-    m_states->setCurrentIndex(1);
+    m_page->showContent();
 }
 
 QWidget* KeputraMadrasahPermissionScreen::buildFilterChips()
@@ -548,15 +550,6 @@ QWidget* KeputraMadrasahPermissionScreen::buildPage()
     band->setProperty("entries", entries);
     bandRow->addWidget(styledLabel(entries, toolkit::TextStyle::LabelMedium, QStringLiteral("entryCount")));
     column->addWidget(band);
-
-    if (m_failed && !m_shownMonth) {
-        // Nothing was ever loaded: the failure, not an empty month.
-        column->addWidget(summaryLoadFailure(QStringLiteral("Gagal memuat data perizinan"),
-                                             QStringLiteral("permissionFailure"),
-                                             [this] { toolkit::fireAndForget(_load()); }));
-        column->addStretch(1);
-        return page;
-    }
 
     if (!m_rows.isEmpty()) {
         auto* summary = new QWidget;

@@ -5,10 +5,11 @@
 // and the counsellor to watch; it writes nothing. Every time is shown, grouped by day and compared
 // with "today" in the device's local time. Four filters (supervisor, gender, return state,
 // expected return) narrow the day cards; the status summary counts every row loaded. It loads when
-// made, after a month is picked and on the refresh button; loads are numbered, so one that a
-// newer load overtook is dropped and the calendar stays usable meanwhile. A failed load is an
-// error notice: the rows, the month band and the filters stay those of the rows shown, and a
-// failed first load says so with a retry instead of "Tidak ada izin bulan ini".
+// opened (after the first frame), after a month is picked and on the refresh button, one load at a
+// time (a month picked or a refresh pressed meanwhile reloads once after it, for the month last
+// picked); the calendar stays usable meanwhile. A failed load is an error notice: the rows, the
+// month band and the filters stay those of the rows shown, and a failed first load shows its
+// reason with "Coba Lagi" instead of "Tidak ada izin bulan ini".
 #include "services/kepala_madrasah_service.h"
 
 #include "toolkit/widgets/scaffold.h"
@@ -21,8 +22,9 @@
 #include <QStringList>
 #include <optional>
 
+class LoadCycle;
+class PageStates;
 class QScrollArea;
-class QStackedLayout;
 class SkorsingModel;
 
 namespace toolkit {
@@ -63,7 +65,7 @@ public:
     explicit KeputraMadrasahPermissionScreen(QWidget* parent = nullptr);
     ~KeputraMadrasahPermissionScreen() override;
 
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const;
     // The month of the rows shown; none before the first load succeeded.
     const std::optional<QDate>& shownMonth() const { return m_shownMonth; }
     const QList<Row>& rows() const { return m_rows; }
@@ -72,7 +74,7 @@ public:
 
     QCoro::Task<> _load();
     // Shows the month of `day` (the day is ignored) and loads it; what the date picker does.
-    QCoro::Task<> showMonth(QDate day);
+    void showMonth(QDate day);
     QCoro::Task<> _pickMonth();
     void _clearFilters();
 
@@ -85,14 +87,12 @@ private:
     KepalaMadrasahService m_service;
     QDate m_month;                     // the month asked for
     std::optional<QDate> m_shownMonth; // the month of the rows shown
-    bool m_loading = true;
-    bool m_failed = false; // the newest load failed
-    int m_loadNumber = 0;
     QList<Row> m_rows;
     QStringList m_musrifNames;
     Filters m_filters;
 
     toolkit::IconButton* m_refresh = nullptr;
-    QStackedLayout* m_states = nullptr;
+    PageStates* m_page = nullptr;
+    LoadCycle* m_loads = nullptr;
     QScrollArea* m_scroll = nullptr;
 };

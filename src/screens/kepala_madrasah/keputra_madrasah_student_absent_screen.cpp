@@ -8,8 +8,10 @@
 #include "services/pdf_report_service.h"
 #include "widgets/app_drawer.h"
 #include "widgets/icon_view.h"
+#include "widgets/load_cycle.h"
 #include "widgets/loading_widget.h"
 #include "widgets/month_title_bar.h"
+#include "widgets/page_states.h"
 #include "widgets/report_table.h"
 #include "widgets/styled_label.h"
 
@@ -37,7 +39,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -270,28 +271,33 @@ KeputraMadrasahStudentAbsentScreen::KeputraMadrasahStudentAbsentScreen(std::opti
     m_month = QDate(today.year(), today.month(), 1);
     m_refresh = setUpMonthTitleBar(
         this, QStringLiteral("Absensi Siswa"), [this] { toolkit::fireAndForget(_pickMonth()); },
-        [this] { toolkit::fireAndForget(_load()); });
+        [this] { m_loads->reload(); });
     m_print = new toolkit::FloatingActionButton(toolkit::Icon("picture_as_pdf"), QStringLiteral("Cetak PDF"), true);
     m_print->setObjectName(QStringLiteral("printButton"));
     connect(m_print, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_printPdf()); });
     setFloatingActionButton(m_print);
 
-    auto* body = new QWidget;
-    m_states = new QStackedLayout(body);
-    m_states->addWidget(new LoadingWidget);
     auto* page = new QWidget;
     m_contentLayout = new QVBoxLayout(page);
     m_contentLayout->setContentsMargins(0, 0, 0, 0);
-    m_states->addWidget(page);
-    setBody(body);
+    m_page = new PageStates(page);
+    setBody(m_page);
+    m_loads = new LoadCycle(
+        this, m_page, [this] { return _load(); }, [this] { render(); });
+    m_loads->setErrorPrefix(QStringLiteral("Gagal memuat: "));
+    m_loads->disableWhileLoading(m_refresh);
+    connect(m_page, &PageStates::stateChanged, this, [this] { showPrint(); });
+    connect(m_loads, &LoadCycle::loadingChanged, this, [this] { showPrint(); });
 
     if (m_classId)
         m_selectedClassId = *m_classId;
-    render();
-    toolkit::fireAndForget(_loadClasses());
+    showPrint();
+    m_loads->loadAfterFirstFrame();
 }
 
 KeputraMadrasahStudentAbsentScreen::~KeputraMadrasahStudentAbsentScreen() = default;
+
+bool KeputraMadrasahStudentAbsentScreen::isLoading() const { return m_loads->isPending(); }
 
 QString KeputraMadrasahStudentAbsentScreen::_selectedClassName() const
 {
@@ -301,85 +307,80 @@ QString KeputraMadrasahStudentAbsentScreen::_selectedClassName() const
     return QStringLiteral("-");
 }
 
-QCoro::Task<> KeputraMadrasahStudentAbsentScreen::_loadClasses()
+namespace {
+
+struct GridRead {
+    std::optional<QList<ClassModel>> classes; // when they were read
+    QString classId;                          // the class whose rows were read; empty for none
+    QList<AttendanceModel> rows;
+};
+
+// The class list when asked for (the first class chosen when none is), then the month of the class.
+QCoro::Task<GridRead> readGrid(AdminService admin, KepalaMadrasahService service, bool readClasses, bool classGiven,
+                               QString classId, QDate month)
 {
-    QPointer<KeputraMadrasahStudentAbsentScreen> self(this);
-    if (m_bound && !m_classId) {
-        // A homeroom teacher without a class: nothing to read.
-        m_loading = false;
-        m_classesLoaded = true;
-        render();
-        co_return;
+    GridRead read;
+    if (readClasses) {
+        try {
+            read.classes = co_await admin.getClasses();
+        } catch (const std::exception& e) {
+            qCDebug(lcAttendance).noquote() << QStringLiteral("KM Absensi: gagal memuat kelas: ") + failureText(e);
+            throw;
+        }
+        if (!classGiven && classId.isEmpty() && !read.classes->isEmpty())
+            classId = read.classes->first().id;
     }
-    AdminService admin = m_admin;
+    read.classId = classId;
+    if (classId.isEmpty())
+        co_return read;
     try {
-        QList<ClassModel> classes = co_await admin.getClasses();
-        if (!self)
-            co_return;
-        m_classes = std::move(classes);
-        m_classesLoaded = true;
-        // With a class of its own the list only names it; otherwise the first class is chosen.
-        if (!m_classId && !m_classes.isEmpty())
-            m_selectedClassId = m_classes.first().id;
+        read.rows = co_await service.getStudentAttendanceByClassMonthly(classId, month.year(), month.month());
     } catch (const std::exception& e) {
-        qCDebug(lcAttendance).noquote() << QStringLiteral("KM Absensi: gagal memuat kelas: ") + failureText(e);
-        if (!self)
-            co_return;
-        m_loading = false;
-        m_classesLoaded = true;
-        render();
-        SnackBarHelper::error(this, QStringLiteral("Gagal memuat kelas: ") + failureText(e));
-        if (!m_classId)
-            co_return;
+        qCDebug(lcAttendance).noquote() << QStringLiteral("KM Absensi: gagal memuat absensi: ") + failureText(e);
+        throw;
     }
-    if (m_selectedClassId.isEmpty()) {
-        m_loading = false;
-        render();
-        co_return;
-    }
-    co_await _load();
+    co_return read;
 }
+
+} // namespace
 
 QCoro::Task<> KeputraMadrasahStudentAbsentScreen::_load()
 {
-    if (m_selectedClassId.isEmpty())
-        co_return;
-    QPointer<KeputraMadrasahStudentAbsentScreen> self(this);
-    const int number = ++m_loadNumber;
-    const QString classId = m_selectedClassId;
+    // A homeroom teacher without a class has nothing to read.
+    const bool readClasses = !m_classesLoaded && !(m_bound && !m_classId);
+    const QString classId = m_bound && !m_classId ? QString() : m_selectedClassId;
     const QDate month = m_month;
-    m_loading = true;
-    render();
-    KepalaMadrasahService service = m_service;
-    try {
-        QList<AttendanceModel> rows =
-            co_await service.getStudentAttendanceByClassMonthly(classId, month.year(), month.month());
-        if (!self || number != m_loadNumber)
-            co_return;
-        m_rows = std::move(rows);
-    } catch (const std::exception& e) {
-        qCDebug(lcAttendance).noquote() << QStringLiteral("KM Absensi: gagal memuat absensi: ") + failureText(e);
-        if (!self || number != m_loadNumber)
-            co_return;
-        // The rows held were another class's or month's: none stand under the new header.
-        m_rows.clear();
-        SnackBarHelper::error(this, QStringLiteral("Gagal memuat absensi siswa: ") + failureText(e));
+    // The grid under the header goes at once: the rows held were another class's or month's.
+    m_rows.clear();
+    m_gridRows.clear();
+    auto read =
+        co_await m_loads->read(readGrid(m_admin, m_service, readClasses, m_classId.has_value(), classId, month));
+    if (!read)
+        co_return;
+    if (read->classes) {
+        m_classes = std::move(*read->classes);
+        m_classesLoaded = true;
     }
+    if (m_bound && !m_classId)
+        m_classesLoaded = true;
+    m_selectedClassId = read->classId;
+    m_rows = std::move(read->rows);
     m_gridRows = _buildRows(m_rows);
-    m_loading = false;
     render();
 }
 
-QCoro::Task<> KeputraMadrasahStudentAbsentScreen::showMonth(QDate day)
+void KeputraMadrasahStudentAbsentScreen::showMonth(QDate day)
 {
     m_month = QDate(day.year(), day.month(), 1);
-    co_await _load();
+    m_loads->reload();
+    render();
 }
 
-QCoro::Task<> KeputraMadrasahStudentAbsentScreen::selectClass(QString classId)
+void KeputraMadrasahStudentAbsentScreen::selectClass(QString classId)
 {
     m_selectedClassId = classId;
-    co_await _load();
+    m_loads->reload();
+    render();
 }
 
 QCoro::Task<> KeputraMadrasahStudentAbsentScreen::_pickMonth()
@@ -388,7 +389,7 @@ QCoro::Task<> KeputraMadrasahStudentAbsentScreen::_pickMonth()
     const std::optional<QDate> picked = co_await pickMonth(this, m_month);
     if (!self || !picked)
         co_return;
-    co_await showMonth(*picked);
+    showMonth(*picked);
 }
 
 QCoro::Task<> KeputraMadrasahStudentAbsentScreen::_printPdf()
@@ -440,16 +441,27 @@ QCoro::Task<> KeputraMadrasahStudentAbsentScreen::_printPdf()
 
 void KeputraMadrasahStudentAbsentScreen::render()
 {
-    m_refresh->setEnabled(!m_loading);
-    m_print->setVisible(!m_loading && !m_gridRows.isEmpty());
-    if (m_loading && m_selectedClassId.isEmpty()) {
-        m_states->setCurrentIndex(0);
+    // Until the first read has ended the loading view or the failure stays.
+    if (m_loads->loadsEnded() == 0)
         return;
+    // Redrawing may come from the class drop-down's own signal: the old page goes after it.
+    if (m_content) {
+        m_content->hide();
+        m_content->setParent(nullptr);
+        m_content->deleteLater();
     }
-    delete m_content;
     m_content = buildContent();
     m_contentLayout->addWidget(m_content);
-    m_states->setCurrentIndex(1);
+    if (!m_loads->isLoading())
+        m_page->showContent();
+    showPrint();
+}
+
+// The print button belongs to a shown grid with rows.
+void KeputraMadrasahStudentAbsentScreen::showPrint()
+{
+    m_print->setVisible(m_page->state() == PageStates::State::Content && !m_loads->isLoading()
+                        && !m_gridRows.isEmpty());
 }
 
 QWidget* KeputraMadrasahStudentAbsentScreen::buildContent()
@@ -486,8 +498,12 @@ QWidget* KeputraMadrasahStudentAbsentScreen::buildContent()
         for (const ClassModel& c : m_classes)
             classes->addItem(c.name, c.id);
         classes->setCurrentIndex(classes->findData(m_selectedClassId));
-        connect(classes, &toolkit::DropDown::activated, this,
-                [this, classes](int) { toolkit::fireAndForget(selectClass(classes->currentData().toString())); });
+        connect(classes, &toolkit::DropDown::activated, this, [this, classes](int) {
+            const QString id = classes->currentData().toString();
+            // The drop-down is redrawn by the choice: not inside its own signal.
+            QMetaObject::invokeMethod(
+                this, [this, id] { selectClass(id); }, Qt::QueuedConnection);
+        });
         headerRow->addWidget(classes, 1);
     }
     const QString monthText = formatDate(m_month, QStringLiteral("MMMM yyyy"));
@@ -515,7 +531,7 @@ QWidget* KeputraMadrasahStudentAbsentScreen::buildContent()
     column->addWidget(legend);
     column->addWidget(new toolkit::Divider);
 
-    if (m_loading) {
+    if (m_loads->isLoading()) {
         column->addWidget(new LoadingWidget, 1);
         return content;
     }

@@ -3,11 +3,12 @@
 // (a class chosen on the screen) and, through the homeroom wrapper, "/wali-kelas/student-absent"
 // (the teacher's class): one class's attendance of one month as a grid of students by days with
 // the eight counts, the class totals and the attendance percentage, printed as a PDF through a
-// dialog of its own. It reads when opened, after a class or month change and on the refresh
-// action; loads are numbered, so only the newest one's rows are shown, and a failed load clears the
-// grid (never the rows of another class or month under the new header) and says so. Without any
-// class it says "Belum ada kelas". Printing reads the month again and stops with
-// "Gagal membuat PDF: " when that read fails.
+// dialog of its own. It reads after the first frame, after a class or month change and on the
+// refresh action, one read at a time (a change made meanwhile reads once after it, with the class
+// and month chosen last). A failed read shows its reason with "Coba Lagi" in place of the page
+// (never the rows of another class or month under the new header, nor an empty month); the retry
+// reads the class list too while it has not been read. Without any class it says "Belum ada
+// kelas". Printing reads the month again and stops with "Gagal membuat PDF: " when that read fails.
 #include "models/attendance_model.h"
 #include "models/class_model.h"
 #include "services/admin_service.h"
@@ -23,7 +24,8 @@
 #include <QVariantMap>
 #include <optional>
 
-class QStackedLayout;
+class LoadCycle;
+class PageStates;
 class QVBoxLayout;
 
 namespace toolkit {
@@ -57,21 +59,21 @@ public:
                                                 bool boundToClass = false, QWidget* parent = nullptr);
     ~KeputraMadrasahStudentAbsentScreen() override;
 
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const;
     const QDate& month() const { return m_month; }
     const QString& selectedClassId() const { return m_selectedClassId; }
     const QList<StudentRow>& gridRows() const { return m_gridRows; }
     QString _selectedClassName() const;
 
     QCoro::Task<> _load();
-    QCoro::Task<> showMonth(QDate day);
-    QCoro::Task<> selectClass(QString classId);
+    void showMonth(QDate day);
+    void selectClass(QString classId);
     QCoro::Task<> _pickMonth();
     QCoro::Task<> _printPdf();
 
 private:
-    QCoro::Task<> _loadClasses();
     void render();
+    void showPrint();
     QWidget* buildContent();
 
     std::optional<QString> m_classId;
@@ -79,9 +81,7 @@ private:
     KepalaMadrasahService m_service;
     AdminService m_admin;
     QDate m_month;
-    bool m_loading = true;
     bool m_classesLoaded = false;
-    int m_loadNumber = 0;
     QList<AttendanceModel> m_rows;
     QList<StudentRow> m_gridRows;
     QList<ClassModel> m_classes;
@@ -89,7 +89,8 @@ private:
 
     toolkit::IconButton* m_refresh = nullptr;
     toolkit::FloatingActionButton* m_print = nullptr;
-    QStackedLayout* m_states = nullptr;
+    PageStates* m_page = nullptr;
+    LoadCycle* m_loads = nullptr;
     QVBoxLayout* m_contentLayout = nullptr;
     QWidget* m_content = nullptr;
 };

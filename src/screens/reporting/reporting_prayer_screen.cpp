@@ -2,14 +2,15 @@
 
 #include "helpers/failure_text.h"
 #include "helpers/log_categories.h"
-#include "helpers/snackbar_helper.h"
 #include "models/room_model.h"
 #include "models/user_model.h"
 #include "providers/auth_provider.h"
 #include "services/musrif_service.h"
 #include "services/reporting_service.h"
 #include "widgets/dashboard_widgets.h"
+#include "widgets/frame_states.h"
 #include "widgets/icon_view.h"
+#include "widgets/load_cycle.h"
 #include "widgets/report_table.h"
 #include "widgets/styled_label.h"
 
@@ -17,7 +18,6 @@
 #include "platform/services.h"
 #include "supabase/supabase_client.h"
 #include "toolkit/async.h"
-#include "toolkit/first_frame.h"
 #include "toolkit/material_colors.h"
 #include "toolkit/providers.h"
 #include "toolkit/widgets/button.h"
@@ -201,56 +201,67 @@ QList<QList<ReportingPrayerScreen::Cell>> ReportingPrayerScreen::rows(const QLis
 ReportingPrayerScreen::ReportingPrayerScreen(QWidget* parent)
     : toolkit::Scaffold(parent)
     , m_shownDate(platform::Services::clock().currentDate())
+    , m_wantedDate(m_shownDate)
 {
     setObjectName(QStringLiteral("reportingPrayerScreen"));
     m_frame = std::make_unique<DashboardFrame>(this, QStringLiteral("Absen Ibadah"), QString(),
-                                               [this] { toolkit::fireAndForget(_load()); });
-    render();
-    QPointer<ReportingPrayerScreen> self(this);
-    toolkit::afterFirstFrame(this, [self] {
-        if (self)
-            toolkit::fireAndForget(self->_load());
-    });
+                                               [this] { m_loads->reload(); });
+    m_states = std::make_unique<FrameStates>(m_frame.get());
+    m_loads = startFrameLoads(
+        this, m_states.get(), [this] { return _load(); }, [this] { render(); });
 }
 
 ReportingPrayerScreen::~ReportingPrayerScreen() = default;
 
+bool ReportingPrayerScreen::isLoading() const { return m_loads->isPending(); }
+
 // ---- Loading ------------------------------------------------------------------------------------
 
-QCoro::Task<> ReportingPrayerScreen::_load() { co_await showDay(m_shownDate); }
+namespace {
 
-QCoro::Task<> ReportingPrayerScreen::showDay(QDate day)
+struct DayRead {
+    QList<PrayerAttendanceModel> records;
+    QList<ReportingPrayerScreen::RoomInfo> own;
+};
+
+QCoro::Task<DayRead> readDay(QDate day, std::optional<UserModel> supervisor)
 {
-    QPointer<ReportingPrayerScreen> self(this);
-    const int number = ++m_loadNumber;
-    m_loading = true;
-    render();
     ReportingService service(supabase::SupabaseClient::instance());
+    try {
+        auto [records, own] = co_await toolkit::whenAll(service.getPrayerAttendance(QDateTime(day, QTime(12, 0))),
+                                                        supervisedRooms(std::move(supervisor)));
+        co_return DayRead{std::move(records), std::move(own)};
+    } catch (const std::exception& e) {
+        qCDebug(lcData).noquote() << QStringLiteral("Error loading prayer attendance: ") + failureText(e);
+        throw;
+    }
+}
+
+} // namespace
+
+QCoro::Task<> ReportingPrayerScreen::_load()
+{
+    const QDate day = m_wantedDate;
     // A boarding supervisor's own rooms are read with every day: the choice opens on one of them.
     const AuthProvider& auth = toolkit::read<AuthProvider>();
     std::optional<UserModel> supervisor;
     if (auth.effectiveRole() == QStringLiteral("musrif"))
         supervisor = auth.user();
-    try {
-        auto [records, own] = co_await toolkit::whenAll(service.getPrayerAttendance(QDateTime(day, QTime(12, 0))),
-                                                        supervisedRooms(std::move(supervisor)));
-        if (!self || number != m_loadNumber)
-            co_return;
-        m_records = std::move(records);
-        m_ownRooms = std::move(own);
-        m_shownDate = day;
-        m_loaded = true;
-        m_failed = false;
-        _buildRoomList();
-    } catch (const std::exception& e) {
-        qCDebug(lcData).noquote() << QStringLiteral("Error loading prayer attendance: ") + failureText(e);
-        if (!self || number != m_loadNumber)
-            co_return;
-        m_failed = true;
-        SnackBarHelper::error(this, QStringLiteral("Gagal memuat: ") + failureText(e));
-    }
-    m_loading = false;
+    auto read = co_await m_loads->read(readDay(day, std::move(supervisor)));
+    if (!read)
+        co_return;
+    m_records = std::move(read->records);
+    m_ownRooms = std::move(read->own);
+    m_shownDate = day;
+    m_loaded = true;
+    _buildRoomList();
     render();
+}
+
+void ReportingPrayerScreen::showDay(QDate day)
+{
+    m_wantedDate = day;
+    m_loads->reload();
 }
 
 void ReportingPrayerScreen::_buildRoomList()
@@ -292,7 +303,7 @@ QCoro::Task<> ReportingPrayerScreen::_pick()
                                                 .lastDate = platform::Services::clock().currentDate()});
     if (!self || !picked)
         co_return;
-    co_await showDay(*picked);
+    showDay(*picked);
 }
 
 void ReportingPrayerScreen::chooseRoom(const QString& roomId)
@@ -309,10 +320,9 @@ void ReportingPrayerScreen::chooseRoom(const QString& roomId)
 
 void ReportingPrayerScreen::render()
 {
-    if (m_loading) {
-        m_frame->showLoading();
+    // While a read runs, and until one has succeeded, the frame shows the load cycle's state.
+    if (!m_loaded || m_loads->isLoading())
         return;
-    }
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("prayerPage"));
     auto* column = new QVBoxLayout(page);
@@ -349,11 +359,7 @@ void ReportingPrayerScreen::render()
         column->addLayout(line);
     }
 
-    if (m_failed && !m_loaded) {
-        column->addWidget(summaryLoadFailure(QStringLiteral("Gagal memuat data absen ibadah"),
-                                             QStringLiteral("prayerFailure"),
-                                             [this] { toolkit::fireAndForget(_load()); }));
-    } else if (m_records.isEmpty()) {
+    if (m_records.isEmpty()) {
         column->addStretch(1);
         column->addWidget(
             styledLabel(QStringLiteral("Tidak ada data absen ibadah"), toolkit::TextStyle::BodyMedium, "emptyText"), 0,
@@ -377,5 +383,5 @@ void ReportingPrayerScreen::render()
         column->addWidget(table);
     }
     column->addStretch(1);
-    m_frame->showPage(page);
+    m_states->showPage(page);
 }

@@ -6,9 +6,10 @@
 // is chosen and when pulled down; choosing a room redraws without a read. A boarding supervisor
 // is offered her own rooms on every day and the screen opens on the one she chose last (kept for
 // her account alone) or else the first of them, never on a room someone else looks after; other
-// roles open on their last choice among the day's rooms. A newer read overtakes
-// an older one. A failed read is an error notice over the day and the rows shown before; a failed
-// first read says so instead of calling the day empty.
+// roles open on their last choice among the day's rooms. One read at a time: a day chosen or a
+// refresh asked for meanwhile reads once after it (the day chosen last). A failed read is an
+// error notice over the day and the rows shown before; a failed first read shows its reason with
+// "Coba Lagi" instead of calling the day empty.
 #include "models/prayer_attendance_model.h"
 
 #include "toolkit/widgets/scaffold.h"
@@ -24,6 +25,8 @@
 #include <optional>
 
 class DashboardFrame;
+class FrameStates;
+class LoadCycle;
 
 // A cell's status: its text in 11-point semi-bold type in the colour, on a box rounded 6 filled
 // with the colour at alpha 28.
@@ -66,7 +69,7 @@ public:
     explicit ReportingPrayerScreen(QWidget* parent = nullptr);
     ~ReportingPrayerScreen() override;
 
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const;
     // The day whose records are shown (the day read last with success, today at first).
     QDate shownDate() const { return m_shownDate; }
     const RoomInfo& selectedRoom() const { return m_room; }
@@ -75,7 +78,7 @@ public:
 
     QCoro::Task<> _load();
     // Reads `day` and shows it when the read succeeds.
-    QCoro::Task<> showDay(QDate day);
+    void showDay(QDate day);
     QCoro::Task<> _pick();
     // Selects the room with id `roomId` from the room list.
     void chooseRoom(const QString& roomId);
@@ -84,14 +87,14 @@ private:
     void _buildRoomList();
     void render();
 
-    bool m_loading = true;
-    bool m_failed = false;
     bool m_loaded = false;
-    int m_loadNumber = 0;
     QDate m_shownDate;
+    QDate m_wantedDate; // the day the next read reads
     QList<PrayerAttendanceModel> m_records;
     RoomInfo m_room;
     QList<RoomInfo> m_rooms;
     QList<RoomInfo> m_ownRooms; // those the signed-in boarding supervisor looks after
     std::unique_ptr<DashboardFrame> m_frame;
+    std::unique_ptr<FrameStates> m_states;
+    LoadCycle* m_loads = nullptr;
 };

@@ -5,7 +5,8 @@
 #include "helpers/snackbar_helper.h"
 #include "providers/auth_provider.h"
 #include "screens/shared/bk_class_label.h"
-#include "widgets/loading_widget.h"
+#include "widgets/load_cycle.h"
+#include "widgets/page_states.h"
 
 #include "platform/clock.h"
 #include "platform/services.h"
@@ -27,7 +28,6 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScrollArea>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 #include <exception>
 
@@ -45,10 +45,6 @@ BkSkorsingFormScreen::BkSkorsingFormScreen(QWidget* parent)
 {
     setObjectName(QStringLiteral("bkSkorsingFormScreen"));
     setAppBar(new toolkit::AppBar(QStringLiteral("Skorsing Baru")));
-
-    auto* body = new QWidget;
-    m_pages = new QStackedLayout(body);
-    m_pages->addWidget(new LoadingWidget);
 
     auto* scroller = new QScrollArea;
     scroller->setObjectName(QStringLiteral("skorsingForm"));
@@ -90,9 +86,11 @@ BkSkorsingFormScreen::BkSkorsingFormScreen(QWidget* parent)
     column->addWidget(m_saveButton);
     column->addStretch(1);
     scroller->setWidget(form);
-    m_pages->addWidget(scroller);
-    setBody(body);
+    m_page = new PageStates(scroller);
+    setBody(m_page);
     setScrollTarget(scroller);
+    m_loads = new LoadCycle(
+        this, m_page, [this] { return _load(); }, [this] { render(); });
 
     connect(m_classField, &toolkit::DropDown::activated, this, [this](int index) {
         const QString id = m_classField->comboBox()->itemData(index).toString();
@@ -113,7 +111,7 @@ BkSkorsingFormScreen::BkSkorsingFormScreen(QWidget* parent)
     connect(m_state, &SkorsingFormState::changed, this, [this] { render(); });
 
     showDays();
-    toolkit::fireAndForget(m_state->loadData());
+    m_loads->loadAfterFirstFrame();
 }
 
 bool BkSkorsingFormScreen::eventFilter(QObject* watched, QEvent* event)
@@ -127,11 +125,20 @@ bool BkSkorsingFormScreen::eventFilter(QObject* watched, QEvent* event)
     return toolkit::Scaffold::eventFilter(watched, event);
 }
 
+// ---- Loading --------------------------------------------------------------------------------------
+
+// The lists arrive through the state's `changed`, which draws them.
+QCoro::Task<> BkSkorsingFormScreen::_load() { co_await m_loads->read(m_state->loadData()); }
+
 // ---- Drawing --------------------------------------------------------------------------------------
 
 void BkSkorsingFormScreen::render()
 {
-    m_pages->setCurrentIndex(m_state->classes().isEmpty() ? 0 : 1);
+    // Without any class there is nothing to propose for: the loading view stays.
+    if (m_state->classes().isEmpty())
+        m_page->showLoading();
+    else
+        m_page->showContent();
     m_classField->clear();
     for (const ClassModel& klass : m_state->classes())
         m_classField->addItem(bkClassLabel(klass), klass.id);

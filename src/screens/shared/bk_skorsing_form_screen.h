@@ -4,7 +4,9 @@
 // day never before the first) and an optional reason, saved as a proposal waiting for student
 // affairs (`bk_skorsing`, "diajukan"). Reads every student and class together, again on every
 // master-data change while no save runs; until classes have arrived it shows the loading view.
-// A failed save keeps the page open with its values.
+// The first read runs after the first frame; when it fails the page shows its reason with "Coba
+// Lagi" (a master-data change's failed read shows nothing and keeps the lists). A failed save
+// keeps the page open with its values.
 #include "screens/shared/skorsing_states.h"
 #include "services/bk_service.h"
 
@@ -15,7 +17,8 @@
 #include <QString>
 #include <optional>
 
-class QStackedLayout;
+class LoadCycle;
+class PageStates;
 namespace toolkit {
 class Button;
 class DropDown;
@@ -36,6 +39,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QCoro::Task<> _load();
     void render();
     void rebuildStudents();
     void showDays();
@@ -47,7 +51,8 @@ private:
     std::optional<QString> m_classId;
     std::optional<QString> m_studentId;
 
-    QStackedLayout* m_pages = nullptr;
+    PageStates* m_page = nullptr;
+    LoadCycle* m_loads = nullptr;
     toolkit::DropDown* m_classField = nullptr;
     toolkit::DropDown* m_studentField = nullptr;
     toolkit::TextField* m_startField = nullptr;

@@ -105,15 +105,11 @@ ReportingBkProgramScreen::ReportingBkProgramScreen(std::optional<QString> classI
     m_frame = std::make_unique<DashboardFrame>(this, QStringLiteral("Pemetaan & Program BK"), QString(),
                                                [this] { m_loads->reload(); });
     m_states = std::make_unique<FrameStates>(m_frame.get());
-    m_loads = new LoadCycle(
+    m_loads = startFrameLoads(
         this, m_states.get(), [this] { return _load(); }, [this] { render(); });
-    m_loads->setLoadingHidesCards(true);
-    m_loads->setOnFailure(LoadCycle::OnFailure::Notice, QStringLiteral("Gagal memuat: "));
-    m_loads->setRetryWhenNothingShown(true);
     m_exportButton = appBar()->addAction(toolkit::Icon("picture_as_pdf"), QStringLiteral("Ekspor PDF"));
     m_exportButton->setObjectName(QStringLiteral("exportButton"));
     connect(m_exportButton, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(_export()); });
-    m_loads->loadAfterFirstFrame();
 }
 
 ReportingBkProgramScreen::~ReportingBkProgramScreen() = default;

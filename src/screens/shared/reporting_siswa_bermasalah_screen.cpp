@@ -150,12 +150,8 @@ ReportingSiswaBermasalahScreen::ReportingSiswaBermasalahScreen(std::optional<QSt
                                                    : QStringLiteral("Rekap Siswa Bermasalah & Prestasi"),
                                          QString(), [this] { m_loads->reload(); });
     m_states = std::make_unique<FrameStates>(m_frame.get());
-    m_loads = new LoadCycle(
+    m_loads = startFrameLoads(
         this, m_states.get(), [this] { return _load(); }, [this] { render(); });
-    m_loads->setLoadingHidesCards(true);
-    m_loads->setOnFailure(LoadCycle::OnFailure::Notice, QStringLiteral("Gagal memuat: "));
-    m_loads->setRetryWhenNothingShown(true);
-    m_loads->loadAfterFirstFrame();
 }
 
 ReportingSiswaBermasalahScreen::~ReportingSiswaBermasalahScreen() = default;

@@ -82,13 +82,18 @@ QCoro::Task<> SkorsingFormState::loadData()
 {
     QPointer<SkorsingFormState> self(this);
     BkService service = m_service;
+    auto [students, classes] = co_await toolkit::whenAll(service.getStudents(), service.getClasses());
+    if (!self)
+        co_return;
+    m_students = std::move(students);
+    m_classes = std::move(classes);
+    emit changed();
+}
+
+QCoro::Task<> SkorsingFormState::loadQuietly()
+{
     try {
-        auto [students, classes] = co_await toolkit::whenAll(service.getStudents(), service.getClasses());
-        if (!self)
-            co_return;
-        m_students = std::move(students);
-        m_classes = std::move(classes);
-        emit changed();
+        co_await loadData();
     } catch (const std::exception&) {
         // Not shown: the lists keep what they held; the next master-data change tries again.
     }
@@ -97,5 +102,5 @@ QCoro::Task<> SkorsingFormState::loadData()
 void SkorsingFormState::onMasterDataChanged()
 {
     if (!saving)
-        toolkit::fireAndForget(loadData());
+        toolkit::fireAndForget(loadQuietly());
 }

@@ -52,8 +52,9 @@ private:
 };
 
 // The proposal form's data: every student and every class, read together, and read again on
-// every master-data change while no save runs. A failed read is not shown: the lists keep what
-// they held and the next change tries again.
+// every master-data change while no save runs. A failed read keeps what the lists held; the form's
+// own read lets the failure through, a master-data change's read does not (the next change tries
+// again).
 class SkorsingFormState : public QObject {
     Q_OBJECT
 public:
@@ -68,6 +69,7 @@ public:
     QDateTime tanggalSelesai; // three days (72 hours) later
     bool saving = false;
 
+    // Reads both lists; `changed` when they arrived, the failure thrown otherwise.
     QCoro::Task<> loadData();
 
 signals:
@@ -75,6 +77,7 @@ signals:
 
 private:
     void onMasterDataChanged();
+    QCoro::Task<> loadQuietly();
 
     BkService m_service;
     QList<StudentModel> m_students;

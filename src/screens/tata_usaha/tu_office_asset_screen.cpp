@@ -7,6 +7,7 @@
 #include "screens/shared/inventory_flows.h"
 #include "widgets/card_list.h"
 #include "widgets/form_dialog.h"
+#include "widgets/form_submit.h"
 #include "widgets/load_cycle.h"
 #include "widgets/record_card.h"
 #include "widgets/styled_label.h"
@@ -176,39 +177,53 @@ QCoro::Task<> OfficeAssetScreen::_showForm(std::optional<OfficeAssetModel> exist
             name->setText(chosen);
     });
 
+    const auto record = [=] {
+        OfficeAssetModel record;
+        record.id = editing ? existing->id : QString();
+        record.assetName = name->text().trimmed();
+        const QString kategoriText = kategori->text().trimmed();
+        record.kategori = kategoriText.isEmpty() ? QStringLiteral("Lainnya") : kategoriText;
+        record.qtyBaik = officeCountOf(baik->text());
+        record.qtyRusakRingan = officeCountOf(rr->text());
+        record.qtyRusakBerat = officeCountOf(rb->text());
+        record.qtyHilang = officeCountOf(hilang->text());
+        record.notes = notes->text().trimmed();
+        return record;
+    };
+    // What is refused before writing keeps the form open over what was typed.
+    sheet->setCheck([this, record] {
+        const OfficeAssetModel r = record();
+        if (r.assetName.isEmpty()) {
+            SnackBarHelper::error(this, QStringLiteral("Nama aset tidak boleh kosong"));
+            return false;
+        }
+        if (r.qtyBaik < 0 || r.qtyRusakRingan < 0 || r.qtyRusakBerat < 0 || r.qtyHilang < 0) {
+            SnackBarHelper::error(this, QStringLiteral("Jumlah tidak boleh negatif"));
+            return false;
+        }
+        return true;
+    });
+    const std::optional<QString> id = editing ? std::optional<QString>(existing->id) : std::nullopt;
+    sheet->setSubmit([this, id, record] { return writeAsset(id, record()); });
+
     const int result = co_await toolkit::showBottomSheet(this, sheet);
     if (result != QDialog::Accepted || !self)
         co_return;
-    const QString nameText = name->text().trimmed();
-    if (nameText.isEmpty()) {
-        SnackBarHelper::error(this, QStringLiteral("Nama aset tidak boleh kosong"));
-        co_return;
-    }
-    OfficeAssetModel record;
-    record.id = editing ? existing->id : QString();
-    record.assetName = nameText;
-    const QString kategoriText = kategori->text().trimmed();
-    record.kategori = kategoriText.isEmpty() ? QStringLiteral("Lainnya") : kategoriText;
-    record.qtyBaik = officeCountOf(baik->text());
-    record.qtyRusakRingan = officeCountOf(rr->text());
-    record.qtyRusakBerat = officeCountOf(rb->text());
-    record.qtyHilang = officeCountOf(hilang->text());
-    record.notes = notes->text().trimmed();
-    if (record.qtyBaik < 0 || record.qtyRusakRingan < 0 || record.qtyRusakBerat < 0 || record.qtyHilang < 0) {
-        SnackBarHelper::error(this, QStringLiteral("Jumlah tidak boleh negatif"));
-        co_return;
-    }
+    SnackBarHelper::success(this, editing ? QStringLiteral("Aset berhasil diperbarui")
+                                          : QStringLiteral("Aset berhasil ditambahkan"));
+}
+
+QCoro::Task<> OfficeAssetScreen::writeAsset(std::optional<QString> id, OfficeAssetModel record)
+{
+    QPointer<OfficeAssetScreen> self(this);
     const auto& user = toolkit::read<AuthProvider>().user();
     const QString userId = user ? user->id : QString();
-    const bool ok = editing ? co_await m_state->updateAsset(existing->id, record, userId)
-                            : co_await m_state->createAsset(record, userId);
-    if (!self)
+    const bool ok =
+        id ? co_await m_state->updateAsset(*id, record, userId) : co_await m_state->createAsset(record, userId);
+    if (!self || ok)
         co_return;
-    if (ok)
-        SnackBarHelper::success(this, editing ? QStringLiteral("Aset berhasil diperbarui")
-                                              : QStringLiteral("Aset berhasil ditambahkan"));
-    else
-        SnackBarHelper::error(this, m_state->error().value_or(QStringLiteral("Gagal menyimpan aset")));
+    SnackBarHelper::error(this, m_state->error().value_or(QStringLiteral("Gagal menyimpan aset")));
+    throw ShownRefusal();
 }
 
 QCoro::Task<> OfficeAssetScreen::_delete(OfficeAssetModel asset)

@@ -3,6 +3,8 @@
 // the reporting service. It owns its state object, so leaving the screen forgets the list. It
 // loads when opened, on the refresh action and on pull-down, and after every write; a reload keeps
 // the old cards until the new ones arrive. No drawer: the back arrow returns to the screen below.
+// The add and edit form writes while it is open: a blank name, a negative count or a refused write
+// keeps the form over what was typed, with the notice.
 #include "models/office_asset_model.h"
 #include "widgets/list_screen.h"
 
@@ -32,6 +34,8 @@ protected:
 
 private:
     QWidget* assetCard(const OfficeAssetModel& asset);
+    // Stores `record` (a new one when `id` is none); a refusal is told and keeps the form open.
+    QCoro::Task<> writeAsset(std::optional<QString> id, OfficeAssetModel record);
 
     OfficeAssetProvider* m_state;
 };

@@ -11,7 +11,8 @@
 #include "widgets/app_drawer.h"
 #include "widgets/form_dialog.h"
 #include "widgets/icon_view.h"
-#include "widgets/loading_widget.h"
+#include "widgets/load_cycle.h"
+#include "widgets/page_states.h"
 #include "widgets/report_table.h"
 #include "widgets/styled_label.h"
 
@@ -20,7 +21,6 @@
 #include "supabase/supabase_client.h"
 #include "toolkit/async.h"
 #include "toolkit/dialogs.h"
-#include "toolkit/first_frame.h"
 #include "toolkit/material_colors.h"
 #include "toolkit/providers.h"
 #include "toolkit/widgets/app_bar.h"
@@ -169,25 +169,28 @@ WaliKelasRankingScreen::WaliKelasRankingScreen(QWidget* parent)
     setAppBar(appBar);
     setDrawer(new AppDrawer);
 
-    m_body = new QStackedWidget;
-    m_body->addWidget(new LoadingWidget);
     m_noStudents = mutedText(QStringLiteral("Tidak ada siswa di kelas ini"), QStringLiteral("noStudentsText"));
-    m_body->addWidget(m_noStudents);
     m_pages = new QStackedWidget;
     for (int i = 0; i < 3; ++i)
         m_pages->addWidget(new QWidget);
     m_tabs->bindTo(m_pages);
-    m_body->addWidget(m_pages);
+    m_body = new PageStates(m_pages, m_noStudents);
     setBody(m_body);
+    m_loads = new LoadCycle(
+        this, m_body, [this] { return _load(); }, [this] { renderBody(); });
+    m_loads->setOnFailure(LoadCycle::OnFailure::Notice, QStringLiteral("Gagal memuat data: "));
+    m_loads->setRetryWhenNothingShown(true);
+    m_loads->setLoadingHidesCards(true);
 
     _buildConfigTab(m_pages->widget(0));
     _buildInputTab(m_pages->widget(1));
     _buildRankingTab(m_pages->widget(2));
-    renderBody();
-    toolkit::afterFirstFrame(this, [this] { toolkit::fireAndForget(_load()); });
+    m_loads->loadAfterFirstFrame();
 }
 
 WaliKelasRankingScreen::~WaliKelasRankingScreen() = default;
+
+bool WaliKelasRankingScreen::isLoading() const { return m_loads->isPending() || m_busy; }
 
 void WaliKelasRankingScreen::_buildConfigTab(QWidget* page)
 {
@@ -208,7 +211,7 @@ void WaliKelasRankingScreen::_buildConfigTab(QWidget* page)
     term->addWidget(m_year, 5);
     column->addLayout(term);
     for (toolkit::TextField* field : {m_semester, m_year})
-        connect(field, &toolkit::TextField::returnPressed, this, [this] { toolkit::fireAndForget(_load()); });
+        connect(field, &toolkit::TextField::returnPressed, m_loads, &LoadCycle::reload);
 
     auto* card = new toolkit::Card;
     auto* cardColumn = new QVBoxLayout(card);
@@ -328,10 +331,13 @@ void WaliKelasRankingScreen::_buildRankingTab(QWidget* page)
 
 // ---- Drawing ------------------------------------------------------------------------------------
 
-void WaliKelasRankingScreen::setLoading(bool loading)
+void WaliKelasRankingScreen::setBusy(bool busy)
 {
-    m_loading = loading;
-    renderBody();
+    m_busy = busy;
+    if (busy)
+        m_body->showLoading();
+    else
+        renderBody();
 }
 
 void WaliKelasRankingScreen::setSaving(bool saving)
@@ -350,12 +356,10 @@ void WaliKelasRankingScreen::setExporting(bool exporting)
 
 void WaliKelasRankingScreen::renderBody()
 {
-    if (m_loading)
-        m_body->setCurrentIndex(0);
-    else if (m_students.isEmpty())
-        m_body->setCurrentIndex(1);
-    else
-        m_body->setCurrentIndex(2);
+    // While the load runs, and until one has ended, the load cycle shows its state.
+    if (m_busy || m_loads->isLoading() || m_loads->loadsEnded() == 0)
+        return;
+    m_body->showContentOr(!m_students.isEmpty());
 }
 
 void WaliKelasRankingScreen::renderTotal()
@@ -521,62 +525,70 @@ int WaliKelasRankingScreen::_totalWeight() const
     return total;
 }
 
+namespace {
+
+struct RankingRead {
+    std::optional<ClassModel> klass; // none: no class is assigned
+    std::optional<RankingConfigModel> config;
+    QList<RankingCategoryModel> categories;
+    QList<StudentModel> students;
+};
+
+// The teacher's class, then its configuration of the term with its categories, and its students.
+QCoro::Task<RankingRead> readRanking(RankingService ranking, WaliKelasService wali, QString userId, int term,
+                                     QString year)
+{
+    RankingRead read;
+    read.klass = co_await wali.getMyClass(userId);
+    if (!read.klass)
+        co_return read;
+    read.config = co_await ranking.getConfig(read.klass->id, term, year);
+    if (read.config)
+        read.categories = co_await ranking.getCategories(read.config->id);
+    read.students = co_await wali.getStudentsByClass(read.klass->id);
+    co_return read;
+}
+
+} // namespace
+
 QCoro::Task<> WaliKelasRankingScreen::_load()
 {
-    QPointer<WaliKelasRankingScreen> self(this);
-    setLoading(true);
     const std::optional<UserModel> user = toolkit::read<AuthProvider>().user();
     if (!user)
         co_return;
     const int term = semester();
     const QString year = academicYear();
-    RankingService ranking = m_rankingService;
-    WaliKelasService wali = m_waliService;
-    try {
-        const std::optional<ClassModel> klass = co_await wali.getMyClass(user->id);
-        if (!self)
-            co_return;
-        if (!klass) {
-            setLoading(false);
-            SnackBarHelper::error(this, QStringLiteral("Tidak ada kelas yang ditugaskan"));
-            co_return;
-        }
-        m_classId = klass->id;
-        m_className = klass->name;
-        const std::optional<RankingConfigModel> config = co_await ranking.getConfig(klass->id, term, year);
-        QList<RankingCategoryModel> categories;
-        if (config)
-            categories = co_await ranking.getCategories(config->id);
-        const QList<StudentModel> students = co_await wali.getStudentsByClass(klass->id);
-        if (!self)
-            co_return;
-        m_configId = config ? std::optional<QString>(config->id) : std::nullopt;
-        m_loadedTerm = std::make_pair(term, year);
-        m_categories = categories;
-        for (const CategoryRow& row : std::as_const(m_rows))
-            delete row.line;
-        m_rows.clear();
-        for (const RankingCategoryModel& c : m_categories)
-            addRow(c.id, c.name, QString::number(c.weight));
-        renderTotal();
-        // A chosen category that this configuration does not hold is no longer a choice.
-        if (m_selectedCategoryId
-            && std::none_of(m_categories.cbegin(), m_categories.cend(),
-                            [this](const RankingCategoryModel& c) { return c.id == *m_selectedCategoryId; })) {
-            m_selectedCategoryId.reset();
-        }
-        const bool rosterChanged = students.size() != m_students.size();
-        m_students = students;
-        renderCategoryChoice();
-        if (rosterChanged || !m_selectedCategoryId)
-            _buildScoreInputList();
-        setLoading(false);
-    } catch (const std::exception& e) {
-        if (!self)
-            co_return;
-        setLoading(false);
-        SnackBarHelper::error(this, QStringLiteral("Gagal memuat data: ") + failureText(e));
+    auto read = co_await m_loads->read(readRanking(m_rankingService, m_waliService, user->id, term, year));
+    if (!read)
+        co_return;
+    if (!read->klass) {
+        renderBody();
+        SnackBarHelper::error(this, QStringLiteral("Tidak ada kelas yang ditugaskan"));
+        co_return;
     }
+    m_classId = read->klass->id;
+    m_className = read->klass->name;
+    m_configId = read->config ? std::optional<QString>(read->config->id) : std::nullopt;
+    m_loadedTerm = std::make_pair(term, year);
+    m_categories = read->categories;
+    for (const CategoryRow& row : std::as_const(m_rows))
+        delete row.line;
+    m_rows.clear();
+    for (const RankingCategoryModel& c : m_categories)
+        addRow(c.id, c.name, QString::number(c.weight));
+    renderTotal();
+    // A chosen category that this configuration does not hold is no longer a choice.
+    if (m_selectedCategoryId
+        && std::none_of(m_categories.cbegin(), m_categories.cend(),
+                        [this](const RankingCategoryModel& c) { return c.id == *m_selectedCategoryId; })) {
+        m_selectedCategoryId.reset();
+    }
+    const bool rosterChanged = read->students.size() != m_students.size();
+    m_students = read->students;
+    renderCategoryChoice();
+    if (rosterChanged || !m_selectedCategoryId)
+        _buildScoreInputList();
+    renderBody();
 }
 
 // ---- Changes by the user ------------------------------------------------------------------------
@@ -612,7 +624,7 @@ QCoro::Task<> WaliKelasRankingScreen::_saveConfig()
     if (!m_loadedTerm || m_loadedTerm->first != term || m_loadedTerm->second != year) {
         SnackBarHelper::warning(this, QStringLiteral("Semester atau tahun ajaran berubah; data dimuat ulang, "
                                                      "simpan lagi setelah memeriksa kategori"));
-        co_await _load();
+        m_loads->reload();
         co_return;
     }
     QList<RankingCategoryModel> categories;
@@ -635,7 +647,7 @@ QCoro::Task<> WaliKelasRankingScreen::_saveConfig()
             co_return;
         setSaving(false);
         SnackBarHelper::success(this, QStringLiteral("Konfigurasi tersimpan"));
-        toolkit::fireAndForget(_load());
+        m_loads->reload();
     } catch (const std::exception& e) {
         if (!self)
             co_return;
@@ -649,7 +661,7 @@ QCoro::Task<> WaliKelasRankingScreen::_loadScoresForCategory()
     QPointer<WaliKelasRankingScreen> self(this);
     if (!m_selectedCategoryId || !m_configId)
         co_return;
-    setLoading(true);
+    setBusy(true);
     try {
         const QList<RankingScoreModel> scores = co_await m_rankingService.getScoresByCategory(*m_selectedCategoryId);
         if (!self)
@@ -660,11 +672,11 @@ QCoro::Task<> WaliKelasRankingScreen::_loadScoresForCategory()
         _buildScoreInputList();
         for (auto it = m_scoreFields.cbegin(); it != m_scoreFields.cend(); ++it)
             it.value()->setText(byStudent.contains(it.key()) ? scoreText(byStudent.value(it.key())) : QString());
-        setLoading(false);
+        setBusy(false);
     } catch (const std::exception& e) {
         if (!self)
             co_return;
-        setLoading(false);
+        setBusy(false);
         SnackBarHelper::error(this, QStringLiteral("Gagal memuat nilai: ") + failureText(e));
     }
 }
@@ -786,7 +798,7 @@ QCoro::Task<> WaliKelasRankingScreen::_calculateRanking()
     QPointer<WaliKelasRankingScreen> self(this);
     if (!m_classId)
         co_return;
-    setLoading(true);
+    setBusy(true);
     RankingService ranking = m_rankingService;
     try {
         const std::optional<RankingConfigModel> config =
@@ -794,7 +806,7 @@ QCoro::Task<> WaliKelasRankingScreen::_calculateRanking()
         if (!self)
             co_return;
         if (!config) {
-            setLoading(false);
+            setBusy(false);
             SnackBarHelper::error(this, QStringLiteral("Buat konfigurasi terlebih dahulu"));
             co_return;
         }
@@ -803,12 +815,12 @@ QCoro::Task<> WaliKelasRankingScreen::_calculateRanking()
         if (!self)
             co_return;
         m_results = rankStudents(m_students, categories, scores);
-        setLoading(false);
+        setBusy(false);
         _buildRankingTable();
     } catch (const std::exception& e) {
         if (!self)
             co_return;
-        setLoading(false);
+        setBusy(false);
         SnackBarHelper::error(this, QStringLiteral("Gagal menghitung peringkat: ") + failureText(e));
     }
 }

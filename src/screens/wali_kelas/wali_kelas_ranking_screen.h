@@ -5,7 +5,10 @@
 // list; "Input Nilai" enters, downloads and imports the scores of a category; "Hasil Peringkat"
 // computes every student's weighted total and rank from the stored scores and exports the table as
 // a workbook or a PDF. A load, a category's scores and a calculation show the loading view in
-// place of the tabs. A save whose semester or year no longer names the configuration on screen
+// place of the tabs. The load runs after the first frame, after a save and on Enter in the term
+// fields, one at a time (one asked for meanwhile runs after it); a failed first load shows its
+// reason with "Coba Lagi" instead of "Tidak ada siswa di kelas ini", a failed reload is a notice
+// over the tabs, whose typed categories stay. A save whose semester or year no longer names the configuration on screen
 // saves nothing and reloads, so categories never move from one configuration to another.
 #include "models/ranking_category_model.h"
 #include "models/ranking_result.h"
@@ -23,6 +26,8 @@
 #include <QString>
 #include <optional>
 
+class LoadCycle;
+class PageStates;
 class QLabel;
 class QStackedWidget;
 class QVBoxLayout;
@@ -56,7 +61,8 @@ public:
     // The academic year of `day`: from July "Y/Y+1", before it "Y-1/Y".
     static QString academicYearOf(const QDate& day);
 
-    bool isLoading() const { return m_loading; }
+    // Whether the load, a category's scores or a calculation runs (or no load has ended yet).
+    bool isLoading() const;
     bool isSaving() const { return m_saving; }
     bool isExporting() const { return m_exporting; }
     const std::optional<QString>& configId() const { return m_configId; }
@@ -96,7 +102,8 @@ private:
     void renderTotal();
     void renderBody();
     void renderCategoryChoice();
-    void setLoading(bool loading);
+    // A category's scores or a calculation under way: the loading view in place of the tabs.
+    void setBusy(bool busy);
     void setSaving(bool saving);
     void setExporting(bool exporting);
     int semester() const;
@@ -108,7 +115,7 @@ private:
     WaliKelasService m_waliService;
     ExcelService m_excelService;
 
-    bool m_loading = true;
+    bool m_busy = false;
     bool m_saving = false;
     bool m_exporting = false;
     std::optional<QString> m_classId;
@@ -124,7 +131,8 @@ private:
     QList<RankingResult> m_results;
 
     toolkit::TabBar* m_tabs = nullptr;
-    QStackedWidget* m_body = nullptr;
+    PageStates* m_body = nullptr;
+    LoadCycle* m_loads = nullptr;
     QStackedWidget* m_pages = nullptr;
     QLabel* m_noStudents = nullptr;
     toolkit::TextField* m_semester = nullptr;

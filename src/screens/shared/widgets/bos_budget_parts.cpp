@@ -263,9 +263,21 @@ QWidget* bosBudgetHeaderBox(const BosBudgetHeader& header, QWidget* below)
 
 // ---- The budget form ---------------------------------------------------------------------------
 
-QCoro::Task<std::optional<BosBudgetFormValues>> showBosBudgetForm(QWidget* context, BosBudgetFormSetup setup)
+BosAnggaranModel bosNewBudget(const BosBudgetFormValues& values)
 {
-    QPointer<QWidget> guard(context);
+    BosAnggaranModel a;
+    a.tingkat = values.tingkat;
+    a.tahun = values.tahun;
+    a.tahap = values.tahap;
+    a.nominal = values.nominal;
+    a.sisa = values.nominal;
+    a.kepalaMadrasahId = values.kepalaMadrasahId;
+    return a;
+}
+
+QCoro::Task<bool> showBosBudgetForm(QWidget* context, BosBudgetFormSetup setup,
+                                    std::function<QCoro::Task<>(BosBudgetFormValues)> write)
+{
     const bool editing = setup.existing.has_value();
     auto* dialog = new FormDialog(editing ? QStringLiteral("Edit Anggaran BOS") : QStringLiteral("Tambah Anggaran BOS"),
                                   QStringLiteral("Simpan"), QStringLiteral("budgetFormDialog"));
@@ -312,28 +324,30 @@ QCoro::Task<std::optional<BosBudgetFormValues>> showBosBudgetForm(QWidget* conte
         year->setText(QString::number(currentYear));
     }
 
-    const int result = co_await toolkit::showDialog(context, dialog);
-    if (!guard || result != QDialog::Accepted)
-        co_return std::nullopt;
-    const QString stageText = stage->text().trimmed();
-    if (stageText.isEmpty() || nominal->text().trimmed().isEmpty()) {
+    const auto values = [=] {
+        BosBudgetFormValues values;
+        values.tingkat = level->currentText();
+        bool ok = false;
+        values.tahun = year->text().trimmed().toInt(&ok);
+        if (!ok)
+            values.tahun = setup.fallbackYear ? setup.fallbackYear : currentYear;
+        values.tahap = stage->text().trimmed();
+        values.nominal = parseFormattedNumber(nominal->text());
+        if (head) {
+            const QString chosen = head->currentData().toString();
+            if (!chosen.isEmpty())
+                values.kepalaMadrasahId = chosen;
+        }
+        return values;
+    };
+    dialog->setCheck([=] {
+        if (!stage->text().trimmed().isEmpty() && !nominal->text().trimmed().isEmpty())
+            return true;
         SnackBarHelper::error(context, QStringLiteral("Tahap dan Nominal wajib diisi"));
-        co_return std::nullopt;
-    }
-    BosBudgetFormValues values;
-    values.tingkat = level->currentText();
-    bool ok = false;
-    values.tahun = year->text().trimmed().toInt(&ok);
-    if (!ok)
-        values.tahun = setup.fallbackYear ? setup.fallbackYear : currentYear;
-    values.tahap = stageText;
-    values.nominal = parseFormattedNumber(nominal->text());
-    if (head) {
-        const QString chosen = head->currentData().toString();
-        if (!chosen.isEmpty())
-            values.kepalaMadrasahId = chosen;
-    }
-    co_return values;
+        return false;
+    });
+    co_return co_await showWritingDialog(context, dialog,
+                                         [write = std::move(write), values] { return write(values()); });
 }
 
 // ---- The budget screens ------------------------------------------------------------------------------

@@ -126,9 +126,15 @@ struct BosBudgetFormValues {
     std::optional<QString> kepalaMadrasahId;
 };
 
-// Shows the form; none when it is cancelled, and none after the notice "Tahap dan Nominal wajib
-// diisi" when the stage or the amount is blank.
-QCoro::Task<std::optional<BosBudgetFormValues>> showBosBudgetForm(QWidget* context, BosBudgetFormSetup setup);
+// A new budget of the form's values, whose remainder is its whole amount.
+BosAnggaranModel bosNewBudget(const BosBudgetFormValues& values);
+
+// Shows the form, which runs `write` with its values while it is open: a blank stage or amount is
+// the notice "Tahap dan Nominal wajib diisi" and a refused write the notice "Gagal: " and its text,
+// each with the form kept open over what was typed. True once the write succeeded (false when the
+// form was cancelled or `context` has gone).
+QCoro::Task<bool> showBosBudgetForm(QWidget* context, BosBudgetFormSetup setup,
+                                    std::function<QCoro::Task<>(BosBudgetFormValues)> write);
 
 // The base of the administrator's and the headmaster's budget screens: the list of budgets
 // (the screen's filters over the budget cards) and the page of the open budget, its header box
