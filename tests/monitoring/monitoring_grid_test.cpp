@@ -7,10 +7,12 @@
 
 #include "app_support/pdf_read_back.h"
 #include "app_support/screen_fixture.h"
+#include "app_support/user_input.h"
 #include "platform/folders.h"
 #include "platform/opener.h"
 #include "platform/services.h"
 #include "toolkit/navigator.h"
+#include "toolkit/widgets/drop_down.h"
 
 #include "support/async.h"
 #include "support/screenshots.h"
@@ -129,6 +131,23 @@ protected:
             15000));
         return screen;
     }
+    // Chooses `day`'s month through the title bar's month picker and waits for its read.
+    void chooseMonth(Screen* screen, const QDate& day)
+    {
+        click(screen->findChild<QWidget*>(QStringLiteral("monthButton")));
+        ASSERT_NO_FATAL_FAILURE(ts::answerDatePicker(&window, day));
+        ASSERT_TRUE(ts::waitUntil(
+            [&] { return screen->month() == QDate(day.year(), day.month(), 1) && !screen->isLoading(); }, 15000));
+    }
+    // Chooses the class `name` in the screen's drop-down and waits for its read.
+    void chooseClass(Screen* screen, const QString& name)
+    {
+        auto* classes = screen->findChild<toolkit::DropDown*>(QStringLiteral("classDropDown"));
+        ASSERT_NE(classes, nullptr);
+        ASSERT_NO_FATAL_FAILURE(ts::chooseEntry(classes, name));
+        const QString id = sql("SELECT id FROM classes WHERE name = '" + name + "'");
+        ASSERT_TRUE(ts::waitUntil([&] { return screen->selectedClassId() == id && !screen->isLoading(); }, 15000));
+    }
     int studentsWithRows(const QString& className, const QDate& month)
     {
         return sql(QStringLiteral(
@@ -184,14 +203,13 @@ TEST_F(StudentAbsentScreenTest, TheHeadmasterReadsAClassMonthAndSavesItsPdf)
         EXPECT_TRUE(font.endsWith(QStringLiteral(" yes"))) << font.toStdString();
 
     // Another class: its own students under its own header.
-    const QString classId = sql("SELECT id FROM classes WHERE name = '8A'");
-    ts::waitFor(screen->selectClass(classId));
+    ASSERT_NO_FATAL_FAILURE(chooseClass(screen, "8A"));
     EXPECT_EQ(screen->_selectedClassName(), "8A");
     EXPECT_EQ(screen->gridRows().size(), studentsWithRows("8A", month));
 
     // A refused read leaves no earlier rows under the new month.
     sql("REVOKE SELECT ON public.attendance FROM authenticated");
-    ts::waitFor(screen->showMonth(month.addMonths(-1)));
+    ASSERT_NO_FATAL_FAILURE(chooseMonth(screen, month.addMonths(-1)));
     EXPECT_TRUE(noticeShows(QStringLiteral("Gagal memuat absensi siswa: "), 1)
                 || notice().startsWith(QStringLiteral("Gagal memuat absensi siswa: ")))
         << notice().toStdString();
@@ -200,7 +218,7 @@ TEST_F(StudentAbsentScreenTest, TheHeadmasterReadsAClassMonthAndSavesItsPdf)
 
     // Printing reads the month again; a refused read stops it with the notice.
     sql("GRANT SELECT ON public.attendance TO authenticated");
-    ts::waitFor(screen->showMonth(month));
+    ASSERT_NO_FATAL_FAILURE(chooseMonth(screen, month));
     ASSERT_FALSE(screen->gridRows().isEmpty());
     sql("REVOKE SELECT ON public.attendance FROM authenticated");
     click(screen->findChild<QWidget*>(QStringLiteral("printButton")));
@@ -210,7 +228,7 @@ TEST_F(StudentAbsentScreenTest, TheHeadmasterReadsAClassMonthAndSavesItsPdf)
     sql("GRANT SELECT ON public.attendance TO authenticated");
 
     // A month without rows.
-    ts::waitFor(screen->showMonth(QDate(2024, 2, 10)));
+    ASSERT_NO_FATAL_FAILURE(chooseMonth(screen, QDate(2024, 2, 10)));
     EXPECT_EQ(screen->month(), QDate(2024, 2, 1));
     EXPECT_NE(screen->findChild<QWidget*>(QStringLiteral("noAttendance")), nullptr);
 }

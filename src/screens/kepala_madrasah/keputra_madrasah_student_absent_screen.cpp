@@ -476,8 +476,12 @@ QWidget* KeputraMadrasahStudentAbsentScreen::buildContent()
         for (const ClassModel& c : m_classes)
             classes->addItem(c.name, c.id);
         classes->setCurrentIndex(classes->findData(m_selectedClassId));
-        connect(classes, &toolkit::DropDown::activated, this,
-                [this, classes](int) { toolkit::fireAndForget(selectClass(classes->currentData().toString())); });
+        connect(classes, &toolkit::DropDown::activated, this, [this, classes](int) {
+            // The load redraws the header and replaces this drop-down, so it starts after its signal returns.
+            const QString id = classes->currentData().toString();
+            QMetaObject::invokeMethod(
+                this, [this, id] { toolkit::fireAndForget(selectClass(id)); }, Qt::QueuedConnection);
+        });
         headerRow->addWidget(classes, 1);
     }
     const QString monthText = formatDate(m_month, QStringLiteral("MMMM yyyy"));
