@@ -153,7 +153,7 @@ protected:
     void refresh()
     {
         const int before = ts::loadsBegun(page());
-        click(find(QStringLiteral("refreshButton")), 0);
+        click(find(QStringLiteral("refreshButton")));
         ASSERT_TRUE(ts::waitForLoadAfter(page(), before));
     }
     static void choose(toolkit::DropDown* field, const QString& text)
