@@ -333,7 +333,8 @@ void CardList::setRefreshKey(std::function<void()> refresh)
         return;
     auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
     connect(f5, &QShortcut::activated, this, [this] {
-        if (m_scroller->isVisible() && m_refresh)
+        // Also over the empty, no-match or error view: a reload is what finds rows there.
+        if (isVisible() && m_refresh)
             m_refresh();
     });
 }

@@ -69,8 +69,9 @@ public:
     // The free space under the last card (88 by default: room for one floating action button).
     void setBottomRoom(int room);
 
-    // F5 while the list is shown runs `refresh` (the app bar's refresh runs it too). The wheel
-    // only scrolls: a reload never comes from it, so nothing typed on the screen is lost to a turn.
+    // F5 while the list is shown (its rows or the view in their place) runs `refresh` (the app
+    // bar's refresh runs it too). The wheel only scrolls: a reload never comes from it, so nothing
+    // typed on the screen is lost to a turn.
     void setRefreshKey(std::function<void()> refresh);
 
 protected:

@@ -153,7 +153,7 @@ protected:
     void refresh()
     {
         const int before = ts::loadsBegun(page());
-        click(find(QStringLiteral("refreshButton")), 0);
+        click(find(QStringLiteral("refreshButton")));
         ASSERT_TRUE(ts::waitForLoadAfter(page(), before));
     }
     static void choose(toolkit::DropDown* field, const QString& text)
@@ -447,15 +447,15 @@ TEST_F(AdminClassesTest, ARefusedClassLoadIsANoticeOverTheListAsItWas)
     EXPECT_EQ(screen->loads()->loadsBegun(), 1);
     shot(QStringLiteral("admin_classes_load_refused"));
 
-    // Allowed again, the pull-down refresh lists the classes; refused once more, they stay.
+    // Allowed again, F5 over the empty list lists the classes; refused once more, they stay.
     exec("GRANT SELECT ON public.classes TO authenticated");
     insertClass(QStringLiteral("VII A"), QStringLiteral("7A"), QStringLiteral("7"));
     insertClass(QStringLiteral("VIII A"), QStringLiteral("8A"), QStringLiteral("8"));
-    screen->loads()->reload(); // what the pull-down and the change feed run
+    ASSERT_NO_FATAL_FAILURE(ts::pressKey(screen, Qt::Key_F5));
     ASSERT_TRUE(ts::waitUntil([&] { return cards(QStringLiteral("classCard")).size() == 2; }, 5000));
     EXPECT_EQ(screen->loads()->loadsBegun(), 2);
     exec("REVOKE SELECT ON public.classes FROM authenticated");
-    screen->loads()->reload();
+    ASSERT_NO_FATAL_FAILURE(ts::pressKey(screen, Qt::Key_F5));
     ASSERT_TRUE(ts::waitUntil([&] { return screen->loads()->loadsBegun() == 3 && !screen->loads()->isLoading(); }));
     ASSERT_TRUE(classes.error().has_value());
     EXPECT_EQ(notice(), "Gagal: " + *classes.error());

@@ -227,7 +227,7 @@ protected:
         // The sign-in's greeting is closed, so that the pictures show the title bar.
         for (QWidget* close : screenWindow()->findChildren<QWidget*>(QStringLiteral("toastClose")))
             if (close->isVisible())
-                click(close, 0);
+                click(close);
         ASSERT_TRUE(ts::waitUntil([&] { return shown(QStringLiteral("toastClose")).isEmpty(); }));
     }
     // The visible widgets named `name`, top to bottom.
@@ -623,7 +623,7 @@ TEST_F(AdminSkTpmTest, AnEditMovesRemovesAndAddsMembersAndDeletingTheLastDecreeL
 
     // Every row removed, then "Tambah baris": one empty row numbered 1.
     while (!screen()->memberRows().isEmpty())
-        click(inRow(0, "removeMemberButton"), 0);
+        click(inRow(0, "removeMemberButton"));
     ASSERT_TRUE(ts::waitUntil([&] { return shown(QStringLiteral("memberRow")).isEmpty(); }));
     EXPECT_TRUE(shown(QStringLiteral("memberRow")).isEmpty());
     click(screen()->findChild<QWidget*>(QStringLiteral("addMemberButton")));

@@ -1,6 +1,7 @@
 #include "app_support/screen_fixture.h"
 
 #include "app_support/screen_reads.h"
+#include "app_support/user_input.h"
 #include "config/routes.h"
 #include "config/theme.h"
 #include "services/realtime_service.h"
@@ -11,9 +12,12 @@
 #include "toolkit/fonts.h"
 #include "toolkit/navigator.h"
 #include "toolkit/notice_host.h"
+#include "toolkit/widgets/pickers.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPointer>
+#include <QSpinBox>
 #include <QTest>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -55,6 +59,51 @@ QDialog* waitForDialog(const QWidget* window, int timeoutMs)
 bool waitForNoDialog(const QWidget* window, int timeoutMs)
 {
     return waitUntil([&] { return toolkit::topDialog(window) == nullptr; }, timeoutMs);
+}
+
+namespace {
+
+// Waits for the picker of type T on top in `window`'s window; fails the test when none comes.
+template <typename T> T* waitForPicker(const QWidget* window)
+{
+    T* picker = nullptr;
+    waitUntil([&] { return (picker = qobject_cast<T*>(toolkit::topDialog(window))) != nullptr; });
+    EXPECT_NE(picker, nullptr) << "no picker opened";
+    return picker;
+}
+
+// Clicks "OK" of `picker` and waits until it has closed.
+void confirmPicker(QDialog* picker)
+{
+    const QPointer<QDialog> open(picker);
+    ASSERT_NO_FATAL_FAILURE(click(picker->findChild<QWidget*>(QStringLiteral("pickerOkButton"))));
+    ASSERT_TRUE(waitUntil([&] { return !open || !open->isVisible(); })) << "the picker stays open";
+}
+
+} // namespace
+
+void answerDatePicker(const QWidget* window, const QDate& date)
+{
+    auto* picker = waitForPicker<toolkit::DatePickerDialog>(window);
+    ASSERT_NE(picker, nullptr);
+    if (picker->showsYears()) {
+        // A picker that opens on its years: the year first, then the day on its calendar.
+        ASSERT_NO_FATAL_FAILURE(click(picker->findChild<QWidget*>(QStringLiteral("pickerYear_%1").arg(date.year()))));
+        ASSERT_TRUE(waitUntil([&] { return !picker->showsYears(); }));
+    }
+    ASSERT_NO_FATAL_FAILURE(clickDay(picker, date));
+    ASSERT_EQ(picker->selectedDate(), date) << date.toString(Qt::ISODate).toStdString() << " is not chosen";
+    ASSERT_NO_FATAL_FAILURE(confirmPicker(picker));
+}
+
+void answerTimePicker(const QWidget* window, const QTime& time)
+{
+    auto* picker = waitForPicker<toolkit::TimePickerDialog>(window);
+    ASSERT_NE(picker, nullptr);
+    ASSERT_NO_FATAL_FAILURE(typeInto(picker->hourBox(), QString::number(time.hour())));
+    ASSERT_NO_FATAL_FAILURE(typeInto(picker->minuteBox(), QString::number(time.minute())));
+    ASSERT_EQ(picker->selectedTime(), QTime(time.hour(), time.minute()));
+    ASSERT_NO_FATAL_FAILURE(confirmPicker(picker));
 }
 
 bool waitForNotice(const QWidget* window, const QString& text, int timeoutMs)

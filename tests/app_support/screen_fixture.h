@@ -13,11 +13,13 @@
 
 #include "support/async.h"
 
+#include <QDate>
 #include <QDialog>
 #include <QList>
 #include <QPointer>
 #include <QSize>
 #include <QString>
+#include <QTime>
 #include <QWidget>
 #include <memory>
 
@@ -65,6 +67,14 @@ template <typename T = QWidget> T* waitInDialog(const QWidget* window, const QSt
 }
 // Waits until no dialog is open in the window of `window`; false when one still is after `timeoutMs`.
 bool waitForNoDialog(const QWidget* window, int timeoutMs = 15000);
+
+// Answers the date picker that a control opened in the window of `window` as a person does: waits
+// for it, clicks the year of `date` when it opens on its years, the day on its calendar (turning
+// its pages), then "OK", and waits until it has closed. Fails the test when no picker opens, the day cannot be chosen
+// or it stays open.
+void answerDatePicker(const QWidget* window, const QDate& date);
+// The same for the time picker: types the hour and the minute of `time` into its boxes.
+void answerTimePicker(const QWidget* window, const QTime& time);
 
 // Waits until the notice over `window` reads `text`; false when it does not within `timeoutMs`.
 bool waitForNotice(const QWidget* window, const QString& text, int timeoutMs = 15000);

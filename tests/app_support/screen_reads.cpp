@@ -114,7 +114,7 @@ QStringList chooseInPopup(QWidget* root, QWidget* button, const QString& entry)
     QStringList texts;
     if (!button)
         return texts;
-    click(button, 0);
+    click(button);
     toolkit::PopupMenu* menu = nullptr;
     waitUntil([&] {
         for (auto* m : root->findChildren<toolkit::PopupMenu*>())

@@ -241,6 +241,34 @@ void clickDay(QWidget* calendar, const QDate& date)
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
 }
 
+void expectDayRefused(QWidget* calendar, const QDate& date)
+{
+    auto* widget = qobject_cast<QCalendarWidget*>(calendar);
+    if (!widget && calendar)
+        widget = calendar->findChild<QCalendarWidget*>();
+    ASSERT_NE(widget, nullptr) << "no calendar to choose a day in";
+    const QString wanted = date.toString(Qt::ISODate);
+    // The calendar turns as far as the page of its range's end nearest the day.
+    const QDate edge = date > widget->maximumDate() ? widget->maximumDate() : widget->minimumDate();
+    if (edge.year() == date.year() && edge.month() == date.month()) {
+        ASSERT_NO_FATAL_FAILURE(clickDay(widget, date));
+        EXPECT_NE(widget->selectedDate(), date) << wanted.toStdString() << " was chosen";
+        return;
+    }
+    const auto shown = [widget] { return widget->yearShown() * 12 + widget->monthShown() - 1; };
+    const int target = edge.year() * 12 + edge.month() - 1;
+    for (int turn = 0; turn < 1200 && shown() != target; ++turn) {
+        auto* button = widget->findChild<QToolButton*>(
+            QLatin1String(shown() > target ? "qt_calendar_prevmonth" : "qt_calendar_nextmonth"));
+        ASSERT_TRUE(button && button->isEnabled()) << "the calendar does not turn to its range's end";
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    }
+    auto* onward =
+        widget->findChild<QToolButton*>(QLatin1String(date > edge ? "qt_calendar_nextmonth" : "qt_calendar_prevmonth"));
+    ASSERT_NE(onward, nullptr);
+    EXPECT_FALSE(onward->isEnabled()) << "the calendar turns past its range towards " << wanted.toStdString();
+}
+
 void toggleTo(QAbstractButton* button, bool on)
 {
     ASSERT_NO_FATAL_FAILURE(waitUsable(button));

@@ -52,6 +52,10 @@ void toggleTo(QAbstractButton* button, bool on);
 // calendar's range takes no click, as on screen: the caller checks what is selected after it.
 // Fails the test when there is no calendar, its page cannot be turned there or the day is not on it.
 void clickDay(QWidget* calendar, const QDate& date);
+// Tries to choose `date`, a day outside `calendar`'s range, as a person would: clicks it when its
+// page can be reached and checks that it is not chosen; otherwise checks that the pages stop at
+// the range's end. Fails the test when the day can be chosen.
+void expectDayRefused(QWidget* calendar, const QDate& date);
 
 // Clicks into `field` (a line edit, a text edit or a widget holding one), selects what it holds
 // when `replace` is set, and types `text` key by key.

@@ -59,6 +59,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 #include <utility>
@@ -394,7 +395,9 @@ TEST_F(SheetTest, MissedLessonsAreTickedIntoTheNotesAndTheStoredPeriodsComeBackA
 
     // After a fresh load the selection comes back from the stored periods, in the notes' order,
     // and saving untouched writes the same.
-    ts::waitFor(sheet->refresh());
+    const int loads = sheet->loadsBegun();
+    ASSERT_NO_FATAL_FAILURE(ts::pressKey(sheet, Qt::Key_F5));
+    ASSERT_TRUE(ts::waitUntil([&] { return sheet->loadsBegun() > loads && idle(); }, 8000));
     EXPECT_EQ(sheet->missedPeriodSelection().value(ids[0]), (QStringList{arab, mtk}));
     EXPECT_TRUE(sheet->missedPeriodSelection().contains(ids[1]));
     EXPECT_TRUE(sheet->missedPeriodSelection().value(ids[1]).isEmpty());
@@ -647,8 +650,11 @@ TEST_F(SheetTest, ItsOwnSavesReloadKeepsTheRowsOnShowOnlyAnotherDayClearsThem)
 
     // Another day's rows are not this day's: the loading indicator stands in for them.
     looks.clear();
-    state().setDate(QDateTime(kDeviceDate.addDays(-1), QTime(0, 0)));
-    ts::waitFor(sheet->refresh());
+    click(find(QStringLiteral("dateSelector")));
+    ASSERT_NO_FATAL_FAILURE(ts::answerDatePicker(&window, kDeviceDate.addDays(-1)));
+    ASSERT_TRUE(ts::waitUntil(
+        [&] { return !looks.isEmpty() || (idle() && state().selectedDate().date() == kDeviceDate.addDays(-1)); },
+        8000));
     ASSERT_FALSE(looks.isEmpty());
     EXPECT_EQ(looks.first().count, "0 siswa");
     EXPECT_EQ(looks.first().list, CardList::State::Loading);
@@ -759,7 +765,7 @@ TEST_F(SheetTest, ResetAsksFirstThenDeletesTheDaysRowsAndTheLeaveComesBack)
 
     auto* reset = find<toolkit::FloatingActionButton>(QStringLiteral("resetButton"));
     EXPECT_EQ(reset->toolTip(), "Reset Presensi");
-    click(reset, 0);
+    click(reset);
     QDialog* dialog = ts::waitForDialog(&window);
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(labelText(dialog, QStringLiteral("dialogTitle")), "Reset Presensi");
@@ -768,13 +774,13 @@ TEST_F(SheetTest, ResetAsksFirstThenDeletesTheDaysRowsAndTheLeaveComesBack)
               "terkunci otomatis. Lanjutkan?");
     EXPECT_EQ(dialog->findChild<QPushButton*>(QStringLiteral("confirmButton"))->text(), "Reset");
     shot(&window, QStringLiteral("homeroom_reset_dialog"));
-    click(dialog->findChild<QPushButton*>(QStringLiteral("cancelButton")), 0);
+    click(dialog->findChild<QPushButton*>(QStringLiteral("cancelButton")));
     ASSERT_TRUE(ts::waitForNoDialog(&window));
     EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM attendance WHERE date = '%1'").arg(kDeviceToday)), "3");
 
-    click(reset, 0);
+    click(reset);
     ASSERT_NE(ts::waitForDialog(&window), nullptr);
-    click(toolkit::topDialog(&window)->findChild<QPushButton*>(QStringLiteral("confirmButton")), 0);
+    click(toolkit::topDialog(&window)->findChild<QPushButton*>(QStringLiteral("confirmButton")));
     ASSERT_TRUE(ts::waitUntil([&] { return notice() == "Presensi telah direset"; }, 8000));
     ASSERT_TRUE(ts::waitUntil([&] { return idle(); }));
     EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM attendance WHERE date = '%1'").arg(kDeviceToday)), "0");
@@ -793,18 +799,17 @@ TEST_F(SheetTest, TheDatePickerOffersNothingAfterTomorrowNorBefore2020AndLoadsTh
     signIn(kHomeroom);
     AttendanceScreen* sheet = open(AppRoutes::waliKelasAttendance, 2);
     ASSERT_NE(sheet, nullptr);
-    click(find(QStringLiteral("dateSelector")), 0);
+    click(find(QStringLiteral("dateSelector")));
     auto* picker = qobject_cast<toolkit::DatePickerDialog*>(ts::waitForDialog(&window));
     ASSERT_NE(picker, nullptr);
     EXPECT_EQ(picker->calendar()->minimumDate(), QDate(2020, 1, 1));
     EXPECT_EQ(picker->calendar()->maximumDate(), kDeviceDate.addDays(1));
     EXPECT_EQ(picker->calendar()->selectedDate(), kDeviceDate);
-    picker->calendar()->setSelectedDate(kDeviceDate.addDays(5));
-    EXPECT_EQ(picker->calendar()->selectedDate(), kDeviceDate.addDays(1)) << "held inside the range";
+    ASSERT_NO_FATAL_FAILURE(ts::expectDayRefused(picker, kDeviceDate.addDays(5)));
     shot(&window, QStringLiteral("homeroom_date_picker"));
     ASSERT_NO_FATAL_FAILURE(ts::clickDay(picker, yesterday));
     ASSERT_EQ(picker->selectedDate(), yesterday);
-    click(picker->findChild<QWidget*>(QStringLiteral("pickerOkButton")), 0);
+    click(picker->findChild<QWidget*>(QStringLiteral("pickerOkButton")));
     ASSERT_TRUE(ts::waitUntil([&] { return idle() && shownStatus(ids[1]) == "sakit"; }, 8000));
     EXPECT_EQ(state().selectedDate().date(), yesterday);
     EXPECT_FALSE(find(QStringLiteral("todayLabel"))->isVisible());
@@ -812,9 +817,9 @@ TEST_F(SheetTest, TheDatePickerOffersNothingAfterTomorrowNorBefore2020AndLoadsTh
               QLocale(QLocale::Indonesian, QLocale::Indonesia).toString(yesterday, "dddd, d MMMM yyyy"));
 
     // Cancelling picks nothing.
-    click(find(QStringLiteral("dateSelector")), 0);
+    click(find(QStringLiteral("dateSelector")));
     ASSERT_NE(ts::waitForDialog(&window), nullptr);
-    click(toolkit::topDialog(&window)->findChild<QWidget*>(QStringLiteral("pickerCancelButton")), 0);
+    click(toolkit::topDialog(&window)->findChild<QWidget*>(QStringLiteral("pickerCancelButton")));
     ASSERT_TRUE(ts::waitForNoDialog(&window));
     EXPECT_EQ(state().selectedDate().date(), yesterday);
 }
@@ -1074,8 +1079,9 @@ TEST_F(DemoSheetTest, TheDemoClassesSuspendedStudentsAreShownCountedAndSavedAsSu
     ASSERT_TRUE(ts::waitUntil([&] { return idle() && rows() > 20; }, 10000)) << rows();
     AttendanceProvider& state = toolkit::read<AttendanceProvider>();
     if (state.selectedDate().date() != QDate::fromString(day, Qt::ISODate)) {
-        state.setDate(QDateTime(QDate::fromString(day, Qt::ISODate), QTime(8, 0)));
-        ts::waitFor(sheet()->refresh());
+        ts::click(sheet()->findChild<QWidget*>(QStringLiteral("dateSelector")));
+        ASSERT_NO_FATAL_FAILURE(ts::answerDatePicker(app.get(), QDate::fromString(day, Qt::ISODate)));
+        ASSERT_TRUE(ts::waitUntil([&] { return state.selectedDate().date() == QDate::fromString(day, Qt::ISODate); }));
     }
     ASSERT_TRUE(ts::waitUntil([&] { return idle() && rows() > 20; }, 10000));
     auto* list = sheet()->findChild<CardList*>(QStringLiteral("listStates"));

@@ -134,7 +134,7 @@ TEST_F(BackupScreenTest, ARequestIsWatchedUntilTheAgentEndsIt)
     EXPECT_EQ(static_cast<QLabel*>(named("fileSize"))->text(), QStringLiteral("Ukuran: 1.5 KB"));
     EXPECT_EQ(static_cast<QLabel*>(named("requestType"))->text(), QStringLiteral("Terjadwal"));
 
-    click(named("requestBackupButton"), 0);
+    click(named("requestBackupButton"));
     // Only the request's own button is busy meanwhile.
     auto* request = static_cast<QPushButton*>(named("requestBackupButton"));
     EXPECT_EQ(request->text(), QStringLiteral("Mengirim…"));
@@ -198,7 +198,7 @@ TEST_F(BackupScreenTest, ARequestIsWatchedUntilTheAgentEndsIt)
     EXPECT_EQ(notice(), QString());
 
     // A failure without a message.
-    click(named("requestBackupButton"), 0);
+    click(named("requestBackupButton"));
     ASSERT_TRUE(ts::waitUntil([&] { return screen()->refreshTimer() != nullptr; }));
     screen()->refreshTimer()->setInterval(100);
     const std::optional<QString> second = agent->startNext();
@@ -208,7 +208,7 @@ TEST_F(BackupScreenTest, ARequestIsWatchedUntilTheAgentEndsIt)
     EXPECT_EQ(statuses(), QStringList({"Gagal", "Berhasil", "Berhasil"}));
 
     // A busy request's timer goes with the screen.
-    click(named("requestBackupButton"), 0);
+    click(named("requestBackupButton"));
     ASSERT_TRUE(ts::waitUntil([&] { return screen()->refreshTimer() != nullptr; }));
     QPointer<QTimer> timer = screen()->refreshTimer();
     navigator->pushBelow(new QWidget, {.name = QStringLiteral("/below")});
@@ -264,7 +264,7 @@ TEST_F(BackupScreenTest, ARequestRunningOverTenMinutesIsStuckAndReleased)
     EXPECT_TRUE(ts::waitUntil([&] { return named("stuckCard")->isVisible(); })) << "601 seconds is";
     ts::saveGrab(&window, QStringLiteral("backup_screen_stuck"));
 
-    click(named("recoverButton"), 0);
+    click(named("recoverButton"));
     ASSERT_TRUE(noticeShows(QStringLiteral("✅ 1 backup macet ditandai gagal"))) << notice().toStdString();
     ASSERT_TRUE(ts::waitUntil([&] { return statuses() == QStringList({"Berhasil", "Gagal"}); }));
     EXPECT_FALSE(named("stuckCard")->isVisible());
@@ -276,7 +276,7 @@ TEST_F(BackupScreenTest, ARequestRunningOverTenMinutesIsStuckAndReleased)
     clock->set(QDateTime::currentDateTime().addSecs(3600));
     ASSERT_NO_FATAL_FAILURE(ts::pressKey(screen()->findChild<QScrollArea*>(), Qt::Key_F5));
     ASSERT_TRUE(ts::waitUntil([&] { return named("stuckCard")->isVisible(); }));
-    click(named("recoverButton"), 0);
+    click(named("recoverButton"));
     EXPECT_TRUE(noticeShows(QStringLiteral("Tidak ada backup yang macet")));
 
     // A refused release says so and reads nothing again.
@@ -284,7 +284,7 @@ TEST_F(BackupScreenTest, ARequestRunningOverTenMinutesIsStuckAndReleased)
     localbase().reloadSchema();
     localbase().db().exec("DELETE FROM backup_log");
     screen()->refreshTimer()->stop();
-    click(named("recoverButton"), 0);
+    click(named("recoverButton"));
     EXPECT_TRUE(noticeShows(QStringLiteral("Gagal memulihkan — cek koneksi")));
     ts::settle(200); // time for a reload that must not come
     EXPECT_EQ(statuses(), QStringList({"Sedang Backup…", "Berhasil", "Gagal"})) << "no reload after a failed release";
@@ -310,7 +310,7 @@ TEST_F(BackupScreenTest, TheConnectionTestCountsHeartbeatsWithinNinetySeconds)
     } cases[] = {{89, alive}, {90, absent}, {-80, alive}, {-90, absent}};
     for (const Case& c : cases) {
         clock->set(seen.addSecs(c.secondsAfter).toLocalTime());
-        click(named("checkConnectionButton"), 0);
+        click(named("checkConnectionButton"));
         EXPECT_EQ(dialogRows(),
                   QStringList({"Supabase: Terhubung", c.agentRow, "Google Drive: Token Drive kedaluwarsa"}))
             << c.secondsAfter;
@@ -321,13 +321,13 @@ TEST_F(BackupScreenTest, TheConnectionTestCountsHeartbeatsWithinNinetySeconds)
 
     // An agent that never reported has no heartbeat; a drive without a message gets the hint.
     localbase().db().exec("UPDATE private.backup_agent_state SET last_seen = NULL, drive_message = NULL");
-    click(named("checkConnectionButton"), 0);
+    click(named("checkConnectionButton"));
     EXPECT_EQ(dialogRows(),
               QStringList({"Supabase: Terhubung", absent, "Google Drive: Tidak terhubung — cek rclone config"}));
     closeDialog();
     localbase().db().exec("DROP FUNCTION public.get_backup_agent()");
     localbase().reloadSchema();
-    click(named("checkConnectionButton"), 0);
+    click(named("checkConnectionButton"));
     EXPECT_EQ(dialogRows(),
               QStringList({"Supabase: Terhubung", "Agen Backup (PC): RPC belum ada — apply migration 0096 dulu",
                            "Google Drive: Tidak diketahui"}));
@@ -345,7 +345,7 @@ TEST_F(BackupScreenTest, TheRestartWaitsForTheHeartbeatAndTheDriveTestUsesTheCop
         runner->enqueue({.exitCode = 0});
         runner->enqueue({.exitCode = 0});
         agent->heartbeat();
-        click(named("restartListenerButton"), 0);
+        click(named("restartListenerButton"));
         EXPECT_TRUE(noticeShows(QStringLiteral("Listener dimulai ulang — menunggu heartbeat…")));
         EXPECT_EQ(dialogRows(),
                   QStringList({"Agen Backup (PC): Aktif — listener berjalan", "Google Drive: Terhubung"}));
@@ -357,7 +357,7 @@ TEST_F(BackupScreenTest, TheRestartWaitsForTheHeartbeatAndTheDriveTestUsesTheCop
                               " drive_ok = false");
         runner->enqueue({.exitCode = 0});
         runner->enqueue({.exitCode = 0});
-        click(named("restartListenerButton"), 0);
+        click(named("restartListenerButton"));
         EXPECT_EQ(dialogRows(),
                   QStringList({"Agen Backup (PC): Belum terdeteksi — cek Task Scheduler / jalankan setup_scheduler.bat",
                                "Google Drive: Belum dicek — cek ulang beberapa saat lagi"}));
@@ -365,7 +365,7 @@ TEST_F(BackupScreenTest, TheRestartWaitsForTheHeartbeatAndTheDriveTestUsesTheCop
 
         runner->enqueue({.exitCode = 0});
         runner->enqueue({.exitCode = 1});
-        click(named("restartListenerButton"), 0);
+        click(named("restartListenerButton"));
         EXPECT_TRUE(noticeShows(QStringLiteral("Gagal me-restart listener — cek izin Task Scheduler")));
         EXPECT_EQ(dialog(), nullptr);
         EXPECT_EQ(runner->pending(), 0);
@@ -379,12 +379,12 @@ TEST_F(BackupScreenTest, TheRestartWaitsForTheHeartbeatAndTheDriveTestUsesTheCop
     file.close();
     const QByteArray previous = qgetenv("RCLONE_CONFIG");
     qputenv("RCLONE_CONFIG", QFile::encodeName(conf));
-    click(named("connectDriveButton"), 0);
+    click(named("connectDriveButton"));
     EXPECT_EQ(dialogRows(), QStringList({"Google Drive: Terhubung ke Google Drive"}));
     EXPECT_EQ(inDialog<QLabel>(QStringLiteral("dialogText"))->text(), QStringLiteral("Terhubung ke Google Drive"));
     closeDialog();
     qputenv("RCLONE_CONFIG", QFile::encodeName(folder.filePath(QStringLiteral("none.conf"))));
-    click(named("connectDriveButton"), 0);
+    click(named("connectDriveButton"));
     EXPECT_EQ(dialogRows(), QStringList({"Google Drive: Belum terhubung — cek rclone config"}));
     EXPECT_TRUE(inDialog<QLabel>(QStringLiteral("dialogText"))->text().contains(QStringLiteral("rclone config")));
     ts::saveGrab(&window, QStringLiteral("backup_drive_dialog"));
@@ -403,7 +403,7 @@ TEST_F(BackupScreenTest, AFailedFirstReadIsToldAndOffersAnotherTry)
     ASSERT_NE(named("historyError"), nullptr);
     ts::saveGrab(&window, QStringLiteral("backup_screen_failed_read"));
     localbase().db().exec("GRANT SELECT ON public.backup_log TO authenticated");
-    click(named("retryButton"), 0);
+    click(named("retryButton"));
     ASSERT_TRUE(ts::waitUntil([&] { return statuses() == QStringList({"Gagal"}); }));
     EXPECT_EQ(static_cast<QLabel*>(named("errorMessage"))->text(), QStringLiteral("Disk penuh"));
     EXPECT_EQ(named("historyError"), nullptr);
@@ -454,7 +454,7 @@ TEST_F(BackupSignInTest, TheAdministratorRequestsABackupAndSeesTheAgentSucceed)
         << " among " << times.join(QStringLiteral(", ")).toStdString();
     ts::saveGrab(screenWindow(), QStringLiteral("backup_screen_demo"));
 
-    click(backup->findChild<QWidget*>(QStringLiteral("requestBackupButton")), 0);
+    click(backup->findChild<QWidget*>(QStringLiteral("requestBackupButton")));
     ASSERT_TRUE(noticeShows(QStringLiteral("Permintaan backup dikirim")));
     ASSERT_TRUE(ts::waitUntil([&] { return backup->refreshTimer() != nullptr; }));
     backup->refreshTimer()->setInterval(100);

@@ -55,6 +55,43 @@ protected:
             return nullptr;
         return screen;
     }
+    // Opens the recap of `className` by the meetings screen's "Rekap Kehadiran".
+    BkKlasikalRekapScreen* openRecap(const QString& className)
+    {
+        BkBimbinganKlasikalScreen* meetings = openMeetings(className);
+        EXPECT_NE(meetings, nullptr) << className.toStdString();
+        if (!meetings)
+            return nullptr;
+        click(meetings->findChild<QWidget*>(QStringLiteral("recapAction")));
+        BkKlasikalRekapScreen* rekap = nullptr;
+        EXPECT_TRUE(
+            ts::waitUntil([&] { return (rekap = qobject_cast<BkKlasikalRekapScreen*>(navigator->currentPage())); }));
+        return rekap;
+    }
+    // Opens the attendance of the meeting `materiId` by its card's "Absensi" button.
+    BkKlasikalAbsensiScreen* openAttendance(const QString& materiId)
+    {
+        QWidget* card = nullptr;
+        for (QWidget* c : all(QStringLiteral("materiCard")))
+            if (c->property("materiId").toString() == materiId)
+                card = c;
+        EXPECT_NE(card, nullptr) << materiId.toStdString();
+        if (!card)
+            return nullptr;
+        click(card->findChild<QWidget*>(QStringLiteral("absensiButton")));
+        BkKlasikalAbsensiScreen* sheet = nullptr;
+        EXPECT_TRUE(ts::waitUntil(
+            [&] { return (sheet = qobject_cast<BkKlasikalAbsensiScreen*>(navigator->currentPage())) != nullptr; }));
+        return sheet;
+    }
+    // The attendance row of `studentId` on `sheet`.
+    static QWidget* attendanceRow(QWidget* sheet, const QString& studentId)
+    {
+        for (QWidget* card : sheet->findChildren<QWidget*>(QStringLiteral("absensiCard")))
+            if (card->property("studentId").toString() == studentId)
+                return card;
+        return nullptr;
+    }
     template <typename T = QWidget> QList<T*> all(const QString& name) const
     {
         return navigator->currentPage()->findChildren<T*>(name);
@@ -96,9 +133,15 @@ TEST_F(BkKlasikalScreenTest, MeetingsOfAClassAreAddedThroughTheDialogAndDeletedA
     click(dialog->confirmButton());
     EXPECT_TRUE(noticeShows(QStringLiteral("Isi jam mulai dan jam selesai.")));
     EXPECT_EQ(ts::openDialog(&window), dialog);
-    dialog->setDate(QDate(2025, 3, 3));
-    dialog->setStart(QTime(7, 5));
-    dialog->setEnd(QTime(8, 30));
+    click(dialog->findChild<QWidget*>(QStringLiteral("dateButton")));
+    ASSERT_NO_FATAL_FAILURE(ts::answerDatePicker(&window, QDate(2025, 3, 3)));
+    click(dialog->findChild<QWidget*>(QStringLiteral("startButton")));
+    ASSERT_NO_FATAL_FAILURE(ts::answerTimePicker(&window, QTime(7, 5)));
+    click(dialog->findChild<QWidget*>(QStringLiteral("endButton")));
+    ASSERT_NO_FATAL_FAILURE(ts::answerTimePicker(&window, QTime(8, 30)));
+    EXPECT_EQ(ts::openDialog(&window), dialog);
+    EXPECT_EQ(dialog->findChild<QPushButton*>(QStringLiteral("startButton"))->text(), "07:05");
+    EXPECT_EQ(dialog->findChild<QPushButton*>(QStringLiteral("endButton"))->text(), "08:30");
     EXPECT_EQ(dialog->findChild<QPushButton*>(QStringLiteral("dateButton"))->text(), "Senin, 03 Maret 2025");
     ts::saveGrab(&window, QStringLiteral("bk_klasikal_dialog"));
     click(dialog->confirmButton());
@@ -163,8 +206,7 @@ TEST_F(BkKlasikalScreenTest, AttendanceIsRestoredSavedWholeAndNeverSavedOverAFai
 
     // The first meeting has every status with a note.
     const BkKlasikalMateri first = meetings.last();
-    screen->openAbsensi(first);
-    auto* sheet = qobject_cast<BkKlasikalAbsensiScreen*>(navigator->currentPage());
+    auto* sheet = openAttendance(first.id);
     ASSERT_NE(sheet, nullptr);
     ASSERT_TRUE(ts::waitUntil([&] { return !sheet->isLoading(); }, 10000));
     QMap<QString, QString> stored;
@@ -186,8 +228,19 @@ TEST_F(BkKlasikalScreenTest, AttendanceIsRestoredSavedWholeAndNeverSavedOverAFai
         scalar("SELECT student_id FROM bk_klasikal_absensi WHERE materi_id = '" + first.id + "' AND status = 'izin'");
     const QString sakit =
         scalar("SELECT student_id FROM bk_klasikal_absensi WHERE materi_id = '" + first.id + "' AND status = 'sakit'");
-    sheet->setStatus(izin, QStringLiteral("alpa"));
-    sheet->setNote(sakit, QStringLiteral("   "));
+    QWidget* izinRow = attendanceRow(sheet, izin);
+    ASSERT_NE(izinRow, nullptr);
+    toolkit::Chip* alpa = nullptr;
+    for (auto* chip : izinRow->findChildren<toolkit::Chip*>(QStringLiteral("statusChip")))
+        if (chip->property("status").toString() == "alpa")
+            alpa = chip;
+    click(alpa);
+    ASSERT_TRUE(ts::waitUntil([&] { return sheet->statuses().value(izin) == "alpa"; }));
+    EXPECT_TRUE(alpa->isChecked());
+    QWidget* sakitRow = attendanceRow(sheet, sakit);
+    ASSERT_NE(sakitRow, nullptr);
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(sakitRow->findChild<QWidget*>(QStringLiteral("noteField")), "   "));
+    EXPECT_EQ(sheet->note(sakit), "   ");
     click(sheet->findChild<QWidget*>(QStringLiteral("saveButton")));
     EXPECT_TRUE(noticeShows(QStringLiteral("Absensi disimpan")));
     EXPECT_TRUE(ts::waitUntil([&] { return navigator->currentPage() == screen; }));
@@ -201,8 +254,7 @@ TEST_F(BkKlasikalScreenTest, AttendanceIsRestoredSavedWholeAndNeverSavedOverAFai
 
     // The latest meeting has no rows: everyone starts present. A refused read saves nothing.
     sql("REVOKE SELECT ON public.bk_klasikal_absensi FROM authenticated");
-    screen->openAbsensi(meetings.first());
-    sheet = qobject_cast<BkKlasikalAbsensiScreen*>(navigator->currentPage());
+    sheet = openAttendance(meetings.first().id);
     ASSERT_NE(sheet, nullptr);
     ASSERT_TRUE(ts::waitUntil([&] { return !sheet->isLoading(); }, 10000));
     EXPECT_FALSE(sheet->isLoaded());
@@ -223,9 +275,7 @@ TEST_F(BkKlasikalScreenTest, TheRecapShowsTheClassFiguresAndColoursAndPrintsThro
     platform::ScopedOverride<platform::RecordingPrinter> printer;
     signIn(kClassicCounsellor);
     // A student with 2 of 3 present (orange), one with all present (green), one absent twice (red).
-    const QString eight = classId("8B");
-    navigator->push(new BkKlasikalRekapScreen(eight), {});
-    auto* rekap = qobject_cast<BkKlasikalRekapScreen*>(navigator->currentPage());
+    BkKlasikalRekapScreen* rekap = openRecap("8B");
     ASSERT_NE(rekap, nullptr);
     ASSERT_TRUE(ts::waitUntil([&] { return !rekap->isLoadingClasses() && !rekap->isBusy() && rekap->rekap(); }, 15000));
     QStringList names;
@@ -262,7 +312,9 @@ TEST_F(BkKlasikalScreenTest, TheRecapShowsTheClassFiguresAndColoursAndPrintsThro
     EXPECT_TRUE(pdf.text.contains("Kelas: 8B"));
 
     // A class without meetings: the note, and nothing to print.
-    rekap->selectClass(classId("9A"));
+    auto* classes = rekap->findChild<toolkit::DropDown*>(QStringLiteral("classPicker"));
+    ASSERT_NE(classes, nullptr);
+    ASSERT_NO_FATAL_FAILURE(ts::chooseEntryAt(classes, classes->findData(classId("9A"))));
     ASSERT_TRUE(ts::waitUntil([&] { return !rekap->isBusy() && rekap->rekap(); }, 10000));
     EXPECT_NE(rekap->findChild<QLabel*>(QStringLiteral("rekapEmpty")), nullptr);
     EXPECT_FALSE(rekap->findChild<QWidget*>(QStringLiteral("printAction"))->isVisible());
@@ -289,8 +341,7 @@ TEST_F(BkKlasikalScreenTest, TheRecapFiguresOfASmallClassWithALeftStudent)
            WHERE m.materi LIKE 'Uji %' AND (s.nis IN ('U1', 'U2') OR (s.nis = 'U4' AND m.materi <> 'Uji 1'));
     )SQL");
     signIn(kClassicCounsellor);
-    navigator->push(new BkKlasikalRekapScreen(classId("Uji")), {});
-    auto* rekap = qobject_cast<BkKlasikalRekapScreen*>(navigator->currentPage());
+    BkKlasikalRekapScreen* rekap = openRecap("Uji");
     ASSERT_NE(rekap, nullptr);
     ASSERT_TRUE(ts::waitUntil([&] { return !rekap->isLoadingClasses() && !rekap->isBusy() && rekap->rekap(); }, 15000));
     EXPECT_EQ(rekap->findChild<QWidget*>(QStringLiteral("statKehadiran"))->property("value").toString(), "87.5%");

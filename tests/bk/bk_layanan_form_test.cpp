@@ -303,14 +303,14 @@ TEST_F(StudentPickerTest, SearchSelectAllSingleChoiceAndTheResultInListOrder)
     toolkit::fireAndForget(run());
     ASSERT_TRUE(ts::waitUntil([&] { return dialog() != nullptr; }));
     EXPECT_FALSE(inDialog(QStringLiteral("selectAllButton"))->isEnabled());
-    click(inDialog(QStringLiteral("confirmButton")), 0);
+    click(inDialog(QStringLiteral("confirmButton")));
     ASSERT_TRUE(ts::waitUntil([&] { return result.has_value(); }));
     ASSERT_TRUE(result->has_value());
     EXPECT_TRUE((*result)->isEmpty());
     result.reset();
     toolkit::fireAndForget(run());
     ASSERT_TRUE(ts::waitUntil([&] { return dialog() != nullptr; }));
-    click(inDialog(QStringLiteral("cancelButton")), 0);
+    click(inDialog(QStringLiteral("cancelButton")));
     ASSERT_TRUE(ts::waitUntil([&] { return result.has_value(); }));
     EXPECT_FALSE(result->has_value());
 }
@@ -556,10 +556,10 @@ TEST_F(LayananFormTest, AServiceIsCreatedThroughItsStagesEditedAndAFailedSaveKee
     for (const QString& id : {picker->shown().at(0).id, chosen.id})
         for (QWidget* row : picker->findChildren<QWidget*>(QStringLiteral("pickerRow")))
             if (row->property("studentId") == id)
-                click(row->findChild<toolkit::CheckBox*>(), 0);
+                click(row->findChild<toolkit::CheckBox*>());
     ASSERT_EQ(picker->chosen().size(), 1);
     ts::saveGrab(picker, QStringLiteral("layanan_student_picker"));
-    click(picker->findChild<QWidget*>(QStringLiteral("confirmButton")), 0);
+    click(picker->findChild<QWidget*>(QStringLiteral("confirmButton")));
     ASSERT_TRUE(ts::waitUntil([&] { return form() == dialog; }));
     EXPECT_EQ(field<QPushButton>(QStringLiteral("studentsButton"))->text(), chosen.fullName);
 
@@ -597,7 +597,7 @@ TEST_F(LayananFormTest, AServiceIsCreatedThroughItsStagesEditedAndAFailedSaveKee
     EXPECT_FALSE(dialog->isSaving());
     sql("GRANT EXECUTE ON FUNCTION public.save_bk_layanan(uuid, jsonb, uuid[]) TO authenticated");
     const int loads = screen->loads()->loadsBegun();
-    click(field(QStringLiteral("saveButton")), 0);
+    click(field(QStringLiteral("saveButton")));
     ASSERT_TRUE(ts::waitUntil([&] { return form() == nullptr; }, 10000));
     ASSERT_TRUE(ts::waitUntil([&] { return screen->loads()->loadsBegun() > loads && !screen->loads()->isLoading(); }));
     EXPECT_EQ(scalar("SELECT concat_ws('|', judul, jenis_layanan, bentuk, jenis_kasus, jenis_peringatan, tahap, "
@@ -620,7 +620,7 @@ TEST_F(LayananFormTest, AServiceIsCreatedThroughItsStagesEditedAndAFailedSaveKee
     ASSERT_NO_FATAL_FAILURE(ts::typeInto(field<toolkit::TextArea>(QStringLiteral("intiField")), QString()));
     ASSERT_NO_FATAL_FAILURE(ts::typeInto(field<toolkit::TextField>(QStringLiteral("titleField")),
                                          QStringLiteral("Sering terlambat (lanjutan)")));
-    click(field(QStringLiteral("saveButton")), 0);
+    click(field(QStringLiteral("saveButton")));
     ASSERT_TRUE(ts::waitUntil([&] { return form() == nullptr; }, 10000));
     EXPECT_EQ(scalar("SELECT concat_ws('|', judul, tahap, waktu_tahap2 IS NULL, bk_id = (SELECT id FROM users WHERE "
                      "email = 'bk@demo.wiramani.id')) FROM bk_layanan"),
@@ -720,7 +720,7 @@ TEST_F(LayananArchiveTest, TheSeededFinishedServicePrintsItsArchiveSheetFromTheC
 
     ts::chooseInPopup(screen, cardMenu(screen, finished->judul), QStringLiteral("Cetak PDF Arsip"));
     ASSERT_TRUE(ts::waitUntil([&] { return dialog() && inDialog(QStringLiteral("action_share")); }, 20000));
-    click(inDialog(QStringLiteral("action_share")), 0);
+    click(inDialog(QStringLiteral("action_share")));
     ASSERT_TRUE(ts::waitUntil([&] { return !sharer->shared().isEmpty(); }, 10000));
     EXPECT_EQ(sharer->shared().last().fileName, "arsip_layanan_bk_" + finished->id + ".pdf");
     const QByteArray bytes = sharer->shared().last().bytes;

@@ -187,6 +187,32 @@ protected:
         return !screen->loads()->isLoading() && screen->loads()->loadsBegun() > 0;
     }
     QString classId(const QString& name) { return scalar("SELECT id FROM classes WHERE name = '" + name + "'"); }
+    // Chooses the class `name` in the screen's class picker, through its open list.
+    void chooseClass(QWidget* screen, const QString& name)
+    {
+        auto* picker = screen->findChild<toolkit::DropDown*>(QStringLiteral("classPicker"));
+        ASSERT_NE(picker, nullptr);
+        const QString id = classId(name);
+        ASSERT_TRUE(ts::waitUntil([&] { return picker->findData(id) >= 0; }));
+        ASSERT_NO_FATAL_FAILURE(ts::chooseEntryAt(picker, picker->findData(id)));
+    }
+    // Clicks the kind chip that reads `label`; the chips are drawn anew with each choice, so it is
+    // looked up each time.
+    void clickKind(QWidget* screen, const QString& label)
+    {
+        toolkit::Chip* chip = nullptr;
+        for (auto* c : screen->findChildren<toolkit::Chip*>(QStringLiteral("kindChip")))
+            if (c->isVisible() && c->text() == label)
+                chip = c;
+        ASSERT_NE(chip, nullptr) << label.toStdString();
+        click(chip);
+        ASSERT_TRUE(ts::waitUntil([&] {
+            for (auto* c : screen->findChildren<toolkit::Chip*>(QStringLiteral("kindChip")))
+                if (c->isVisible() && c->text() == label)
+                    return c->isChecked();
+            return false;
+        }));
+    }
     // The titles of the service cards on screen.
     static QStringList cardTitles(QWidget* screen)
     {
@@ -227,8 +253,8 @@ TEST_F(BkLayananScreenTest, ProblemStudentsOfAClassAreCountedOverAllTheirRecords
     EXPECT_TRUE(screen->_filtered().isEmpty());
 
     // 8A first, then 8B at once: only 8B's lines and services show.
-    screen->selectClass(classId("8A"));
-    screen->selectClass(classId("8B"));
+    ASSERT_NO_FATAL_FAILURE(chooseClass(screen, "8A"));
+    ASSERT_NO_FATAL_FAILURE(chooseClass(screen, "8B"));
     ASSERT_TRUE(ts::waitUntil([&] { return !screen->_problemStudents().isEmpty(); }, 10000));
     ts::settle(300); // 8A's late answer does not replace 8B's
     QStringList expected;
@@ -259,16 +285,16 @@ TEST_F(BkLayananScreenTest, ProblemStudentsOfAClassAreCountedOverAllTheirRecords
     for (auto* chip : screen->findChildren<toolkit::Chip*>(QStringLiteral("kindChip")))
         chips << chip->text();
     EXPECT_EQ(chips, QStringList({"Semua", "Konseling Perorangan", "Konseling Kelompok"}));
-    screen->selectKind(QStringLiteral("kelompok"));
+    ASSERT_NO_FATAL_FAILURE(clickKind(screen, "Konseling Kelompok"));
     EXPECT_TRUE(ts::waitUntil([&] { return cardTitles(screen) == titlesInDb("8B", {"kelompok"}); }));
     EXPECT_EQ(cardTitles(screen), titlesInDb("8B", {"kelompok"}));
     EXPECT_TRUE(cardTitles(screen).contains("Menjaga kerukunan kamar asrama"));
-    screen->selectClass(classId("8A"));
+    ASSERT_NO_FATAL_FAILURE(chooseClass(screen, "8A"));
     ASSERT_TRUE(ts::waitUntil([&] { return screen->findChildren<QWidget*>("problemCard").size() > 0; }, 10000));
     EXPECT_EQ(screen->kindFilter(), "kelompok") << "the kind stays across classes";
     EXPECT_TRUE(cardTitles(screen).contains("Menjaga kerukunan kamar asrama"));
-    screen->selectClass(classId("8B"));
-    screen->selectKind(QStringLiteral("semua"));
+    ASSERT_NO_FATAL_FAILURE(chooseClass(screen, "8B"));
+    ASSERT_NO_FATAL_FAILURE(clickKind(screen, "Semua"));
     ASSERT_TRUE(ts::waitUntil([&] { return !screen->_problemStudents().isEmpty(); }, 10000));
 
     // The three-stage card unfolds its rows and stage times.
@@ -330,7 +356,7 @@ TEST_F(BkLayananScreenTest, TheServiceRouteListsConsultationsAndReferralsAndFoll
 
     // A refused reload is a notice; the list stays.
     sql("REVOKE SELECT ON public.bk_layanan FROM authenticated");
-    screen->loads()->reload();
+    ASSERT_NO_FATAL_FAILURE(ts::pressKey(screen, Qt::Key_F5));
     EXPECT_TRUE(ts::waitUntil([&] { return notice().startsWith("Gagal memuat: "); }, 10000)) << notice().toStdString();
     EXPECT_EQ(cardTitles(screen), QStringList({"Konsultasi orang tua tentang prestasi belajar"}));
 }

@@ -88,15 +88,15 @@ TEST_F(BkProgramScreenTest, ProgrammesAreCreatedOpenedFilledAndDeletedAndTheMapC
     // 8B has no programme: the three cards, and "Perencanaan Studi" creates one.
     ASSERT_NO_FATAL_FAILURE(choose(screen, "8B"));
     EXPECT_EQ(names(screen, "kategoriCard", "kategori"), QStringList({"peminatan", "studi", "karier"}));
-    click(kategoriCard(screen, QStringLiteral("studi")), 0);
+    click(kategoriCard(screen, QStringLiteral("studi")));
     ASSERT_TRUE(ts::waitUntil([&] { return names(screen, "programCard", "kategori") == QStringList({"studi"}); }));
     EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("programCount"))->text(), "0 siswa");
     auto* add = screen->findChild<toolkit::FloatingActionButton*>(QStringLiteral("addButton"));
     EXPECT_EQ(add->toolTip(), "Tambah Program");
     // A second of the category, chosen in the button's category list, is the database's refusal.
-    click(add, 0);
+    click(add);
     ASSERT_TRUE(ts::waitUntil([&] { return dialog() && kategoriCard(dialog(), QStringLiteral("studi")); }));
-    click(kategoriCard(dialog(), QStringLiteral("studi")), 0);
+    click(kategoriCard(dialog(), QStringLiteral("studi")));
     EXPECT_TRUE(ts::waitUntil([&] { return notice().startsWith("Gagal: Exception: Gagal menyimpan data: "); }))
         << notice().toStdString();
     EXPECT_EQ(scalar("SELECT count(*) FROM bk_program WHERE class_id = '" + classId("8B") + "'"), "1");
@@ -107,7 +107,7 @@ TEST_F(BkProgramScreenTest, ProgrammesAreCreatedOpenedFilledAndDeletedAndTheMapC
     EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("openedTitle"))->text(), "Perencanaan Studi — 8B (VIII-B)");
     EXPECT_NE(screen->findChild<QLabel*>(QStringLiteral("noEntryText")), nullptr);
     EXPECT_EQ(add->toolTip(), "Tambah Siswa");
-    click(add, 0);
+    click(add);
     ASSERT_TRUE(ts::waitUntil([&] { return qobject_cast<BkProgramSiswaDialog*>(dialog()) != nullptr; }));
     auto* plan = qobject_cast<BkProgramSiswaDialog*>(dialog());
     EXPECT_NE(plan->findChild<QWidget*>(QStringLiteral("jenjangField")), nullptr);
@@ -132,7 +132,7 @@ TEST_F(BkProgramScreenTest, ProgrammesAreCreatedOpenedFilledAndDeletedAndTheMapC
     // A save the database refuses keeps the dialog open over the plan as filled; allowed again,
     // the same dialog saves it and closes.
     scalar("REVOKE INSERT ON bk_program_siswa FROM authenticated; SELECT 1");
-    click(plan->findChild<QWidget*>(QStringLiteral("saveButton")), 0);
+    click(plan->findChild<QWidget*>(QStringLiteral("saveButton")));
     EXPECT_TRUE(ts::waitUntil([&] { return notice().startsWith("Gagal menyimpan: "); })) << notice().toStdString();
     ASSERT_EQ(dialog(), plan) << "the refused plan stays open";
     EXPECT_EQ(plan->findChild<toolkit::TextField*>(QStringLiteral("sekolahField"))->text(), "MAN 1 Banda Aceh");
@@ -140,7 +140,7 @@ TEST_F(BkProgramScreenTest, ProgrammesAreCreatedOpenedFilledAndDeletedAndTheMapC
     EXPECT_TRUE(plan->findChild<QWidget*>(QStringLiteral("saveButton"))->isEnabled());
     EXPECT_EQ(scalar("SELECT count(*) FROM bk_program_siswa WHERE student_id = '" + first + "'"), "0");
     scalar("GRANT INSERT ON bk_program_siswa TO authenticated; SELECT 1");
-    click(plan->findChild<QWidget*>(QStringLiteral("saveButton")), 0);
+    click(plan->findChild<QWidget*>(QStringLiteral("saveButton")));
     ASSERT_TRUE(ts::waitUntil([&] { return dialog() == nullptr; }, 10000));
     ASSERT_TRUE(ts::waitUntil([&] { return screen->findChild<QWidget*>(QStringLiteral("entryCard")) != nullptr; }))
         << "the programme is reselected with its new entry";
@@ -155,11 +155,11 @@ TEST_F(BkProgramScreenTest, ProgrammesAreCreatedOpenedFilledAndDeletedAndTheMapC
     // The entry's delete, cancelled then confirmed.
     click(screen->findChild<QWidget*>(QStringLiteral("deleteEntryButton")));
     ASSERT_NE(newDialog(), nullptr);
-    click(inDialog(QStringLiteral("cancelButton")), 0);
+    click(inDialog(QStringLiteral("cancelButton")));
     ASSERT_TRUE(dialogClosed());
     EXPECT_NE(screen->findChild<QWidget*>(QStringLiteral("entryCard")), nullptr);
     click(screen->findChild<QWidget*>(QStringLiteral("deleteEntryButton")));
-    click(inDialog(QStringLiteral("confirmButton")), 0);
+    click(inDialog(QStringLiteral("confirmButton")));
     ASSERT_TRUE(ts::waitUntil([&] { return screen->findChild<QWidget*>(QStringLiteral("entryCard")) == nullptr; }));
     EXPECT_EQ(scalar("SELECT count(*) FROM bk_program_siswa WHERE student_id = '" + first + "'"), "0");
 
@@ -170,7 +170,7 @@ TEST_F(BkProgramScreenTest, ProgrammesAreCreatedOpenedFilledAndDeletedAndTheMapC
     for (QLabel* l : dialog()->findChildren<QLabel*>())
         asked = asked || l->text() == "Hapus program \"Perencanaan Studi\" beserta siswanya?";
     EXPECT_TRUE(asked);
-    click(inDialog(QStringLiteral("confirmButton")), 0);
+    click(inDialog(QStringLiteral("confirmButton")));
     ASSERT_TRUE(ts::waitUntil([&] {
         return !screen->state().opened().has_value() && screen->findChild<QWidget*>(QStringLiteral("kategoriCard"));
     }));
@@ -185,20 +185,20 @@ TEST_F(BkProgramScreenTest, ProgrammesAreCreatedOpenedFilledAndDeletedAndTheMapC
     ASSERT_TRUE(screen->state().opened().has_value());
     EXPECT_TRUE(screen->findChild<QLabel*>(QStringLiteral("entryPreview"))->text().startsWith("Prodi: "));
     ASSERT_FALSE(ts::waitShown(screen, QStringLiteral("entryCard")).isEmpty());
-    click(ts::shownChildren(screen, QStringLiteral("entryCard")).first(), 0);
+    click(ts::shownChildren(screen, QStringLiteral("entryCard")).first());
     ASSERT_TRUE(ts::waitUntil([&] { return qobject_cast<BkProgramSiswaDialog*>(dialog()) != nullptr; }));
     plan = qobject_cast<BkProgramSiswaDialog*>(dialog());
     EXPECT_NE(plan->findChild<QWidget*>(QStringLiteral("prodiField")), nullptr);
     EXPECT_NE(plan->findChild<QWidget*>(QStringLiteral("studentLine")), nullptr);
     ts::runPosted();
     ts::saveGrab(plan, QStringLiteral("program_plan_university"));
-    click(plan->findChild<QWidget*>(QStringLiteral("cancelButton")), 0);
+    click(plan->findChild<QWidget*>(QStringLiteral("cancelButton")));
     ASSERT_TRUE(dialogClosed());
 
     // The export covers every class's programmes, whatever is chosen.
-    click(screen->findChild<QWidget*>(QStringLiteral("exportAction")), 0);
+    click(screen->findChild<QWidget*>(QStringLiteral("exportAction")));
     ASSERT_TRUE(ts::waitUntil([&] { return dialog() && inDialog(QStringLiteral("action_share")); }, 20000));
-    click(inDialog(QStringLiteral("action_share")), 0);
+    click(inDialog(QStringLiteral("action_share")));
     ASSERT_TRUE(ts::waitUntil([&] { return !sharer->shared().isEmpty(); }, 10000));
     EXPECT_EQ(sharer->shared().last().fileName, "pemetaan_program_bk.pdf");
     const QByteArray bytes = sharer->shared().last().bytes;

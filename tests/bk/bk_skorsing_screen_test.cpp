@@ -184,7 +184,7 @@ protected:
     void answer(const char* button)
     {
         ASSERT_NE(dialog(), nullptr);
-        click(inDialog(QString::fromLatin1(button)), 0);
+        click(inDialog(QString::fromLatin1(button)));
         ASSERT_TRUE(dialogClosed());
     }
 };
@@ -257,7 +257,7 @@ TEST_F(SkorsingScreensTest, BothListsShowTheSectionsAndTheStepsOfEachState)
     EXPECT_EQ(shown(screen), QStringList({waitingBk, "diajukan deleteButton"}));
     sql("DELETE FROM bk_skorsing");
     const int before = screen->loads()->loadsBegun();
-    screen->loads()->reload();
+    click(screen->refreshAction());
     reloaded(screen, before);
     EXPECT_TRUE(shown(screen).isEmpty());
     auto* empty = screen->findChild<QLabel*>(QStringLiteral("emptyText"));
@@ -293,13 +293,13 @@ TEST_F(SkorsingScreensTest, TheCounsellorRecordsAReturnAndDeletesAfterCancelledD
             auto* next = pick->calendar()->findChild<QToolButton*>(QStringLiteral("qt_calendar_nextmonth"));
             ASSERT_NE(next, nullptr);
             const int month = pick->calendar()->monthShown();
-            click(next, 0);
+            click(next);
             EXPECT_NE(pick->calendar()->monthShown(), month);
             EXPECT_EQ(misdrawnDays(pick), QStringList());
         }
         if (c.firstDay == -3)
             ts::saveGrab(pick, QStringLiteral("skorsing_return_picker"));
-        click(pick->findChild<QWidget*>(QStringLiteral("pickerCancelButton")), 0);
+        click(pick->findChild<QWidget*>(QStringLiteral("pickerCancelButton")));
         EXPECT_TRUE(dialogClosed());
         EXPECT_EQ(rowOf(id), before);
     }
@@ -311,7 +311,7 @@ TEST_F(SkorsingScreensTest, TheCounsellorRecordsAReturnAndDeletesAfterCancelledD
     toolkit::DatePickerDialog* pick = picker();
     ASSERT_NO_FATAL_FAILURE(ts::clickDay(pick, today.addDays(-1)));
     ASSERT_EQ(pick->selectedDate(), today.addDays(-1));
-    click(pick->findChild<QWidget*>(QStringLiteral("pickerOkButton")), 0);
+    click(pick->findChild<QWidget*>(QStringLiteral("pickerOkButton")));
     EXPECT_TRUE(noticeShows(QStringLiteral("Skorsing selesai, siswa kembali")));
     reloaded(screen, loads);
     EXPECT_EQ(rowOf(back).section('|', 0, 1), "selesai|" + today.addDays(-1).toString(Qt::ISODate));
@@ -328,7 +328,7 @@ TEST_F(SkorsingScreensTest, TheCounsellorRecordsAReturnAndDeletesAfterCancelledD
     pick = picker();
     ASSERT_NO_FATAL_FAILURE(ts::clickDay(pick, today.addDays(11)));
     ASSERT_EQ(pick->selectedDate(), today.addDays(11));
-    click(pick->findChild<QWidget*>(QStringLiteral("pickerOkButton")), 0);
+    click(pick->findChild<QWidget*>(QStringLiteral("pickerOkButton")));
     EXPECT_TRUE(noticeShows(QStringLiteral("Skorsing selesai, siswa kembali")));
     reloaded(screen, loads);
     EXPECT_EQ(rowOf(early).section('|', 0, 1), "selesai|" + today.addDays(11).toString(Qt::ISODate));
@@ -501,7 +501,7 @@ TEST_F(SkorsingScreensTest, TheProposalFormKeepsTheLastDayFromTheFirstAndStartsT
     signIn(kListCounsellor);
     auto* list = open<SkorsingListScreen>(AppRoutes::bkSkorsing);
     ASSERT_NE(list, nullptr);
-    click(list->proposalButton(), 0);
+    click(list->proposalButton());
     ASSERT_TRUE(ts::waitUntil([&] { return qobject_cast<BkSkorsingFormScreen*>(navigator->currentPage()); }));
     auto* form = qobject_cast<BkSkorsingFormScreen*>(navigator->currentPage());
     ASSERT_NE(form, nullptr);
@@ -524,14 +524,14 @@ TEST_F(SkorsingScreensTest, TheProposalFormKeepsTheLastDayFromTheFirstAndStartsT
     for (const Pick& p : QList<Pick>{
              {"startField", 10, 10, 10}, {"endField", 5, 10, 10}, {"endField", 12, 10, 12}, {"startField", 1, 1, 12}}) {
         SCOPED_TRACE(std::string(p.field) + " " + std::to_string(p.day));
-        click(field(p.field)->lineEdit(), 0);
+        click(field(p.field)->lineEdit());
         toolkit::DatePickerDialog* pick = picker();
         ASSERT_NE(pick, nullptr);
         EXPECT_EQ(pick->minimumDate(), QDate::currentDate().addDays(-365));
         EXPECT_EQ(pick->maximumDate(), QDate::currentDate().addDays(365));
         ASSERT_NO_FATAL_FAILURE(ts::clickDay(pick, QDate::currentDate().addDays(p.day)));
         ASSERT_EQ(pick->selectedDate(), QDate::currentDate().addDays(p.day));
-        click(pick->findChild<QWidget*>(QStringLiteral("pickerOkButton")), 0);
+        click(pick->findChild<QWidget*>(QStringLiteral("pickerOkButton")));
         ASSERT_TRUE(dialogClosed());
         EXPECT_TRUE(ts::waitUntil([&] {
             return field("startField")->text() == shownDay(p.start) && field("endField")->text() == shownDay(p.end);
@@ -543,7 +543,7 @@ TEST_F(SkorsingScreensTest, TheProposalFormKeepsTheLastDayFromTheFirstAndStartsT
     // Nothing chosen: both drop-downs say so and nothing is written.
     auto* save = form->findChild<QPushButton*>(QStringLiteral("saveButton"));
     EXPECT_EQ(save->text(), "Simpan Skorsing");
-    click(save, 0);
+    click(save);
     auto* classes = form->findChild<toolkit::DropDown*>(QStringLiteral("classField"));
     auto* students = form->findChild<toolkit::DropDown*>(QStringLiteral("studentField"));
     EXPECT_TRUE(ts::waitUntil([&] { return classes->errorText() == "Wajib dipilih"; }));
@@ -585,7 +585,7 @@ TEST_F(SkorsingScreensTest, TheProposalFormKeepsTheLastDayFromTheFirstAndStartsT
     ts::saveGrab(&window, QStringLiteral("skorsing_form"));
 
     const int loads = list->loads()->loadsBegun();
-    click(save, 0);
+    click(save);
     EXPECT_TRUE(noticeShows(QStringLiteral("Pengajuan skorsing dikirim. Menunggu persetujuan Kesiswaan.")));
     EXPECT_TRUE(ts::waitUntil([&] { return navigator->currentPage() == list; }));
     reloaded(list, loads);
@@ -682,7 +682,7 @@ TEST_F(SkorsingWalkTest, TheCounsellorProposesStudentAffairsApprovesAndTheClassS
     SkorsingListScreen* list = listFromDrawer(QStringLiteral("Skorsing Santri"), AppRoutes::bkSkorsing);
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(cardOf(list, name), nullptr);
-    click(list->proposalButton(), 0);
+    click(list->proposalButton());
     ASSERT_TRUE(ts::waitUntil([&] { return page<BkSkorsingFormScreen>() != nullptr; }));
     auto* form = page<BkSkorsingFormScreen>();
     ASSERT_NE(form, nullptr);
@@ -696,7 +696,7 @@ TEST_F(SkorsingWalkTest, TheCounsellorProposesStudentAffairsApprovesAndTheClassS
     ASSERT_NO_FATAL_FAILURE(ts::chooseEntryAt(students, students->findData(student)));
     ASSERT_NO_FATAL_FAILURE(ts::typeInto(form->findChild<toolkit::TextArea*>(QStringLiteral("reasonField")),
                                          QStringLiteral("Merokok di asrama")));
-    click(form->findChild<QWidget*>(QStringLiteral("saveButton")), 0);
+    click(form->findChild<QWidget*>(QStringLiteral("saveButton")));
     EXPECT_TRUE(noticeShows(QStringLiteral("Pengajuan skorsing dikirim. Menunggu persetujuan Kesiswaan.")));
     ASSERT_TRUE(ts::waitUntil([&] { return cardOf(list, name) != nullptr; }, 10000));
     EXPECT_EQ(cardOf(list, name)->property("status"), "diajukan");
@@ -708,16 +708,16 @@ TEST_F(SkorsingWalkTest, TheCounsellorProposesStudentAffairsApprovesAndTheClassS
     ASSERT_NE(approvals, nullptr);
     QWidget* card = cardOf(approvals, name);
     ASSERT_NE(card, nullptr);
-    click(card->findChild<QWidget*>(QStringLiteral("approveButton")), 0);
+    click(card->findChild<QWidget*>(QStringLiteral("approveButton")));
     ASSERT_NE(dialogControl(QStringLiteral("confirmButton")), nullptr);
-    click(inDialog(QStringLiteral("confirmButton")), 0);
+    click(inDialog(QStringLiteral("confirmButton")));
     EXPECT_TRUE(noticeShows(QStringLiteral("Skorsing disetujui. Absensi otomatis \"Izin\".")));
     EXPECT_EQ(scalar("SELECT status FROM bk_skorsing WHERE student_id = '" + student + "'"), "aktif");
 
     signOut();
     // The homeroom teacher also teaches a subject: the chooser comes first.
     signInTo(QStringLiteral("walikelas@demo.wiramani.id"), AppRoutes::roleSelection);
-    click(currentPage()->findChild<QWidget*>(QStringLiteral("role_wali_kelas")), 0);
+    click(currentPage()->findChild<QWidget*>(QStringLiteral("role_wali_kelas")));
     ASSERT_TRUE(ts::waitUntil([&] { return navigator()->currentRouteName() == AppRoutes::waliKelasDashboard; }, 10000));
     navigator()->pushNamed(AppRoutes::waliKelasAttendance);
     auto* sheet = page<AttendanceScreen>();

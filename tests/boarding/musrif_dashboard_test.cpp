@@ -187,7 +187,7 @@ TEST_F(MusrifSignInTest, TheDemoSupervisorSignedInThroughTheFormReachesHisDashbo
     ASSERT_TRUE(ts::waitUntil([&] { return !marks.isLoading() && !marks.isReadOnly(); }));
     // Every boy marked when nothing is stored yet, so the save sends one row a tile.
     if (QWidget* markAll = sheet->findChild<QWidget*>(QStringLiteral("markAllButton")); markAll->isVisible())
-        click(markAll, 0);
+        click(markAll);
     // Counted before the save: a redraw after it holds the old tiles until they are deleted.
     const qsizetype tiles = sheet->findChildren<prayer_sheet::PrayerStudentTile*>().size();
     click(sheet->findChild<QWidget*>(QStringLiteral("saveButton")));

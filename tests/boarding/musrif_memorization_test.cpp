@@ -138,13 +138,22 @@ TEST_F(MusrifMemorizationTest, TheFiveLoadsLandTogetherAndTheDoaTabStepsAndWrite
     sql("GRANT UPDATE ON doa_memorizations TO authenticated");
 
     // The category chips filter the list.
-    screen->setDoaFilter("lainnya");
-    ts::runPosted();
+    const auto chooseCategory = [&](const QString& category) {
+        QWidget* chip = nullptr;
+        for (QWidget* c : screen->findChildren<QWidget*>(QStringLiteral("doaFilterChip")))
+            if (c->property("category").toString() == category)
+                chip = c;
+        ASSERT_NE(chip, nullptr) << category.toStdString();
+        ASSERT_NO_FATAL_FAILURE(ts::scrollIntoView(chip));
+        click(chip);
+        ASSERT_TRUE(ts::waitUntil([&] { return qobject_cast<QAbstractButton*>(chip)->isChecked(); }));
+    };
+    ASSERT_NO_FATAL_FAILURE(chooseCategory("lainnya"));
     for (QWidget* card : screen->findChildren<QWidget*>(QStringLiteral("doaCard")))
         if (card->isVisibleTo(screen))
             EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("doaCategory"))->text(), "Lainnya");
     ts::saveGrab(&window, QStringLiteral("musrif_memorization_doa"));
-    screen->setDoaFilter("semua");
+    ASSERT_NO_FATAL_FAILURE(chooseCategory("semua"));
 
     // Another supervisor's item stays: the refusal, not a success.
     const QString other = sql("SELECT id FROM doa_items WHERE name = 'Doa sesudah sholat'");

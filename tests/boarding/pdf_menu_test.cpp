@@ -99,11 +99,11 @@ TEST_F(PdfMenuTest, TheFourReportsOfThisMonthComeFromTheMenu)
             if (c->property("kind").toString() == QLatin1String(r.kind))
                 card = c;
         ASSERT_NE(card, nullptr);
-        click(card, 0);
+        click(card);
         if (QLatin1String(r.kind) != QLatin1String("permission")) {
             QDialog* sheet = ts::waitForDialog(&window);
             ASSERT_NE(sheet, nullptr);
-            click(sheet->findChild<QPushButton*>(QStringLiteral("period_bulan")), 0);
+            click(sheet->findChild<QPushButton*>(QStringLiteral("period_bulan")));
         }
         ASSERT_TRUE(ts::waitUntil(
             [&] {

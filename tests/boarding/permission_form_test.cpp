@@ -74,7 +74,7 @@ TEST_F(PermissionFormTest, AStudentAwayIsRefusedAndAFreeOneLeavesWithHisDays)
     choose(form, "reasonField", QStringLiteral("pangkas"));
     choose(form, "companionTypeField", QStringLiteral("sendiri"));
     auto* save = form->findChild<QPushButton*>(QStringLiteral("saveButton"));
-    click(save, 0);
+    click(save);
     EXPECT_FALSE(save->isEnabled()) << "off from the first press";
     EXPECT_TRUE(noticeShows(QStringLiteral("Siswa ini masih memiliki izin aktif yang belum kembali")));
     ASSERT_TRUE(ts::waitUntil([&] { return save->isEnabled(); }));
@@ -117,7 +117,7 @@ TEST_F(PermissionFormTest, TheMessagesOfAnEmptySaveGoAsTheFieldsAreFilled)
     ASSERT_GT(students->count(), 0);
 
     // Nothing chosen: every field shown says what is missing; the hidden companion fields nothing.
-    click(form->findChild<QPushButton*>(QStringLiteral("saveButton")), 0);
+    click(form->findChild<QPushButton*>(QStringLiteral("saveButton")));
     EXPECT_EQ(field("studentField")->errorText(), "Pilih siswa");
     EXPECT_EQ(field("reasonField")->errorText(), "Pilih alasan");
     EXPECT_EQ(field("companionTypeField")->errorText(), "Pilih pendamping");

@@ -99,7 +99,7 @@ TEST_F(PermissionListTest, HisStudentsPermissionsAndSuspensionsAreSearchedSorted
 
     // Z to A.
     auto* sort = screen->findChild<toolkit::IconButton*>(QStringLiteral("sortButton"));
-    click(sort, 0);
+    click(sort);
     EXPECT_TRUE(ts::waitUntil([&] { return sort->toolTip() == "Urut Z-A"; }));
     const QStringList titles = shownTitles(screen->cards());
     ASSERT_FALSE(titles.isEmpty());
@@ -158,7 +158,7 @@ TEST_F(PermissionListTest, ASuspendedBoysReturnIsRecordedFromHisCardOnTheChosenD
     const QString before = sql(attendanceRows);
 
     // The picker opens on today, from the suspension's first day to 30 days on.
-    click(back, 0);
+    click(back);
     auto* picker = qobject_cast<toolkit::DatePickerDialog*>(ts::waitForDialog(&window));
     ASSERT_NE(picker, nullptr);
     EXPECT_EQ(picker->calendar()->selectedDate(), today);
@@ -168,7 +168,7 @@ TEST_F(PermissionListTest, ASuspendedBoysReturnIsRecordedFromHisCardOnTheChosenD
                        "AND student_id IN (SELECT unnest('{%2}'::uuid[]))")
             .arg(picker->calendar()->minimumDate().toString(Qt::ISODate), screen->studentIds().join(QLatin1Char(','))));
     ASSERT_FALSE(id.isEmpty()) << "the first day offered is the suspension's own";
-    click(picker->findChild<QWidget*>(QStringLiteral("pickerOkButton")), 0);
+    click(picker->findChild<QWidget*>(QStringLiteral("pickerOkButton")));
 
     EXPECT_TRUE(noticeShows(QStringLiteral("Skorsing selesai, siswa kembali")));
     EXPECT_TRUE(ts::waitUntil([&] { return screen->skorsing().size() == suspended - 1; }, 10000));

@@ -7,8 +7,10 @@
 
 #include "app_support/screen_fixture.h"
 #include "app_support/screen_reads.h"
+#include "app_support/user_input.h"
 #include "localbase/testing/localbase_test.h"
 #include "toolkit/navigator.h"
+#include "toolkit/widgets/drop_down.h"
 
 #include "support/async.h"
 #include "support/screenshots.h"
@@ -83,7 +85,10 @@ TEST_F(PermissionRecapTest, HisStudentsCountsAndAChosenStudentsRecord)
     const QString late = sql("SELECT student_id FROM permission_requests WHERE late_minutes = 1565 LIMIT 1");
     ASSERT_FALSE(late.isEmpty());
     const QHash<QString, int> before = screen->summary();
-    screen->selectStudent(late);
+    auto* filter = screen->findChild<toolkit::DropDown*>(QStringLiteral("studentFilter"));
+    ASSERT_NE(filter, nullptr);
+    ASSERT_GE(filter->findData(late), 0);
+    ASSERT_NO_FATAL_FAILURE(ts::chooseEntryAt(filter, filter->findData(late)));
     ASSERT_TRUE(ts::waitUntil([&] { return screen->_filtered().size() == 1; }));
     EXPECT_EQ(screen->summary(), before);
     EXPECT_EQ(screen->_filtered().size(), 1);

@@ -2,7 +2,9 @@
 // taking the moment of the press (late, on time), an edit to a later departure taking back the
 // days the trip no longer covers, and a deletion that takes its days along.
 #include "config/routes.h"
+#include "helpers/timezone_helper.h"
 #include "screens/musrif/musrif_return_permission_screen.h"
+#include "screens/shared/widgets/permission_widgets.h"
 #include "services/musrif_service.h"
 
 #include "app_support/screen_fixture.h"
@@ -72,6 +74,16 @@ protected:
             10000));
         return screen;
     }
+    // Picks `at` for the trip time `field` through its date and time pickers, on the school's clock.
+    void pickTime(QWidget* screen, const char* field, const QDateTime& at)
+    {
+        QWidget* trip = screen->findChild<QWidget*>(QString::fromLatin1(field));
+        ASSERT_NE(trip, nullptr) << field;
+        click(trip->findChild<DateTimeBox*>());
+        const QDateTime school = toWib(at);
+        ASSERT_NO_FATAL_FAILURE(ts::answerDatePicker(&window, school.date()));
+        ASSERT_NO_FATAL_FAILURE(ts::answerTimePicker(&window, school.time()));
+    }
     std::unique_ptr<platform::ScopedOverride<platform::ManualClock>> m_clock;
 };
 
@@ -127,7 +139,7 @@ TEST_F(PermissionReturnTest, KembaliTakesTheMomentOfThePressAndAnEditTakesBackUn
     ASSERT_GE(before, 4);
     screen = open(away.id);
     ASSERT_NE(screen, nullptr);
-    screen->setTimes(now.addDays(-1), now.addDays(1), now);
+    ASSERT_NO_FATAL_FAILURE(pickTime(screen, "departureTime", now.addDays(-1)));
     click(screen->findChild<QPushButton*>(QStringLiteral("editButton")));
     EXPECT_TRUE(newNoticeShows(QStringLiteral("Izin berhasil diperbarui")));
     EXPECT_EQ(sql(days).toInt(), before - 2);
@@ -135,7 +147,8 @@ TEST_F(PermissionReturnTest, KembaliTakesTheMomentOfThePressAndAnEditTakesBackUn
     // A return before the departure is a field message, and nothing is sent.
     screen = open(away.id);
     ASSERT_NE(screen, nullptr);
-    screen->setTimes(now, now.addSecs(-3600), now);
+    ASSERT_NO_FATAL_FAILURE(pickTime(screen, "departureTime", now));
+    ASSERT_NO_FATAL_FAILURE(pickTime(screen, "expectedReturnTime", now.addSecs(-3600)));
     auto* edit = screen->findChild<QPushButton*>(QStringLiteral("editButton"));
     click(edit);
     EXPECT_TRUE(edit->isEnabled()) << "no save began (a save turns the buttons off)";

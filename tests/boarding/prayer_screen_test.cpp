@@ -108,7 +108,7 @@ TEST_F(PrayerScreenTest, TheSupervisorsSheetLocksTheSuspendedBoyAndSavesAnotherP
     EXPECT_EQ(locked->state().status, "skor");
     EXPECT_EQ(locked->state().lockReason, "BO");
     clickNeedsEnabled = false;
-    click(locked->buttons().first(), 0); // a locked button answers nothing, at once
+    click(locked->buttons().first()); // a locked button answers nothing, at once
     clickNeedsEnabled = true;
     EXPECT_EQ(sheet().getStatusForStudent(suspended), "skor");
     ts::saveGrab(&window, QStringLiteral("musrif_prayer_sheet_locks"));
@@ -181,9 +181,9 @@ TEST_F(PrayerScreenTest, TheSupervisorsSheetLocksTheSuspendedBoyAndSavesAnotherP
             return add != nullptr;
         }));
         ASSERT_NO_FATAL_FAILURE(ts::scrollIntoView(add));
-        click(add, 0);
+        click(add);
         ASSERT_NO_FATAL_FAILURE(ts::typeInto(dialogControl<QWidget>(QStringLiteral("ibadahField")), name));
-        click(inDialog(QStringLiteral("confirmButton")), 0);
+        click(inDialog(QStringLiteral("confirmButton")));
         ASSERT_TRUE(dialogClosed());
         ASSERT_TRUE(ts::waitUntil([&] {
             for (QWidget* chip : ts::shownChildren(screen, QStringLiteral("typeChip")))
@@ -221,18 +221,25 @@ TEST_F(PrayerScreenTest, TheDatePickerOffersTomorrowButNotTheDayAfterAndLoadsThe
         if (marked.isEmpty() && sheet().autoStatusFor(s.id).isEmpty() && !sheet().isMm(s.id))
             marked = s.id;
     ASSERT_FALSE(marked.isEmpty());
-    ts::waitFor(sheet().setStatus(marked, QStringLiteral("sakit")));
-    ASSERT_EQ(sheet().getStatusForStudent(marked), "sakit");
-    click(screen->findChild<QWidget*>(QStringLiteral("dateSelector")), 0);
+    Tile* tile = tileOf(screen, marked);
+    ASSERT_NE(tile, nullptr);
+    attendance_sheet::StatusButton* sakit = nullptr;
+    for (attendance_sheet::StatusButton* button : tile->buttons())
+        if (button->status() == "sakit")
+            sakit = button;
+    ASSERT_NE(sakit, nullptr);
+    ASSERT_NO_FATAL_FAILURE(ts::scrollIntoView(sakit));
+    click(sakit);
+    ASSERT_TRUE(ts::waitUntil([&] { return sheet().getStatusForStudent(marked) == "sakit"; }));
+    click(screen->findChild<QWidget*>(QStringLiteral("dateSelector")));
     auto* picker = qobject_cast<toolkit::DatePickerDialog*>(ts::waitForDialog(&window));
     ASSERT_NE(picker, nullptr);
     EXPECT_EQ(picker->calendar()->selectedDate(), today);
     EXPECT_EQ(picker->calendar()->maximumDate(), today.addDays(1));
-    ASSERT_NO_FATAL_FAILURE(ts::clickDay(picker, today.addDays(2)));
-    EXPECT_EQ(picker->calendar()->selectedDate(), today) << "the day after tomorrow is not offered";
+    ASSERT_NO_FATAL_FAILURE(ts::expectDayRefused(picker, today.addDays(2))); // the day after tomorrow
     ASSERT_NO_FATAL_FAILURE(ts::clickDay(picker, today.addDays(1)));
     ASSERT_EQ(picker->calendar()->selectedDate(), today.addDays(1));
-    click(picker->findChild<QWidget*>(QStringLiteral("pickerOkButton")), 0);
+    click(picker->findChild<QWidget*>(QStringLiteral("pickerOkButton")));
     ASSERT_TRUE(ts::waitUntil([&] { return !sheet().isLoading() && sheet().date().date() == today.addDays(1); }, 8000));
     EXPECT_FALSE(sheet().hasSavedRecords()) << "tomorrow's Subuh holds nothing yet";
     EXPECT_EQ(sheet().getStatusForStudent(marked), "");
@@ -257,7 +264,7 @@ TEST_F(PrayerScreenTest, AnotherSupervisorsSaveReloadsTheSheetAndKeepsItsUnsaved
     ASSERT_GE(free.size(), 2);
     Tile* marked = tileOf(screen, free[0]);
     ASSERT_NE(marked, nullptr);
-    click(marked->buttons().at(1), 0);
+    click(marked->buttons().at(1));
     ASSERT_TRUE(ts::waitUntil([&] { return !sheet().unsavedMarks().value(free[0]).isEmpty(); }));
     const QString mark = sheet().unsavedMarks().value(free[0]);
     ASSERT_FALSE(mark.isEmpty());

@@ -107,7 +107,7 @@ TEST_F(RoomsScreenTest, HisRoomsOpenTheirStudentsWhoAreAddedWithTheConflictCheck
     ts::typeInto(dialog->findChild<toolkit::TextField*>(QStringLiteral("searchField")), first.fullName);
     ts::runPosted(); // the list drawn before goes
     EXPECT_LT(dialog->findChildren<toolkit::CheckBox*>(QStringLiteral("candidateBox")).size(), inClass);
-    click(dialog->findChild<QPushButton*>(QStringLiteral("selectAllButton")), 0);
+    click(dialog->findChild<QPushButton*>(QStringLiteral("selectAllButton")));
     EXPECT_TRUE(ts::waitUntil([&] {
         return dialog->findChild<QPushButton*>(QStringLiteral("selectAllButton"))->text() == "Batal Pilih Semua";
     }));
@@ -139,7 +139,7 @@ TEST_F(RoomsScreenTest, HisRoomsOpenTheirStudentsWhoAreAddedWithTheConflictCheck
         }));
         ASSERT_NO_FATAL_FAILURE(ts::scrollIntoView(box));
         chosen << box->property("studentId").toString();
-        click(box, 0);
+        click(box);
         ASSERT_TRUE(ts::waitUntil([&] {
             return dialog->findChild<QLabel*>(QStringLiteral("chosenCount"))->text()
                    == QString::number(chosen.size()) + QStringLiteral(" dipilih");
@@ -148,7 +148,7 @@ TEST_F(RoomsScreenTest, HisRoomsOpenTheirStudentsWhoAreAddedWithTheConflictCheck
     localbase().db().exec(QStringLiteral("INSERT INTO student_rooms (student_id, room_id) SELECT '%1', id FROM rooms "
                                          "WHERE code = 'PA-02'")
                               .arg(chosen[1]));
-    click(dialog->findChild<QPushButton*>(QStringLiteral("confirmButton")), 0);
+    click(dialog->findChild<QPushButton*>(QStringLiteral("confirmButton")));
     EXPECT_TRUE(noticeShows(QStringLiteral("1 siswa berada di kamar \"Kamar Umar bin Khattab\" dengan "
                                            "musrif/musrifah \"Ustadz Fauzan Lubis\"\nData tidak bisa ditambahkan.")))
         << notice().toStdString();

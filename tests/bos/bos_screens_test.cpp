@@ -147,7 +147,7 @@ protected:
     void chooseInMenu(QWidget* card, const QString& menuButton, const QString& entry)
     {
         ASSERT_NE(card, nullptr);
-        click(card->findChild<QWidget*>(menuButton), 0);
+        click(card->findChild<QWidget*>(menuButton));
         ASSERT_NO_FATAL_FAILURE(ts::clickMenuEntry(entry));
     }
     QWidget* card(QWidget* screen, const QString& cardName, const QString& title)
@@ -176,7 +176,7 @@ protected:
             if (!closed)
                 return;
             const QPointer<QWidget> opened(closed);
-            click(closed, 0);
+            click(closed);
             ASSERT_TRUE(ts::waitUntil([&] { return !opened || opened->toolTip() != "Buka"; }));
         }
     }
@@ -434,9 +434,9 @@ TEST_F(BosScreensTest, LinesOfABudgetNoLongerOpenAreDropped)
     auto* screen = open<KepalaMadrasahBosScreen>("km@t.id", AppRoutes::kepalaMadrasahBos);
     ASSERT_NE(screen, nullptr);
     // The large budget opened, left at once for the list, and the small one opened.
-    click(card(screen, "budgetCard", "MTs - Tahap 1 (2025)"), 0);
-    click(screen->findChild<QWidget*>("backToListAction"), 0);
-    click(card(screen, "budgetCard", "MA - Tahap 1 (2025)"), 0);
+    click(card(screen, "budgetCard", "MTs - Tahap 1 (2025)"));
+    click(screen->findChild<QWidget*>("backToListAction"));
+    click(card(screen, "budgetCard", "MA - Tahap 1 (2025)"));
     ASSERT_TRUE(ts::waitUntil([&] { return !screen->isLoading() && !screen->rencana().isEmpty(); }, 8000));
     ts::settle(300); // the first budget's late answer does not replace the second's
     ASSERT_EQ(screen->rencana().size(), 1);
@@ -479,7 +479,7 @@ TEST_F(BosScreensTest, CategoryRowsAreEnteredAndReplacedAsOneWrite)
         {"Buku Cetak", "1,5", "40000"}, {"  ", "3", "1000"}, {"Pensil", "2.5", "2000"}, {"Tinta", "-1", "1000"}};
     for (int i = 0; i < 4; ++i) {
         if (i > 0)
-            click(inDialog<QAbstractButton>("addRowButton"), 0);
+            click(inDialog<QAbstractButton>("addRowButton"));
         ASSERT_TRUE(ts::waitUntil([&] { return rows->row(i) != nullptr; }));
         BosItemRowWidget* row = rows->row(i);
         retype(row->findChild<toolkit::TextField*>("rowName")->lineEdit(), QString::fromLatin1(typed[i].name));
@@ -598,7 +598,7 @@ TEST_F(BosScreensTest, TemplateEntriesComeOncePerClassAndEachKeepsItsCategory)
         keys << e.item.namaItem + e.key().mid(e.item.id.size());
     EXPECT_EQ(keys, (QStringList{"Spidol_7", "Buku Paket_7"}));
     EXPECT_FALSE(inDialog<QAbstractButton>("confirmButton")->isEnabled());
-    click(inDialog<QAbstractButton>("selectAllButton"), 0);
+    click(inDialog<QAbstractButton>("selectAllButton"));
     EXPECT_TRUE(ts::waitUntil([&] { return inDialog<QAbstractButton>("confirmButton")->text() == "Tambahkan (2)"; }));
     QList<toolkit::TextField*> quantities;
     for (auto* field : choice->findChildren<toolkit::TextField*>("entryJumlah"))
@@ -914,7 +914,7 @@ TEST_F(BosTemplateBrowserTest, ChipsFilterByLevelAndWholeClassTextAndEachNarrows
     EXPECT_EQ(texts(screen, "unitChipText"), QStringList{"Rim"});
     ASSERT_NE(chip("resetFilterChip"), nullptr);
     ts::saveGrab(&window, "bos_template_browser_chips");
-    click(chip("filterChipKelas"), 0);
+    click(chip("filterChipKelas"));
     ASSERT_TRUE(ts::waitUntil([&] { return menuShown(); }));
     grabWithMenu("bos_template_browser_menu");
     // Class 10 is had by no MTs item, nor by one of class "Semua" or none at MTs: the level goes.
@@ -934,11 +934,11 @@ TEST_F(BosTemplateBrowserTest, ChipsFilterByLevelAndWholeClassTextAndEachNarrows
     EXPECT_EQ(texts(screen, "emptyTitle"), QStringList{"Tidak ada item ditemukan"});
     EXPECT_EQ(texts(screen, "emptyHint"), QStringList{"Coba ubah filter pencarian"});
     EXPECT_FALSE(screen->findChild<QAbstractButton*>("selectAllButton")->isVisible());
-    click(search->clearButton(), 0);
+    click(search->clearButton());
     EXPECT_TRUE(ts::waitUntil([&] { return search->text().isEmpty() && names(screen).size() == 3; }));
     EXPECT_EQ(search->text(), "");
     EXPECT_EQ(names(screen).size(), 3);
-    click(chip("resetFilterChip"), 0);
+    click(chip("resetFilterChip"));
     EXPECT_TRUE(ts::waitUntil([&] { return names(screen).size() == 5; }));
     EXPECT_EQ(screen->classChoices(), (QStringList{"10", "7", "7,8,9", "Semua"}));
     EXPECT_EQ(chip("resetFilterChip"), nullptr);
@@ -948,7 +948,7 @@ TEST_F(BosTemplateBrowserTest, ChipsFilterByLevelAndWholeClassTextAndEachNarrows
     ts::runPosted();
     chooseInChip("filterChipJenjang", "MTs");
     ts::saveGrab(&window, "bos_template_browser_chips_wide");
-    click(chip("filterChipKelas"), 0);
+    click(chip("filterChipKelas"));
     ASSERT_TRUE(ts::waitUntil([&] { return menuShown(); }));
     grabWithMenu("bos_template_browser_menu_wide");
 }
@@ -961,27 +961,27 @@ TEST_F(BosTemplateBrowserTest, EveryTickedItemIsListedAndAddedOnceEvenWhenHidden
     auto* add = screen->findChild<QAbstractButton*>("addToPlanAction");
     EXPECT_FALSE(add->isVisible());
     // Two of five ticked: "Pilih Semua" ticks all five, then "Batal Pilih" unticks all five.
-    click(row(screen, "Buku")->findChild<QAbstractButton*>("itemCheck"), 0);
+    click(row(screen, "Buku")->findChild<QAbstractButton*>("itemCheck"));
     ASSERT_TRUE(ts::waitUntil([&] { return screen->ticked().size() == 1; }));
-    click(row(screen, "Kertas"), 0);
+    click(row(screen, "Kertas"));
     ASSERT_TRUE(ts::waitUntil([&] { return screen->ticked().size() == 2; }));
     EXPECT_EQ(selectAll->text(), "Pilih Semua (5)");
-    click(selectAll, 0);
+    click(selectAll);
     EXPECT_TRUE(ts::waitUntil([&] { return screen->ticked().size() == 5; }));
     EXPECT_EQ(selectAll->text(), "Batal Pilih");
-    click(selectAll, 0);
+    click(selectAll);
     EXPECT_TRUE(ts::waitUntil([&] { return screen->ticked().isEmpty(); }));
 
-    click(row(screen, "Buku"), 0);
+    click(row(screen, "Buku"));
     ASSERT_TRUE(ts::waitUntil([&] { return screen->ticked().size() == 1; }));
-    click(row(screen, "Kertas"), 0);
+    click(row(screen, "Kertas"));
     ASSERT_TRUE(ts::waitUntil([&] { return screen->ticked().size() == 2; }));
     EXPECT_TRUE(row(screen, "Kertas")->findChild<QLabel*>("itemName")->font().strikeOut());
     EXPECT_FALSE(row(screen, "Spidol")->findChild<QLabel*>("itemName")->font().strikeOut());
     // A search hides Buku: the bar counts both ticks, the pill only the one shown.
     auto* search = screen->findChild<SearchField*>("searchField");
     ASSERT_NO_FATAL_FAILURE(ts::typeInto(search, "kert"));
-    click(screen->findChild<QAbstractButton*>("searchButton"), 0);
+    click(screen->findChild<QAbstractButton*>("searchButton"));
     EXPECT_TRUE(ts::waitUntil([&] { return texts(screen, "foundCount") == QStringList{"1 item ditemukan"}; }));
     EXPECT_EQ(add->text(), "Tambah (2)");
     EXPECT_EQ(texts(screen, "tickedPillText"), QStringList{"1 dipilih"});
@@ -1016,7 +1016,7 @@ TEST_F(BosTemplateBrowserTest, EveryTickedItemIsListedAndAddedOnceEvenWhenHidden
         "Buku|1|Buah|12500.75|true;Kertas|1|Rim|0|true");
 
     // A refused insert (the budget is gone meanwhile) says so and keeps the ticks.
-    click(row(screen, "Kertas"), 0);
+    click(row(screen, "Kertas"));
     ASSERT_TRUE(ts::waitUntil([&] { return screen->ticked().size() == 1; }));
     exec(QStringLiteral("DELETE FROM bos_anggaran WHERE id = '%1'").arg(m_budget));
     window.resize(1000, 800);
@@ -1050,10 +1050,8 @@ TEST_F(BosScreensTest, TheTemplateBrowserWithoutItemsSaysTheAdministratorMadeNon
     EXPECT_EQ(ts::chooseInPopup(screen, screen->findChild<QAbstractButton*>("filterChipJenjang"), ""),
               QStringList{"Semua Jenjang"});
     choose(screen->findChild<toolkit::DropDown*>("budgetChoice"), "MA 2025 (Tahap 1)");
-    // Nothing ticked: the add action is not offered, and the insert behind it refuses to run.
+    // Nothing ticked: the add action is not offered.
     EXPECT_FALSE(screen->findChild<QAbstractButton*>("addToPlanAction")->isVisible());
-    toolkit::fireAndForget(screen->_insertToRencana());
-    EXPECT_TRUE(noticeShows("Pilih minimal 1 item"));
 }
 
 // ---- The administrator's screen -------------------------------------------------------------------

@@ -247,7 +247,7 @@ TEST_F(ManualCardScreenTest, OneClassIsAddedToEditedAndPrintedCardByCardOrWhole)
     ts::settle(200); // time for a class sheet that must not open
     EXPECT_EQ(dialog(), nullptr);
     ASSERT_NO_FATAL_FAILURE(ts::chooseEntry(screen->findChild<toolkit::DropDown*>("yearField"), "2024/2025"));
-    click(screen->appBar()->backButton(), 0);
+    click(screen->appBar()->backButton());
     EXPECT_TRUE(ts::waitUntil([&] { return screen->appBar()->title() == "Kartu Siswa Manual"; }));
     pickClass(screen, "00000000-0000-0000-0000-0000000000d8");
     EXPECT_EQ(screen->academicYear(), "2024/2025");

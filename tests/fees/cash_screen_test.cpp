@@ -90,6 +90,29 @@ protected:
         auto* label = screen()->findChild<QLabel*>(QString::fromLatin1(name));
         return label && label->isVisible() ? label->text() : QStringLiteral("(none)");
     }
+    // Filters the book through the title bar's filter sheet: the kind chip (`kind` empty for
+    // "Semua"), the date range through its two pickers, then "Terapkan Filter".
+    void filterBy(const QString& kind, const QDate& from, const QDate& to)
+    {
+        click(screen()->findChild<QWidget*>("filterAction"));
+        QWidget* apply = dialogControl("applyButton");
+        ASSERT_NE(apply, nullptr);
+        click(dialogControl("typeChip_" + kind));
+        click(dialogControl("rangeButton"));
+        ASSERT_NO_FATAL_FAILURE(ts::answerDatePicker(&window, from));
+        ASSERT_NO_FATAL_FAILURE(ts::answerDatePicker(&window, to));
+        const QString range = from.toString("dd/MM") + " - " + to.toString("dd/MM/yyyy");
+        ASSERT_TRUE(ts::waitUntil([&] { return dialogControl<QAbstractButton>("rangeButton")->text() == range; }));
+        click(apply);
+        ASSERT_TRUE(dialogClosed());
+    }
+    // Clears every filter through the sheet's "Reset".
+    void resetFilters()
+    {
+        click(screen()->findChild<QWidget*>("filterAction"));
+        click(dialogControl("resetButton"));
+        ASSERT_TRUE(dialogClosed());
+    }
     QStringList entries() const
     {
         QStringList shown;
@@ -132,17 +155,17 @@ TEST_F(CashScreenTest, TheHomeroomTeacherKeepsTheClassCashBook)
     ts::saveGrab(&window, "cash_book");
 
     // Filters narrow the list, both ends of the range included; the totals still count everything.
-    screen()->setFilters(std::nullopt, std::make_pair(QDate(2026, 3, 1), QDate(2026, 3, 31)));
+    ASSERT_NO_FATAL_FAILURE(filterBy("", QDate(2026, 3, 1), QDate(2026, 3, 31)));
     ASSERT_TRUE(ts::waitUntil([&] { return entries().size() == 2; }));
     EXPECT_EQ(entries().size(), 2);
-    screen()->setFilters(QStringLiteral("pengeluaran"), std::make_pair(QDate(2026, 3, 1), QDate(2026, 3, 31)));
+    ASSERT_NO_FATAL_FAILURE(filterBy("pengeluaran", QDate(2026, 3, 1), QDate(2026, 3, 31)));
     ASSERT_TRUE(ts::waitUntil([&] { return entries().size() == 1; }));
     EXPECT_EQ(entries(), QStringList({"Pengeluaran 31 Mar 2026 Rp40,000"}));
-    screen()->setFilters(QStringLiteral("pemasukan"), std::make_pair(QDate(2026, 2, 1), QDate(2026, 2, 28)));
+    ASSERT_NO_FATAL_FAILURE(filterBy("pemasukan", QDate(2026, 2, 1), QDate(2026, 2, 28)));
     ASSERT_TRUE(ts::waitUntil([&] { return entries().isEmpty(); }));
     EXPECT_EQ(text("emptyText"), "Tidak ada transaksi sesuai filter");
     EXPECT_EQ(text("saldoValue"), "Rp90,000");
-    screen()->setFilters(std::nullopt, std::nullopt);
+    ASSERT_NO_FATAL_FAILURE(resetFilters());
     ASSERT_TRUE(ts::waitUntil([&] { return entries().size() > 2; }));
 
     // Amounts: "10.000" is 10000; "10,000" and "0" are refused; an empty amount stores nothing.

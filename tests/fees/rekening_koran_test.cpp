@@ -75,11 +75,19 @@ protected:
     {
         return screen->findChild<QLabel*>(QString::fromLatin1(name))->text();
     }
-    // Loads the month of `day` and waits for it.
-    static void show(BendaharaRekeningKoranScreen* screen, const QDate& day)
+    // Chooses the month of `day` in the month picker, without waiting for its read.
+    void pickMonth(BendaharaRekeningKoranScreen* screen, const QDate& day)
     {
-        screen->selectMonth(day);
-        ts::waitUntil([&] { return !screen->isLoading(); }, 8000);
+        click(screen->findChild<QWidget*>(QStringLiteral("monthPicker")));
+        ASSERT_NO_FATAL_FAILURE(ts::answerDatePicker(&window, day));
+    }
+    // Chooses the month of `day` and waits for its read.
+    void show(BendaharaRekeningKoranScreen* screen, const QDate& day)
+    {
+        ASSERT_NO_FATAL_FAILURE(pickMonth(screen, day));
+        ASSERT_TRUE(ts::waitUntil(
+            [&] { return screen->statement().month == QDate(day.year(), day.month(), 1) && !screen->isLoading(); },
+            8000));
     }
 
     platform::ScopedOverride<platform::ManualClock> clock{QDateTime(QDate(2025, 3, 15), QTime(9, 0))};
@@ -255,8 +263,8 @@ TEST_F(RekeningKoranTest, AnOvertakenMonthNeverReplacesTheMonthPickedAfterIt)
                           "'koperasi', 1000, date '2025-04-01' + (n % 30) FROM generate_series(1, 3000) n;");
     BendaharaRekeningKoranScreen* screen = open();
     ASSERT_NE(screen, nullptr);
-    screen->selectMonth(QDate(2025, 4, 10));
-    screen->selectMonth(QDate(2025, 3, 10));
+    ASSERT_NO_FATAL_FAILURE(pickMonth(screen, QDate(2025, 4, 10)));
+    ASSERT_NO_FATAL_FAILURE(pickMonth(screen, QDate(2025, 3, 10)));
     ASSERT_TRUE(ts::waitUntil([&] { return !screen->isLoading(); }, 15000));
     ts::settle(2500); // April's late answer does not replace March
     EXPECT_EQ(screen->statement().month, QDate(2025, 3, 1));

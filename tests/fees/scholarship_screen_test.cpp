@@ -91,9 +91,7 @@ protected:
         EXPECT_NE(ts::waitForDialog(&window), nullptr);
         ts::chooseEntryAt(inDialog<toolkit::DropDown>("typePicker"), type);
         QLineEdit* field = inDialog<toolkit::TextField>("valueField")->lineEdit();
-        field->selectAll();
-        QTest::keyClick(field, Qt::Key_Backspace);
-        QTest::keyClicks(field, value);
+        ts::typeInto(field, value);
         typed = field->text();
         const QPointer<QWidget> before = toolkit::NoticeHost::current(&window);
         click(inDialog<QAbstractButton>("confirmButton"));

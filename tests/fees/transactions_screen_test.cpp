@@ -100,12 +100,10 @@ protected:
             rows = dialog()->findChildren<QWidget*>("itemRow");
             QWidget* row = rows[i];
             if (items[i].custom)
-                QTest::keyClicks(row->findChild<toolkit::TextField*>("customCategoryField")->lineEdit(),
-                                 QString::fromUtf8(items[i].custom));
-            QTest::keyClicks(row->findChild<toolkit::TextField*>("unitField")->lineEdit(), items[i].unit);
-            QLineEdit* qty = row->findChild<toolkit::TextField*>("qtyField")->lineEdit();
-            qty->selectAll();
-            QTest::keyClicks(qty, items[i].qty);
+                ASSERT_NO_FATAL_FAILURE(ts::typeInto(row->findChild<toolkit::TextField*>("customCategoryField"),
+                                                     QString::fromUtf8(items[i].custom)));
+            ASSERT_NO_FATAL_FAILURE(ts::typeInto(row->findChild<toolkit::TextField*>("unitField"), items[i].unit));
+            ASSERT_NO_FATAL_FAILURE(ts::typeInto(row->findChild<toolkit::TextField*>("qtyField"), items[i].qty));
         }
         QTest::keyClicks(inDialog<toolkit::TextField>("noteField")->lineEdit(), QString::fromUtf8(note));
     }
@@ -129,16 +127,17 @@ TEST_F(TransactionsScreenTest, ShowsBalancesFiltersKeepsFeePostingsAndStoresAFor
         << all.join("\n").toStdString();
     EXPECT_TRUE(all.contains("SPP (2 rincian) | Rp 300.000 | Sisa: Rp 450.000")
                 || all.contains("SPP (2 rincian) | Rp 300.000 | Sisa: Rp 400.000"));
-    // The fee posting shows its lock and no delete button; asked to remove it, the screen refuses.
+    // The fee posting shows its lock and no delete button (the database refuses the treasurer's
+    // delete of a posting: the service test shows it), nor any other control that removes it.
     for (QWidget* card : ledger()->findChildren<QWidget*>("ledgerRow")) {
         const bool fee = card->findChild<QLabel*>("rowTitle")->text().startsWith("SPP");
         EXPECT_EQ(card->findChild<QLabel*>("rowLock") != nullptr, fee);
         EXPECT_EQ(card->findChild<QAbstractButton*>("deleteButton") != nullptr, !fee);
+        if (fee) {
+            click(card);
+            EXPECT_EQ(dialog(), nullptr) << "a tap on the posting asks nothing";
+        }
     }
-    for (const BendaharaTransactionModel& row : ledger()->rows())
-        if (row.category == "spp")
-            ts::waitFor(ledger()->_delete(row));
-    EXPECT_TRUE(noticeShows("Transaksi SPP otomatis tidak dapat dihapus"));
     ts::saveGrab(&window, "ledger");
 
     // The title bar's filter and its menu, as the treasurer chooses.

@@ -384,7 +384,7 @@ TEST_F(MonitorTest, AnotherAssignmentLessonAndDateAreChosenAndASundayHasNoLesson
     sql(QStringLiteral("DROP POLICY slow_entry ON schedules"));
 
     // The picker offers 2020 up to today; the Sunday before has no lesson.
-    click(monitor->findChild<QWidget*>(QStringLiteral("dateSelector")), 0);
+    click(monitor->findChild<QWidget*>(QStringLiteral("dateSelector")));
     auto* picker = qobject_cast<toolkit::DatePickerDialog*>(ts::waitForDialog(&window));
     ASSERT_NE(picker, nullptr);
     EXPECT_EQ(picker->calendar()->minimumDate(), QDate(2020, 1, 1));
@@ -392,7 +392,7 @@ TEST_F(MonitorTest, AnotherAssignmentLessonAndDateAreChosenAndASundayHasNoLesson
     const QDate sunday = day.addDays(-day.dayOfWeek());
     ASSERT_NO_FATAL_FAILURE(ts::clickDay(picker, sunday));
     ASSERT_EQ(picker->selectedDate(), sunday);
-    click(picker->findChild<QWidget*>(QStringLiteral("pickerOkButton")), 0);
+    click(picker->findChild<QWidget*>(QStringLiteral("pickerOkButton")));
     ASSERT_TRUE(ts::waitUntil([&] { return !monitor->chosenLesson() && !monitor->isLoading(); }, 8000));
     EXPECT_EQ(monitor->selectedDate().date(), sunday);
     EXPECT_EQ(labelText(monitor, "periodHeading"), "Jam Pelajaran");
@@ -403,17 +403,17 @@ TEST_F(MonitorTest, AnotherAssignmentLessonAndDateAreChosenAndASundayHasNoLesson
     shot(&window, QStringLiteral("sunday"));
 
     // Back to the school day: picking the same day twice loads once.
-    click(monitor->findChild<QWidget*>(QStringLiteral("dateSelector")), 0);
+    click(monitor->findChild<QWidget*>(QStringLiteral("dateSelector")));
     picker = qobject_cast<toolkit::DatePickerDialog*>(ts::waitForDialog(&window));
     ASSERT_NE(picker, nullptr);
     ASSERT_NO_FATAL_FAILURE(ts::clickDay(picker, day));
     ASSERT_EQ(picker->selectedDate(), day);
-    click(picker->findChild<QWidget*>(QStringLiteral("pickerOkButton")), 0);
+    click(picker->findChild<QWidget*>(QStringLiteral("pickerOkButton")));
     ASSERT_TRUE(ts::waitUntil(
         [&] { return !monitor->isLoading() && monitor->rows().size() == students.size() && monitor->chosenLesson(); },
         8000));
     EXPECT_EQ(monitor->selectedDate(), QDateTime(day, QTime(0, 0)));
-    click(monitor->findChild<QWidget*>(QStringLiteral("dateSelector")), 0);
+    click(monitor->findChild<QWidget*>(QStringLiteral("dateSelector")));
     picker = qobject_cast<toolkit::DatePickerDialog*>(ts::waitForDialog(&window));
     ASSERT_NE(picker, nullptr);
     ASSERT_NO_FATAL_FAILURE(ts::clickDay(picker, day));

@@ -17,6 +17,7 @@
 #include "app_support/app_sign_in.h"
 #include "app_support/screen_fixture.h"
 #include "app_support/screen_reads.h"
+#include "app_support/user_input.h"
 #include "localbase/testing/localbase_test.h"
 #include "platform/folders.h"
 #include "platform/opener.h"
@@ -119,11 +120,7 @@ protected:
     void type(toolkit::TextField* field, const QString& text)
     {
         ASSERT_NE(field, nullptr);
-        QLineEdit* edit = field->lineEdit();
-        edit->setFocus();
-        edit->selectAll();
-        QTest::keyClick(edit, Qt::Key_Backspace);
-        QTest::keyClicks(edit, text);
+        ASSERT_NO_FATAL_FAILURE(ts::typeInto(field, text));
     }
     void waitIdle()
     {
@@ -237,7 +234,7 @@ TEST_F(GradeBookTest, EntersAndSavesOnlyTheChangedScores)
     click(apply); // an empty value keeps the dialog open
     EXPECT_EQ(toolkit::topDialog(&window), dialog);
     QTest::keyClicks(dialog->findChild<toolkit::TextField*>("fillAllValue")->lineEdit(), "80");
-    click(apply, 0);
+    click(apply);
     EXPECT_TRUE(ts::waitForNoDialog(&window));
     EXPECT_EQ(notice(), QStringLiteral("Nilai 80 diterapkan ke %1 siswa").arg(count));
     EXPECT_EQ(scoreField(0)->text(), "80");
@@ -500,7 +497,7 @@ TEST_F(GradeBookTest, ARefusedWriteIsReported)
     ts::settle(700); // the finger held down: a long press
     QTest::mouseRelease(chip, Qt::LeftButton, {}, chip->rect().center());
     ASSERT_NE(ts::waitForDialog(&window), nullptr);
-    click(toolkit::topDialog(&window)->findChild<QPushButton*>("confirmButton"), 0);
+    click(toolkit::topDialog(&window)->findChild<QPushButton*>("confirmButton"));
     ASSERT_TRUE(ts::waitUntil([&] { return !screen->isDeleting(); }));
     EXPECT_EQ(notice(), "Gagal menghapus: nilai H2 tidak dapat dihapus");
     EXPECT_EQ(screen->harianLabels(), QStringList({"H1", "H2"}));
@@ -545,7 +542,7 @@ TEST_F(GradeBookTest, RecapAndItsWorkbook)
     EXPECT_GE(table->cellRect(-1, harian).height(), 2 * QFontMetrics(bold).height());
     ts::saveGrab(table->table(), QStringLiteral("guru_mapel_grades_summary_table"));
 
-    click(find("exportAction"), 0);
+    click(find("exportAction"));
     ASSERT_TRUE(ts::waitUntil([&] { return !opener->openedFiles().isEmpty(); }, 10000));
     const QString path = opener->openedFiles().first();
     EXPECT_EQ(notice(), QStringLiteral("File Excel tersimpan: ") + path);

@@ -61,7 +61,7 @@ protected:
         return screen;
     }
     // Presses the title bar's refresh; the caller waits for what the reload brings.
-    void refresh() { click(page()->findChild<QWidget*>(QStringLiteral("refreshAction")), 0); }
+    void refresh() { click(page()->findChild<QWidget*>(QStringLiteral("refreshAction"))); }
     bool emptyShown() const
     {
         QWidget* empty = page()->findChild<QWidget*>(QStringLiteral("assignmentsEmpty"));
@@ -142,7 +142,7 @@ TEST_F(HomeScreenTest, ARefusedReadIsNamedWithARetryWhileTheOtherReadShows)
         allowReads(table);
         auto* retry = page()->findChild<QWidget*>(QStringLiteral("retryButton"));
         ASSERT_NE(retry, nullptr);
-        click(retry, 0);
+        click(retry);
         ASSERT_TRUE(ts::waitUntil(
             [&] { return page()->findChild<QWidget*>(QStringLiteral("loadErrorCard")) == nullptr; }, 10000));
         EXPECT_TRUE(screen->loadErrors().isEmpty());

@@ -65,7 +65,7 @@ protected:
         return empty && empty->isVisible() && empty->text() == QStringLiteral("Belum ada jadwal untuk Anda.");
     }
     // Presses the title bar's refresh; the caller waits for what the reload brings.
-    void refresh() { click(page()->findChild<QWidget*>(QStringLiteral("refreshAction")), 0); }
+    void refresh() { click(page()->findChild<QWidget*>(QStringLiteral("refreshAction"))); }
 };
 
 TEST_F(WeekScreenTest, LessonsStandInTheirDayAndStartRowWithTheRowColoursActivitiesAndDutyDays)
@@ -223,7 +223,7 @@ TEST_F(WeekScreenTest, RefreshShowsChangesMadeElsewhereAndAFailedReadKeepsTheGri
     QWidget* retry = ts::shownRetryButton(page());
     ASSERT_NE(retry, nullptr);
     allowReads(QStringLiteral("piket_schedule"));
-    click(retry, 0);
+    click(retry);
     ASSERT_TRUE(ts::waitUntil([&] { return gridShown() && cell(3, "09:30") != nullptr; }));
     EXPECT_EQ(ts::shownRetryButton(page()), nullptr);
 }

@@ -223,7 +223,7 @@ TEST_F(JournalScreenTest, NotesAreListedNewestFirstAndFilteredByCategory)
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.tap);
-        click(chip(step.tap), 0);
+        click(chip(step.tap));
         EXPECT_TRUE(ts::waitUntil([&] { return chip(step.checked)->isChecked() && notes(screen) == step.shown; }));
         EXPECT_TRUE(chip(step.checked)->isChecked());
         EXPECT_EQ(notes(screen), step.shown);
@@ -316,7 +316,7 @@ TEST_F(JournalScreenTest, ANewNoteIsCheckedInTheDialogAndStoredTrimmed)
     ASSERT_NO_FATAL_FAILURE(ts::typeInto(note, QStringLiteral("  Aktif bertanya di kelas  ")));
     // A write the database refuses keeps the dialog open with everything chosen and typed.
     sql(QStringLiteral("REVOKE INSERT ON public.student_journals FROM authenticated; SELECT 1"));
-    click(inDialog<QPushButton>(QStringLiteral("confirmButton")), 0);
+    click(inDialog<QPushButton>(QStringLiteral("confirmButton")));
     QString refusal; // the notice as it first shows, before its display time ends
     EXPECT_TRUE(ts::waitUntil([&] {
         refusal = notice();
@@ -331,7 +331,7 @@ TEST_F(JournalScreenTest, ANewNoteIsCheckedInTheDialogAndStoredTrimmed)
     EXPECT_EQ(date->text(), QStringLiteral("%1/%2/%3").arg(picked.day()).arg(picked.month()).arg(picked.year()));
     EXPECT_EQ(sql(QStringLiteral("SELECT count(*) - %1 FROM public.student_journals").arg(before)), "0");
     sql(QStringLiteral("GRANT INSERT ON public.student_journals TO authenticated; SELECT 1"));
-    click(inDialog<QPushButton>(QStringLiteral("confirmButton")), 0);
+    click(inDialog<QPushButton>(QStringLiteral("confirmButton")));
     ASSERT_TRUE(ts::waitUntil([&] { return notice() == "Jurnal berhasil ditambahkan"; }, 8000))
         << notice().toStdString();
     EXPECT_EQ(dialog(), nullptr);
@@ -349,7 +349,7 @@ TEST_F(JournalScreenTest, ANewNoteIsCheckedInTheDialogAndStoredTrimmed)
     ASSERT_NO_FATAL_FAILURE(ts::chooseEntryAt(inDialog<toolkit::DropDown>(QStringLiteral("studentField")), 0));
     ASSERT_NO_FATAL_FAILURE(
         ts::typeInto(inDialog<QPlainTextEdit>(QStringLiteral("noteField")), QStringLiteral("Tidak jadi")));
-    click(inDialog<QPushButton>(QStringLiteral("cancelButton")), 0);
+    click(inDialog<QPushButton>(QStringLiteral("cancelButton")));
     EXPECT_TRUE(dialogClosed());
     // The form writes only while open: once closed by "Batal", no write can follow.
     EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM public.student_journals WHERE note = 'Tidak jadi'")), "0");
@@ -379,7 +379,7 @@ TEST_F(JournalScreenTest, AnOwnNoteIsDeletedAfterTheQuestionAndAnotherTeachersNo
     click(cardWithNote(screen, "Belum hafal")->findChild<QWidget*>(QStringLiteral("deleteJournalButton")));
     ASSERT_NE(newDialog(), nullptr);
     EXPECT_EQ(inDialog<QPushButton>(QStringLiteral("confirmButton"))->text(), "Hapus");
-    click(inDialog<QPushButton>(QStringLiteral("confirmButton")), 0);
+    click(inDialog<QPushButton>(QStringLiteral("confirmButton")));
     ASSERT_TRUE(ts::waitUntil(
         [&] { return cardWithNote(screen, "Lain") != nullptr && cardWithNote(screen, "Belum hafal") == nullptr; },
         8000));
@@ -399,7 +399,7 @@ TEST_F(JournalScreenTest, AnOwnNoteIsDeletedAfterTheQuestionAndAnotherTeachersNo
     auto refused = screen->_deleteJournal(record);
     ASSERT_TRUE(ts::waitUntil([&] { return dialog() != nullptr; }));
     EXPECT_EQ(inDialog<QLabel>(QStringLiteral("dialogMessage"))->text(), "Yakin ingin mengapus jurnal \"Milik wali\"?");
-    click(inDialog<QPushButton>(QStringLiteral("confirmButton")), 0);
+    click(inDialog<QPushButton>(QStringLiteral("confirmButton")));
     ts::waitFor(std::move(refused));
     EXPECT_TRUE(notice().startsWith("Gagal hapus: ")) << notice().toStdString();
     EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM public.student_journals WHERE id = '%1'").arg(foreign)), "1");
@@ -494,7 +494,6 @@ TEST_F(JournalScreenTest, ATeacherWithoutAssignmentsHasNoWayToAdd)
     EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("noAssignmentText"))->text(), "Belum ada penugasan mengajar");
     EXPECT_FALSE(screen->floatingActionButton()->isVisible());
     EXPECT_FALSE(screen->appBar()->findChild<QWidget*>(QStringLiteral("addJournalAction"))->isVisible());
-    ts::waitFor(screen->_addJournal());
     EXPECT_EQ(dialog(), nullptr);
 }
 

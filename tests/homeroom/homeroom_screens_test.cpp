@@ -140,16 +140,7 @@ protected:
         return QStringLiteral("<none>");
     }
     // Chooses `day` in the open date picker and confirms it.
-    void pickDate(const QDate& day)
-    {
-        ASSERT_TRUE(ts::waitUntil([&] { return toolkit::topDialog(app.get()) != nullptr; }));
-        auto* picker = qobject_cast<toolkit::DatePickerDialog*>(toolkit::topDialog(app.get()));
-        ASSERT_NE(picker, nullptr);
-        if (picker->showsYears())
-            picker->chooseYear(day.year());
-        picker->calendar()->setSelectedDate(day);
-        click(picker->findChild<QWidget*>(QStringLiteral("pickerOkButton")));
-    }
+    void pickDate(const QDate& day) { ASSERT_NO_FATAL_FAILURE(ts::answerDatePicker(app.get(), day)); }
 
     QTemporaryDir home;
     platform::ScopedOverride<platform::TempFolders> folders{home.path()};
@@ -280,7 +271,7 @@ TEST_F(HomeroomAppTest, AFailingReadShowsItsErrorAndRetryWhileTheOthersShow)
     ts::saveGrab(app.get(), QStringLiteral("homeroom_dashboard_failed_read"));
 
     sql("GRANT SELECT ON public.links TO authenticated");
-    click(find<QWidget>("retryButton"), 0);
+    click(find<QWidget>("retryButton"));
     ASSERT_TRUE(ts::waitUntil([&] { return find<QWidget>("loadErrorCard") == nullptr; }, 10000));
     EXPECT_EQ(metric("Link"), count("SELECT count(*) FROM links"));
 }
@@ -366,7 +357,7 @@ TEST_F(HomeroomAppTest, TheAttendanceRecapOfAMonthAndOfARangeWithItsPdf)
     ts::saveGrab(app.get(), QStringLiteral("homeroom_attendance_recap_range"));
 
     // The PDF through the recap's own dialog, saved to the documents folder.
-    click(find<QWidget>("printPdfButton"), 0);
+    click(find<QWidget>("printPdfButton"));
     ASSERT_TRUE(ts::waitUntil([&] { return toolkit::topDialog(app.get()) != nullptr; }, 10000));
     QDialog* dialog = toolkit::topDialog(app.get());
     EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("dialogTitle"))->text(), "Laporan Presensi");
@@ -375,7 +366,7 @@ TEST_F(HomeroomAppTest, TheAttendanceRecapOfAMonthAndOfARangeWithItsPdf)
     for (auto* b : dialog->findChildren<QPushButton*>())
         buttons << b->text();
     EXPECT_EQ(buttons, QStringList({"Batal", "Preview", "Share", "Simpan", "Simpan && Buka"}));
-    click(dialog->findChild<QWidget*>(QStringLiteral("action_save")), 0);
+    click(dialog->findChild<QWidget*>(QStringLiteral("action_save")));
     const QString path =
         QDir(home.path() + "/Documents").filePath(PdfReportService::attendanceReportFileName(today.addDays(-14)));
     ASSERT_TRUE(ts::waitUntil([&] { return notice().startsWith("Tersimpan di "); }, 10000)) << notice().toStdString();
@@ -463,7 +454,7 @@ TEST_F(HomeroomAppTest, ANewHomeroomTeacherTakesTodaysAttendanceAndSeesItInTheRe
         },
         15000));
     click(find<QWidget>("markAllButton"));
-    click(find<QWidget>("saveButton"), 0);
+    click(find<QWidget>("saveButton"));
     ASSERT_TRUE(ts::waitUntil([&] { return notice().startsWith("Presensi "); }, 10000)) << notice().toStdString();
     const int saved = count("SELECT count(*) FROM attendance a JOIN students s ON s.id = a.student_id WHERE"
                             " s.class_id = :class AND a.date = :today")

@@ -333,7 +333,7 @@ TEST_F(AssetsTest, DialogsRefuseWhatTheCountsCannotHoldAndStoreTheRest)
             .arg(asset, screen->selectedClass()->id)
             .toUtf8()));
     // The asset written beside the screen shows after the title bar's refresh.
-    click(find("refreshButton"), 0);
+    click(find("refreshButton"));
     ASSERT_NE(assetCardOf(screen, asset), nullptr);
 
     // Report: the hint names the good count; with "Auto-hitung" a larger number stays in the dialog.
@@ -354,7 +354,7 @@ TEST_F(AssetsTest, DialogsRefuseWhatTheCountsCannotHoldAndStoreTheRest)
         // A tap on the card's "RR" count reports light damage.
         QWidget* card = assetCardOf(screen, record.id);
         ASSERT_NE(card, nullptr);
-        click(card->findChild<QWidget*>(QStringLiteral("chip_qty_rusak_ringan")), 0);
+        click(card->findChild<QWidget*>(QStringLiteral("chip_qty_rusak_ringan")));
         ASSERT_NE(ts::waitForDialog(&window), nullptr);
         EXPECT_EQ(inDialog<QLabel>("dialogTitle")->text(), "Lapor Rusak");
         EXPECT_EQ(inDialog<QLabel>("amountHintRow")->text(),
@@ -539,7 +539,7 @@ TEST_F(AssetsTest, AddAndDeleteFromTheScreenAndTheLastClassChoiceWins)
         {"— Lainnya (ketik manual) —", "   ", "3", "", ""},
     };
     for (const auto& a : adds) {
-        click(find("addAssetButton"), 0);
+        click(find("addAssetButton"));
         ASSERT_NE(ts::waitForDialog(&window), nullptr);
         auto* pick = inDialog<toolkit::DropDown>("assetPicker");
         ASSERT_NO_FATAL_FAILURE(ts::chooseEntry(pick, QString::fromUtf8(a.pick)));
@@ -571,7 +571,7 @@ TEST_F(AssetsTest, AddAndDeleteFromTheScreenAndTheLastClassChoiceWins)
     // A write the database refuses keeps the form open with its choice and count; allowed again,
     // the same form stores the asset and closes.
     sql("REVOKE INSERT ON class_assets FROM authenticated");
-    click(find("addAssetButton"), 0);
+    click(find("addAssetButton"));
     ASSERT_NE(ts::waitForDialog(&window), nullptr);
     ASSERT_NO_FATAL_FAILURE(
         ts::chooseEntry(inDialog<toolkit::DropDown>("assetPicker"), QStringLiteral("— Lainnya (ketik manual) —")));
@@ -634,7 +634,7 @@ TEST_F(AssetsTest, TheOfficeFormValidatesRenamesAndKeepsNamesItIsNotAskedToChang
         {"", "  ", "", {"1", "0", "0", "0"}, "Nama aset tidak boleh kosong", ""},
     };
     for (const auto& n : news) {
-        click(find("addAssetButton"), 0);
+        click(find("addAssetButton"));
         ASSERT_NE(ts::waitForDialog(&window), nullptr);
         EXPECT_EQ(inDialog<QLabel>("dialogTitle")->text(), "Tambah Aset Kantor");
         if (n.pick[0]) {
@@ -702,7 +702,7 @@ TEST_F(AssetsTest, TheOfficeFormValidatesRenamesAndKeepsNamesItIsNotAskedToChang
                     scannerCard = card;
             return scannerCard != nullptr;
         }));
-        click(scannerCard->findChild<QWidget*>(QStringLiteral("editAssetButton")), 0);
+        click(scannerCard->findChild<QWidget*>(QStringLiteral("editAssetButton")));
         ASSERT_NE(ts::waitForDialog(&window), nullptr);
         EXPECT_EQ(inDialog<QLabel>("dialogTitle")->text(), "Ubah Aset Kantor");
         EXPECT_FALSE(inDialog<QWidget>("nameField")->isVisibleTo(dialog()));
@@ -739,7 +739,7 @@ TEST_F(AssetsTest, TheOfficeFormKeepsEveryFieldWholeAndScrollsWhenTallerThanTheW
     for (const QSize size : {QSize(1366, 768), QSize(400, 800)}) {
         SCOPED_TRACE(size.width());
         window.resize(size);
-        click(find("addAssetButton"), 0);
+        click(find("addAssetButton"));
         QDialog* form = ts::waitForDialog(&window);
         ASSERT_NE(form, nullptr);
         auto* notes = inDialog<QWidget>("notesField");

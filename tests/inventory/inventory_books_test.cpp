@@ -566,7 +566,7 @@ TEST_F(BooksTest, TheCatalogueSavesClassesToTheNewBookDeletesAllAndImports)
 
     // A new book named like an older one: its two classes are its own.
     const QString older = sql("SELECT id FROM books WHERE abbreviation = 'FIK7'");
-    click(find("addBookButton"), 0);
+    click(find("addBookButton"));
     ASSERT_NE(ts::waitForDialog(&window), nullptr);
     ASSERT_NO_FATAL_FAILURE(ts::typeInto(inDialog<toolkit::TextField>("nameField"), "Fikih Kelas VII"));
     ASSERT_NO_FATAL_FAILURE(ts::typeInto(inDialog<toolkit::TextField>("subjectField"), "  "));
@@ -592,7 +592,7 @@ TEST_F(BooksTest, TheCatalogueSavesClassesToTheNewBookDeletesAllAndImports)
     sql("CREATE FUNCTION public.refuse_assignment() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
         "RAISE EXCEPTION 'kelas ditolak'; END $$; CREATE TRIGGER refuse_assignment BEFORE INSERT ON "
         "book_class_assignments FOR EACH ROW EXECUTE FUNCTION public.refuse_assignment()");
-    click(find("addBookButton"), 0);
+    click(find("addBookButton"));
     ASSERT_NE(ts::waitForDialog(&window), nullptr);
     ASSERT_NO_FATAL_FAILURE(ts::typeInto(inDialog<toolkit::TextField>("nameField"), "Akidah Kelas VIII"));
     click(dialog()->findChildren<QWidget*>("classChip")[0]);
@@ -610,7 +610,7 @@ TEST_F(BooksTest, TheCatalogueSavesClassesToTheNewBookDeletesAllAndImports)
               "1");
 
     // "Semua" chooses every class and reads "Batal"; a blank name writes nothing.
-    click(find("addBookButton"), 0);
+    click(find("addBookButton"));
     ASSERT_NE(ts::waitForDialog(&window), nullptr);
     click(inDialog<QWidget>("allClassesButton"));
     EXPECT_EQ(inDialog<QPushButton>("allClassesButton")->text(), "Batal");
@@ -627,17 +627,17 @@ TEST_F(BooksTest, TheCatalogueSavesClassesToTheNewBookDeletesAllAndImports)
                                    {"Buku B"},
                                    {"Tolak 2"},
                                    {"Buku C", "", "BC"}})});
-    click(find("importButton"), 0);
+    click(find("importButton"));
     EXPECT_TRUE(noticeShows("Berhasil import 3 dari 5 buku")) << notice().toStdString();
     EXPECT_EQ(sql("SELECT count(*) FROM books WHERE name LIKE 'Buku _'"), "3");
     EXPECT_EQ(sql("SELECT count(*) FROM books").toInt(), before.toInt() + 3) << "the blank name wrote no book";
     picker.enqueueCancel();
-    click(find("importButton"), 0);
+    click(find("importButton"));
     EXPECT_TRUE(noticeShows("Tidak ada data buku"));
     EXPECT_TRUE(ts::waitUntil([&] { return !screen->isImporting(); }));
 
     // The template, read back.
-    click(find("templateButton"), 0);
+    click(find("templateButton"));
     ASSERT_TRUE(ts::waitUntil([&] { return notice().startsWith("Template tersimpan: "); })) << notice().toStdString();
     QFile file(notice().mid(QStringLiteral("Template tersimpan: ").size()));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -648,7 +648,7 @@ TEST_F(BooksTest, TheCatalogueSavesClassesToTheNewBookDeletesAllAndImports)
     sql("CREATE FUNCTION test_keep() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN"
         " IF OLD.name = 'Buku B' THEN RAISE EXCEPTION 'buku dikunci'; END IF; RETURN OLD; END $$;"
         "CREATE TRIGGER test_keep BEFORE DELETE ON books FOR EACH ROW EXECUTE FUNCTION test_keep()");
-    click(find("deleteAllButton"), 0);
+    click(find("deleteAllButton"));
     ASSERT_NE(ts::waitForDialog(&window), nullptr);
     EXPECT_EQ(inDialog<QLabel>("dialogMessage")->text(),
               "Yakin ingin menghapus " + sql("SELECT count(*) FROM books") + " buku?");
@@ -657,12 +657,12 @@ TEST_F(BooksTest, TheCatalogueSavesClassesToTheNewBookDeletesAllAndImports)
     EXPECT_TRUE(notice().contains("buku dikunci")) << notice().toStdString();
     ASSERT_TRUE(ts::waitUntil([&] { return shown("bookCard").size() == sql("SELECT count(*) FROM books").toInt(); }));
     sql("DROP TRIGGER test_keep ON books");
-    click(find("deleteAllButton"), 0);
+    click(find("deleteAllButton"));
     ASSERT_NE(ts::waitForDialog(&window), nullptr);
     const QString remaining = sql("SELECT count(*) FROM books");
     answer("confirmButton");
     EXPECT_TRUE(noticeShows(remaining + " buku berhasil dihapus")) << notice().toStdString();
-    click(find("deleteAllButton"), 0);
+    click(find("deleteAllButton"));
     EXPECT_TRUE(noticeShows("Tidak ada buku untuk dihapus"));
 }
 
@@ -698,9 +698,7 @@ TEST_F(BooksTest, DistributionSavesEveryTypedRowOfTheBookChosenLast)
     QStringList ids;
     for (int i = 0; i < 4; ++i) {
         ids << fields[i]->parentWidget()->property("studentId").toString();
-        fields[i]->setFocus();
-        fields[i]->selectAll();
-        QTest::keyClicks(fields[i], typed[i]);
+        ASSERT_NO_FATAL_FAILURE(ts::typeInto(fields[i], typed[i]));
     }
     // A search that hides the typed rows; the NIS finds a student the name does not.
     auto* search = find<toolkit::TextField>("studentSearch");
@@ -943,9 +941,7 @@ TEST_F(BooksSignInTest, AHomeroomTeacherSavesNumbersAndFindsThemInTheArchive)
     ASSERT_NO_FATAL_FAILURE(ts::chooseEntry(choice, "Fikih Kelas VII (Fikih)"));
     ASSERT_TRUE(ts::waitUntil([&] { return screen->copiesReady(); }));
     QLineEdit* field = currentPage()->findChildren<QLineEdit*>("bookNumberField").last();
-    field->setFocus();
-    field->selectAll();
-    QTest::keyClicks(field, "FIK-900");
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(field, "FIK-900"));
     click(currentPage()->findChild<QWidget*>("saveButton"));
     EXPECT_TRUE(noticeShows("Berhasil disimpan"));
     openFromDrawer(QStringLiteral("Arsip Buku"));

@@ -129,7 +129,7 @@ protected:
             ts::typeInto(dialog->findChild<toolkit::TextField*>(QStringLiteral("nameField")), name));
         ASSERT_NO_FATAL_FAILURE(
             ts::typeInto(dialog->findChild<toolkit::TextField*>(QStringLiteral("codeField")), code));
-        click(dialog->findChild<QWidget*>(QString::fromLatin1(button)), 0);
+        click(dialog->findChild<QWidget*>(QString::fromLatin1(button)));
         ASSERT_TRUE(ts::waitUntil([&] { return toolkit::topDialog(app.get()) == nullptr; }));
     }
     // A one-sheet workbook of text cells, written with the workbook writer; the picker's next
@@ -336,7 +336,7 @@ TEST_F(KurikulumHomeTest, TheCoordinatorListsAddsEditsAndDeletesSubjects)
         ASSERT_NE(refused, nullptr);
         auto* name = refused->findChild<toolkit::TextField*>(QStringLiteral("nameField"));
         ASSERT_NO_FATAL_FAILURE(ts::typeInto(name, QStringLiteral("Sejarah Daerah")));
-        click(refused->findChild<QWidget*>(QStringLiteral("confirmButton")), 0);
+        click(refused->findChild<QWidget*>(QStringLiteral("confirmButton")));
         EXPECT_TRUE(ts::waitUntil([&] { return notice().startsWith("Gagal: Exception: Gagal mengubah data: "); }))
             << notice().toStdString();
         ASSERT_EQ(toolkit::topDialog(app.get()), refused);
@@ -377,7 +377,7 @@ TEST_F(KurikulumHomeTest, TheCoordinatorListsAddsEditsAndDeletesSubjects)
                 texts << label->text();
         EXPECT_TRUE(texts.contains("Hapus Mapel?")) << texts.join('|').toStdString();
         EXPECT_TRUE(texts.contains(name + " akan dihapus.")) << texts.join('|').toStdString();
-        click(question->findChild<QWidget*>(QString::fromLatin1(answer)), 0);
+        click(question->findChild<QWidget*>(QString::fromLatin1(answer)));
         ASSERT_TRUE(ts::waitUntil([&] { return toolkit::topDialog(app.get()) == nullptr; }));
     };
     deleteAndAnswer(QStringLiteral("Sejarah Lokal"), "cancelButton");
@@ -424,7 +424,7 @@ TEST_F(KurikulumHomeTest, TheTemplateIsWrittenAndWorkbooksAreImportedWholeInPart
     // A whole workbook: rows without a name are passed over, a missing code is stored as null.
     const int before = sql("SELECT count(*) FROM subjects").toInt();
     chooseWorkbook({{"Nama Mapel*", "Kode Mapel"}, {"Seni Budaya", "SBK"}, {"", "X"}, {"  Prakarya  "}});
-    click(find(QStringLiteral("listImportButton")), 0);
+    click(find(QStringLiteral("listImportButton")));
     EXPECT_FALSE(find<QPushButton>(QStringLiteral("listImportButton"))->isEnabled()) << "one import at a time";
     ASSERT_TRUE(noticeIs("2 mapel berhasil diimport")) << notice().toStdString();
     ASSERT_TRUE(cardsMatchTheDatabase());

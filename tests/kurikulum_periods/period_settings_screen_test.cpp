@@ -125,7 +125,7 @@ protected:
         QList<QPointer<QWidget>> before;
         for (QWidget* row : shown(QStringLiteral("periodRow")))
             before << row;
-        click(inDialog("confirmButton"), 0);
+        click(inDialog("confirmButton"));
         ASSERT_TRUE(ts::waitUntil(
             [&] {
                 return std::all_of(before.begin(), before.end(), [](const QPointer<QWidget>& row) { return !row; })
@@ -285,7 +285,7 @@ TEST_F(PeriodSettingsScreenTest, TheAdministratorListsFiltersAddsEditsAndDeletes
     for (const Case& c : cases) {
         type("startField", QString::fromLatin1(c.start));
         type("endField", QString::fromLatin1(c.end));
-        click(inDialog("confirmButton"), 0);
+        click(inDialog("confirmButton"));
         ASSERT_NE(dialog(), nullptr) << c.start << " " << c.end;
         auto* error = inDialog<QLabel>("timeErrorText");
         EXPECT_TRUE(ts::waitUntil([&] { return (error->isVisible() ? error->text() : QString()) == c.shown; }));
@@ -327,7 +327,7 @@ TEST_F(PeriodSettingsScreenTest, TheAdministratorListsFiltersAddsEditsAndDeletes
         texts << label->text();
     EXPECT_TRUE(texts.contains("Hapus Jam Pelajaran")) << texts.join('|').toStdString();
     EXPECT_TRUE(texts.contains("Hapus 07:30 - 08:10 (Pelajaran)?")) << texts.join('|').toStdString();
-    click(inDialog("cancelButton"), 0);
+    click(inDialog("cancelButton"));
     ASSERT_TRUE(dialogClosed());
     EXPECT_EQ(sql("SELECT count(*) FROM period_settings WHERE level_name = 'MTs'"), "10");
     click(shown("deletePeriodButton").first());
@@ -344,7 +344,7 @@ TEST_F(PeriodSettingsScreenTest, TheAdministratorListsFiltersAddsEditsAndDeletes
     click(shown("editPeriodButton").first());
     ASSERT_NE(dialog(), nullptr);
     ASSERT_NO_FATAL_FAILURE(ts::typeInto(inDialog<toolkit::TextField>("endField"), QStringLiteral("08:55")));
-    click(inDialog("confirmButton"), 0);
+    click(inDialog("confirmButton"));
     EXPECT_TRUE(ts::waitUntil(
         [&] { return ts::noticeText(&window) == "Gagal menyimpan: Exception: Gagal mengubah data: sedang dikunci"; }));
     ASSERT_NE(dialog(), nullptr) << "the refused form stays open";
@@ -353,7 +353,7 @@ TEST_F(PeriodSettingsScreenTest, TheAdministratorListsFiltersAddsEditsAndDeletes
     EXPECT_EQ(rows().first(), "Jam ke-1 08:10 - 08:50");
     sql("DROP TRIGGER refuse_periods ON public.period_settings; SELECT 1");
     const int begunBeforeMend = loadsBegun();
-    click(inDialog("confirmButton"), 0);
+    click(inDialog("confirmButton"));
     ASSERT_TRUE(dialogClosed());
     waitForLoad(begunBeforeMend);
     EXPECT_EQ(rows().first(), "Jam ke-1 08:10 - 08:55");

@@ -133,6 +133,25 @@ protected:
             15000));
         return screen;
     }
+    // Chooses `day`'s month through the title bar's month picker and waits for its read.
+    void chooseMonth(Screen* screen, const QDate& day)
+    {
+        const int before = ts::loadsBegun(screen);
+        click(screen->findChild<QWidget*>(QStringLiteral("monthButton")));
+        ASSERT_NO_FATAL_FAILURE(ts::answerDatePicker(&window, day));
+        ASSERT_TRUE(ts::waitForLoadAfter(screen, before));
+        ASSERT_EQ(screen->month(), QDate(day.year(), day.month(), 1));
+    }
+    // Chooses the class `name` in the screen's drop-down and waits for its read.
+    void chooseClass(Screen* screen, const QString& name)
+    {
+        auto* classes = screen->findChild<toolkit::DropDown*>(QStringLiteral("classDropDown"));
+        ASSERT_NE(classes, nullptr);
+        const int before = ts::loadsBegun(screen);
+        ASSERT_NO_FATAL_FAILURE(ts::chooseEntry(classes, name));
+        ASSERT_TRUE(ts::waitForLoadAfter(screen, before));
+        ASSERT_EQ(screen->selectedClassId(), sql("SELECT id FROM classes WHERE name = '" + name + "'"));
+    }
     int studentsWithRows(const QString& className, const QDate& month)
     {
         return sql(QStringLiteral(
@@ -187,20 +206,20 @@ TEST_F(StudentAbsentScreenTest, TheHeadmasterReadsAClassMonthAndSavesItsPdf)
     for (const QString& font : ts::fonts(pdf))
         EXPECT_TRUE(font.endsWith(QStringLiteral(" yes"))) << font.toStdString();
 
-    // Another class, chosen in the drop-down: its own students under its own header.
-    const QString classId = sql("SELECT id FROM classes WHERE name = '8A'");
-    auto* classes = screen->findChild<toolkit::DropDown*>(QStringLiteral("classDropDown"));
-    ASSERT_NE(classes, nullptr);
-    int begun = ts::loadsBegun(screen);
-    ASSERT_NO_FATAL_FAILURE(ts::chooseEntryAt(classes, classes->findData(classId)));
-    ASSERT_TRUE(ts::waitForLoadAfter(screen, begun));
+    // Another class: its own students under its own header.
+    ASSERT_NO_FATAL_FAILURE(chooseClass(screen, "8A"));
     EXPECT_EQ(screen->_selectedClassName(), "8A");
     EXPECT_EQ(screen->gridRows().size(), studentsWithRows("8A", month));
 
     // A refused read leaves no earlier rows under the new month, nor an empty month: its reason
     // with "Coba Lagi", which reads the month again.
     sql("REVOKE SELECT ON public.attendance FROM authenticated");
-    screen->showMonth(month.addMonths(-1));
+    {
+        const int before = ts::loadsBegun(screen);
+        click(screen->findChild<QWidget*>(QStringLiteral("monthButton")));
+        ASSERT_NO_FATAL_FAILURE(ts::answerDatePicker(&window, month.addMonths(-1)));
+        ASSERT_TRUE(ts::waitForLoadAfter(screen, before));
+    }
     const QString failure = ts::waitForLoadError(screen);
     EXPECT_TRUE(failure.startsWith(QStringLiteral("Gagal memuat: "))) << failure.toStdString();
     EXPECT_TRUE(screen->gridRows().isEmpty());
@@ -209,7 +228,7 @@ TEST_F(StudentAbsentScreenTest, TheHeadmasterReadsAClassMonthAndSavesItsPdf)
     QWidget* retry = ts::shownRetryAtBothSizes(&window, screen, QStringLiteral("student_absent_refused"));
     ASSERT_NE(retry, nullptr);
     sql("GRANT SELECT ON public.attendance TO authenticated");
-    begun = ts::loadsBegun(screen);
+    const int begun = ts::loadsBegun(screen);
     click(retry);
     ASSERT_TRUE(ts::waitForLoadAfter(screen, begun));
     EXPECT_EQ(ts::shownRetryButton(screen), nullptr);
@@ -218,9 +237,7 @@ TEST_F(StudentAbsentScreenTest, TheHeadmasterReadsAClassMonthAndSavesItsPdf)
     EXPECT_EQ(screen->gridRows().size(), studentsWithRows("8A", month.addMonths(-1)));
 
     // Printing reads the month again; a refused read stops it with the notice.
-    begun = ts::loadsBegun(screen);
-    screen->showMonth(month);
-    ASSERT_TRUE(ts::waitForLoadAfter(screen, begun));
+    ASSERT_NO_FATAL_FAILURE(chooseMonth(screen, month));
     ASSERT_FALSE(screen->gridRows().isEmpty());
     sql("REVOKE SELECT ON public.attendance FROM authenticated");
     click(screen->findChild<QWidget*>(QStringLiteral("printButton")));
@@ -230,9 +247,7 @@ TEST_F(StudentAbsentScreenTest, TheHeadmasterReadsAClassMonthAndSavesItsPdf)
     sql("GRANT SELECT ON public.attendance TO authenticated");
 
     // A month without rows.
-    begun = ts::loadsBegun(screen);
-    screen->showMonth(QDate(2024, 2, 10));
-    ASSERT_TRUE(ts::waitForLoadAfter(screen, begun));
+    ASSERT_NO_FATAL_FAILURE(chooseMonth(screen, QDate(2024, 2, 10)));
     EXPECT_EQ(screen->month(), QDate(2024, 2, 1));
     EXPECT_NE(screen->findChild<QWidget*>(QStringLiteral("noAttendance")), nullptr);
 }

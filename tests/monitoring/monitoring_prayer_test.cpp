@@ -144,7 +144,7 @@ protected:
         ASSERT_NE(picker, nullptr);
         EXPECT_EQ(picker->minimumDate(), QDate(2020, 1, 1));
         EXPECT_EQ(picker->maximumDate(), QDate::currentDate());
-        ASSERT_TRUE(picker->selectDate(day));
+        ASSERT_NO_FATAL_FAILURE(ts::clickDay(picker, day));
         click(picker->findChild<QWidget*>(QStringLiteral("pickerOkButton")));
         ASSERT_TRUE(ts::waitUntil([&] { return !dialog() && !screen->isLoading(); }, 15000));
     }

@@ -215,21 +215,12 @@ protected:
     // Answers the date picker and then the time picker that a box opened.
     void pick(const QDateTime& value)
     {
-        ASSERT_TRUE(ts::waitUntil([this] { return qobject_cast<toolkit::DatePickerDialog*>(dialog()) != nullptr; }));
-        auto* date = qobject_cast<toolkit::DatePickerDialog*>(dialog());
-        ASSERT_NO_FATAL_FAILURE(ts::clickDay(date, value.date()));
-        ASSERT_EQ(date->selectedDate(), value.date());
-        clickIn(date, "pickerOkButton");
-        ASSERT_TRUE(ts::waitUntil([this] { return qobject_cast<toolkit::TimePickerDialog*>(dialog()) != nullptr; }));
-        auto* time = qobject_cast<toolkit::TimePickerDialog*>(dialog());
-        ASSERT_NO_FATAL_FAILURE(ts::typeInto(time->hourBox(), QString::number(value.time().hour())));
-        ASSERT_NO_FATAL_FAILURE(ts::typeInto(time->minuteBox(), QString::number(value.time().minute())));
-        ASSERT_EQ(time->selectedTime(), QTime(value.time().hour(), value.time().minute()));
-        clickIn(time, "pickerOkButton");
+        ASSERT_NO_FATAL_FAILURE(ts::answerDatePicker(&window, value.date()));
+        ASSERT_NO_FATAL_FAILURE(ts::answerTimePicker(&window, value.time()));
     }
     void pickVia(const QString& boxName, const QDateTime& value)
     {
-        click(find(boxName), 0);
+        click(find(boxName));
         ASSERT_NO_FATAL_FAILURE(pick(value));
         ASSERT_TRUE(dialogClosed());
     }
@@ -281,7 +272,9 @@ TEST_F(PermissionScreensTest, TheListSearchesPermissionsAndSuspensionsSortsAndDe
             " ('%7', '%2', '%3', '%4', NULL, 'selesai')")
             .arg(rania, klass, today.addDays(-1).toString(Qt::ISODate), today.addDays(2).toString(Qt::ISODate), zaki,
                  otherClass, budi));
-    ts::waitFor(screen->refresh());
+    const int loads = screen->loads()->loadsBegun();
+    ASSERT_NO_FATAL_FAILURE(ts::pressKey(screen, Qt::Key_F5));
+    ASSERT_TRUE(ts::waitUntil([&] { return screen->loads()->loadsBegun() > loads && !screen->loads()->isLoading(); }));
     // The inserts also reach the screen as changes, whose reload can still be running.
     const QStringList expected({"Ani Rahma", "Budi Santoso", "Citra Lestari", "Rania Putri", "Rania Putri"});
     EXPECT_TRUE(ts::waitUntil([&] { return orderedTitles() == expected; }, 10000))
@@ -322,20 +315,20 @@ TEST_F(PermissionScreensTest, TheListSearchesPermissionsAndSuspensionsSortsAndDe
     EXPECT_TRUE(ts::waitUntil([&] { return empty->isVisible(); }));
     EXPECT_TRUE(empty->isVisible());
     EXPECT_EQ(empty->text(), "Tidak ada data untuk \"Xyz\"");
-    click(search->findChild<QWidget*>(QStringLiteral("clearSearchButton")), 0);
+    click(search->findChild<QWidget*>(QStringLiteral("clearSearchButton")));
     EXPECT_TRUE(ts::waitUntil([&] { return search->text().isEmpty() && orderedTitles().size() == 5; }));
 
     // Z to A and back; the button is blue while it sorts backwards.
     auto* sort = find<toolkit::IconButton>(QStringLiteral("sortButton"));
     const QColor normal = sort->palette().color(QPalette::Active, QPalette::ButtonText);
-    click(sort, 0);
+    click(sort);
     EXPECT_TRUE(ts::waitUntil([&] {
         return orderedTitles()
                == QStringList({"Rania Putri", "Rania Putri", "Citra Lestari", "Budi Santoso", "Ani Rahma"});
     }));
     EXPECT_EQ(sort->toolTip(), "Urut Z-A");
     EXPECT_EQ(sort->palette().color(QPalette::Active, QPalette::ButtonText), QColor(0x21, 0x96, 0xF3));
-    click(sort, 0);
+    click(sort);
     EXPECT_TRUE(ts::waitUntil([&] { return orderedTitles().value(0) == "Ani Rahma"; }));
     EXPECT_EQ(sort->toolTip(), "Urut A-Z");
     EXPECT_EQ(sort->palette().color(QPalette::Active, QPalette::ButtonText), normal);
@@ -461,7 +454,7 @@ TEST_F(PermissionScreensTest, TheFormChecksItsFieldsAndTheCompanionRules)
 {
     theClock().set(at(0, 8, 0, 0));
     open(AppRoutes::waliKelasPermissions);
-    click(find(QStringLiteral("createPermissionButton")), 0);
+    click(find(QStringLiteral("createPermissionButton")));
     ASSERT_TRUE(ts::waitUntil([&] { return navigator->currentRouteName() == AppRoutes::waliKelasCreatePermission; }));
     auto* screen = qobject_cast<CreatePermissionScreen*>(page());
     ASSERT_NE(screen, nullptr);
@@ -523,7 +516,7 @@ TEST_F(PermissionScreensTest, TheFormChecksItsFieldsAndTheCompanionRules)
         if (c.detail)
             choose(detail, QString::fromUtf8(c.detail));
         ASSERT_NO_FATAL_FAILURE(ts::typeInto(name, QString::fromUtf8(c.name)));
-        click(save, 0);
+        click(save);
         EXPECT_TRUE(ts::waitUntil([&] { return type->errorText() == QString::fromUtf8(c.message); }));
         EXPECT_EQ(detail->isVisible(), QString::fromUtf8(c.type) == "Orang Tua");
         if (detail->isVisible())
@@ -541,7 +534,7 @@ TEST_F(PermissionScreensTest, TheFormChecksItsFieldsAndTheCompanionRules)
     EXPECT_TRUE(name->isVisible());
     EXPECT_EQ(name->text(), QString());
     ASSERT_NO_FATAL_FAILURE(ts::typeInto(name, QStringLiteral(" Rizki ")));
-    click(save, 0);
+    click(save);
     ASSERT_TRUE(ts::waitUntil([&] { return navigator->currentRouteName() == AppRoutes::waliKelasPermissions; }, 8000));
     // "Teman" with " Rizki ": the name is stored trimmed, the detail not at all.
     EXPECT_EQ(scalar("SELECT companion_type || ',' || coalesce(companion_detail, '-') || ',[' || companion_name || ']'"
@@ -567,7 +560,7 @@ TEST_F(PermissionScreensTest, AnExpectedReturnBeforeTheDepartureIsRefusedWithAFi
     EXPECT_EQ(screen->expectedReturnTime(), at(0, 15));
     pickVia(QStringLiteral("expectedReturnTimeBox"), at(0, 8, 30));
     EXPECT_EQ(screen->expectedReturnTime(), at(0, 8, 30));
-    click(find(QStringLiteral("saveButton")), 0);
+    click(find(QStringLiteral("saveButton")));
     auto* message = find<QLabel>(QStringLiteral("expectedReturnTimeError"));
     ASSERT_TRUE(ts::waitUntil([&] { return message->isVisible(); }));
     EXPECT_EQ(message->text(), "Waktu kembali diharapkan tidak boleh sebelum waktu pergi");
@@ -581,7 +574,7 @@ TEST_F(PermissionScreensTest, AnExpectedReturnBeforeTheDepartureIsRefusedWithAFi
 TEST_F(PermissionScreensTest, ARecordedPermissionWritesItsDaysOnceEvenWhenTheButtonIsPressedTwice)
 {
     open(AppRoutes::waliKelasPermissions);
-    click(find(QStringLiteral("createPermissionButton")), 0);
+    click(find(QStringLiteral("createPermissionButton")));
     ASSERT_TRUE(ts::waitUntil([&] { return qobject_cast<CreatePermissionScreen*>(page()) && !loadingShown(); }));
     auto* screen = qobject_cast<CreatePermissionScreen*>(page());
     ASSERT_NE(screen, nullptr);
@@ -626,7 +619,7 @@ TEST_F(PermissionScreensTest, AnOpenPermissionIsRefusedByTheCheckAndByTheDatabas
     permission(ani, "pangkas", at(0, 8), at(0, 9));
     open(AppRoutes::waliKelasCreatePermission);
     fill(QStringLiteral("Ani Rahma (001001)"));
-    click(find(QStringLiteral("saveButton")), 0);
+    click(find(QStringLiteral("saveButton")));
     EXPECT_TRUE(newNoticeShows("Siswa ini masih memiliki izin aktif yang belum kembali")) << notice().toStdString();
     EXPECT_EQ(scalar("SELECT count(*) FROM permission_requests"), "1");
     EXPECT_TRUE(find(QStringLiteral("saveButton"))->isEnabled());
@@ -640,7 +633,7 @@ TEST_F(PermissionScreensTest, AnOpenPermissionIsRefusedByTheCheckAndByTheDatabas
         " RETURN NEW; END $$; CREATE TRIGGER race BEFORE INSERT ON permission_requests FOR EACH ROW"
         " EXECUTE FUNCTION public.race_open_permission()"));
     fill(QStringLiteral("Budi Santoso (001002)"));
-    click(find(QStringLiteral("saveButton")), 0);
+    click(find(QStringLiteral("saveButton")));
     EXPECT_TRUE(newNoticeShows("Siswa ini masih memiliki izin aktif yang belum kembali")) << notice().toStdString();
     // The refused statement takes the other row back with it; nothing of Budi's is stored.
     EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM permission_requests WHERE student_id = '%1'").arg(budi)),
@@ -651,7 +644,7 @@ TEST_F(PermissionScreensTest, AnOpenPermissionIsRefusedByTheCheckAndByTheDatabas
     // The check cannot be made: an error, not a "no".
     sql(QStringLiteral("REVOKE SELECT ON permission_requests FROM authenticated"));
     fill(QStringLiteral("Citra Lestari (001004)"));
-    click(find(QStringLiteral("saveButton")), 0);
+    click(find(QStringLiteral("saveButton")));
     EXPECT_TRUE(ts::waitUntil([&] { return notice().contains("Gagal memeriksa izin aktif: "); }))
         << notice().toStdString();
     sql(QStringLiteral("GRANT SELECT ON permission_requests TO authenticated"));
@@ -705,7 +698,7 @@ TEST_F(PermissionScreensTest, KembaliIsJudgedAtThePressAgainstTheStoredExpectedR
             shot(QStringLiteral("return_permission_waiting"));
         }
         theClock().set(at(0, 10).addSecs(c.pressSecond));
-        click(find(QStringLiteral("returnButton")), 0);
+        click(find(QStringLiteral("returnButton")));
         ASSERT_TRUE(
             ts::waitUntil([&] { return navigator->currentRouteName() != AppRoutes::waliKelasReturnPermission; }));
         EXPECT_EQ(notice(), "Kembali berhasil dicatat");
@@ -729,7 +722,7 @@ TEST_F(PermissionScreensTest, EditRewritesTheTripsAttendanceRefusesAnEarlierRetu
 
     // Before the departure: refused under the field, nothing stored.
     pickVia(QStringLiteral("expectedReturnTimeBox"), at(-3, 12));
-    click(find(QStringLiteral("editButton")), 0);
+    click(find(QStringLiteral("editButton")));
     EXPECT_TRUE(ts::waitUntil([&] {
         return find<QLabel>(QStringLiteral("expectedReturnTimeError"))->text()
                == "Waktu kembali diharapkan tidak boleh sebelum waktu pergi";
@@ -741,7 +734,7 @@ TEST_F(PermissionScreensTest, EditRewritesTheTripsAttendanceRefusesAnEarlierRetu
     choose(find<toolkit::DropDown>(QStringLiteral("companionTypeField")), QStringLiteral("Guru"));
     ASSERT_NO_FATAL_FAILURE(
         ts::typeInto(find<toolkit::TextField>(QStringLiteral("companionNameField")), QStringLiteral(" Ust. Hendra ")));
-    click(find(QStringLiteral("editButton")), 0);
+    click(find(QStringLiteral("editButton")));
     ASSERT_TRUE(ts::waitUntil([&] { return navigator->currentRouteName() != AppRoutes::waliKelasReturnPermission; }));
     EXPECT_EQ(notice(), "Izin berhasil diperbarui");
     EXPECT_EQ(row(id, QStringLiteral("expected_return_time = '%1' AND status = 'menunggu'").arg(utc(at(-1, 12)))), "t");
@@ -785,7 +778,7 @@ TEST_F(PermissionScreensTest, AReturnedPermissionIsEditedWholeAndItsVerdictFollo
         return form->verticalScrollBar()->value() == form->verticalScrollBar()->maximum();
     }));
     shot(QStringLiteral("return_permission_returned_late"));
-    click(find(QStringLiteral("saveFullButton")), 0);
+    click(find(QStringLiteral("saveFullButton")));
     ASSERT_TRUE(ts::waitUntil([&] { return navigator->currentRouteName() != AppRoutes::waliKelasReturnPermission; }));
     EXPECT_EQ(notice(), "Perubahan berhasil disimpan");
     EXPECT_EQ(row(id, "status || ',' || late_minutes || ',' || late_notes"), "terlambat,75,Macet");
@@ -795,7 +788,7 @@ TEST_F(PermissionScreensTest, AReturnedPermissionIsEditedWholeAndItsVerdictFollo
     pickVia(QStringLiteral("expectedReturnTimeBox"), at(-1, 11, 15));
     EXPECT_EQ(find<QLabel>(QStringLiteral("verdictText"))->text(), "Tepat waktu");
     EXPECT_TRUE(find(QStringLiteral("saveFullButton"))->styleSheet().contains("#4caf50"));
-    click(find(QStringLiteral("saveFullButton")), 0);
+    click(find(QStringLiteral("saveFullButton")));
     ASSERT_TRUE(ts::waitUntil([&] { return navigator->currentRouteName() != AppRoutes::waliKelasReturnPermission; }));
     EXPECT_EQ(row(id, QStringLiteral("status || ',' || late_minutes || ',' || (expected_return_time = '%1')")
                           .arg(utc(at(-1, 11, 15)))),

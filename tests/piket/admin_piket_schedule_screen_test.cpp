@@ -115,7 +115,7 @@ TEST_F(AdminPiketScheduleTest, TheCoordinatorKeepsEachDaysOfficers)
                 return card->findChild<QWidget*>(QStringLiteral("removeOfficerButton"));
         return nullptr;
     };
-    click(removeOf(rina), 0);
+    click(removeOf(rina));
     QWidget* second = removeOf(agus);
     ASSERT_NE(second, nullptr);
     EXPECT_FALSE(second->isEnabled());

@@ -100,8 +100,8 @@ TEST_F(PiketAbsentTeacherTest, TheOfficerSeesTheDaysAbsentSubjectTeachersAndSear
     ASSERT_NE(picker, nullptr);
     EXPECT_EQ(picker->minimumDate(), QDate(2020, 1, 1));
     EXPECT_EQ(picker->maximumDate(), QDate(2026, 1, 5));
-    ASSERT_TRUE(picker->selectDate(QDate(2025, 12, 30)));
-    picker->accept();
+    ASSERT_NO_FATAL_FAILURE(ts::clickDay(picker, QDate(2025, 12, 30)));
+    click(picker->findChild<QWidget*>(QStringLiteral("pickerOkButton")));
     ASSERT_TRUE(ts::waitUntil([screen] { return screen->selectedDate().date() == QDate(2025, 12, 30); }));
     ASSERT_TRUE(ts::waitUntil([screen] { return !screen->isLoading(); }, 10000));
     EXPECT_FALSE(screen->isOnRoster());

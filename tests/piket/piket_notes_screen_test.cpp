@@ -147,7 +147,8 @@ TEST_F(PiketNotesScreenTest, TheOfficerOnDutyKeepsOwnNotesAndReadsEveryOfficers)
     // Editing and deleting through the own card's menu.
     choose(own, QStringLiteral("Edit"));
     ASSERT_NE(ts::waitForDialog(&window), nullptr);
-    inDialog<QPlainTextEdit>(QStringLiteral("noteField"))->setPlainText(QStringLiteral("Kelas 8B tanpa guru"));
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(dialogControl<QPlainTextEdit>(QStringLiteral("noteField")),
+                                         QStringLiteral("Kelas 8B tanpa guru")));
     click(inDialog(QStringLiteral("confirmButton")));
     EXPECT_TRUE(noticeShows(QStringLiteral("Catatan diperbarui")));
     reloaded(screen);
@@ -166,8 +167,8 @@ TEST_F(PiketNotesScreenTest, TheOfficerOnDutyKeepsOwnNotesAndReadsEveryOfficers)
     ASSERT_NE(picker, nullptr);
     EXPECT_EQ(picker->minimumDate(), QDate(2025, 12, 6));
     EXPECT_EQ(picker->maximumDate(), QDate(2026, 1, 5));
-    ASSERT_TRUE(picker->selectDate(QDate(2025, 12, 30)));
-    picker->accept();
+    ASSERT_NO_FATAL_FAILURE(ts::clickDay(picker, QDate(2025, 12, 30)));
+    click(picker->findChild<QWidget*>(QStringLiteral("pickerOkButton")));
     ASSERT_TRUE(ts::waitUntil([screen] { return screen->selectedDate().date() == QDate(2025, 12, 30); }));
     reloaded(screen);
     EXPECT_FALSE(screen->isOnDuty());

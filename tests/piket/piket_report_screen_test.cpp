@@ -117,7 +117,7 @@ TEST_F(PiketReportScreenTest, TheOfficerFillsSavesCopiesAndPrintsTheDaysReport)
         return ring && ring->isVisible();
     };
     auto* saveButton = screen->findChild<toolkit::IconButton*>(QStringLiteral("saveDraftButton"));
-    click(saveButton, 0);
+    click(saveButton);
     EXPECT_TRUE(ringShown("savingIndicator"));
     EXPECT_TRUE(saveButton->materialIcon().isNull());
     ts::saveGrab(&window, QStringLiteral("piket_report_saving"));
@@ -191,7 +191,7 @@ Wassalamu'alaikum Warahmatullahi Wabarakatuh
     EXPECT_EQ(platform::Services::clipboard().text().toStdString(), std::string(expected));
 
     // The PDF, shared under the report's file name.
-    click(screen->findChild<QWidget*>(QStringLiteral("pdfButton")), 0);
+    click(screen->findChild<QWidget*>(QStringLiteral("pdfButton")));
     EXPECT_TRUE(ringShown("pdfProgress")) << "the PDF button shows the progress circle while it generates";
     ts::saveGrab(&window, QStringLiteral("piket_report_pdf_busy"));
     QDialog* options = ts::waitForDialog(&window, 20000);

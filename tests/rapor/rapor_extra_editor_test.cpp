@@ -590,8 +590,8 @@ TEST_F(RaporEditorTest, ALockedPageShowsWhyDisablesItsInputsAndStillPrintsThePre
         auto* saveButton = page->findChild<QPushButton*>(QStringLiteral("saveButton"));
         EXPECT_FALSE(saveButton->isEnabled());
         EXPECT_EQ(saveButton->text(), QStringLiteral("Simpan Isian"));
-        toolkit::fireAndForget(page->_save());
-        ts::settle(100); // nothing is saved from a locked page
+        ts::click(saveButton, 0, false); // the press a user gives the greyed button
+        ts::settle(100);                 // nothing is saved from a locked page
         EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM rapor_extras")), QStringLiteral("0")) << c.what;
         ts::saveGrab(&window, c.configLocked ? QStringLiteral("rapor_extra_editor_locked")
                                              : QStringLiteral("rapor_extra_editor_applied"));
@@ -613,7 +613,7 @@ TEST_F(RaporEditorTest, ALockedPageShowsWhyDisablesItsInputsAndStillPrintsThePre
     // Saved from the dialog, under the student's safe name; a second press meanwhile does nothing.
     RaporExtraEditor* page = open({QStringLiteral("nilai")});
     type(page->scoreField(QStringLiteral("k2")), QStringLiteral("70"));
-    click(page->findChild<QToolButton*>(QStringLiteral("previewAction")), 0);
+    click(page->findChild<QToolButton*>(QStringLiteral("previewAction")));
     ts::click(page->findChild<QToolButton*>(QStringLiteral("previewAction")), 0, false); // the second press
     ASSERT_TRUE(ts::waitUntil([&] { return inDialog(QStringLiteral("action_save")) != nullptr; }, 30000));
     click(inDialog(QStringLiteral("action_save")));

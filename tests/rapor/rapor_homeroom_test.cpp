@@ -92,10 +92,15 @@ protected:
         ScreenTest::TearDown();
     }
 
-    WaliKelasRaporScreen* openScreen()
+    // Signs the teacher in and opens the screen; `again` opens it anew in place of the one shown.
+    WaliKelasRaporScreen* openScreen(bool again = false)
     {
-        signIn(kHomeroom);
-        navigator->pushNamed(AppRoutes::waliKelasRapor);
+        if (again)
+            navigator->pushReplacementNamed(AppRoutes::waliKelasRapor);
+        else {
+            signIn(kHomeroom);
+            navigator->pushNamed(AppRoutes::waliKelasRapor);
+        }
         auto* screen = qobject_cast<WaliKelasRaporScreen*>(navigator->currentPage());
         EXPECT_NE(screen, nullptr);
         if (screen) {
@@ -113,12 +118,9 @@ protected:
         EXPECT_TRUE(ts::waitUntil(
             [screen] { return !screen->isLoading() && !screen->isRosterLoading() && !screen->isBusy(); }, 30000));
     }
-    void reload(WaliKelasRaporScreen* screen)
-    {
-        toolkit::fireAndForget(screen->_load());
-        ts::runPosted();
-        waitIdle(screen);
-    }
+    // The screen has no reload of its own: the teacher opens it again, and it reads on opening.
+    // The screen opened anew.
+    WaliKelasRaporScreen* reopen() { return openScreen(true); }
     // The card drawn now (the roster is drawn afresh after every change).
     QWidget* cardOf(const Pupil& p) const
     {
@@ -306,7 +308,8 @@ TEST_F(HomeroomRaporTest, FillStatesTheEditorAndOneStudentsCard)
         QStringLiteral("UPDATE rapor_configs SET subjects = (SELECT jsonb_agg(l) FROM jsonb_array_elements(subjects) l "
                        "WHERE l ? 'ref') WHERE id = '%1'")
             .arg(configId));
-    reload(screen);
+    screen = reopen();
+    ASSERT_NE(screen, nullptr);
     EXPECT_TRUE(cardOf(half)->findChild<QPushButton*>(QStringLiteral("aspect_nilai"))->property("done").toBool());
     click(cardOf(half)->findChild<QPushButton*>(QStringLiteral("aspect_nilai")));
     EXPECT_TRUE(noticeShows(QStringLiteral("Tidak ada mapel manual")));
@@ -345,14 +348,15 @@ TEST_F(HomeroomRaporTest, SemesterTwoDecisionsAndTheRefusalOfCardsWithoutThem)
     EXPECT_EQ(cardState(complete), QStringLiteral("check Keputusan: Tidak naik nilai absen karakter catatan"));
     EXPECT_TRUE(
         cardOf(complete)->findChild<QPushButton*>(QStringLiteral("decisionButton"))->property("negative").toBool());
-    // An applied student is left alone.
-    toolkit::fireAndForget(screen->_luluskan(screen->roster().at([&] {
-        for (int i = 0; i < screen->roster().size(); ++i)
-            if (screen->roster().at(i).id == applied.id)
-                return i;
-        return 0;
-    }())));
-    EXPECT_TRUE(noticeShows(QStringLiteral("Isian siswa terkunci")));
+    // An applied student is left alone: the decision is greyed and a press on it asks nothing.
+    const QString appliedDecision = extra(applied, QStringLiteral("keputusan"));
+    auto* locked = cardOf(applied)->findChild<QPushButton*>(QStringLiteral("decisionButton"));
+    ASSERT_NE(locked, nullptr);
+    EXPECT_FALSE(locked->isEnabled());
+    ts::click(locked, 0, false);
+    ts::settle(50); // the press opens no dialog
+    EXPECT_EQ(dialog(), nullptr);
+    EXPECT_EQ(extra(applied, QStringLiteral("keputusan")), appliedDecision);
     ts::saveGrab(&window, QStringLiteral("wali_kelas_rapor_semester2"));
 
     // The whole class: applied skipped, "tidak" becomes "naik", a student without a part gets one.
@@ -560,7 +564,8 @@ TEST_F(HomeroomRaporTest, ImportCasesTellWhatChangesWhatIsSkippedAndWhoFailed)
     ASSERT_TRUE(ts::waitUntil([&] { return notice().startsWith(QStringLiteral("Gagal import: ")); }, 10000));
     waitIdle(screen);
     exec(QStringLiteral("UPDATE rapor_configs SET is_locked = true WHERE id = '%1'").arg(configId));
-    reload(screen);
+    screen = reopen();
+    ASSERT_NE(screen, nullptr);
     const qsizetype asked = picker->requests().size();
     click(button(QStringLiteral("importButton")));
     EXPECT_TRUE(noticeShows(QStringLiteral("Rapor dikunci Kurikulum")));
@@ -708,12 +713,11 @@ TEST_F(HomeroomRaporTest, TheTemplateComesBackThroughTheImportAndTheButtonsWrite
         if (cell->property("column").toInt() == 0)
             EXPECT_EQ(cell->text(), QString::number(++rows));
     EXPECT_EQ(rows, pupils.size());
-    bool secondRan = false;
-    toolkit::fireAndForget(screen->_runBusy(QStringLiteral("Lagi"), [&secondRan]() -> QCoro::Task<> {
-        secondRan = true;
-        co_return;
-    }));
-    EXPECT_FALSE(secondRan);
+    QDialog* ranking = dialog();
+    ts::click(button(QStringLiteral("pdfButton")), 0, false); // the press a user gives the greyed button
+    ts::settle(50); // the second output does not start while the first is busy
+    EXPECT_EQ(dialog(), ranking);
+    EXPECT_TRUE(screen->isBusy());
     click(inDialog(QStringLiteral("closeButton")));
     ASSERT_TRUE(ts::waitUntil([&] { return !screen->isBusy() && dialog() == nullptr; }, 10000));
     EXPECT_EQ(navigator->currentPage(), screen);

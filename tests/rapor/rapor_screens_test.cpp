@@ -294,10 +294,10 @@ TEST_F(RaporScreensTest, TheCoordinatorLocksDeletesAndCannotSaveAConfigurationOv
     EXPECT_EQ(qobject_cast<RaporConfigEditor*>(currentPage()), editor);
 
     // The editor's row limit: 26 at most, the template only on an empty list.
-    click(editor->findChild<QWidget*>(QStringLiteral("templateButton")), 0);
+    click(editor->findChild<QWidget*>(QStringLiteral("templateButton")));
     EXPECT_TRUE(noticeShows(QStringLiteral("Hapus mapel yang sudah ada dulu untuk memakai template (26 mapel)")));
     ASSERT_NO_FATAL_FAILURE(addRows(editor, RaporConfigEditor::kMaxRows - int(editor->rows().size())));
-    click(editor->findChild<QWidget*>(QStringLiteral("addRowButton")), 0);
+    click(editor->findChild<QWidget*>(QStringLiteral("addRowButton")));
     EXPECT_TRUE(noticeShows(QStringLiteral("Maksimal 26 mapel")));
     EXPECT_EQ(int(editor->rows().size()), RaporConfigEditor::kMaxRows);
     ts::saveGrab(app.get(), QStringLiteral("rapor_config_editor"));
@@ -471,14 +471,12 @@ TEST_F(RaporScreensTest, TheCoordinatorRanksAClassPrintsItsCardsAndIsStoppedByMi
     ts::saveGrab(app.get(), QStringLiteral("kurikulum_rapor_ranking"));
     // A second output while busy does nothing; closing the result closes the busy dialog too.
     // (the cards are drawn afresh when the busy state changes)
-    EXPECT_FALSE(card(QStringLiteral("7A"))->findChild<QPushButton*>(QStringLiteral("pdfButton"))->isEnabled());
-    bool secondRan = false;
-    toolkit::fireAndForget(screen->_runBusy(QStringLiteral("Lagi"), [&secondRan]() -> QCoro::Task<> {
-        secondRan = true;
-        co_return;
-    }));
-    ts::settle(50); // the second output does not run while the first is busy
-    EXPECT_FALSE(secondRan);
+    auto* pdfButton = card(QStringLiteral("7A"))->findChild<QPushButton*>(QStringLiteral("pdfButton"));
+    EXPECT_FALSE(pdfButton->isEnabled());
+    ts::click(pdfButton, 0, false); // the press a user gives the greyed button
+    ts::settle(50);                 // the second output does not start while the first is busy
+    EXPECT_EQ(dialog(), ranking);
+    EXPECT_TRUE(screen->isBusy());
     click(inDialog(QStringLiteral("closeButton")));
     ASSERT_TRUE(ts::waitUntil([&] { return !screen->isBusy() && dialog() == nullptr; }, 10000));
     EXPECT_EQ(qobject_cast<KurikulumRaporScreen*>(currentPage()), screen);
@@ -640,7 +638,7 @@ TEST_F(RaporScreensTest, AFailedReadOfTheEditorShowsItsReasonNotAnEmptyFormAndTh
     KurikulumRaporScreen* screen = openScreen();
     ASSERT_NE(screen, nullptr);
     sql(QStringLiteral("REVOKE SELECT ON subjects FROM authenticated"));
-    click(screen->findChild<QWidget*>(QStringLiteral("createConfigButton")), 0);
+    click(screen->findChild<QWidget*>(QStringLiteral("createConfigButton")));
     ASSERT_TRUE(ts::waitUntil([&] { return qobject_cast<RaporConfigEditor*>(currentPage()) != nullptr; }));
     auto* editor = qobject_cast<RaporConfigEditor*>(currentPage());
     const QString failure = ts::waitForLoadError(editor);
@@ -648,7 +646,7 @@ TEST_F(RaporScreensTest, AFailedReadOfTheEditorShowsItsReasonNotAnEmptyFormAndTh
     EXPECT_FALSE(editor->isLoading());
     EXPECT_FALSE(editor->findChild<QWidget*>(QStringLiteral("classBox"))->isVisible());
     // The title bar's save sends nothing from the form that was not read.
-    click(editor->findChild<QWidget*>(QStringLiteral("saveAction")), 0);
+    click(editor->findChild<QWidget*>(QStringLiteral("saveAction")));
     EXPECT_FALSE(editor->isSaving());
     EXPECT_EQ(qobject_cast<RaporConfigEditor*>(currentPage()), editor);
     QWidget* retry = ts::shownRetryButton(editor);
@@ -656,7 +654,7 @@ TEST_F(RaporScreensTest, AFailedReadOfTheEditorShowsItsReasonNotAnEmptyFormAndTh
     EXPECT_EQ(static_cast<QPushButton*>(retry)->text(), QStringLiteral("Coba Lagi"));
 
     sql(QStringLiteral("GRANT SELECT ON subjects TO authenticated"));
-    click(retry, 0);
+    click(retry);
     ASSERT_TRUE(ts::waitUntil([&] { return !editor->isLoading() && ts::shownRetryButton(editor) == nullptr; }));
     auto* classBox = editor->findChild<toolkit::DropDown*>(QStringLiteral("classBox"));
     ASSERT_TRUE(ts::waitUntil([&] { return classBox->isVisible(); }));
@@ -668,7 +666,7 @@ TEST_F(RaporScreensTest, OnlineSuggestionsWaitForAPauseAndOutdatedAnswersAreDrop
     TranslationStandIn standIn;
     KurikulumRaporScreen* screen = openScreen();
     ASSERT_NE(screen, nullptr);
-    click(screen->findChild<QWidget*>(QStringLiteral("createConfigButton")), 0);
+    click(screen->findChild<QWidget*>(QStringLiteral("createConfigButton")));
     ASSERT_TRUE(ts::waitUntil([&] { return qobject_cast<RaporConfigEditor*>(currentPage()) != nullptr; }));
     auto* editor = qobject_cast<RaporConfigEditor*>(currentPage());
     ASSERT_TRUE(ts::waitUntil([&] { return !editor->isLoading(); }, 15000));
@@ -722,13 +720,13 @@ TEST_F(RaporScreensTest, OnlineSuggestionsWaitForAPauseAndOutdatedAnswersAreDrop
                                            "terbit\n• Tambahkan minimal satu mapel")));
 
     // A copy only into an empty editor; it takes the source's lines under new keys, never its class.
-    click(editor->findChild<QWidget*>(QStringLiteral("copyButton")), 0);
+    click(editor->findChild<QWidget*>(QStringLiteral("copyButton")));
     EXPECT_TRUE(noticeShows(
         QStringLiteral("Kosongkan dulu isian (mapel, aktivitas, profil, tanggal & tempat) sebelum salin konfigurasi")));
     while (!editor->rows().empty())
         click(editor->findChild<QWidget*>(QStringLiteral("deleteRowButton")));
     const QVariant classBefore = editor->findChild<toolkit::DropDown*>(QStringLiteral("classBox"))->currentData();
-    click(editor->findChild<QWidget*>(QStringLiteral("copyButton")), 0);
+    click(editor->findChild<QWidget*>(QStringLiteral("copyButton")));
     ASSERT_NE(ts::waitForDialog(screenWindow()), nullptr);
     ASSERT_NE(dialogControl(QStringLiteral("copyCandidate")), nullptr);
     QList<QPushButton*> candidates = dialog()->findChildren<QPushButton*>(QStringLiteral("copyCandidate"));

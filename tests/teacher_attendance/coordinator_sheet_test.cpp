@@ -224,8 +224,8 @@ TEST_F(CoordinatorSheetTest, TodaysSheetIsGeneratedGroupedAndEditedAndAnEarlierD
     auto* picker = qobject_cast<toolkit::DatePickerDialog*>(ts::waitForDialog(&window));
     ASSERT_NE(picker, nullptr);
     EXPECT_EQ(picker->maximumDate(), QDate(2025, 3, 4));
-    ASSERT_TRUE(picker->selectDate(QDate(2025, 3, 3)));
-    picker->accept();
+    ASSERT_NO_FATAL_FAILURE(ts::clickDay(picker, QDate(2025, 3, 3)));
+    click(picker->findChild<QWidget*>(QStringLiteral("pickerOkButton")));
     ASSERT_TRUE(ts::waitUntil([screen] { return screen->shownDate().date() == QDate(2025, 3, 3); }));
     waitLoaded(screen);
     EXPECT_EQ(label(screen, "emptyText"), "Belum ada absensi. Klik Generate.");

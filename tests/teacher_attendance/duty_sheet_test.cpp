@@ -192,8 +192,8 @@ TEST_F(DutySheetTest, TheOfficerGeneratesMarksSavesNotesAndKeepsUnsavedChanges)
     click(window.findChild<QWidget*>(QStringLiteral("calendarButton")));
     auto* picker = qobject_cast<toolkit::DatePickerDialog*>(ts::waitForDialog(&window));
     ASSERT_NE(picker, nullptr);
-    ASSERT_TRUE(picker->selectDate(QDate(2025, 2, 26)));
-    picker->accept();
+    ASSERT_NO_FATAL_FAILURE(ts::clickDay(picker, QDate(2025, 2, 26)));
+    click(picker->findChild<QWidget*>(QStringLiteral("pickerOkButton")));
     ASSERT_TRUE(ts::waitUntil([screen] { return screen->selectedDate().date() == QDate(2025, 2, 26); }));
     waitLoaded(screen);
     EXPECT_FALSE(screen->isOnDuty());

@@ -189,8 +189,8 @@ protected:
         click(inDialog(QString::fromLatin1(button)));
         auto* picker = qobject_cast<toolkit::DatePickerDialog*>(ts::waitForDialog(&window));
         ASSERT_NE(picker, nullptr);
-        ASSERT_TRUE(picker->selectDate(QDate(2025, 3, day)));
-        picker->accept();
+        ASSERT_NO_FATAL_FAILURE(ts::clickDay(picker, QDate(2025, 3, day)));
+        click(picker->findChild<QWidget*>(QStringLiteral("pickerOkButton")));
         ASSERT_TRUE(ts::waitUntil([&] { return ts::openDialog(&window) != picker; })) << "the date picker closes";
     }
 

@@ -87,8 +87,8 @@ TEST_F(LeaveScreenTest, ARequestIsEnteredApprovedOnceAndDeleted)
     // Two quick taps on "Setujui": one review, no second (refused) one, no attendance written.
     auto* approve = request->findChild<QWidget*>(QStringLiteral("approveButton"));
     ASSERT_NE(approve, nullptr);
-    click(approve, 0);
-    click(approve, 0);
+    click(approve);
+    click(approve);
     EXPECT_TRUE(noticeShows(QStringLiteral("Cuti disetujui")));
     waitLoaded(screen);
     ts::settle(300); // the second press brings no refusal

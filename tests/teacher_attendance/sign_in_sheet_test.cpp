@@ -95,7 +95,14 @@ TEST_F(SignInSheetScreenTest, TheOfficeTakesTheOneProfilePicksATeacherAndPrints)
         ts::typeInto(screen->findChild<QLineEdit*>(QStringLiteral("bulkArrival")), QStringLiteral("06.45")));
     click(screen->findChild<QWidget*>(QStringLiteral("applyTimesButton")));
     EXPECT_TRUE(noticeShows(QStringLiteral("Jam diterapkan ke hari kerja")));
-    screen->setRange(QDate(2025, 3, 5), QDate(2025, 3, 3));
+    // A start after the end: the days between them, either way round.
+    click(screen->findChild<QWidget*>(QStringLiteral("rangeStartButton")));
+    ASSERT_NO_FATAL_FAILURE(ts::answerDatePicker(&window, QDate(2025, 3, 5)));
+    click(screen->findChild<QWidget*>(QStringLiteral("rangeEndButton")));
+    ASSERT_NO_FATAL_FAILURE(ts::answerDatePicker(&window, QDate(2025, 3, 3)));
+    ASSERT_TRUE(ts::waitUntil([&] {
+        return screen->findChild<QPushButton*>(QStringLiteral("rangeEndButton"))->text() != "Tanggal Selesai";
+    }));
     click(screen->findChild<QWidget*>(QStringLiteral("markHolidayButton")));
     EXPECT_TRUE(noticeShows(QStringLiteral("Tanggal 3\u20135 ditandai libur")));
     ts::saveGrab(&window, QStringLiteral("tu_teacher_attendance_sheet"));
