@@ -1,5 +1,6 @@
 #include "pdf/font_files.h"
 
+#include "pdf/deflate.h"
 #include "pdf/pdf_bytes.h"
 
 #include <QRegularExpression>
@@ -241,6 +242,20 @@ QByteArray subsetTrueType(const QRawFont& font, const QList<quint32>& glyphs)
             }
     }
 
+    // The components, numbered freely, go last in the width they share most: glyphs at the end of
+    // one width need no width of their own in the metrics (only their bearings).
+    QHash<quint16, int> componentWidths;
+    for (qsizetype k = glyphs.size(); k < order.size(); ++k)
+        ++componentWidths[metrics.advance(order[k])];
+    const auto commonest = std::max_element(componentWidths.cbegin(), componentWidths.cend());
+    if (commonest != componentWidths.cend()) {
+        const quint16 shared = commonest.key();
+        std::stable_partition(order.begin() + glyphs.size(), order.end(),
+                              [&](quint32 glyph) { return metrics.advance(glyph) != shared; });
+        for (qsizetype k = glyphs.size(); k < order.size(); ++k)
+            numbers.insert(order[k], quint16(k));
+    }
+
     QByteArray newGlyf, newHmtx;
     QList<quint32> offsets;
     const auto number = [&](quint16 glyph) { return numbers.value(glyph); };
@@ -253,8 +268,14 @@ QByteArray subsetTrueType(const QRawFont& font, const QList<quint32>& glyphs)
         newGlyf += *lean;
         if (newGlyf.size() % 2)
             newGlyf.append('\0');
-        append16(newHmtx, metrics.advance(glyph));
-        append16(newHmtx, quint16(metrics.bearing(glyph)));
+    }
+    qsizetype longMetrics = order.size();
+    while (longMetrics > 1 && metrics.advance(order[longMetrics - 2]) == metrics.advance(order.last()))
+        --longMetrics;
+    for (qsizetype k = 0; k < order.size(); ++k) {
+        if (k < longMetrics)
+            append16(newHmtx, metrics.advance(order[k]));
+        append16(newHmtx, quint16(metrics.bearing(order[k])));
     }
     offsets << quint32(newGlyf.size());
     const bool shortLoca = newGlyf.size() < 0x20000;
@@ -271,7 +292,7 @@ QByteArray subsetTrueType(const QRawFont& font, const QList<quint32>& glyphs)
     put16(newHead, 50, shortLoca ? 0 : 1);
     qToBigEndian<quint32>(0, newHead.data() + 8);
     QByteArray newHhea = hhea.left(36);
-    put16(newHhea, 34, quint16(order.size()));
+    put16(newHhea, 34, quint16(longMetrics));
     QByteArray newMaxp = maxp.size() >= 32 ? maxp.left(32) : maxp.left(6);
     put16(newMaxp, 4, quint16(order.size()));
     if (newMaxp.size() >= 32)
@@ -286,15 +307,6 @@ QByteArray subsetTrueType(const QRawFont& font, const QList<quint32>& glyphs)
 }
 
 namespace {
-
-QByteArray inflated(const QByteArray& zlib, qsizetype expected)
-{
-    QByteArray prefixed(4, '\0');
-    qToBigEndian<quint32>(quint32(std::max<qsizetype>(expected, 1024)), prefixed.data());
-    return qUncompress(prefixed + zlib);
-}
-
-QByteArray deflated(const QByteArray& bytes) { return qCompress(bytes, 9).mid(4); } // zlib without Qt's length
 
 // Whether the writer's font file holds the noted glyphs in the noted order: as many, each as wide.
 bool sameGlyphs(const QByteArray& written, const DrawnFace& face)
@@ -347,13 +359,13 @@ QByteArray withTighterFonts(const QByteArray& pdf, const QHash<QString, DrawnFac
         const qsizetype start = file.capturedEnd(0);
         if (length <= 0 || start + length > pdf.size())
             continue;
-        const QByteArray written = inflated(pdf.mid(start, length), file.captured(1).toLongLong());
+        const QByteArray written = inflated(QByteArrayView(pdf).sliced(start, length), file.captured(1).toLongLong());
         if (written.isEmpty() || !sameGlyphs(written, *face))
             continue;
         const QByteArray subset = subsetTrueType(face->font, face->glyphs);
         if (subset.isEmpty())
             continue;
-        const QByteArray packed = deflated(subset);
+        const QByteArray packed = deflated(subset, Effort::Utmost);
         const qsizetype dictionary = object + header.size();
         edits.push_back({dictionary, start + length - dictionary,
                          "<< /Length1 " + QByteArray::number(subset.size()) + " /Length "
@@ -389,7 +401,7 @@ QByteArray withCompressedStreams(const QByteArray& pdf)
         const qsizetype start = stream.capturedEnd(0), size = length.captured(1).toLongLong();
         if (start + size > xref || size < 64)
             continue;
-        const QByteArray packed = deflated(pdf.mid(start, size));
+        const QByteArray packed = deflated(QByteArrayView(pdf).sliced(start, size), Effort::Utmost);
         if (packed.size() + 24 >= size)
             continue;
         const QByteArray written = dictionary.left(length.capturedStart(0)).toLatin1() + "/Length "

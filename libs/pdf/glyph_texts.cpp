@@ -1,4 +1,6 @@
 #include "pdf/glyph_texts.h"
+
+#include "pdf/deflate.h"
 #include "pdf/pdf_bytes.h"
 #include "pdf/text_arrays.h"
 
@@ -389,7 +391,7 @@ QByteArray GlyphTexts::apply(const QByteArray& pdf) const
             if (!text.isEmpty())
                 entries.push_back({cid, text});
         }
-        const QByteArray map = qCompress(textMap(entries), 9).mid(4); // a zlib stream without Qt's length
+        const QByteArray map = deflated(textMap(entries), Effort::Utmost);
         const qsizetype dictionary = object + header.size();
         edits.push_back({dictionary, start + length - dictionary,
                          "<< /Length " + QByteArray::number(map.size()) + " /Filter /FlateDecode >>\nstream\n" + map});

@@ -1,5 +1,7 @@
 #include "pdf/object_streams.h"
 
+#include "pdf/deflate.h"
+
 #include "pdf/text_arrays.h"
 
 #include <QHash>
@@ -143,19 +145,6 @@ std::optional<QList<Entry>> entriesOf(const QByteArray& b, qsizetype start, qsiz
         entries.push_back({b.sliced(at, keyEnd - at), b.sliced(value, valueEnd - value), value - start});
         at = valueEnd;
     }
-}
-
-QByteArray deflated(const QByteArray& bytes) { return qCompress(bytes, 9).mid(4); } // zlib without Qt's length
-
-// Pixels compressed at the default level: the highest takes several times as long on the long
-// runs of flat colour that pictures have, for a hundredth of their bytes.
-QByteArray pictureDeflated(const QByteArray& bytes) { return qCompress(bytes, 6).mid(4); }
-
-QByteArray inflated(const QByteArray& zlib)
-{
-    QByteArray prefixed(4, '\0');
-    qToBigEndian<quint32>(quint32(std::max<qsizetype>(zlib.size() * 4, 1024)), prefixed.data());
-    return qUncompress(prefixed + zlib);
 }
 
 // The bytes a number takes, big-endian, at least one.
@@ -350,7 +339,7 @@ std::optional<std::pair<QByteArray, QByteArray>> predictedImage(const QList<Entr
     if (values.value("/Subtype") != "/Image" || values.value("/BitsPerComponent") != "8" || colours == 0 || width <= 0
         || raw.size() != qsizetype(width) * colours * height)
         return std::nullopt;
-    const QByteArray packed = pictureDeflated(predicted(raw, width * colours, colours));
+    const QByteArray packed = deflated(predicted(raw, width * colours, colours), Effort::Pixels);
     const QByteArray parameters = "<< /Predictor 15 /Colors " + QByteArray::number(colours)
                                   + " /BitsPerComponent 8 /Columns " + QByteArray::number(width) + " >>";
     if (packed.size() + parameters.size() + 14 >= bytes)
@@ -473,7 +462,7 @@ QByteArray compacted(const QByteArray& pdf)
             body += withShortWidths(objects->value(number).value) + '\n';
             packed.insert(number, {stream, int(k)});
         }
-        const QByteArray data = deflated(index + body);
+        const QByteArray data = deflated(QByteArray(index + body), Effort::Utmost);
         offsets.insert(stream, out.size());
         out += QByteArray::number(stream) + " 0 obj\n<</Type/ObjStm/N " + QByteArray::number(count) + "/First "
                + QByteArray::number(index.size()) + "/Length " + QByteArray::number(data.size())
@@ -518,7 +507,7 @@ QByteArray compacted(const QByteArray& pdf)
             rows += char(uchar(row[k]) - uchar(above[k]));
         above = row;
     }
-    const QByteArray data = deflated(rows);
+    const QByteArray data = deflated(rows, Effort::Utmost);
     QByteArray dictionary = "<</Type/XRef/Size " + QByteArray::number(size) + "/W[1 " + QByteArray::number(w2) + ' '
                             + QByteArray::number(w3) + "]/DecodeParms<</Columns " + QByteArray::number(columns)
                             + "/Predictor 12>>";

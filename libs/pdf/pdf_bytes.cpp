@@ -1,5 +1,6 @@
 #include "pdf/pdf_bytes.h"
 
+#include "pdf/deflate.h"
 #include "pdf/text_arrays.h"
 
 #include <QBuffer>
@@ -309,13 +310,11 @@ QByteArray withContents(const QByteArray& pdf, const std::function<QByteArray(co
         const std::optional<Stream> stream = dictionary.hasMatch() ? streamOf(latin, dictionary) : std::nullopt;
         if (!stream)
             continue;
-        QByteArray compressed(4, '\0');
-        qToBigEndian<quint32>(quint32(std::max<qsizetype>(stream->length * 8, 1024)), compressed.data());
-        compressed += pdf.mid(stream->start, stream->length);
-        const QByteArray content = qUncompress(compressed);
+        const QByteArray content =
+            inflated(QByteArrayView(pdf).sliced(stream->start, stream->length), stream->length * 8);
         const QByteArray edited = content.isEmpty() ? QByteArray() : edit(content);
         if (!edited.isEmpty())
-            replaceStream(edits, *stream, qCompress(edited, 9).mid(4)); // a zlib stream without Qt's length
+            replaceStream(edits, *stream, deflated(edited, Effort::Stream));
     }
     return edits.isEmpty() ? pdf : editedPdf(pdf, edits);
 }
