@@ -150,6 +150,149 @@ QList<quint16> componentsOf(const QByteArray& glyph)
     return found;
 }
 
+// A component of a composite glyph: the glyph, and its offset when it is only moved (its
+// arguments are a shift, and it is neither scaled nor turned).
+struct Component {
+    quint16 flags = 0, glyph = 0;
+    qint16 dx = 0, dy = 0;
+    bool shifted = false;
+};
+
+// The components of a composite glyph, in their order; none when it is not one.
+std::optional<QList<Component>> placedComponentsOf(const QByteArray& glyph)
+{
+    if (glyph.size() < 10 || qint16(u16(glyph, 0)) >= 0)
+        return std::nullopt;
+    QList<Component> found;
+    for (qsizetype at = 10;;) {
+        if (at + 4 > glyph.size())
+            return std::nullopt;
+        Component c{u16(glyph, at), u16(glyph, at + 2)};
+        at += 4;
+        const bool words = c.flags & 0x0001;
+        if (at + (words ? 4 : 2) > glyph.size())
+            return std::nullopt;
+        c.dx = words ? qint16(u16(glyph, at)) : qint8(glyph.at(at));
+        c.dy = words ? qint16(u16(glyph, at + 2)) : qint8(glyph.at(at + 1));
+        at += words ? 4 : 2;
+        c.shifted = (c.flags & 0x0002) && !(c.flags & (0x0008 | 0x0040 | 0x0080));
+        at += (c.flags & 0x0008) ? 2 : (c.flags & 0x0040) ? 4 : (c.flags & 0x0080) ? 8 : 0;
+        found << c;
+        if (!(c.flags & 0x0020))
+            return found;
+    }
+}
+
+// The points of a simple glyph: where each contour ends, each point's place and whether it is on
+// the curve.
+struct Outline {
+    QList<quint16> ends;
+    QList<bool> onCurve;
+    QList<qint32> xs, ys;
+};
+
+// The outline of a simple glyph (an empty glyph has none); none when it is not one.
+std::optional<Outline> outlineOf(const QByteArray& glyph)
+{
+    Outline outline;
+    if (glyph.isEmpty())
+        return outline;
+    const qint16 contours = qint16(u16(glyph, 0));
+    if (contours < 0 || glyph.size() < 12 + 2 * qsizetype(contours))
+        return std::nullopt;
+    for (int k = 0; k < contours; ++k)
+        outline.ends << u16(glyph, 10 + 2 * k);
+    const int points = contours ? outline.ends.last() + 1 : 0;
+    qsizetype at = 10 + 2 * qsizetype(contours);
+    at += 2 + u16(glyph, at);
+    QList<quint8> flags;
+    while (flags.size() < points) {
+        if (at >= glyph.size())
+            return std::nullopt;
+        const quint8 f = quint8(glyph.at(at++));
+        int repeat = 0;
+        if (f & 0x08) {
+            if (at >= glyph.size())
+                return std::nullopt;
+            repeat = quint8(glyph.at(at++));
+        }
+        for (int r = 0; r <= repeat; ++r)
+            flags << f;
+    }
+    if (flags.size() != points)
+        return std::nullopt;
+    // x then y, each a byte with its sign in the flags, the same as before, or a word.
+    for (const auto& [shortBit, sameBit, values] :
+         {std::tuple{0x02, 0x10, &outline.xs}, std::tuple{0x04, 0x20, &outline.ys}}) {
+        qint32 value = 0;
+        for (const quint8 f : flags) {
+            if (f & shortBit) {
+                if (at >= glyph.size())
+                    return std::nullopt;
+                const int delta = quint8(glyph.at(at++));
+                value += (f & sameBit) ? delta : -delta;
+            } else if (!(f & sameBit)) {
+                if (at + 2 > glyph.size())
+                    return std::nullopt;
+                value += qint16(u16(glyph, at));
+                at += 2;
+            }
+            *values << value;
+        }
+    }
+    for (const quint8 f : flags)
+        outline.onCurve << bool(f & 0x01);
+    return outline;
+}
+
+// A simple glyph of the outline, its points written as short as the format allows.
+QByteArray simpleGlyph(const Outline& outline)
+{
+    QByteArray out;
+    append16(out, quint16(outline.ends.size()));
+    const auto [xMin, xMax] = std::minmax_element(outline.xs.cbegin(), outline.xs.cend());
+    const auto [yMin, yMax] = std::minmax_element(outline.ys.cbegin(), outline.ys.cend());
+    const bool none = outline.xs.isEmpty();
+    for (const qint32 v : {none ? 0 : *xMin, none ? 0 : *yMin, none ? 0 : *xMax, none ? 0 : *yMax})
+        append16(out, quint16(qint16(v)));
+    for (const quint16 end : outline.ends)
+        append16(out, end);
+    append16(out, 0); // no instructions
+    QList<quint8> flags;
+    QByteArray xs, ys;
+    qint32 x = 0, y = 0;
+    for (qsizetype k = 0; k < outline.xs.size(); ++k) {
+        quint8 f = outline.onCurve[k] ? 0x01 : 0;
+        for (const auto& [delta, shortBit, sameBit, bytes] :
+             {std::tuple{outline.xs[k] - x, 0x02, 0x10, &xs}, std::tuple{outline.ys[k] - y, 0x04, 0x20, &ys}}) {
+            if (delta == 0) {
+                f |= sameBit;
+            } else if (delta >= -255 && delta <= 255) {
+                f |= shortBit | (delta > 0 ? sameBit : 0);
+                bytes->append(char(std::abs(delta)));
+            } else {
+                append16(*bytes, quint16(qint16(delta)));
+            }
+        }
+        x = outline.xs[k];
+        y = outline.ys[k];
+        flags << f;
+    }
+    for (qsizetype k = 0; k < flags.size();) {
+        qsizetype same = k + 1;
+        while (same < flags.size() && flags[same] == flags[k] && same - k <= 255)
+            ++same;
+        if (same - k > 1) {
+            out.append(char(flags[k] | 0x08));
+            out.append(char(same - k - 1));
+        } else {
+            out.append(char(flags[k]));
+        }
+        k = same;
+    }
+    return out + xs + ys;
+}
+
 // Advance widths by glyph from the horizontal metrics.
 struct Metrics {
     const QByteArray& hmtx;
@@ -242,6 +385,55 @@ QByteArray subsetTrueType(const QRawFont& font, const QList<quint32>& glyphs)
             }
     }
 
+    // A composite of components that it alone draws, each only moved, becomes one simple glyph of
+    // their contours (a reader fills a composite's contours together as one outline): the
+    // components go, with their headers, places and metrics.
+    const auto glyphAt = [&](quint32 glyph) {
+        const qsizetype from = offsetOf(glyph);
+        return glyf.mid(from, offsetOf(glyph + 1) - from);
+    };
+    QHash<quint32, int> uses; // how often each glyph is a component
+    QList<std::optional<QList<Component>>> parts;
+    for (const quint32 glyph : order) {
+        parts << placedComponentsOf(glyphAt(glyph));
+        for (const Component& c : parts.last().value_or(QList<Component>()))
+            ++uses[c.glyph];
+    }
+    QHash<quint32, QByteArray> merged; // a composite → its simple glyph
+    QSet<quint32> absorbed;
+    for (qsizetype k = 0; k < order.size(); ++k) {
+        if (!parts[k])
+            continue;
+        Outline outline;
+        bool fits = true;
+        for (const Component& c : *parts[k]) {
+            const bool own = c.shifted && uses.value(c.glyph) == 1 && numbers.value(c.glyph) >= glyphs.size()
+                             && (!(c.flags & 0x0200) || metrics.advance(c.glyph) == metrics.advance(order[k]));
+            const std::optional<Outline> part = own ? outlineOf(glyphAt(c.glyph)) : std::nullopt;
+            if (!part || outline.xs.size() + part->xs.size() > 0xFFFF) {
+                fits = false;
+                break;
+            }
+            const quint16 base = quint16(outline.xs.size());
+            for (const quint16 end : part->ends)
+                outline.ends << quint16(base + end);
+            for (qsizetype p = 0; p < part->xs.size(); ++p) {
+                outline.xs << part->xs[p] + c.dx;
+                outline.ys << part->ys[p] + c.dy;
+                outline.onCurve << part->onCurve[p];
+                fits = fits && std::abs(outline.xs.last()) < 0x8000 && std::abs(outline.ys.last()) < 0x8000;
+            }
+        }
+        if (!fits)
+            continue;
+        merged.insert(order[k], simpleGlyph(outline));
+        for (const Component& c : *parts[k])
+            absorbed.insert(c.glyph);
+    }
+    for (qsizetype k = order.size() - 1; k >= glyphs.size(); --k)
+        if (absorbed.contains(order[k]))
+            order.removeAt(k);
+
     // The components, numbered freely, go last in the width they share most: glyphs at the end of
     // one width need no width of their own in the metrics (only their bearings).
     QHash<quint16, int> componentWidths;
@@ -260,8 +452,8 @@ QByteArray subsetTrueType(const QRawFont& font, const QList<quint32>& glyphs)
     QList<quint32> offsets;
     const auto number = [&](quint16 glyph) { return numbers.value(glyph); };
     for (quint32 glyph : order) {
-        const qsizetype from = offsetOf(glyph), to = offsetOf(glyph + 1);
-        const std::optional<QByteArray> lean = leanGlyph(glyf.mid(from, to - from), number);
+        const auto flat = merged.constFind(glyph);
+        const std::optional<QByteArray> lean = flat != merged.cend() ? *flat : leanGlyph(glyphAt(glyph), number);
         if (!lean)
             return {};
         offsets << quint32(newGlyf.size());

@@ -377,16 +377,23 @@ QByteArray streamObject(int number, const QByteArray& dictionary, QByteArray dat
     return QByteArray::number(number) + " 0 obj\n" + written + "\nstream\n" + data + "\nendstream\nendobj\n";
 }
 
+// The entry `key` of a dictionary of the kind `kind` ("/CIDFontType2"); none in another object.
+std::optional<Entry> entryOf(const QByteArray& dictionary, QByteArrayView kind, QByteArrayView key)
+{
+    if (!dictionary.contains(kind) || !dictionary.startsWith("<<"))
+        return std::nullopt;
+    const auto entries = entriesOf(dictionary, 0, dictionary.size());
+    const auto found =
+        entries ? std::find_if(entries->cbegin(), entries->cend(), [&](const Entry& e) { return e.key == key; })
+                : QList<Entry>::const_iterator();
+    return entries && found != entries->cend() ? std::optional(*found) : std::nullopt;
+}
+
 // A CID font's dictionary with its width table written short (widthArray).
 QByteArray withShortWidths(const QByteArray& font)
 {
-    if (!font.contains("/CIDFontType2") || !font.startsWith("<<"))
-        return font;
-    const auto entries = entriesOf(font, 0, font.size());
-    const auto table =
-        entries ? std::find_if(entries->cbegin(), entries->cend(), [](const Entry& e) { return e.key == "/W"; })
-                : QList<Entry>::const_iterator();
-    const std::optional<GlyphWidths> widths = entries && table != entries->cend() ? widthTable(font) : std::nullopt;
+    const std::optional<Entry> table = entryOf(font, "/CIDFontType2", "/W");
+    const std::optional<GlyphWidths> widths = table ? widthTable(font) : std::nullopt;
     if (!widths)
         return font;
     const QByteArray written = widthArray(*widths);
@@ -394,6 +401,19 @@ QByteArray withShortWidths(const QByteArray& font)
         return font;
     QByteArray out = font;
     return out.replace(table->valueAt, table->value.size(), written);
+}
+
+// A font descriptor without its glyph set (/CIDSet, a stream of a bit a glyph that only archival
+// files must carry: readers draw without it), and the set's number into `dropped`.
+QByteArray withoutGlyphSet(const QByteArray& descriptor, QSet<int>& dropped)
+{
+    const std::optional<Entry> set = entryOf(descriptor, "/FontDescriptor", "/CIDSet");
+    if (!set || !set->value.endsWith(" R"))
+        return descriptor;
+    const qsizetype key = descriptor.lastIndexOf(set->key, set->valueAt);
+    dropped.insert(set->value.split(' ').first().toInt());
+    QByteArray out = descriptor;
+    return out.remove(key, set->valueAt + set->value.size() - key);
 }
 
 // The numbers that the values refer to ("12 0 R").
@@ -415,9 +435,13 @@ QByteArray compacted(const QByteArray& pdf)
     if (!pdf.startsWith("%PDF-1."))
         return pdf;
     QList<Entry> trailer;
-    const std::optional<QMap<int, Object>> objects = objectsOf(pdf, trailer);
+    std::optional<QMap<int, Object>> objects = objectsOf(pdf, trailer);
     if (!objects || objects->isEmpty())
         return pdf;
+    QSet<int> dropped; // the glyph sets, gone unless referred to otherwise
+    for (Object& object : *objects)
+        if (!object.content)
+            object.value = withoutGlyphSet(object.value, dropped);
 
     // The lengths written into their streams, the objects that held them go unless referred to
     // otherwise.
@@ -446,6 +470,8 @@ QByteArray compacted(const QByteArray& pdf)
     QList<int> loose;
     for (auto it = objects->cbegin(); it != objects->cend(); ++it) {
         if (it->content) {
+            if (dropped.contains(it.key()) && !referred.contains(it.key()))
+                continue;
             offsets.insert(it.key(), out.size());
             out += streamObject(it.key(), it->value, *it->content);
         } else if (!isInteger(it->value) || referred.contains(it.key())) {
