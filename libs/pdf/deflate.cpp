@@ -11,6 +11,8 @@ namespace {
 int levelOf(Effort effort)
 {
     switch (effort) {
+    case Effort::Interim:
+        return 1;
     case Effort::Pixels:
         return 6;
     case Effort::Stream:
@@ -35,7 +37,7 @@ QByteArray deflated(QByteArrayView bytes, Effort effort)
 {
     // A compressor holds its search tables (up to a few megabytes at the highest level): one a
     // thread and level, made on first use.
-    thread_local std::unique_ptr<libdeflate_compressor, FreeCompressor> compressors[3];
+    thread_local std::unique_ptr<libdeflate_compressor, FreeCompressor> compressors[4];
     auto& compressor = compressors[int(effort)];
     if (!compressor)
         compressor.reset(libdeflate_alloc_compressor(levelOf(effort)));

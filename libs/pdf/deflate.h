@@ -9,9 +9,10 @@ namespace pdf::detail {
 
 // How hard the compressor looks for repeats.
 enum class Effort {
-    Pixels, // a picture's rows: long runs of flat colour, where a deep search costs time for nothing
-    Stream, // a page's content or a small object: written once a page
-    Utmost, // what a document holds once (its font files, its object streams)
+    Interim, // a stream that a later pass reads and writes again
+    Pixels,  // a picture's rows: long runs of flat colour, where a deep search costs time for nothing
+    Stream,  // a page's content or a small object: written once a page
+    Utmost,  // what a document holds once (its font files, its object streams)
 };
 
 // The bytes as a zlib stream.

@@ -303,7 +303,7 @@ QByteArray GlyphTexts::withActualTexts(const QByteArray& pdf) const
     }
     static const QRegularExpression kFont(QStringLiteral("(/F\\d+) [-0-9.]+ Tf"));
     static const QRegularExpression kShown(QStringLiteral("<([0-9A-Fa-f]{4})> Tj"));
-    return withContents(pdf, [&](const QByteArray& content) {
+    const auto withMarks = [&](const QByteArray& content) {
         QByteArray out;
         qsizetype from = 0;
         bool marked = false;
@@ -332,7 +332,8 @@ QByteArray GlyphTexts::withActualTexts(const QByteArray& pdf) const
             marked = true;
         }
         return marked ? out + content.mid(from) : QByteArray();
-    });
+    };
+    return withContents(pdf, withMarks, Effort::Interim); // the leaner contents write the pages again
 }
 
 QHash<QString, DrawnFace> GlyphTexts::drawnFaces() const
