@@ -426,7 +426,8 @@ QByteArray subsetTrueType(const QRawFont& font, const QList<quint32>& glyphs)
         }
         if (!fits)
             continue;
-        merged.insert(order[k], simpleGlyph(outline));
+        merged.insert(order[k],
+                      outline.xs.isEmpty() ? QByteArray() : simpleGlyph(outline)); // no contours: an empty glyph
         for (const Component& c : *parts[k])
             absorbed.insert(c.glyph);
     }
@@ -585,12 +586,13 @@ QByteArray withCompressedStreams(const QByteArray& pdf)
                 break;
         }
         const QStringView dictionary = QStringView(latin).mid(open, close + 2 - open);
-        const auto stream = kStream.match(latin, close + 2, QRegularExpression::NormalMatch,
+        // Matched in the few bytes after the dictionary: a match in the whole file reads all of it first.
+        const auto stream = kStream.match(QStringView(latin).mid(close + 2, 64), 0, QRegularExpression::NormalMatch,
                                           QRegularExpression::AnchorAtOffsetMatchOption);
         const auto length = kLength.match(dictionary);
         if (!stream.hasMatch() || !length.hasMatch() || dictionary.contains(QStringLiteral("/Filter")))
             continue;
-        const qsizetype start = stream.capturedEnd(0), size = length.captured(1).toLongLong();
+        const qsizetype start = close + 2 + stream.capturedEnd(0), size = length.captured(1).toLongLong();
         if (start + size > xref || size < 64)
             continue;
         const QByteArray packed = deflated(QByteArrayView(pdf).sliced(start, size), Effort::Utmost);

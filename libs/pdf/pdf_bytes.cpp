@@ -472,16 +472,16 @@ struct Stream {
     qsizetype lengthAt = 0, lengthEnd = 0;
 };
 
-// The stream of the dictionary matched by `dictionary` (ending at "stream" and its line break, with
-// the length's object number captured first).
-std::optional<Stream> streamOf(const QString& pdf, const QRegularExpressionMatch& dictionary)
+// The stream of the dictionary matched by `dictionary` at `offset` (ending at "stream" and its line
+// break, with the length's object number captured first).
+std::optional<Stream> streamOf(const QString& pdf, const QRegularExpressionMatch& dictionary, qsizetype offset = 0)
 {
     const QString lengthHeader = QLatin1Char('\n') + dictionary.captured(1) + QStringLiteral(" 0 obj\n");
     const qsizetype lengthObject = pdf.indexOf(lengthHeader);
     if (lengthObject < 0)
         return std::nullopt;
     Stream stream;
-    stream.start = dictionary.capturedEnd(0);
+    stream.start = offset + dictionary.capturedEnd(0);
     stream.lengthAt = lengthObject + lengthHeader.size();
     stream.lengthEnd = pdf.indexOf(QLatin1Char('\n'), stream.lengthAt);
     bool isNumber = false;
@@ -515,11 +515,13 @@ QByteArray withContents(const QByteArray& pdf, const std::function<QByteArray(co
         seen.insert(number);
         const QString header = QLatin1Char('\n') + number + QStringLiteral(" 0 obj\n");
         const qsizetype object = latin.indexOf(header);
+        // Matched in the dictionary's few bytes: a match in the whole file reads all of it first.
+        const qsizetype at = object + header.size();
         const auto dictionary = object < 0
                                     ? QRegularExpressionMatch()
-                                    : kStream.match(latin, object + header.size(), QRegularExpression::NormalMatch,
+                                    : kStream.match(QStringView(latin).mid(at, 256), 0, QRegularExpression::NormalMatch,
                                                     QRegularExpression::AnchorAtOffsetMatchOption);
-        const std::optional<Stream> stream = dictionary.hasMatch() ? streamOf(latin, dictionary) : std::nullopt;
+        const std::optional<Stream> stream = dictionary.hasMatch() ? streamOf(latin, dictionary, at) : std::nullopt;
         if (!stream)
             continue;
         const QByteArray content =
