@@ -27,12 +27,28 @@ bool isSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' ||
 
 bool isDelimiter(char c) { return c != '\0' && std::strchr("()<>[]{}/%", c) != nullptr; }
 
+// An operator of two letters as one number, for telling operators apart by their letters: this
+// runs for every command of every page.
+constexpr int pairOf(char a, char b) { return (uchar(a) << 8) | uchar(b); }
+
 // Operators that put marks on the page: painting a path, showing text, an image or a shading.
 bool paints(QByteArrayView op)
 {
-    static const QByteArrayView kPainting[] = {"S",  "s",  "f",  "F",  "f*", "B", "B*", "b",
-                                               "b*", "sh", "Do", "Tj", "TJ", "'", "\""};
-    return std::find(std::begin(kPainting), std::end(kPainting), op) != std::end(kPainting);
+    if (op.size() == 1)
+        return std::strchr("SsfFBb'\"", op[0]) != nullptr && op[0] != '\0';
+    if (op.size() != 2)
+        return false;
+    switch (pairOf(op[0], op[1])) {
+    case pairOf('f', '*'):
+    case pairOf('B', '*'):
+    case pairOf('b', '*'):
+    case pairOf('s', 'h'):
+    case pairOf('D', 'o'):
+    case pairOf('T', 'j'):
+    case pairOf('T', 'J'):
+        return true;
+    }
+    return false;
 }
 
 // A number to a hundredth of a device pixel (the writer's 1200 dots an inch), without trailing
@@ -41,38 +57,64 @@ void appendNumber(QByteArray& out, double value, int decimals = 2)
 {
     static const double kScales[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
     decimals = std::clamp(decimals, 0, 6);
-    const double rounded = std::round(value * kScales[decimals]) / kScales[decimals];
-    char text[64];
-    const auto [end, error] = std::to_chars(text, text + sizeof text, rounded, std::chars_format::fixed, decimals);
-    if (error != std::errc()) { // beyond any page: as Qt writes it
-        out += QByteArray::number(rounded, 'f', decimals);
+    const double scaled = std::round(value * kScales[decimals]);
+    if (!(std::abs(scaled) < 1e15)) { // beyond any page: as Qt writes it
+        out += QByteArray::number(scaled / kScales[decimals], 'f', decimals);
         return;
     }
-    const char* last = end;
-    if (decimals > 0) {
-        while (last[-1] == '0')
-            --last;
-        if (last[-1] == '.')
-            --last;
+    // The digits of the whole number of steps, the point before the last `decimals` of them.
+    const long long steps = (long long)scaled;
+    unsigned long long rest = steps < 0 ? 0ull - (unsigned long long)steps : (unsigned long long)steps;
+    char text[32];
+    char* const end = text + sizeof text;
+    char* at = end;
+    bool trailing = true; // zeros at the end of the fraction are left out
+    for (int k = 0; k < decimals; ++k) {
+        const int digit = int(rest % 10);
+        rest /= 10;
+        if (trailing && digit == 0)
+            continue;
+        trailing = false;
+        *--at = char('0' + digit);
     }
-    if (last - text == 2 && text[0] == '-' && text[1] == '0')
-        out += '0';
-    else
-        out.append(text, last - text);
+    if (!trailing)
+        *--at = '.';
+    do {
+        *--at = char('0' + rest % 10);
+        rest /= 10;
+    } while (rest);
+    if (steps < 0)
+        *--at = '-';
+    out.append(at, end - at);
 }
 
 // The decimals that the operands of a transform or a colour keep; 0 for other operators.
 int decimalsOf(QByteArrayView op)
 {
-    if (op == "cm")
-        return 5;
-    static const QByteArrayView kColours[] = {"SC", "sc", "SCN", "scn", "RG", "rg", "G", "g", "K", "k"};
-    return std::find(std::begin(kColours), std::end(kColours), op) != std::end(kColours) ? 4 : 0;
+    switch (op.size()) {
+    case 1:
+        return op[0] == 'G' || op[0] == 'g' || op[0] == 'K' || op[0] == 'k' ? 4 : 0;
+    case 2:
+        switch (pairOf(op[0], op[1])) {
+        case pairOf('c', 'm'):
+            return 5;
+        case pairOf('S', 'C'):
+        case pairOf('s', 'c'):
+        case pairOf('R', 'G'):
+        case pairOf('r', 'g'):
+            return 4;
+        }
+        return 0;
+    case 3:
+        return op == "SCN" || op == "scn" ? 4 : 0;
+    }
+    return 0;
 }
 
 bool isPathOperator(QByteArrayView op)
 {
-    return op == "m" || op == "l" || op == "c" || op == "v" || op == "y" || op == "re";
+    return op.size() == 1 ? std::strchr("mlcvy", op[0]) != nullptr && op[0] != '\0'
+                          : op.size() == 2 && op[0] == 'r' && op[1] == 'e';
 }
 
 // The operands of a command (numbers only, as many as a path or transform command takes).
@@ -302,7 +344,6 @@ struct StateUse {
 std::optional<StateUse> stateUseOf(QByteArrayView op, bool strokedText)
 {
     constexpr StateUse kNeither{};
-    constexpr auto pair = [](char a, char b) { return (uchar(a) << 8) | uchar(b); };
     switch (op.size()) {
     case 1:
         switch (op[0]) {
@@ -349,45 +390,45 @@ std::optional<StateUse> stateUseOf(QByteArrayView op, bool strokedText)
         }
         return std::nullopt;
     case 2:
-        switch (pair(op[0], op[1])) {
-        case pair('r', 'e'):
-        case pair('W', '*'):
-        case pair('c', 'm'):
-        case pair('B', 'T'):
-        case pair('E', 'T'):
-        case pair('T', 'f'):
-        case pair('T', 'm'):
-        case pair('T', 'd'):
-        case pair('T', 'D'):
-        case pair('T', '*'):
-        case pair('T', 'c'):
-        case pair('T', 'w'):
-        case pair('T', 'z'):
-        case pair('T', 'L'):
-        case pair('T', 's'):
-        case pair('T', 'r'):
-        case pair('g', 's'):
-        case pair('r', 'i'):
-        case pair('M', 'P'):
-        case pair('D', 'P'):
+        switch (pairOf(op[0], op[1])) {
+        case pairOf('r', 'e'):
+        case pairOf('W', '*'):
+        case pairOf('c', 'm'):
+        case pairOf('B', 'T'):
+        case pairOf('E', 'T'):
+        case pairOf('T', 'f'):
+        case pairOf('T', 'm'):
+        case pairOf('T', 'd'):
+        case pairOf('T', 'D'):
+        case pairOf('T', '*'):
+        case pairOf('T', 'c'):
+        case pairOf('T', 'w'):
+        case pairOf('T', 'z'):
+        case pairOf('T', 'L'):
+        case pairOf('T', 's'):
+        case pairOf('T', 'r'):
+        case pairOf('g', 's'):
+        case pairOf('r', 'i'):
+        case pairOf('M', 'P'):
+        case pairOf('D', 'P'):
             return kNeither;
-        case pair('S', 'C'):
+        case pairOf('S', 'C'):
             return StateUse{kStrokeColour, kStrokeSpace};
-        case pair('s', 'c'):
+        case pairOf('s', 'c'):
             return StateUse{kFillColour, kFillSpace};
-        case pair('C', 'S'):
-        case pair('R', 'G'):
+        case pairOf('C', 'S'):
+        case pairOf('R', 'G'):
             return StateUse{kStrokeSpace | kStrokeColour, 0};
-        case pair('c', 's'):
-        case pair('r', 'g'):
+        case pairOf('c', 's'):
+        case pairOf('r', 'g'):
             return StateUse{kFillSpace | kFillColour, 0};
-        case pair('f', '*'):
+        case pairOf('f', '*'):
             return StateUse{0, kFill};
-        case pair('B', '*'):
-        case pair('b', '*'):
+        case pairOf('B', '*'):
+        case pairOf('b', '*'):
             return StateUse{0, kStroke | kFill};
-        case pair('T', 'j'):
-        case pair('T', 'J'):
+        case pairOf('T', 'j'):
+        case pairOf('T', 'J'):
             return StateUse{0, strokedText ? kStroke | kFill : kFill};
         }
         return std::nullopt;
