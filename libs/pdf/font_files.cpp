@@ -1,5 +1,6 @@
 #include "pdf/font_files.h"
 
+#include "pdf/deflate.h"
 #include "pdf/pdf_bytes.h"
 
 #include <QRegularExpression>
@@ -149,6 +150,149 @@ QList<quint16> componentsOf(const QByteArray& glyph)
     return found;
 }
 
+// A component of a composite glyph: the glyph, and its offset when it is only moved (its
+// arguments are a shift, and it is neither scaled nor turned).
+struct Component {
+    quint16 flags = 0, glyph = 0;
+    qint16 dx = 0, dy = 0;
+    bool shifted = false;
+};
+
+// The components of a composite glyph, in their order; none when it is not one.
+std::optional<QList<Component>> placedComponentsOf(const QByteArray& glyph)
+{
+    if (glyph.size() < 10 || qint16(u16(glyph, 0)) >= 0)
+        return std::nullopt;
+    QList<Component> found;
+    for (qsizetype at = 10;;) {
+        if (at + 4 > glyph.size())
+            return std::nullopt;
+        Component c{u16(glyph, at), u16(glyph, at + 2)};
+        at += 4;
+        const bool words = c.flags & 0x0001;
+        if (at + (words ? 4 : 2) > glyph.size())
+            return std::nullopt;
+        c.dx = words ? qint16(u16(glyph, at)) : qint8(glyph.at(at));
+        c.dy = words ? qint16(u16(glyph, at + 2)) : qint8(glyph.at(at + 1));
+        at += words ? 4 : 2;
+        c.shifted = (c.flags & 0x0002) && !(c.flags & (0x0008 | 0x0040 | 0x0080));
+        at += (c.flags & 0x0008) ? 2 : (c.flags & 0x0040) ? 4 : (c.flags & 0x0080) ? 8 : 0;
+        found << c;
+        if (!(c.flags & 0x0020))
+            return found;
+    }
+}
+
+// The points of a simple glyph: where each contour ends, each point's place and whether it is on
+// the curve.
+struct Outline {
+    QList<quint16> ends;
+    QList<bool> onCurve;
+    QList<qint32> xs, ys;
+};
+
+// The outline of a simple glyph (an empty glyph has none); none when it is not one.
+std::optional<Outline> outlineOf(const QByteArray& glyph)
+{
+    Outline outline;
+    if (glyph.isEmpty())
+        return outline;
+    const qint16 contours = qint16(u16(glyph, 0));
+    if (contours < 0 || glyph.size() < 12 + 2 * qsizetype(contours))
+        return std::nullopt;
+    for (int k = 0; k < contours; ++k)
+        outline.ends << u16(glyph, 10 + 2 * k);
+    const int points = contours ? outline.ends.last() + 1 : 0;
+    qsizetype at = 10 + 2 * qsizetype(contours);
+    at += 2 + u16(glyph, at);
+    QList<quint8> flags;
+    while (flags.size() < points) {
+        if (at >= glyph.size())
+            return std::nullopt;
+        const quint8 f = quint8(glyph.at(at++));
+        int repeat = 0;
+        if (f & 0x08) {
+            if (at >= glyph.size())
+                return std::nullopt;
+            repeat = quint8(glyph.at(at++));
+        }
+        for (int r = 0; r <= repeat; ++r)
+            flags << f;
+    }
+    if (flags.size() != points)
+        return std::nullopt;
+    // x then y, each a byte with its sign in the flags, the same as before, or a word.
+    for (const auto& [shortBit, sameBit, values] :
+         {std::tuple{0x02, 0x10, &outline.xs}, std::tuple{0x04, 0x20, &outline.ys}}) {
+        qint32 value = 0;
+        for (const quint8 f : flags) {
+            if (f & shortBit) {
+                if (at >= glyph.size())
+                    return std::nullopt;
+                const int delta = quint8(glyph.at(at++));
+                value += (f & sameBit) ? delta : -delta;
+            } else if (!(f & sameBit)) {
+                if (at + 2 > glyph.size())
+                    return std::nullopt;
+                value += qint16(u16(glyph, at));
+                at += 2;
+            }
+            *values << value;
+        }
+    }
+    for (const quint8 f : flags)
+        outline.onCurve << bool(f & 0x01);
+    return outline;
+}
+
+// A simple glyph of the outline, its points written as short as the format allows.
+QByteArray simpleGlyph(const Outline& outline)
+{
+    QByteArray out;
+    append16(out, quint16(outline.ends.size()));
+    const auto [xMin, xMax] = std::minmax_element(outline.xs.cbegin(), outline.xs.cend());
+    const auto [yMin, yMax] = std::minmax_element(outline.ys.cbegin(), outline.ys.cend());
+    const bool none = outline.xs.isEmpty();
+    for (const qint32 v : {none ? 0 : *xMin, none ? 0 : *yMin, none ? 0 : *xMax, none ? 0 : *yMax})
+        append16(out, quint16(qint16(v)));
+    for (const quint16 end : outline.ends)
+        append16(out, end);
+    append16(out, 0); // no instructions
+    QList<quint8> flags;
+    QByteArray xs, ys;
+    qint32 x = 0, y = 0;
+    for (qsizetype k = 0; k < outline.xs.size(); ++k) {
+        quint8 f = outline.onCurve[k] ? 0x01 : 0;
+        for (const auto& [delta, shortBit, sameBit, bytes] :
+             {std::tuple{outline.xs[k] - x, 0x02, 0x10, &xs}, std::tuple{outline.ys[k] - y, 0x04, 0x20, &ys}}) {
+            if (delta == 0) {
+                f |= sameBit;
+            } else if (delta >= -255 && delta <= 255) {
+                f |= shortBit | (delta > 0 ? sameBit : 0);
+                bytes->append(char(std::abs(delta)));
+            } else {
+                append16(*bytes, quint16(qint16(delta)));
+            }
+        }
+        x = outline.xs[k];
+        y = outline.ys[k];
+        flags << f;
+    }
+    for (qsizetype k = 0; k < flags.size();) {
+        qsizetype same = k + 1;
+        while (same < flags.size() && flags[same] == flags[k] && same - k <= 255)
+            ++same;
+        if (same - k > 1) {
+            out.append(char(flags[k] | 0x08));
+            out.append(char(same - k - 1));
+        } else {
+            out.append(char(flags[k]));
+        }
+        k = same;
+    }
+    return out + xs + ys;
+}
+
 // Advance widths by glyph from the horizontal metrics.
 struct Metrics {
     const QByteArray& hmtx;
@@ -241,20 +385,90 @@ QByteArray subsetTrueType(const QRawFont& font, const QList<quint32>& glyphs)
             }
     }
 
+    // A composite of components that it alone draws, each only moved, becomes one simple glyph of
+    // their contours (a reader fills a composite's contours together as one outline): the
+    // components go, with their headers, places and metrics.
+    const auto glyphAt = [&](quint32 glyph) {
+        const qsizetype from = offsetOf(glyph);
+        return glyf.mid(from, offsetOf(glyph + 1) - from);
+    };
+    QHash<quint32, int> uses; // how often each glyph is a component
+    QList<std::optional<QList<Component>>> parts;
+    for (const quint32 glyph : order) {
+        parts << placedComponentsOf(glyphAt(glyph));
+        for (const Component& c : parts.last().value_or(QList<Component>()))
+            ++uses[c.glyph];
+    }
+    QHash<quint32, QByteArray> merged; // a composite → its simple glyph
+    QSet<quint32> absorbed;
+    for (qsizetype k = 0; k < order.size(); ++k) {
+        if (!parts[k])
+            continue;
+        Outline outline;
+        bool fits = true;
+        for (const Component& c : *parts[k]) {
+            const bool own = c.shifted && uses.value(c.glyph) == 1 && numbers.value(c.glyph) >= glyphs.size()
+                             && (!(c.flags & 0x0200) || metrics.advance(c.glyph) == metrics.advance(order[k]));
+            const std::optional<Outline> part = own ? outlineOf(glyphAt(c.glyph)) : std::nullopt;
+            if (!part || outline.xs.size() + part->xs.size() > 0xFFFF) {
+                fits = false;
+                break;
+            }
+            const quint16 base = quint16(outline.xs.size());
+            for (const quint16 end : part->ends)
+                outline.ends << quint16(base + end);
+            for (qsizetype p = 0; p < part->xs.size(); ++p) {
+                outline.xs << part->xs[p] + c.dx;
+                outline.ys << part->ys[p] + c.dy;
+                outline.onCurve << part->onCurve[p];
+                fits = fits && std::abs(outline.xs.last()) < 0x8000 && std::abs(outline.ys.last()) < 0x8000;
+            }
+        }
+        if (!fits)
+            continue;
+        merged.insert(order[k],
+                      outline.xs.isEmpty() ? QByteArray() : simpleGlyph(outline)); // no contours: an empty glyph
+        for (const Component& c : *parts[k])
+            absorbed.insert(c.glyph);
+    }
+    for (qsizetype k = order.size() - 1; k >= glyphs.size(); --k)
+        if (absorbed.contains(order[k]))
+            order.removeAt(k);
+
+    // The components, numbered freely, go last in the width they share most: glyphs at the end of
+    // one width need no width of their own in the metrics (only their bearings).
+    QHash<quint16, int> componentWidths;
+    for (qsizetype k = glyphs.size(); k < order.size(); ++k)
+        ++componentWidths[metrics.advance(order[k])];
+    const auto commonest = std::max_element(componentWidths.cbegin(), componentWidths.cend());
+    if (commonest != componentWidths.cend()) {
+        const quint16 shared = commonest.key();
+        std::stable_partition(order.begin() + glyphs.size(), order.end(),
+                              [&](quint32 glyph) { return metrics.advance(glyph) != shared; });
+        for (qsizetype k = glyphs.size(); k < order.size(); ++k)
+            numbers.insert(order[k], quint16(k));
+    }
+
     QByteArray newGlyf, newHmtx;
     QList<quint32> offsets;
     const auto number = [&](quint16 glyph) { return numbers.value(glyph); };
     for (quint32 glyph : order) {
-        const qsizetype from = offsetOf(glyph), to = offsetOf(glyph + 1);
-        const std::optional<QByteArray> lean = leanGlyph(glyf.mid(from, to - from), number);
+        const auto flat = merged.constFind(glyph);
+        const std::optional<QByteArray> lean = flat != merged.cend() ? *flat : leanGlyph(glyphAt(glyph), number);
         if (!lean)
             return {};
         offsets << quint32(newGlyf.size());
         newGlyf += *lean;
         if (newGlyf.size() % 2)
             newGlyf.append('\0');
-        append16(newHmtx, metrics.advance(glyph));
-        append16(newHmtx, quint16(metrics.bearing(glyph)));
+    }
+    qsizetype longMetrics = order.size();
+    while (longMetrics > 1 && metrics.advance(order[longMetrics - 2]) == metrics.advance(order.last()))
+        --longMetrics;
+    for (qsizetype k = 0; k < order.size(); ++k) {
+        if (k < longMetrics)
+            append16(newHmtx, metrics.advance(order[k]));
+        append16(newHmtx, quint16(metrics.bearing(order[k])));
     }
     offsets << quint32(newGlyf.size());
     const bool shortLoca = newGlyf.size() < 0x20000;
@@ -271,7 +485,7 @@ QByteArray subsetTrueType(const QRawFont& font, const QList<quint32>& glyphs)
     put16(newHead, 50, shortLoca ? 0 : 1);
     qToBigEndian<quint32>(0, newHead.data() + 8);
     QByteArray newHhea = hhea.left(36);
-    put16(newHhea, 34, quint16(order.size()));
+    put16(newHhea, 34, quint16(longMetrics));
     QByteArray newMaxp = maxp.size() >= 32 ? maxp.left(32) : maxp.left(6);
     put16(newMaxp, 4, quint16(order.size()));
     if (newMaxp.size() >= 32)
@@ -286,15 +500,6 @@ QByteArray subsetTrueType(const QRawFont& font, const QList<quint32>& glyphs)
 }
 
 namespace {
-
-QByteArray inflated(const QByteArray& zlib, qsizetype expected)
-{
-    QByteArray prefixed(4, '\0');
-    qToBigEndian<quint32>(quint32(std::max<qsizetype>(expected, 1024)), prefixed.data());
-    return qUncompress(prefixed + zlib);
-}
-
-QByteArray deflated(const QByteArray& bytes) { return qCompress(bytes, 9).mid(4); } // zlib without Qt's length
 
 // Whether the writer's font file holds the noted glyphs in the noted order: as many, each as wide.
 bool sameGlyphs(const QByteArray& written, const DrawnFace& face)
@@ -347,13 +552,13 @@ QByteArray withTighterFonts(const QByteArray& pdf, const QHash<QString, DrawnFac
         const qsizetype start = file.capturedEnd(0);
         if (length <= 0 || start + length > pdf.size())
             continue;
-        const QByteArray written = inflated(pdf.mid(start, length), file.captured(1).toLongLong());
+        const QByteArray written = inflated(QByteArrayView(pdf).sliced(start, length), file.captured(1).toLongLong());
         if (written.isEmpty() || !sameGlyphs(written, *face))
             continue;
         const QByteArray subset = subsetTrueType(face->font, face->glyphs);
         if (subset.isEmpty())
             continue;
-        const QByteArray packed = deflated(subset);
+        const QByteArray packed = deflated(subset, Effort::Utmost);
         const qsizetype dictionary = object + header.size();
         edits.push_back({dictionary, start + length - dictionary,
                          "<< /Length1 " + QByteArray::number(subset.size()) + " /Length "
@@ -381,15 +586,16 @@ QByteArray withCompressedStreams(const QByteArray& pdf)
                 break;
         }
         const QStringView dictionary = QStringView(latin).mid(open, close + 2 - open);
-        const auto stream = kStream.match(latin, close + 2, QRegularExpression::NormalMatch,
+        // Matched in the few bytes after the dictionary: a match in the whole file reads all of it first.
+        const auto stream = kStream.match(QStringView(latin).mid(close + 2, 64), 0, QRegularExpression::NormalMatch,
                                           QRegularExpression::AnchorAtOffsetMatchOption);
         const auto length = kLength.match(dictionary);
         if (!stream.hasMatch() || !length.hasMatch() || dictionary.contains(QStringLiteral("/Filter")))
             continue;
-        const qsizetype start = stream.capturedEnd(0), size = length.captured(1).toLongLong();
+        const qsizetype start = close + 2 + stream.capturedEnd(0), size = length.captured(1).toLongLong();
         if (start + size > xref || size < 64)
             continue;
-        const QByteArray packed = deflated(pdf.mid(start, size));
+        const QByteArray packed = deflated(QByteArrayView(pdf).sliced(start, size), Effort::Utmost);
         if (packed.size() + 24 >= size)
             continue;
         const QByteArray written = dictionary.left(length.capturedStart(0)).toLatin1() + "/Length "

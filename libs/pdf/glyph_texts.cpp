@@ -1,4 +1,6 @@
 #include "pdf/glyph_texts.h"
+
+#include "pdf/deflate.h"
 #include "pdf/pdf_bytes.h"
 #include "pdf/text_arrays.h"
 
@@ -265,9 +267,45 @@ namespace {
 QString runKey(const QString& face, const QList<int>& numbers)
 {
     QString key = face;
-    for (int number : numbers)
-        key += QStringLiteral(" %1").arg(number, 4, 16, QLatin1Char('0')).toUpper();
+    key.reserve(face.size() + 5 * numbers.size());
+    for (int number : numbers) {
+        key += u' ';
+        const QString hex = QString::number(number, 16).toUpper();
+        for (qsizetype pad = hex.size(); pad < 4; ++pad)
+            key += u'0';
+        key += hex;
+    }
     return key;
+}
+
+bool isHex(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
+
+// The font resource that a text object sets first ("/F12 9 Tf"); empty when it sets none.
+QByteArrayView fontSetIn(QByteArrayView object)
+{
+    for (qsizetype at = object.indexOf("/F"); at >= 0; at = object.indexOf("/F", at + 2)) {
+        qsizetype end = at + 2;
+        while (end < object.size() && object[end] >= '0' && object[end] <= '9')
+            ++end;
+        qsizetype size = end + 1;
+        while (size < object.size()
+               && ((object[size] >= '0' && object[size] <= '9') || object[size] == '-' || object[size] == '.'))
+            ++size;
+        if (end > at + 2 && end < object.size() && object[end] == ' ' && size > end + 1
+            && object.sliced(size).startsWith(" Tf"))
+            return object.sliced(at, end - at);
+    }
+    return {};
+}
+
+// The glyphs a text object shows one by one ("<0001> Tj"), in their order.
+QList<int> glyphsShownIn(QByteArrayView object)
+{
+    QList<int> numbers;
+    for (qsizetype at = object.indexOf("> Tj"); at >= 0; at = object.indexOf("> Tj", at + 4))
+        if (at >= 5 && object[at - 5] == '<' && std::all_of(object.begin() + at - 4, object.begin() + at, isHex))
+            numbers << QByteArray(object.sliced(at - 4, 4).data(), 4).toInt(nullptr, 16);
+    return numbers;
 }
 
 QByteArray hexText(const QString& text) { return "<FEFF" + hexUtf16(text).toLatin1() + '>'; }
@@ -299,9 +337,7 @@ QByteArray GlyphTexts::withActualTexts(const QByteArray& pdf) const
         const auto m = it.next();
         faces.insert("/F" + m.captured(1).toLatin1(), m.captured(2));
     }
-    static const QRegularExpression kFont(QStringLiteral("(/F\\d+) [-0-9.]+ Tf"));
-    static const QRegularExpression kShown(QStringLiteral("<([0-9A-Fa-f]{4})> Tj"));
-    return withContents(pdf, [&](const QByteArray& content) {
+    const auto withMarks = [&](const QByteArray& content) {
         QByteArray out;
         qsizetype from = 0;
         bool marked = false;
@@ -311,14 +347,12 @@ QByteArray GlyphTexts::withActualTexts(const QByteArray& pdf) const
             const qsizetype end = content.indexOf("\nET\n", begin);
             if (end < 0)
                 break;
-            const QString object = QString::fromLatin1(content.mid(begin, end - begin));
-            const auto font = kFont.match(object);
-            QList<int> numbers;
-            for (auto it = kShown.globalMatch(object); it.hasNext();)
-                numbers << it.next().captured(1).toInt(nullptr, 16);
-            const auto text = font.hasMatch()
-                                  ? m_actualTexts.constFind(runKey(faces.value(font.captured(1).toLatin1()), numbers))
-                                  : m_actualTexts.constEnd();
+            const QByteArrayView object = QByteArrayView(content).sliced(begin, end - begin);
+            const QByteArrayView font = fontSetIn(object);
+            const auto text =
+                !font.isEmpty()
+                    ? m_actualTexts.constFind(runKey(faces.value(font.toByteArray()), glyphsShownIn(object)))
+                    : m_actualTexts.constEnd();
             if (text == m_actualTexts.constEnd())
                 continue;
             out += content.mid(from, begin - from);
@@ -330,7 +364,8 @@ QByteArray GlyphTexts::withActualTexts(const QByteArray& pdf) const
             marked = true;
         }
         return marked ? out + content.mid(from) : QByteArray();
-    });
+    };
+    return withContents(pdf, withMarks, Effort::Interim); // the leaner contents write the pages again
 }
 
 QHash<QString, DrawnFace> GlyphTexts::drawnFaces() const
@@ -389,7 +424,7 @@ QByteArray GlyphTexts::apply(const QByteArray& pdf) const
             if (!text.isEmpty())
                 entries.push_back({cid, text});
         }
-        const QByteArray map = qCompress(textMap(entries), 9).mid(4); // a zlib stream without Qt's length
+        const QByteArray map = deflated(textMap(entries), Effort::Utmost);
         const qsizetype dictionary = object + header.size();
         edits.push_back({dictionary, start + length - dictionary,
                          "<< /Length " + QByteArray::number(map.size()) + " /Filter /FlateDecode >>\nstream\n" + map});

@@ -1,5 +1,7 @@
 #include "pdf/object_streams.h"
 
+#include "pdf/deflate.h"
+
 #include "pdf/text_arrays.h"
 
 #include <QHash>
@@ -143,19 +145,6 @@ std::optional<QList<Entry>> entriesOf(const QByteArray& b, qsizetype start, qsiz
         entries.push_back({b.sliced(at, keyEnd - at), b.sliced(value, valueEnd - value), value - start});
         at = valueEnd;
     }
-}
-
-QByteArray deflated(const QByteArray& bytes) { return qCompress(bytes, 9).mid(4); } // zlib without Qt's length
-
-// Pixels compressed at the default level: the highest takes several times as long on the long
-// runs of flat colour that pictures have, for a hundredth of their bytes.
-QByteArray pictureDeflated(const QByteArray& bytes) { return qCompress(bytes, 6).mid(4); }
-
-QByteArray inflated(const QByteArray& zlib)
-{
-    QByteArray prefixed(4, '\0');
-    qToBigEndian<quint32>(quint32(std::max<qsizetype>(zlib.size() * 4, 1024)), prefixed.data());
-    return qUncompress(prefixed + zlib);
 }
 
 // The bytes a number takes, big-endian, at least one.
@@ -350,7 +339,7 @@ std::optional<std::pair<QByteArray, QByteArray>> predictedImage(const QList<Entr
     if (values.value("/Subtype") != "/Image" || values.value("/BitsPerComponent") != "8" || colours == 0 || width <= 0
         || raw.size() != qsizetype(width) * colours * height)
         return std::nullopt;
-    const QByteArray packed = pictureDeflated(predicted(raw, width * colours, colours));
+    const QByteArray packed = deflated(predicted(raw, width * colours, colours), Effort::Pixels);
     const QByteArray parameters = "<< /Predictor 15 /Colors " + QByteArray::number(colours)
                                   + " /BitsPerComponent 8 /Columns " + QByteArray::number(width) + " >>";
     if (packed.size() + parameters.size() + 14 >= bytes)
@@ -388,16 +377,23 @@ QByteArray streamObject(int number, const QByteArray& dictionary, QByteArray dat
     return QByteArray::number(number) + " 0 obj\n" + written + "\nstream\n" + data + "\nendstream\nendobj\n";
 }
 
+// The entry `key` of a dictionary of the kind `kind` ("/CIDFontType2"); none in another object.
+std::optional<Entry> entryOf(const QByteArray& dictionary, QByteArrayView kind, QByteArrayView key)
+{
+    if (!dictionary.contains(kind) || !dictionary.startsWith("<<"))
+        return std::nullopt;
+    const auto entries = entriesOf(dictionary, 0, dictionary.size());
+    const auto found =
+        entries ? std::find_if(entries->cbegin(), entries->cend(), [&](const Entry& e) { return e.key == key; })
+                : QList<Entry>::const_iterator();
+    return entries && found != entries->cend() ? std::optional(*found) : std::nullopt;
+}
+
 // A CID font's dictionary with its width table written short (widthArray).
 QByteArray withShortWidths(const QByteArray& font)
 {
-    if (!font.contains("/CIDFontType2") || !font.startsWith("<<"))
-        return font;
-    const auto entries = entriesOf(font, 0, font.size());
-    const auto table =
-        entries ? std::find_if(entries->cbegin(), entries->cend(), [](const Entry& e) { return e.key == "/W"; })
-                : QList<Entry>::const_iterator();
-    const std::optional<GlyphWidths> widths = entries && table != entries->cend() ? widthTable(font) : std::nullopt;
+    const std::optional<Entry> table = entryOf(font, "/CIDFontType2", "/W");
+    const std::optional<GlyphWidths> widths = table ? widthTable(font) : std::nullopt;
     if (!widths)
         return font;
     const QByteArray written = widthArray(*widths);
@@ -405,6 +401,19 @@ QByteArray withShortWidths(const QByteArray& font)
         return font;
     QByteArray out = font;
     return out.replace(table->valueAt, table->value.size(), written);
+}
+
+// A font descriptor without its glyph set (/CIDSet, a stream of a bit a glyph that only archival
+// files must carry: readers draw without it), and the set's number into `dropped`.
+QByteArray withoutGlyphSet(const QByteArray& descriptor, QSet<int>& dropped)
+{
+    const std::optional<Entry> set = entryOf(descriptor, "/FontDescriptor", "/CIDSet");
+    if (!set || !set->value.endsWith(" R"))
+        return descriptor;
+    const qsizetype key = descriptor.lastIndexOf(set->key, set->valueAt);
+    dropped.insert(set->value.split(' ').first().toInt());
+    QByteArray out = descriptor;
+    return out.remove(key, set->valueAt + set->value.size() - key);
 }
 
 // The numbers that the values refer to ("12 0 R").
@@ -426,9 +435,13 @@ QByteArray compacted(const QByteArray& pdf)
     if (!pdf.startsWith("%PDF-1."))
         return pdf;
     QList<Entry> trailer;
-    const std::optional<QMap<int, Object>> objects = objectsOf(pdf, trailer);
+    std::optional<QMap<int, Object>> objects = objectsOf(pdf, trailer);
     if (!objects || objects->isEmpty())
         return pdf;
+    QSet<int> dropped; // the glyph sets, gone unless referred to otherwise
+    for (Object& object : *objects)
+        if (!object.content)
+            object.value = withoutGlyphSet(object.value, dropped);
 
     // The lengths written into their streams, the objects that held them go unless referred to
     // otherwise.
@@ -457,6 +470,8 @@ QByteArray compacted(const QByteArray& pdf)
     QList<int> loose;
     for (auto it = objects->cbegin(); it != objects->cend(); ++it) {
         if (it->content) {
+            if (dropped.contains(it.key()) && !referred.contains(it.key()))
+                continue;
             offsets.insert(it.key(), out.size());
             out += streamObject(it.key(), it->value, *it->content);
         } else if (!isInteger(it->value) || referred.contains(it.key())) {
@@ -473,7 +488,7 @@ QByteArray compacted(const QByteArray& pdf)
             body += withShortWidths(objects->value(number).value) + '\n';
             packed.insert(number, {stream, int(k)});
         }
-        const QByteArray data = deflated(index + body);
+        const QByteArray data = deflated(QByteArray(index + body), Effort::Utmost);
         offsets.insert(stream, out.size());
         out += QByteArray::number(stream) + " 0 obj\n<</Type/ObjStm/N " + QByteArray::number(count) + "/First "
                + QByteArray::number(index.size()) + "/Length " + QByteArray::number(data.size())
@@ -518,7 +533,7 @@ QByteArray compacted(const QByteArray& pdf)
             rows += char(uchar(row[k]) - uchar(above[k]));
         above = row;
     }
-    const QByteArray data = deflated(rows);
+    const QByteArray data = deflated(rows, Effort::Utmost);
     QByteArray dictionary = "<</Type/XRef/Size " + QByteArray::number(size) + "/W[1 " + QByteArray::number(w2) + ' '
                             + QByteArray::number(w3) + "]/DecodeParms<</Columns " + QByteArray::number(columns)
                             + "/Predictor 12>>";

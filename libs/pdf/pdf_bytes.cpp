@@ -1,5 +1,6 @@
 #include "pdf/pdf_bytes.h"
 
+#include "pdf/deflate.h"
 #include "pdf/text_arrays.h"
 
 #include <QBuffer>
@@ -26,46 +27,106 @@ bool isSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' ||
 
 bool isDelimiter(char c) { return c != '\0' && std::strchr("()<>[]{}/%", c) != nullptr; }
 
+// An operator of two letters as one number, for telling operators apart by their letters: this
+// runs for every command of every page.
+constexpr int pairOf(char a, char b) { return (uchar(a) << 8) | uchar(b); }
+
 // Operators that put marks on the page: painting a path, showing text, an image or a shading.
 bool paints(QByteArrayView op)
 {
-    static const QByteArrayView kPainting[] = {"S",  "s",  "f",  "F",  "f*", "B", "B*", "b",
-                                               "b*", "sh", "Do", "Tj", "TJ", "'", "\""};
-    return std::find(std::begin(kPainting), std::end(kPainting), op) != std::end(kPainting);
+    if (op.size() == 1)
+        return std::strchr("SsfFBb'\"", op[0]) != nullptr && op[0] != '\0';
+    if (op.size() != 2)
+        return false;
+    switch (pairOf(op[0], op[1])) {
+    case pairOf('f', '*'):
+    case pairOf('B', '*'):
+    case pairOf('b', '*'):
+    case pairOf('s', 'h'):
+    case pairOf('D', 'o'):
+    case pairOf('T', 'j'):
+    case pairOf('T', 'J'):
+        return true;
+    }
+    return false;
 }
 
 // A number to a hundredth of a device pixel (the writer's 1200 dots an inch), without trailing
-// zeros: a hundredth of a dot is far below what any printer places.
-QByteArray shortNumber(double value, int decimals = 2)
+// zeros, after `out`: a hundredth of a dot is far below what any printer places.
+void appendNumber(QByteArray& out, double value, int decimals = 2)
 {
     static const double kScales[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
-    const double scale = kScales[std::clamp(decimals, 0, 6)];
-    QByteArray text = QByteArray::number(std::round(value * scale) / scale, 'f', decimals);
-    while (text.endsWith('0'))
-        text.chop(1);
-    if (text.endsWith('.'))
-        text.chop(1);
-    return text == "-0" ? QByteArray("0") : text;
+    decimals = std::clamp(decimals, 0, 6);
+    const double scaled = std::round(value * kScales[decimals]);
+    if (!(std::abs(scaled) < 1e15)) { // beyond any page: as Qt writes it
+        out += QByteArray::number(scaled / kScales[decimals], 'f', decimals);
+        return;
+    }
+    // The digits of the whole number of steps, the point before the last `decimals` of them.
+    const long long steps = (long long)scaled;
+    unsigned long long rest = steps < 0 ? 0ull - (unsigned long long)steps : (unsigned long long)steps;
+    char text[32];
+    char* const end = text + sizeof text;
+    char* at = end;
+    bool trailing = true; // zeros at the end of the fraction are left out
+    for (int k = 0; k < decimals; ++k) {
+        const int digit = int(rest % 10);
+        rest /= 10;
+        if (trailing && digit == 0)
+            continue;
+        trailing = false;
+        *--at = char('0' + digit);
+    }
+    if (!trailing)
+        *--at = '.';
+    do {
+        *--at = char('0' + rest % 10);
+        rest /= 10;
+    } while (rest);
+    if (steps < 0)
+        *--at = '-';
+    out.append(at, end - at);
 }
 
 // The decimals that the operands of a transform or a colour keep; 0 for other operators.
 int decimalsOf(QByteArrayView op)
 {
-    if (op == "cm")
-        return 5;
-    static const QByteArrayView kColours[] = {"SC", "sc", "SCN", "scn", "RG", "rg", "G", "g", "K", "k"};
-    return std::find(std::begin(kColours), std::end(kColours), op) != std::end(kColours) ? 4 : 0;
+    switch (op.size()) {
+    case 1:
+        return op[0] == 'G' || op[0] == 'g' || op[0] == 'K' || op[0] == 'k' ? 4 : 0;
+    case 2:
+        switch (pairOf(op[0], op[1])) {
+        case pairOf('c', 'm'):
+            return 5;
+        case pairOf('S', 'C'):
+        case pairOf('s', 'c'):
+        case pairOf('R', 'G'):
+        case pairOf('r', 'g'):
+            return 4;
+        }
+        return 0;
+    case 3:
+        return op == "SCN" || op == "scn" ? 4 : 0;
+    }
+    return 0;
 }
 
 bool isPathOperator(QByteArrayView op)
 {
-    return op == "m" || op == "l" || op == "c" || op == "v" || op == "y" || op == "re";
+    return op.size() == 1 ? std::strchr("mlcvy", op[0]) != nullptr && op[0] != '\0'
+                          : op.size() == 2 && op[0] == 'r' && op[1] == 'e';
 }
 
-// The operands of a command (numbers only), or none when one is not a number.
-std::optional<QList<double>> numbersOf(QByteArrayView operands)
+// The operands of a command (numbers only, as many as a path or transform command takes).
+struct Numbers {
+    double values[6];
+    int count = 0;
+};
+
+// The operands of a command, or none when one is not a number or there are more than six.
+std::optional<Numbers> numbersOf(QByteArrayView operands)
 {
-    QList<double> numbers;
+    Numbers numbers;
     const char* at = operands.data();
     const char* const end = at + operands.size();
     while (at < end) {
@@ -78,9 +139,9 @@ std::optional<QList<double>> numbersOf(QByteArrayView operands)
             ++at;
         double value = 0;
         const auto [stop, error] = std::from_chars(start, at, value);
-        if (error != std::errc() || stop != at)
+        if (error != std::errc() || stop != at || numbers.count == 6)
             return std::nullopt;
-        numbers << value;
+        numbers.values[numbers.count++] = value;
     }
     return numbers;
 }
@@ -195,25 +256,26 @@ QByteArray leanContent(const QByteArray& content)
             continue; // a name or a number: an operand
         if (word == "BI" || word == "ID" || word == "EI")
             return {}; // inline image data is not read here
-        QByteArray text(data + command, end - command);
         const QByteArrayView operands(data + command, end - command - word.size());
+        const qsizetype written = out.size(); // where this command goes
         command = -1;
+        bool rewritten = false;
         if (word == "BT") {
             exactX = exactY = shownX = shownY = 0;
         } else if (const int decimals = decimalsOf(word)) {
             // A transform's scale and turn to a hundred-thousandth, its move to a hundredth of a
             // device pixel; a colour to a ten-thousandth, far below a step of its 256.
             if (const auto numbers = numbersOf(operands)) {
-                text.clear();
-                for (qsizetype k = 0; k < numbers->size(); ++k)
-                    text += shortNumber(numbers->at(k), word == "cm" && k >= 4 ? 2 : decimals) + ' ';
-                text += word;
+                for (int k = 0; k < numbers->count; ++k) {
+                    appendNumber(out, numbers->values[k], word == "cm" && k >= 4 ? 2 : decimals);
+                    out += ' ';
+                }
+                rewritten = true;
             }
         } else if (word == "Td" || isPathOperator(word)) {
             if (const auto numbers = numbersOf(operands)) {
-                text.clear();
-                for (qsizetype k = 0; k < numbers->size(); ++k) {
-                    double value = numbers->at(k);
+                for (int k = 0; k < numbers->count; ++k) {
+                    double value = numbers->values[k];
                     if (word == "Td" && k < 2) {
                         double& exact = k == 0 ? exactX : exactY;
                         double& shown = k == 0 ? shownX : shownY;
@@ -221,13 +283,19 @@ QByteArray leanContent(const QByteArray& content)
                         value = std::round((exact - shown) * 100) / 100;
                         shown += value;
                     }
-                    text += shortNumber(value) + ' ';
+                    appendNumber(out, value);
+                    out += ' ';
                 }
-                text += word;
+                rewritten = true;
             }
         }
+        if (rewritten)
+            out += word;
+        else
+            out.append(operands.data(), operands.size() + word.size());
+        out += '\n';
         if (word == "q") {
-            groups.push_back({out.size(), false});
+            groups.push_back({written, false});
         } else if (word == "Q") {
             if (groups.empty())
                 return {};
@@ -242,11 +310,197 @@ QByteArray leanContent(const QByteArray& content)
         } else if (paints(word) && !groups.empty()) {
             groups.back().paints = true;
         }
-        out += text;
-        out += '\n';
     }
     if (!groups.empty() || command >= 0)
         return {};
+    return out;
+}
+
+namespace {
+
+// The parts of the graphics state that withoutUnusedState follows, a bit each.
+enum StatePart : unsigned {
+    kStrokeSpace = 1 << 0,
+    kStrokeColour = 1 << 1,
+    kFillSpace = 1 << 2,
+    kFillColour = 1 << 3,
+    kLineWidth = 1 << 4,
+    kLineCap = 1 << 5,
+    kLineJoin = 1 << 6,
+    kDash = 1 << 7,
+    kMiter = 1 << 8,
+    kAllParts = (1 << 9) - 1,
+};
+constexpr unsigned kStroke = kStrokeSpace | kStrokeColour | kLineWidth | kLineCap | kLineJoin | kDash | kMiter;
+constexpr unsigned kFill = kFillSpace | kFillColour;
+
+struct StateUse {
+    unsigned sets = 0;  // the parts the operator sets
+    unsigned needs = 0; // the parts it reads (a colour reads its space)
+};
+
+// What an operator does with the parts; none for an operator that may read any of them (an
+// XObject, a shading, one this does not know). Told by its letters, as this runs for every command.
+std::optional<StateUse> stateUseOf(QByteArrayView op, bool strokedText)
+{
+    constexpr StateUse kNeither{};
+    switch (op.size()) {
+    case 1:
+        switch (op[0]) {
+        case 'm':
+        case 'l':
+        case 'c':
+        case 'v':
+        case 'y':
+        case 'h':
+        case 'W':
+        case 'n':
+        case 'i':
+        case 'q':
+        case 'Q':
+            return kNeither;
+        case 'G':
+        case 'K':
+            return StateUse{kStrokeSpace | kStrokeColour, 0};
+        case 'g':
+        case 'k':
+            return StateUse{kFillSpace | kFillColour, 0};
+        case 'w':
+            return StateUse{kLineWidth, 0};
+        case 'J':
+            return StateUse{kLineCap, 0};
+        case 'j':
+            return StateUse{kLineJoin, 0};
+        case 'd':
+            return StateUse{kDash, 0};
+        case 'M':
+            return StateUse{kMiter, 0};
+        case 'S':
+        case 's':
+            return StateUse{0, kStroke};
+        case 'f':
+        case 'F':
+            return StateUse{0, kFill};
+        case 'B':
+        case 'b':
+            return StateUse{0, kStroke | kFill};
+        case '\'':
+        case '"':
+            return StateUse{0, strokedText ? kStroke | kFill : kFill};
+        }
+        return std::nullopt;
+    case 2:
+        switch (pairOf(op[0], op[1])) {
+        case pairOf('r', 'e'):
+        case pairOf('W', '*'):
+        case pairOf('c', 'm'):
+        case pairOf('B', 'T'):
+        case pairOf('E', 'T'):
+        case pairOf('T', 'f'):
+        case pairOf('T', 'm'):
+        case pairOf('T', 'd'):
+        case pairOf('T', 'D'):
+        case pairOf('T', '*'):
+        case pairOf('T', 'c'):
+        case pairOf('T', 'w'):
+        case pairOf('T', 'z'):
+        case pairOf('T', 'L'):
+        case pairOf('T', 's'):
+        case pairOf('T', 'r'):
+        case pairOf('g', 's'):
+        case pairOf('r', 'i'):
+        case pairOf('M', 'P'):
+        case pairOf('D', 'P'):
+            return kNeither;
+        case pairOf('S', 'C'):
+            return StateUse{kStrokeColour, kStrokeSpace};
+        case pairOf('s', 'c'):
+            return StateUse{kFillColour, kFillSpace};
+        case pairOf('C', 'S'):
+        case pairOf('R', 'G'):
+            return StateUse{kStrokeSpace | kStrokeColour, 0};
+        case pairOf('c', 's'):
+        case pairOf('r', 'g'):
+            return StateUse{kFillSpace | kFillColour, 0};
+        case pairOf('f', '*'):
+            return StateUse{0, kFill};
+        case pairOf('B', '*'):
+        case pairOf('b', '*'):
+            return StateUse{0, kStroke | kFill};
+        case pairOf('T', 'j'):
+        case pairOf('T', 'J'):
+            return StateUse{0, strokedText ? kStroke | kFill : kFill};
+        }
+        return std::nullopt;
+    case 3:
+        if (op == "SCN")
+            return StateUse{kStrokeColour, kStrokeSpace};
+        if (op == "scn")
+            return StateUse{kFillColour, kFillSpace};
+        if (op == "BDC" || op == "BMC" || op == "EMC")
+            return kNeither;
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+QByteArray withoutUnusedState(const QByteArray& content)
+{
+    if (content.contains('(') || !content.endsWith('\n'))
+        return {};
+    QList<QByteArrayView> lines;
+    for (qsizetype at = 0; at < content.size();) {
+        const qsizetype end = content.indexOf('\n', at);
+        lines << QByteArrayView(content).sliced(at, end - at);
+        at = end + 1;
+    }
+    // Text may be stroked once a text render mode is set anywhere.
+    const bool strokedText = content.startsWith("Tr\n") || content.contains(" Tr\n");
+    // From the end back: the parts that what follows reads (`live`); a group's start gives back
+    // what stood before it, and what the group reads of it.
+    std::vector<bool> keep(lines.size(), true);
+    std::vector<unsigned> outer;
+    unsigned live = 0;
+    bool changed = false;
+    for (qsizetype k = lines.size() - 1; k >= 0; --k) {
+        const QByteArrayView line = lines[k];
+        const qsizetype space = line.lastIndexOf(' ');
+        const QByteArrayView op = space < 0 ? line : line.sliced(space + 1);
+        if (op == "Q") {
+            outer.push_back(live);
+            live = 0; // what the group sets ends with it
+            continue;
+        }
+        if (op == "q") {
+            if (outer.empty())
+                return {};
+            live |= outer.back();
+            outer.pop_back();
+            continue;
+        }
+        const std::optional<StateUse> use = stateUseOf(op, strokedText);
+        if (!use) {
+            live = kAllParts;
+            continue;
+        }
+        if (use->sets && !(use->sets & live)) {
+            keep[size_t(k)] = false;
+            changed = true;
+            continue;
+        }
+        live = (live & ~use->sets) | use->needs;
+    }
+    if (!outer.empty() || !changed)
+        return {};
+    QByteArray out;
+    out.reserve(content.size());
+    for (qsizetype k = 0; k < lines.size(); ++k)
+        if (keep[size_t(k)]) {
+            out += lines[k];
+            out += '\n';
+        }
     return out;
 }
 
@@ -259,16 +513,16 @@ struct Stream {
     qsizetype lengthAt = 0, lengthEnd = 0;
 };
 
-// The stream of the dictionary matched by `dictionary` (ending at "stream" and its line break, with
-// the length's object number captured first).
-std::optional<Stream> streamOf(const QString& pdf, const QRegularExpressionMatch& dictionary)
+// The stream of the dictionary matched by `dictionary` at `offset` (ending at "stream" and its line
+// break, with the length's object number captured first).
+std::optional<Stream> streamOf(const QString& pdf, const QRegularExpressionMatch& dictionary, qsizetype offset = 0)
 {
     const QString lengthHeader = QLatin1Char('\n') + dictionary.captured(1) + QStringLiteral(" 0 obj\n");
     const qsizetype lengthObject = pdf.indexOf(lengthHeader);
     if (lengthObject < 0)
         return std::nullopt;
     Stream stream;
-    stream.start = dictionary.capturedEnd(0);
+    stream.start = offset + dictionary.capturedEnd(0);
     stream.lengthAt = lengthObject + lengthHeader.size();
     stream.lengthEnd = pdf.indexOf(QLatin1Char('\n'), stream.lengthAt);
     bool isNumber = false;
@@ -287,7 +541,7 @@ void replaceStream(QList<std::tuple<qsizetype, qsizetype, QByteArray>>& edits, c
 
 } // namespace
 
-QByteArray withContents(const QByteArray& pdf, const std::function<QByteArray(const QByteArray&)>& edit)
+QByteArray withContents(const QByteArray& pdf, const std::function<QByteArray(const QByteArray&)>& edit, Effort effort)
 {
     static const QRegularExpression kContents(QStringLiteral("/Contents (\\d+) 0 R"));
     static const QRegularExpression kStream(
@@ -302,20 +556,20 @@ QByteArray withContents(const QByteArray& pdf, const std::function<QByteArray(co
         seen.insert(number);
         const QString header = QLatin1Char('\n') + number + QStringLiteral(" 0 obj\n");
         const qsizetype object = latin.indexOf(header);
+        // Matched in the dictionary's few bytes: a match in the whole file reads all of it first.
+        const qsizetype at = object + header.size();
         const auto dictionary = object < 0
                                     ? QRegularExpressionMatch()
-                                    : kStream.match(latin, object + header.size(), QRegularExpression::NormalMatch,
+                                    : kStream.match(QStringView(latin).mid(at, 256), 0, QRegularExpression::NormalMatch,
                                                     QRegularExpression::AnchorAtOffsetMatchOption);
-        const std::optional<Stream> stream = dictionary.hasMatch() ? streamOf(latin, dictionary) : std::nullopt;
+        const std::optional<Stream> stream = dictionary.hasMatch() ? streamOf(latin, dictionary, at) : std::nullopt;
         if (!stream)
             continue;
-        QByteArray compressed(4, '\0');
-        qToBigEndian<quint32>(quint32(std::max<qsizetype>(stream->length * 8, 1024)), compressed.data());
-        compressed += pdf.mid(stream->start, stream->length);
-        const QByteArray content = qUncompress(compressed);
+        const QByteArray content =
+            inflated(QByteArrayView(pdf).sliced(stream->start, stream->length), stream->length * 8);
         const QByteArray edited = content.isEmpty() ? QByteArray() : edit(content);
         if (!edited.isEmpty())
-            replaceStream(edits, *stream, qCompress(edited, 9).mid(4)); // a zlib stream without Qt's length
+            replaceStream(edits, *stream, deflated(edited, effort));
     }
     return edits.isEmpty() ? pdf : editedPdf(pdf, edits);
 }
@@ -324,12 +578,14 @@ QByteArray withLeanContents(const QByteArray& pdf)
 {
     const QHash<QByteArray, GlyphWidths> fonts = fontWidths(pdf);
     return withContents(pdf, [&](const QByteArray& content) {
-        const QByteArray lean = leanContent(content);
+        QByteArray lean = leanContent(content);
         if (lean.isEmpty())
-            return QByteArray();
+            return content; // compressed again all the same: an earlier pass may have left it loose
+        if (QByteArray used = withoutUnusedState(lean); !used.isEmpty())
+            lean = std::move(used);
         const QByteArray arrays = withTextArrays(lean, fonts);
         const QByteArray& written = arrays.isEmpty() ? lean : arrays;
-        return written.size() < content.size() ? written : QByteArray();
+        return written.size() < content.size() ? written : content;
     });
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // Passes over the bytes of a PDF that the Qt writer made: edits that keep its cross-reference table
 // right, page contents without what draws nothing, and lighter photos.
+#include "pdf/deflate.h"
+
 #include <QByteArray>
 #include <QList>
 #include <functional>
@@ -12,14 +14,17 @@ namespace pdf::detail {
 // Each edit is (start, length, replacement); edits do not overlap.
 QByteArray editedPdf(const QByteArray& pdf, QList<std::tuple<qsizetype, qsizetype, QByteArray>> edits);
 
-// The PDF with each page's content as `edit` gives it back (an empty result: as it is).
-QByteArray withContents(const QByteArray& pdf, const std::function<QByteArray(const QByteArray&)>& edit);
+// The PDF with each page's content as `edit` gives it back (an empty result: as it is), compressed
+// with `effort`.
+QByteArray withContents(const QByteArray& pdf, const std::function<QByteArray(const QByteArray&)>& edit,
+                        Effort effort = Effort::Stream);
 
 // The page contents without the groups ("q" … "Q") that draw nothing. The writer writes its whole
 // state (the transform, the pen, the line style) every time the painter's state is restored or
 // its transform changed and then used, drawn or not; a group that only sets state changes nothing.
-// A content stream this does not read (an inline image, unbalanced groups) stays as it is. The
-// glyphs of a line of text are shown as one array (withTextArrays).
+// A content stream this does not read (an inline image, unbalanced groups) keeps its operators. The
+// glyphs of a line of text are shown as one array (withTextArrays). Every content is compressed
+// again, as the last pass that writes it.
 QByteArray withLeanContents(const QByteArray& pdf);
 
 // The quality the pictures that the writer compresses as photos (JPEG) are kept at: the writer's
@@ -32,5 +37,12 @@ QByteArray withLighterPhotos(const QByteArray& pdf);
 // The operators of one content stream without the groups that draw nothing; empty when the stream
 // is not one this reads.
 QByteArray leanContent(const QByteArray& content);
+
+// A content stream written one command a line (as leanContent writes it) without the commands
+// that set a part of the state (a colour, the line's width, cap, join or dash) which nothing
+// drawn after them uses before it is set again or its group ends: the writer sets the whole pen
+// wherever its transform changes. Empty when nothing is left out, or the stream has commands
+// this does not read (strings in parentheses, inline images).
+QByteArray withoutUnusedState(const QByteArray& content);
 
 } // namespace pdf::detail

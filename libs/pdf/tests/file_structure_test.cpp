@@ -124,6 +124,9 @@ TEST_F(PdfFileStructure, SmallObjectsArePackedBehindACrossReferenceStream)
     // of the number line, one width each, are one range.
     const QByteArray all = pdf_test::unpacked(bytes);
     EXPECT_EQ(QString::fromLatin1(all).count(QStringLiteral("/Subtype /Type0")), 4);
+    // Their descriptors name the font file, not the glyph set that only archival files carry.
+    EXPECT_EQ(QString::fromLatin1(all).count(QStringLiteral("/FontFile2 ")), 4);
+    EXPECT_FALSE(all.contains("/CIDSet"));
     static const QRegularExpression kRoboto(
         QStringLiteral(
             "/Subtype /CIDFontType2\\s*/BaseFont /[A-Z]{6}\\+Roboto-Regular(?:(?!endobj).)*?/W (\\[.*?\\] ?\\])"),

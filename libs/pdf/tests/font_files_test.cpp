@@ -167,8 +167,8 @@ TEST(PdfFontFiles, EmbeddedFontsHoldTheDrawnGlyphsInTheirOwnOutlinesAndOnlyWhatA
         if (font.face == u"Roboto-Regular")
             EXPECT_LT(detail::trueTypeTables(font.file).value("glyf").size(), 40 * 130);
 
-    // Every stream is compressed (contents, font files, text maps, glyph sets) but the few bytes
-    // that compression would make longer.
+    // Every stream is compressed (contents, font files, text maps) but the few bytes that
+    // compression would make longer; no glyph sets (only archival files carry them).
     const QString latin = QString::fromLatin1(pdf);
     static const QRegularExpression kObject(QStringLiteral("\\n(\\d+) 0 obj\\n<<"));
     int streams = 0;
@@ -182,7 +182,8 @@ TEST(PdfFontFiles, EmbeddedFontsHoldTheDrawnGlyphsInTheirOwnOutlinesAndOnlyWhatA
         ++streams;
         EXPECT_TRUE(dictionary.contains("/Filter") || data.size() < 64) << dictionary.toStdString();
     }
-    EXPECT_GE(streams, 10);
+    EXPECT_GE(streams, 9);
+    EXPECT_FALSE(pdf_test::unpacked(pdf).contains("/CIDSet"));
 }
 
 TEST(PdfFontFiles, ASubsetKeepsItsGlyphsNumbersAndTheComponentsOfComposites)
@@ -202,6 +203,28 @@ TEST(PdfFontFiles, ASubsetKeepsItsGlyphsNumbersAndTheComponentsOfComposites)
         EXPECT_NEAR(loaded.advancesForGlyphIndexes({quint32(k)}).first().x(),
                     amiri.advancesForGlyphIndexes({glyphs[k]}).first().x(), 0.01);
     }
+    // A letter alone: a composite whose parts no other glyph draws is one simple glyph of their
+    // contours, with the same outline and width.
+    const QByteArray head = amiri.fontTable("head"), loca = amiri.fontTable("loca"), glyf = amiri.fontTable("glyf");
+    const auto isComposite = [&](quint32 glyph) {
+        const qsizetype at = qFromBigEndian<quint16>(head.constData() + 50)
+                                 ? qFromBigEndian<quint32>(loca.constData() + 4 * glyph)
+                                 : 2 * qsizetype(qFromBigEndian<quint16>(loca.constData() + 2 * glyph));
+        return qFromBigEndian<qint16>(glyf.constData() + at) < 0;
+    };
+    int merged = 0;
+    for (const quint32 glyph : amiri.glyphIndexesForString(QStringLiteral("تثجخشضظغفقيبن"))) {
+        const QByteArray alone = detail::subsetTrueType(amiri, {glyph});
+        const QRawFont font(alone, 100, QFont::PreferNoHinting);
+        ASSERT_TRUE(font.isValid()) << glyph;
+        EXPECT_TRUE(sameOutline(font, 0, amiri, glyph)) << glyph;
+        EXPECT_NEAR(font.advancesForGlyphIndexes({0}).first().x(), amiri.advancesForGlyphIndexes({glyph}).first().x(),
+                    0.01);
+        merged += isComposite(glyph)
+                  && qFromBigEndian<quint16>(detail::trueTypeTables(alone).value("maxp").constData() + 4) == 1;
+    }
+    EXPECT_GE(merged, 5);
+
     EXPECT_TRUE(detail::subsetTrueType(amiri, {}).isEmpty());
     EXPECT_TRUE(detail::subsetTrueType(amiri, {quint32(1) << 20}).isEmpty()); // no such glyph
 }

@@ -2,6 +2,7 @@
 // they are drawn at a size, and photos compressed lighter than the writer's own; pages whose
 // content keeps only what draws.
 #include "pdf/document.h"
+#include "pdf/pdf_bytes.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -133,4 +134,31 @@ TEST(PdfWeight, PageContentKeepsOnlyGroupsThatDraw)
     EXPECT_EQ(operators, 10);
     // A group or two a line of text (its position and its pen), not one for each of the 21 boxes.
     EXPECT_LE(groups, 40) << groups << " groups for " << glyphs << " glyphs";
+}
+
+TEST(PdfWeight, StateThatNothingDrawnReadsIsLeftOut)
+{
+    const struct {
+        const char* what;
+        QByteArray content, lean; // lean: "" when the content stays as it is
+    } cases[] = {
+        {"a pen set before a fill", "q\n0 0 0 SCN\n1 w\n2 J\n2 j\n[]0  d\n/CSp cs\n1 0 0 scn\n0 0 9 9 re\nf\nQ\n",
+         "q\n/CSp cs\n1 0 0 scn\n0 0 9 9 re\nf\nQ\n"},
+        {"a pen that strokes", "q\n/CSp CS\n0 0 1 SCN\n2 w\n0 0 m\n5 5 l\nS\nQ\n", ""},
+        {"a width set again before the stroke", "1 w\n2 w\n0 0 m\n1 1 l\nS\n", "2 w\n0 0 m\n1 1 l\nS\n"},
+        {"a width read inside a group after it", "0.5 w\nq\n0 0 m\n1 1 l\nS\nQ\n", ""},
+        {"a width that ends with its group", "q\n3 w\nQ\n0 0 m\n1 1 l\nS\n", "q\nQ\n0 0 m\n1 1 l\nS\n"},
+        {"a width a group sets over, read after the group", "1 w\nq\n2 w\n0 0 m\nS\nQ\n0 0 m\nS\n", ""},
+        {"a colour space that the colour after it is read in", "/CSp CS\n0 0 0 SCN\n0 0 m\n1 1 l\nS\n", ""},
+        {"a colour and its space set over", "/CSp CS\n1 0 0 SCN\n/CSpg CS\n0.5 SCN\n0 0 m\nS\n",
+         "/CSpg CS\n0.5 SCN\n0 0 m\nS\n"},
+        {"a picture or form, which may read anything", "2 w\n/CSp cs\n/Im9  Do\n", ""},
+        {"text fills", "0 0 0 SCN\n0 0 0 scn\nBT\n/F1 9 Tf\n<0001> Tj\nET\n",
+         "0 0 0 scn\nBT\n/F1 9 Tf\n<0001> Tj\nET\n"},
+        {"text that may be stroked", "0 0 0 SCN\nBT\n1 Tr\n/F1 9 Tf\n<0001> Tj\nET\n", ""},
+        {"a string this does not read", "1 w\nBT\n(a b) Tj\nET\n", ""},
+        {"groups that do not close", "1 w\nQ\n", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(detail::withoutUnusedState(c.content), c.lean) << c.what;
 }
