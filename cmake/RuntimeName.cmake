@@ -21,3 +21,18 @@ function(wiramani_runtime_name library out)
   endif()
   set(${out} "${name}" PARENT_SCOPE)
 endfunction()
+
+# The run-time name (as above) of the first of `libraries` whose file name matches `pattern`, for
+# a package found with pkg-config; a configure error names `package` when there is none.
+function(wiramani_runtime_file package libraries pattern out)
+  set(file "")
+  foreach(library ${libraries})
+    if(NOT file AND library MATCHES "${pattern}")
+      wiramani_runtime_name("${library}" file)
+    endif()
+  endforeach()
+  if(NOT file)
+    message(FATAL_ERROR "no shared library to load at run time for ${package} (${libraries})")
+  endif()
+  set(${out} "${file}" PARENT_SCOPE)
+endfunction()

@@ -20,11 +20,7 @@ int main(int argc, char** argv)
 {
     useSchoolTimeZone();
     QApplication app(argc, argv);
-    // Qt loads the JPEG reader (the packaged logo of the first frame) on first use, on this thread.
-    // Loading it on a pool thread meanwhile takes it off the first frame's path; the application
-    // object waits for the pool when it ends.
-    QThreadPool::globalInstance()->start([] { QImageReader(QStringLiteral(":/image/OIP.jpg")).canRead(); });
-    prepareToolkit(app, ThemeSetup::WithWindow); // the theme's fonts and sheet follow the window's map
+    prepareToolkit(app, ThemeSetup::WithWindow); // the theme follows the window's map
 
     const BackendSettings backend = BackendSettings::load();
     if (!backend.isComplete())
@@ -37,6 +33,11 @@ int main(int argc, char** argv)
 
     AuthProvider auth;
     std::unique_ptr<PurnamaApp> root = startApplication(auth, RealtimeService::instance());
+    // Qt loads the JPEG reader (the packaged logo, drawn once the login column is built after the
+    // first frame) on first use, on the thread that reads the image. Loading it on a pool thread
+    // while the window draws its first frame takes it off the GUI thread, and leaves the cores to
+    // the start until the window has mapped; the application object waits for the pool when it ends.
+    QThreadPool::globalInstance()->start([] { QImageReader(QStringLiteral(":/image/OIP.jpg")).canRead(); });
     // Qt's TLS backend, which the first request to an https endpoint loads, is loaded the same way
     // once the window has drawn its first frame.
     toolkit::afterFirstFrame(root.get(),

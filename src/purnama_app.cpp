@@ -177,15 +177,14 @@ void prepareToolkit(QApplication& app, ThemeSetup setup)
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     // The first frame draws with the theme's font only; the other interface fonts follow it, and
     // documents register their own when they are first made (toolkit::ensureDocumentFonts).
-    if (setup == ThemeSetup::Now)
-        toolkit::registerThemeFonts();
     toolkit::afterFirstFrame(&app, [] { toolkit::registerInterfaceFonts(); });
-    AppThemeData theme = AppTheme::light();
-    // The sheet is parsed when the first widget is polished: for a window that is still empty,
-    // that can wait until it has mapped.
-    if (setup == ThemeSetup::WithWindow)
-        theme.styleSheet.clear();
-    theme.applyTo(&app);
+    // Building the theme (its colour scheme and its long style sheet) and parsing the sheet when
+    // the first widget is polished: for a window that is still empty, all of it can wait until the
+    // window has mapped (startApplication).
+    if (setup == ThemeSetup::Now) {
+        toolkit::registerThemeFonts();
+        AppTheme::light().applyTo(&app);
+    }
 }
 
 WindowPlacement initialWindowPlacement(const QRect& available, QSize minimum, const QMargins& frame, QSize preferred)
@@ -259,15 +258,16 @@ std::unique_ptr<PurnamaApp> startApplication(AuthProvider& auth, RealtimeService
     // and checked over the network while the window is up. The login screen on top moves on by
     // itself once the restore has found a user.
     auto app = std::make_unique<PurnamaApp>(auth, nullptr, PurnamaApp::Content::AfterShow);
-    // The window maps empty, before its screens exist and before the theme's fonts and style sheet
-    // are read: laying out the first screen reads the system's font configuration, and its first
-    // showing starts the system's accessibility bridge (a D-Bus connection on Linux), each costing
-    // the map tens of milliseconds. Showing maps the window at once; the screens and the fonts are in place before
-    // the event loop draws the first frame, which looks the same.
+    // The window maps empty, before its screens exist and before the theme (its fonts, palette and
+    // style sheet) is built and read: laying out the first screen reads the system's font
+    // configuration, and its first showing starts the system's accessibility bridge (a D-Bus
+    // connection on Linux), each costing the map tens of milliseconds. Showing maps the window at
+    // once; the screens and the theme are in place before the event loop draws the first frame,
+    // which looks the same.
     showFitted(app.get());
     toolkit::registerThemeFonts();    // nothing when prepareToolkit registered them
-    if (qApp->styleSheet().isEmpty()) // the sheet that prepareToolkit left to the window
-        qApp->setStyleSheet(AppTheme::light().styleSheet);
+    if (qApp->styleSheet().isEmpty()) // the theme that prepareToolkit left to the window
+        AppTheme::light().applyTo(qApp);
     app->buildContent();
     bindRealtimeToAuth(auth, realtime); // the restore's notification starts the notifier for a user
     toolkit::afterFirstFrame(app.get(), [] { supabase::SupabaseClient::instance().auth().startRestore(); });

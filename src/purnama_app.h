@@ -95,8 +95,8 @@ void showFitted(QWidget* window, QSize minimum = PurnamaApp::kMinimumSize);
 // The toolkit as the application wants it: its names, English (United States) as the only locale
 // (the toolkit's own texts stay English; the application's texts are Indonesian and format with
 // the Indonesian locale themselves), the bundled fonts and the light theme. With
-// ThemeSetup::WithWindow the theme's fonts and its style sheet are left to startApplication, which
-// sets them once the window has mapped and before its first frame is drawn.
+// ThemeSetup::WithWindow the theme (its fonts, style, palette and style sheet) is left to
+// startApplication, which sets it once the window has mapped and before its first frame is drawn.
 enum class ThemeSetup { Now, WithWindow };
 void prepareToolkit(QApplication& app, ThemeSetup setup = ThemeSetup::Now);
 

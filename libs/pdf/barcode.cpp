@@ -1,5 +1,7 @@
 #include "pdf/barcode.h"
 
+#include "platform/runtime_library.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QPainter>
@@ -10,6 +12,22 @@
 namespace pdf {
 
 namespace {
+
+// zint, loaded with the first barcode (platform/runtime_library.h): the application's start does
+// not wait for a library that only cards and labels use.
+// clang-format off
+#define WIRAMANI_ZINT_FUNCTIONS(F) F(ZBarcode_Create) F(ZBarcode_Delete) F(ZBarcode_Encode_and_Buffer_Vector)
+// clang-format on
+struct Zint {
+    WIRAMANI_ZINT_FUNCTIONS(WIRAMANI_RUNTIME_POINTER)
+};
+
+const Zint& zint()
+{
+    return platform::requiredRuntimeLibrary<BarcodeError, Zint>(
+        WIRAMANI_ZINT_FILE, [](Zint& t, const auto& resolve) { WIRAMANI_ZINT_FUNCTIONS(WIRAMANI_RUNTIME_RESOLVE) },
+        "zint");
+}
 
 // The symbol's dark modules and bars in zint's own units, and the symbol's size in them.
 struct Symbol {
@@ -22,7 +40,8 @@ Symbol encode(const Barcode& barcode)
     const QByteArray bytes = barcode.data.toUtf8();
     if (bytes.isEmpty())
         throw BarcodeError("A barcode needs data");
-    const std::unique_ptr<zint_symbol, decltype(&ZBarcode_Delete)> symbol(ZBarcode_Create(), &ZBarcode_Delete);
+    const Zint& z = zint();
+    const std::unique_ptr<zint_symbol, decltype(&ZBarcode_Delete)> symbol(z.ZBarcode_Create(), z.ZBarcode_Delete);
     if (!symbol)
         throw BarcodeError("zint could not allocate a symbol");
     const bool qr = barcode.symbology == Barcode::Symbology::Qr;
@@ -31,7 +50,7 @@ Symbol encode(const Barcode& barcode)
     symbol->show_hrt = 0;
     if (qr)
         symbol->option_1 = 1; // error correction L
-    const int status = ZBarcode_Encode_and_Buffer_Vector(
+    const int status = z.ZBarcode_Encode_and_Buffer_Vector(
         symbol.get(), reinterpret_cast<const unsigned char*>(bytes.constData()), int(bytes.size()), 0);
     if (status >= ZINT_ERROR || !symbol->vector)
         throw BarcodeError(std::string("zint: ") + symbol->errtxt);

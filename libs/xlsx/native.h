@@ -7,6 +7,8 @@
 // Their headers still give the types and constants; calls go through the tables below, which
 // required() gives or turns a failure to load into the caller's error, e.g.
 // native::required<ReadError>(native::zip, "zip").zip_fread(...). Loaded once per process and kept.
+#include "platform/runtime_library.h"
+
 #include <QString>
 #include <xlsxwriter.h>
 #include <zip.h>
@@ -29,14 +31,12 @@ namespace xlsx::native {
     F(worksheet_write_string)
 // clang-format on
 
-#define WIRAMANI_XLSX_POINTER(name) decltype(&::name) name = nullptr;
 struct Zip {
-    WIRAMANI_XLSX_ZIP_FUNCTIONS(WIRAMANI_XLSX_POINTER)
+    WIRAMANI_XLSX_ZIP_FUNCTIONS(WIRAMANI_RUNTIME_POINTER)
 };
 struct Writer {
-    WIRAMANI_XLSX_WRITER_FUNCTIONS(WIRAMANI_XLSX_POINTER)
+    WIRAMANI_XLSX_WRITER_FUNCTIONS(WIRAMANI_RUNTIME_POINTER)
 };
-#undef WIRAMANI_XLSX_POINTER
 
 // The loaded library's functions; null when it cannot be loaded, with the reason in `error`.
 const Zip* zip(QString* error);

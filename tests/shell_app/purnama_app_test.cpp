@@ -43,6 +43,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QFile>
+#include <QFontDatabase>
 #include <QGraphicsEffect>
 #include <QImage>
 #include <QJsonDocument>
@@ -765,8 +766,9 @@ TEST(WindowOnScreen, OnALaptopScreenTheWindowAndANoticeStayOnTheScreen)
     }
 }
 
-// The child half of the case above (disabled in a plain run): start-up as main() does it, on the
-// screen that the parent configured, against a backend that is not there.
+// The child half of the case above (disabled in a plain run): start-up as main() does it, the
+// theme left to the window, on the screen that the parent configured, against a backend that is
+// not there.
 TEST(WindowOnScreen, DISABLED_StartsFittedToTheScreenItRunsOn)
 {
     const QString expected = qEnvironmentVariable("WIRAMANI_TEST_WINDOW");
@@ -775,7 +777,8 @@ TEST(WindowOnScreen, DISABLED_StartsFittedToTheScreenItRunsOn)
     platform::ScopedOverride<platform::MemoryCredentialStore> credentials;
     platform::ScopedOverride<platform::ManualConnectivity> connectivity;
     platform::MemoryCredentialStore sessionStore;
-    prepareToolkit(*qApp);
+    prepareToolkit(*qApp, ThemeSetup::WithWindow);
+    EXPECT_TRUE(qApp->styleSheet().isEmpty()) << "the theme waits for the window";
     supabase::SupabaseClientOptions options;
     options.sessionStore = &sessionStore;
     options.restoreOnCreate = false;
@@ -784,6 +787,14 @@ TEST(WindowOnScreen, DISABLED_StartsFittedToTheScreenItRunsOn)
     AuthProvider auth(client);
     RealtimeService realtime(client);
     std::unique_ptr<PurnamaApp> app = startApplication(auth, realtime);
+    // The whole theme is in place before the event loop draws the first frame.
+    const AppThemeData theme = AppTheme::light();
+    EXPECT_EQ(qApp->styleSheet(), theme.styleSheet);
+    EXPECT_EQ(qApp->palette().color(QPalette::Window), AppTheme::surface());
+    EXPECT_EQ(qApp->palette().color(QPalette::Highlight), theme.palette.color(QPalette::Highlight));
+    EXPECT_EQ(qApp->font().family(), QStringLiteral("Roboto"));
+    EXPECT_EQ(qApp->font().pixelSize(), 14);
+    EXPECT_TRUE(QFontDatabase::families().contains(QStringLiteral("Roboto")));
     ASSERT_TRUE(testing_support::waitUntil([&] { return !auth.isRestoring(); }, 10000));
     ASSERT_TRUE(testing_support::waitUntil([&] { // the opening animation has ended
         auto* content = app->findChild<QWidget*>(QStringLiteral("loginContent"));
