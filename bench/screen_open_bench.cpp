@@ -4,8 +4,8 @@
 // its data is in view and painted (no progress indicator left on it and its first data widget
 // shown), then the screen closed again. Each also reports the user interface thread's processor
 // time for the opening, the longest stretch its event loop stood still (the loading indicator
-// frozen), and the requests and rows the opening read. The textbook shortage screen also reports the process's
-// resident set and heap before it opens, while it is open and after it is closed.
+// frozen), the requests and rows the opening read, and the process's resident set and heap before
+// the screen opens, while it is open and after it is closed.
 //
 // Run it through bench/screen_open.sh, which starts a localbase with the demo school in a process
 // of its own (so only the application's time and memory are measured) and passes its endpoint in
@@ -162,7 +162,6 @@ struct ScreenCase {
     const char* role;
     QString route;
     const char* dataWidget; // objectName of a widget that shows once the data is in view
-    bool memory;
 };
 
 void openScreen(benchmark::State& state, const ScreenCase& screen)
@@ -239,15 +238,12 @@ void openScreen(benchmark::State& state, const ScreenCase& screen)
     state.counters["requests"] = requests;
     state.counters["rows"] = rows;
     state.counters["loading_drawn"] = double(withProgress) / n;
-    if (screen.memory) {
-        state.counters["rss_before_mb"] = rssBefore;
-        state.counters["rss_open_mb"] = rssOpen;
-        state.counters["heap_open_growth_mb"] = heapOpen - heapBefore;
-        state.counters["rss_after_mb"] = residentMb();
-        std::fprintf(stderr,
-                     "%s: rss %.1f MB before, %.1f MB open, %.1f MB after; heap %+.1f MB open, %+.1f MB after\n",
-                     screen.name, rssBefore, rssOpen, residentMb(), heapOpen - heapBefore, heapMb() - heapBefore);
-    }
+    state.counters["rss_before_mb"] = rssBefore;
+    state.counters["rss_open_mb"] = rssOpen;
+    state.counters["heap_open_growth_mb"] = heapOpen - heapBefore;
+    state.counters["rss_after_mb"] = residentMb();
+    std::fprintf(stderr, "%s: rss %.1f MB before, %.1f MB open, %.1f MB after; heap %+.1f MB open, %+.1f MB after\n",
+                 screen.name, rssBefore, rssOpen, residentMb(), heapOpen - heapBefore, heapMb() - heapBefore);
 }
 
 } // namespace
@@ -257,14 +253,13 @@ int main(int argc, char** argv)
     BenchApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     static const ScreenCase kScreens[] = {
-        {"BookShortage", "kurikulum", "kurikulum", AppRoutes::kurikulumBookShortageReport, "classLedger", true},
-        {"KurangMampu", "bendahara", "bendahara", AppRoutes::bendaharaKurangMampu, "studentName", false},
-        {"SppArchive", "bendahara", "bendahara", AppRoutes::bendaharaSppArchive, "studentName", false},
-        {"WaliKelasSppArchive", "walikelas", "wali_kelas", AppRoutes::waliKelasSppArchive, "studentName", false},
-        {"TeacherAttendanceReport", "kurikulum", "kurikulum", AppRoutes::kurikulumTeacherAttendanceReport, "nameCell",
-         false},
-        {"Panduan", "kurikulum", "kurikulum", AppRoutes::panduan, "summaryBox", false},
-        {"TahfidzRecap", "musrif", "musrif", AppRoutes::musrifTahfidzRecap, "studentCell", false},
+        {"BookShortage", "kurikulum", "kurikulum", AppRoutes::kurikulumBookShortageReport, "classLedger"},
+        {"KurangMampu", "bendahara", "bendahara", AppRoutes::bendaharaKurangMampu, "studentName"},
+        {"SppArchive", "bendahara", "bendahara", AppRoutes::bendaharaSppArchive, "studentName"},
+        {"WaliKelasSppArchive", "walikelas", "wali_kelas", AppRoutes::waliKelasSppArchive, "studentName"},
+        {"TeacherAttendanceReport", "kurikulum", "kurikulum", AppRoutes::kurikulumTeacherAttendanceReport, "nameCell"},
+        {"Panduan", "kurikulum", "kurikulum", AppRoutes::panduan, "summaryBox"},
+        {"TahfidzRecap", "musrif", "musrif", AppRoutes::musrifTahfidzRecap, "studentCell"},
     };
     int status = 0;
     try {

@@ -53,15 +53,6 @@ QJsonArray textArray(const QStringList& texts)
     return array;
 }
 
-QList<supabase::FilterValue> filterValues(const QStringList& texts)
-{
-    QList<supabase::FilterValue> values;
-    values.reserve(texts.size());
-    for (const QString& text : texts)
-        values << text;
-    return values;
-}
-
 // The columns of `data` whose text values are kept trimmed; an emptied optional column is null.
 QJsonObject trimmedColumns(QJsonObject data, const QStringList& columns, const QStringList& nullWhenEmpty = {})
 {
@@ -928,27 +919,17 @@ QCoro::Task<> AdminService::syncBookClassAssignments(QString bookId, QStringList
     }
 }
 
-QCoro::Task<AdminService::ShortageClassReads> AdminService::readShortageClass(AdminService service, QString classId,
-                                                                              QStringList bookIds)
-{
-    ShortageClassReads reads;
-    reads.students = co_await service.getStudentsByClass(classId);
-    // A class without students or without mandatory books is left out of the report anyway.
-    if (reads.students.isEmpty() || bookIds.isEmpty())
-        co_return reads;
-    auto query =
-        service.m_client->from(QStringLiteral("book_assignments")).select(QStringLiteral("id, student_id, book_id"));
-    query.eq(QStringLiteral("class_id"), classId).inFilter(QStringLiteral("book_id"), filterValues(bookIds));
-    reads.held = co_await query.fetchAll();
-    co_return reads;
-}
-
 QCoro::Task<QList<QJsonObject>> AdminService::getBookShortageReport()
 {
     AdminService self = *this; // kept in this frame: the caller may drop its service meanwhile
-    // The catalogue, the books' classes and the classes side by side.
-    auto [books, bookClasses, classes] =
-        co_await toolkit::whenAll(self.getBooks(), self.getBookClassAssignments(), self.getClasses());
+    // The catalogue, the books' classes, the classes, the students and the copies of mandatory
+    // books handed out, side by side: the round trips stay the same however many classes the
+    // school has.
+    auto copies = self.m_client->from(QStringLiteral("book_assignments"))
+                      .select(QStringLiteral("id, student_id, book_id, class_id, books!inner(type)"));
+    copies.eq(QStringLiteral("books.type"), QStringLiteral("wajib"));
+    auto [books, bookClasses, classes, everyStudent, held] = co_await toolkit::whenAll(
+        self.getBooks(), self.getBookClassAssignments(), self.getClasses(), self.getStudents(), copies.fetchAll());
     QList<BookModel> mandatory;
     for (const BookModel& book : books)
         if (book.isWajib())
@@ -960,27 +941,21 @@ QCoro::Task<QList<QJsonObject>> AdminService::getBookShortageReport()
     for (const BookClassAssignmentModel& assignment : bookClasses)
         classesOfBook[assignment.bookId].insert(assignment.classId);
 
-    // Each class's mandatory books, then the students and copies of every class read side by side,
-    // so the round trips stay the same however many classes the school has.
-    QList<QList<BookModel>> booksOfClass;
-    std::vector<QCoro::Task<ShortageClassReads>> reads;
-    for (const ClassModel& klass : classes) {
-        const QList<BookModel> books = booksForClass(mandatory, classesOfBook, klass.id);
-        QStringList bookIds;
-        for (const BookModel& book : books)
-            bookIds << book.id;
-        booksOfClass << books;
-        reads.push_back(readShortageClass(self, klass.id, bookIds));
-    }
-    const std::vector<ShortageClassReads> read = co_await toolkit::whenAll(std::move(reads));
+    // Each class's students, by lower-cased name, and the books its students hold as its copies.
+    QHash<QString, QList<StudentModel>> studentsOfClass;
+    for (const StudentModel& student : everyStudent)
+        if (student.classId)
+            studentsOfClass[*student.classId] << student;
+    QHash<QString, QJsonArray> heldInClass;
+    for (const QJsonValue& copy : held)
+        heldInClass[copy.toObject().value(QStringLiteral("class_id")).toString()].append(copy);
 
     QList<QJsonObject> report;
-    for (qsizetype c = 0; c < classes.size(); ++c) {
-        const ClassModel& klass = classes.at(c);
-        const QList<StudentModel>& students = read.at(std::size_t(c)).students;
+    for (const ClassModel& klass : classes) {
+        const QList<StudentModel> students = studentsOfClass.value(klass.id);
         if (students.isEmpty())
             continue;
-        const QList<BookModel>& books = booksOfClass.at(c);
+        const QList<BookModel> books = booksForClass(mandatory, classesOfBook, klass.id);
         if (books.isEmpty())
             continue;
 
@@ -1012,9 +987,8 @@ QCoro::Task<QList<QJsonObject>> AdminService::getBookShortageReport()
         QStringList bookIds;
         for (const BookModel& book : books)
             bookIds << book.id;
-        const QJsonArray& held = read.at(std::size_t(c)).held;
         QHash<QString, QSet<QString>> booksOfStudent;
-        for (const QJsonValue& value : held) {
+        for (const QJsonValue& value : heldInClass.value(klass.id)) {
             const QJsonObject row = value.toObject();
             booksOfStudent[row.value(QStringLiteral("student_id")).toString()].insert(
                 row.value(QStringLiteral("book_id")).toString());

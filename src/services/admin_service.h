@@ -259,14 +259,6 @@ public:
     static QStringList resetRemovesWith(const QString& key);
 
 private:
-    // One class's students and its copies of `bookIds`, for the shortage report.
-    struct ShortageClassReads {
-        QList<StudentModel> students;
-        QJsonArray held;
-    };
-    static QCoro::Task<ShortageClassReads> readShortageClass(AdminService service, QString classId,
-                                                             QStringList bookIds);
-
     // Builds the links of `rows`, filling each link's access class names with one read of the
     // classes they name.
     QCoro::Task<QList<LinkModel>> linksWithClassNames(QJsonArray rows);

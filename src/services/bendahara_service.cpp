@@ -86,10 +86,13 @@ QCoro::Task<QMap<int, double>> BendaharaService::getSppSettingsMap()
     co_return prices;
 }
 
-QCoro::Task<QList<SppPaymentModel>> BendaharaService::getPayments(int year)
+QCoro::Task<QList<SppPaymentModel>> BendaharaService::getPayments(int year, std::optional<QString> classId)
 {
-    auto query = m_client->from(QStringLiteral("spp_payments")).select();
+    auto query = m_client->from(QStringLiteral("spp_payments"))
+                     .select(classId ? QStringLiteral("*, students!inner(class_id)") : QStringLiteral("*"));
     query.eq(QStringLiteral("year"), year);
+    if (classId)
+        query.eq(QStringLiteral("students.class_id"), *classId);
     co_return feeRecords<SppPaymentModel>(co_await query.fetchAll());
 }
 
@@ -113,10 +116,14 @@ QCoro::Task<QHash<QString, SppScholarshipModel>> BendaharaService::getScholarshi
     co_return byStudent;
 }
 
-QCoro::Task<QList<StudentModel>> BendaharaService::getStudentsWithClass()
+QCoro::Task<QList<StudentModel>> BendaharaService::getStudentsWithClass(StudentFilter filter)
 {
     auto query =
         m_client->from(QStringLiteral("students")).select(QStringLiteral("*, classes(name, code, grade, spp_amount)"));
+    if (filter.classId)
+        query.eq(QStringLiteral("class_id"), *filter.classId);
+    if (filter.economicStatus)
+        query.eq(QStringLiteral("economic_status"), *filter.economicStatus);
     query.order(QStringLiteral("full_name"));
     const QJsonArray rows = co_await query.fetchAll();
     QList<StudentModel> students;

@@ -47,14 +47,22 @@ public:
     QCoro::Task<QList<SppSettingModel>> getSppSettings();
     // Grade → monthly price; a later row of a grade replaces an earlier one.
     QCoro::Task<QMap<int, double>> getSppSettingsMap();
-    // Every payment row of the academic year starting in `year`.
-    QCoro::Task<QList<SppPaymentModel>> getPayments(int year);
+    // Every payment row of the academic year starting in `year`; only those of the students of
+    // `classId` when one is given.
+    QCoro::Task<QList<SppPaymentModel>> getPayments(int year, std::optional<QString> classId = std::nullopt);
     // Scholarships, newest first; only those whose `active` equals `active` when given.
     QCoro::Task<QList<SppScholarshipModel>> getScholarships(std::optional<bool> active = std::nullopt);
     // Student id → the student's current scholarship: the newest active one.
     QCoro::Task<QHash<QString, SppScholarshipModel>> getScholarshipMapByStudent();
-    // Every student with the class's name, code, grade and own fee, sorted by lower-cased name.
-    QCoro::Task<QList<StudentModel>> getStudentsWithClass();
+    // Which students getStudentsWithClass reads: every one, or only those of a class, of an
+    // economic status, or both.
+    struct StudentFilter {
+        std::optional<QString> classId;
+        std::optional<QString> economicStatus;
+    };
+    // The students of `filter` with the class's name, code, grade and own fee, sorted by
+    // lower-cased name.
+    QCoro::Task<QList<StudentModel>> getStudentsWithClass(StudentFilter filter = {});
     // Ledger entries newest first: dated from the local date of `from` to that of `to` (both
     // included) and of `type`, each only when given.
     QCoro::Task<QList<BendaharaTransactionModel>> getTransactionsSafe(std::optional<QDateTime> from = std::nullopt,

@@ -424,19 +424,15 @@ QCoro::Task<int> KurikulumService::generateTeacherAttendance(QDateTime date, QSt
                                                       [](const UserModel&) { return true; });
 }
 
-QCoro::Task<> KurikulumService::applyApprovedLeavesToMonth(int year, int month)
+namespace {
+
+// The month's days that the approved requests cover, as the "cuti" rows written for them, in the
+// order of the requests and their days (a later request over the same day wins, as it would one
+// call at a time).
+QJsonArray leaveDaysOfMonth(const QList<TeacherLeaveModel>& leaves, int year, int month)
 {
-    KurikulumService self = *this;
-    const QDate first = monthStart(year, month);
-    const QDate last = monthEnd(year, month);
-    QList<TeacherLeaveModel> leaves;
-    try {
-        leaves = co_await self.getApprovedLeavesForMonth(year, month);
-    } catch (...) {
-        rethrowGuarded(kSaveFailed);
-    }
-    // Every covered day in one call, written in the order of the requests and their days (a later
-    // request over the same day wins, as it would one call at a time).
+    const QDate first = KurikulumService::monthStart(year, month);
+    const QDate last = KurikulumService::monthEnd(year, month);
     QJsonArray days;
     for (const TeacherLeaveModel& leave : leaves) {
         const QDate from = std::max(leave.startDate.date(), first);
@@ -448,7 +444,73 @@ QCoro::Task<> KurikulumService::applyApprovedLeavesToMonth(int year, int month)
                             {QStringLiteral("status"), QStringLiteral("cuti")},
                             {QStringLiteral("notes"), QString(QStringLiteral("Cuti (auto): ") + leave.reason)}});
     }
-    co_await self.upsertTeacherAttendanceBatch(days);
+    return days;
+}
+
+// Whether the month's rows already hold every day as writing `days` would leave it: the status
+// and the note of the last row given for the day.
+bool leaveDaysStored(const QJsonArray& days, const QList<TeacherAttendanceModel>& records)
+{
+    const auto key = [](const QString& teacherId, const QString& day) -> QString {
+        return teacherId + QLatin1Char('|') + day;
+    };
+    QHash<QString, QJsonObject> wanted;
+    for (const QJsonValue& day : days) {
+        const QJsonObject row = day.toObject();
+        wanted.insert(
+            key(row.value(QStringLiteral("teacher_id")).toString(), row.value(QStringLiteral("date")).toString()), row);
+    }
+    QHash<QString, const TeacherAttendanceModel*> stored;
+    for (const TeacherAttendanceModel& record : records)
+        stored.insert(key(record.teacherId, isoDay(record.date.date())), &record);
+    for (auto it = wanted.cbegin(); it != wanted.cend(); ++it) {
+        const TeacherAttendanceModel* record = stored.value(it.key());
+        if (!record || record->status != it->value(QStringLiteral("status")).toString()
+            || record->notes != std::optional<QString>(it->value(QStringLiteral("notes")).toString()))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QCoro::Task<QList<TeacherLeaveModel>> KurikulumService::approvedLeavesToApply(int year, int month)
+{
+    KurikulumService self = *this;
+    QList<TeacherLeaveModel> leaves;
+    try {
+        leaves = co_await self.getApprovedLeavesForMonth(year, month);
+    } catch (...) {
+        rethrowGuarded(kSaveFailed);
+    }
+    co_return leaves;
+}
+
+QCoro::Task<> KurikulumService::applyApprovedLeavesToMonth(int year, int month)
+{
+    KurikulumService self = *this;
+    const QList<TeacherLeaveModel> leaves = co_await self.approvedLeavesToApply(year, month);
+    // Every covered day in one call.
+    co_await self.upsertTeacherAttendanceBatch(leaveDaysOfMonth(leaves, year, month));
+}
+
+QCoro::Task<KurikulumService::TeacherMonth> KurikulumService::getTeacherMonthWithLeaves(QDate month)
+{
+    KurikulumService self = *this;
+    const int year = month.year();
+    const int number = month.month();
+    auto read = co_await toolkit::whenAll(self.approvedLeavesToApply(year, number),
+                                          self.getTeacherAttendanceMonthly(year, number), self.getTeachers());
+    const QList<TeacherLeaveModel> leaves = std::move(std::get<0>(read));
+    QList<TeacherAttendanceModel> records = std::move(std::get<1>(read));
+    QList<UserModel> teachers = std::move(std::get<2>(read));
+    // Once the month's leave is in its rows, opening the month again reads it in one round trip.
+    const QJsonArray days = leaveDaysOfMonth(leaves, year, number);
+    if (!leaveDaysStored(days, records)) {
+        co_await self.upsertTeacherAttendanceBatch(days);
+        records = co_await self.getTeacherAttendanceMonthly(year, number);
+    }
+    co_return TeacherMonth{std::move(records), std::move(teachers)};
 }
 
 // ---- Leave requests -----------------------------------------------------------------------------

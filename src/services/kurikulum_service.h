@@ -127,6 +127,11 @@ public:
         QList<UserModel> teachers;
     };
     QCoro::Task<TeacherMonth> getTeacherMonth(QDate month);
+    // The same month with its approved leave applied first, as applyApprovedLeavesToMonth writes
+    // it: the requests, the month and the staff list are read side by side, and the covered days
+    // are written, and the month read again, only when one of them does not hold its "cuti" yet.
+    // A failed read of the requests or a failed write: "Gagal menyimpan data: ".
+    QCoro::Task<TeacherMonth> getTeacherMonthWithLeaves(QDate month);
     // The timetable rows of a weekday (1 Monday … 7 Sunday) as maps with `classes.name`,
     // `subjects.name` and the teacher's name, latest start first; empty on any failure.
     QCoro::Task<QList<QJsonObject>> getSchedulesForDay(int weekday);
@@ -179,6 +184,8 @@ public:
     static QDate monthEnd(int year, int month) { return QDate(year, month, 1).addMonths(1).addDays(-1); }
 
 private:
+    // The approved requests of the month, a failed read told as a failed write of them.
+    QCoro::Task<QList<TeacherLeaveModel>> approvedLeavesToApply(int year, int month);
     QCoro::Task<> _updateWhereId(QString table, QString id, QJsonObject data, QString prefix);
     QCoro::Task<> _deleteWhereId(QString table, QString id);
 

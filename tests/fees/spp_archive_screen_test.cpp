@@ -87,9 +87,11 @@ TEST_F(SppArchiveScreenTest, CountsArrearsOverEveryStudentAndTheFilteredOnes)
     signIn(QStringLiteral("bendahara@t.id"), QString::fromLatin1(ts::kStaffPassword));
     navigator->pushNamed(AppRoutes::bendaharaSppArchive);
     ASSERT_TRUE(ts::waitUntil([&] { return archive() && !archive()->isLoading(); }, 8000));
-    EXPECT_EQ(archive()->findChild<QLabel*>("archiveSummary")->text(),
-              "Tahun Ajaran 2025/2026\nTotal siswa terekap: 7 (semua siswa, tanpa batas kelas)\n"
-              "Siswa lunas (12/12): 1 • Siswa belum lunas (12/12): 6\nBelum lunas (jatuh tempo): 45 • Total sel: 84");
+    EXPECT_EQ(
+        archive()->findChild<QLabel*>("archiveSummary")->text(),
+        "Tahun Ajaran 2025/2026\nTotal siswa terekap: 7 (semua siswa, tanpa batas kelas)\n"
+        "Siswa lunas (12/12): 1 • Siswa belum lunas (12/12): 6\nBelum lunas (jatuh tempo): 45 • Total sel (12 bulan × "
+        "7 siswa): 84");
     EXPECT_EQ(archive()->findChild<QLabel*>("archiveArrears")->text(), "Siswa menunggak: 5");
     // No payment: nine crosses (July to March), three dashes (April to June).
     const QString citra = QStringLiteral("5a000000-0000-4000-8000-000000000003");
@@ -112,7 +114,7 @@ TEST_F(SppArchiveScreenTest, CountsArrearsOverEveryStudentAndTheFilteredOnes)
     EXPECT_TRUE(archive()
                     ->findChild<QLabel*>("archiveSummary")
                     ->text()
-                    .endsWith("Belum lunas (jatuh tempo): 45 • Total sel: 36"));
+                    .endsWith("Belum lunas (jatuh tempo): 45 • Total sel (12 bulan × 3 siswa): 36"));
     ASSERT_NO_FATAL_FAILURE(ts::chooseEntry(filter, QStringLiteral("Tanpa Kelas (-)")));
     EXPECT_TRUE(ts::waitUntil([&] { return archive()->filteredStudents().size() == 1; }));
     EXPECT_EQ(archive()->filteredStudents().first().fullName, "Gita Ayu");
@@ -227,6 +229,10 @@ TEST_F(SppArchiveDemoTest, TheCountersOfTheDemoYearSayWhatTheyCountBesideTheTick
                                      .arg(students - fullYear)))
         << summary.toStdString();
     EXPECT_FALSE(summary.contains(QStringLiteral("belum bayar"))) << "they have paid what is due";
+    // The month boxes of the table: twelve for each student shown.
+    EXPECT_TRUE(
+        summary.endsWith(QStringLiteral("Total sel (12 bulan × %1 siswa): %2").arg(students).arg(12 * students)))
+        << summary.toStdString();
     window.resize(1366, 768);
     ASSERT_TRUE(ts::waitUntil([&] { return screen->width() == 1366; }));
     ts::saveGrab(&window, QStringLiteral("spp_archive_demo"));

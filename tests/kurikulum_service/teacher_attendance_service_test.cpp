@@ -298,6 +298,46 @@ TEST_F(TeacherAttendanceServiceTest, ApprovedLeaveIsWrittenAcrossTheMonthsEdgeAn
     EXPECT_TRUE(ts::waitFor(service.getTeacherLeavesForDate(QDateTime(QDate(2025, 2, 4), QTime(0, 0)))).isEmpty());
 }
 
+// The monthly grid's read: the month's leave is written the first time and whenever a day lost its
+// "cuti"; a month that already holds it is read in one round of reads side by side, with no write.
+TEST_F(TeacherAttendanceServiceTest, TheMonthWithItsLeaveWritesOnlyWhatADayDoesNotHoldYet)
+{
+    KurikulumService service = serviceAs("kur@sekolah.test");
+    addLeave(teacher, "2025-03-03", "2025-03-04", "disetujui");
+    sql(QStringLiteral("INSERT INTO teacher_attendance (teacher_id, date, status) VALUES ('%1', '2025-03-05', 'hadir')")
+            .arg(teacher));
+    const auto cutiDays = [&](const KurikulumService::TeacherMonth& month) {
+        QStringList days;
+        for (const TeacherAttendanceModel& r : month.records)
+            if (r.teacherId == teacher && r.status == QLatin1String("cuti"))
+                days << r.date.toString("dd") + ' ' + r.notes.value_or(QString());
+        days.sort();
+        return days;
+    };
+    const QStringList applied({"03 Cuti (auto): sakit", "04 Cuti (auto): sakit"});
+    const KurikulumService::TeacherMonth first = ts::waitFor(service.getTeacherMonthWithLeaves(QDate(2025, 3, 1)));
+    EXPECT_EQ(cutiDays(first), applied) << "written, then the month read again";
+    EXPECT_EQ(dayRow(teacher, "2025-03-04"), "cuti|Cuti (auto): sakit");
+    EXPECT_EQ(dayRow(teacher, "2025-03-05"), "hadir|");
+    EXPECT_FALSE(first.teachers.isEmpty());
+
+    const QString stamps = sql("SELECT string_agg(updated_at::text, ',' ORDER BY date) FROM teacher_attendance");
+    RequestCount count(lastClient());
+    const KurikulumService::TeacherMonth again = ts::waitFor(service.getTeacherMonthWithLeaves(QDate(2025, 3, 20)));
+    EXPECT_EQ(count.requests, 3) << "the requests, the month and the staff list; no write, no second read";
+    EXPECT_EQ(cutiDays(again), applied);
+    EXPECT_EQ(again.records.size(), first.records.size());
+    EXPECT_EQ(sql("SELECT string_agg(updated_at::text, ',' ORDER BY date) FROM teacher_attendance"), stamps);
+
+    // A day set otherwise meanwhile gets its "cuti" back, as applying the month's leave gives it.
+    sql(QStringLiteral("UPDATE teacher_attendance SET status = 'hadir', notes = NULL WHERE teacher_id = '%1' "
+                       "AND date = '2025-03-03'")
+            .arg(teacher));
+    const KurikulumService::TeacherMonth mended = ts::waitFor(service.getTeacherMonthWithLeaves(QDate(2025, 3, 1)));
+    EXPECT_EQ(cutiDays(mended), applied);
+    EXPECT_EQ(dayRow(teacher, "2025-03-03"), "cuti|Cuti (auto): sakit");
+}
+
 TEST_F(TeacherAttendanceServiceTest, ARequestIsReviewedOnceAndDeletingAnApprovedOneTakesBackItsAutomaticDays)
 {
     KurikulumService service = serviceAs("kur@sekolah.test");

@@ -153,7 +153,8 @@ QCoro::Task<> BendaharaKurangMampuScreen::_load()
     render();
     try {
         BendaharaService service = *m_service;
-        auto studentsTask = service.getStudentsWithClass();
+        // The low-income students alone: the register shows no other.
+        auto studentsTask = service.getStudentsWithClass({.economicStatus = QStringLiteral("kurang_mampu")});
         auto scholarshipsTask = service.getScholarships(true);
         QList<StudentModel> students = co_await std::move(studentsTask);
         QList<SppScholarshipModel> scholarships = co_await std::move(scholarshipsTask);

@@ -180,13 +180,14 @@ void BendaharaSppArchiveScreen::render()
     const int total = int(m_students.size());
     m_summary->setText(QStringLiteral("Tahun Ajaran %1/%2\nTotal siswa terekap: %3 (semua siswa, tanpa batas kelas)\n"
                                       "Siswa lunas (12/12): %4 • Siswa belum lunas (12/12): %5\n"
-                                      "Belum lunas (jatuh tempo): %6 • Total sel: %7")
+                                      "Belum lunas (jatuh tempo): %6 • Total sel (12 bulan × %7 siswa): %8")
                            .arg(m_year)
                            .arg(m_year + 1)
                            .arg(total)
                            .arg(fullyPaid)
                            .arg(total - fullyPaid)
                            .arg(dueCells)
+                           .arg(shown.size())
                            .arg(12 * shown.size()));
     m_arrears->setText(QStringLiteral("Siswa menunggak: %1").arg(inArrears));
 

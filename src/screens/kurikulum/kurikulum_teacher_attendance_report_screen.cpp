@@ -231,9 +231,8 @@ KurikulumTeacherAttendanceReportScreen::~KurikulumTeacherAttendanceReportScreen(
 QCoro::Task<KurikulumService::TeacherMonth> KurikulumTeacherAttendanceReportScreen::readMonth(KurikulumService service,
                                                                                               QDate month)
 {
-    // The month's approved leave is written as "cuti" before the month is read.
-    co_await service.applyApprovedLeavesToMonth(month.year(), month.month());
-    co_return co_await service.getTeacherMonth(month);
+    // The month's approved leave is written as "cuti" before the month is shown.
+    co_return co_await service.getTeacherMonthWithLeaves(month);
 }
 
 int KurikulumTeacherAttendanceReportScreen::_daysInMonth() const

@@ -86,7 +86,7 @@ bool WaliKelasSppArchiveScreen::isLoading() const { return m_loads->isPending();
 
 namespace {
 
-// The teacher's class and, when there is one, the year's fees of every student.
+// The teacher's class and, when there is one, the year's fees of its students.
 struct ArchiveRead {
     std::optional<ClassModel> klass;
     QList<StudentModel> students;
@@ -102,9 +102,11 @@ QCoro::Task<ArchiveRead> readArchive(WaliKelasService service, BendaharaService 
     ArchiveRead read;
     read.klass = found.klass;
     if (read.klass) {
-        // The three reads side by side.
+        // The class's students and their payments alone, and the scholarships, side by side.
+        const QString classId = read.klass->id;
         std::tie(read.students, read.payments, read.scholarships) =
-            co_await toolkit::whenAll(fees.getStudentsWithClass(), fees.getPayments(year), fees.getScholarships(true));
+            co_await toolkit::whenAll(fees.getStudentsWithClass({.classId = classId}), fees.getPayments(year, classId),
+                                      fees.getScholarships(true));
     }
     co_return read;
 }
@@ -150,8 +152,10 @@ void WaliKelasSppArchiveScreen::render()
     }
     const int total = int(m_students.size());
     m_band->setText(
-        QStringLiteral("<b style='color:%1'>Tahun Ajaran %2/%3</b><br>Kelas: %4 • Total siswa: %5<br>"
-                       "Lunas (12/12): %6 • Belum bayar: %7<br>Belum lunas (jatuh tempo): %8 • Total sel: %9")
+        QStringLiteral(
+            "<b style='color:%1'>Tahun Ajaran %2/%3</b><br>Kelas: %4 • Total siswa: %5<br>"
+            "Lunas (12/12): %6 • Belum bayar: %7<br>Belum lunas (jatuh tempo): %8 • Total sel (12 bulan × %5 "
+            "siswa): %9")
             .arg(material::kDeepPurple500.name())
             .arg(m_book.year())
             .arg(m_book.year() + 1)
