@@ -2,7 +2,9 @@
 
 #include "support/async.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QTimeZone>
 #include <stdexcept>
 
 namespace testing_support {
@@ -32,7 +34,12 @@ localbase::testing::TestServerOptions demoSchoolOptions()
     if (!seed.open(QIODevice::ReadOnly))
         throw std::runtime_error("cannot read supabase/seed.sql");
     localbase::testing::TestServerOptions options;
-    options.setupSql = QStringLiteral("SET wiramani.demo_password = '%1';\n").arg(QLatin1String(kDemoPassword))
+    // The seed writes the school's today (Western Indonesian Time) into its rows, and the seeded
+    // database is made once and cloned for every test that asks for it with the same text: the
+    // day in the text gives a run that passes midnight there a seed of the new day.
+    const QDate schoolDay = QDateTime::currentDateTimeUtc().toTimeZone(QTimeZone(7 * 3600)).date();
+    options.setupSql = QStringLiteral("-- the school's day: %1\n").arg(schoolDay.toString(Qt::ISODate))
+                       + QStringLiteral("SET wiramani.demo_password = '%1';\n").arg(QLatin1String(kDemoPassword))
                        + QString::fromUtf8(seed.readAll());
     return options;
 }
