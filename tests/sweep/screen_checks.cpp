@@ -432,12 +432,24 @@ QList<Finding> sidewaysPages(const QWidget* root, const QWidget* window)
         bool zoomable = false;
         for (const QWidget* up = area; up && !zoomable; up = up->parentWidget())
             zoomable = up->inherits("ZoomableScrollView");
-        const int content = area->widget()->width();
-        if (!zoomable && content > area->viewport()->width() + kSlack)
-            out << finding(kSideways, area,
-                           QStringLiteral("content %1 px wide in a viewport of %2 px")
-                               .arg(content)
-                               .arg(area->viewport()->width()));
+        const QWidget* page = area->widget();
+        const int content = page->width();
+        const int room = area->viewport()->width();
+        if (zoomable || content <= room + kSlack)
+            continue;
+        // The narrowest widget that reaches past the viewport's right edge names what is too wide.
+        const QWidget* widest = nullptr;
+        for (const QWidget* w : page->findChildren<QWidget*>()) {
+            if (!shown(w) || w->mapTo(page, QPoint(w->width(), 0)).x() <= room + kSlack)
+                continue;
+            if (!widest || w->width() < widest->width())
+                widest = w;
+        }
+        out << finding(kSideways, area,
+                       QStringLiteral("content %1 px wide in a viewport of %2 px%3")
+                           .arg(content)
+                           .arg(room)
+                           .arg(widest ? QStringLiteral(", past its edge: ") + widgetName(widest) : QString()));
     }
     return out;
 }

@@ -100,7 +100,14 @@ public:
     }
 
     QSize sizeHint() const override { return (m_column ? columnSize() : QSize()) + QSize(48, 48); }
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    // As narrow as the column can be, not as wide as it is now: a minimum taken from the present
+    // width would keep a page once drawn wide from ever fitting a narrower window.
+    QSize minimumSizeHint() const override
+    {
+        if (!m_column)
+            return QSize(48, 48);
+        return QSize(m_column->minimumSizeHint().width(), columnSize().height()) + QSize(48, 48);
+    }
 
 protected:
     void resizeEvent(QResizeEvent*) override { place(); }

@@ -19,7 +19,8 @@ QScrollArea* reportMenu(const QList<ReportMenuEntry>& entries)
     column->addWidget(makeRecordCard({.name = QStringLiteral("pdfIntroCard"),
                                       .icon = toolkit::Icon("picture_as_pdf"),
                                       .iconColor = material::kRed500,
-                                      .title = QStringLiteral("Pilih jenis laporan yang ingin dicetak")}));
+                                      .title = QStringLiteral("Pilih jenis laporan yang ingin dicetak"),
+                                      .wrapTitle = true}));
     for (const ReportMenuEntry& entry : entries) {
         QColor tint = entry.colour;
         tint.setAlphaF(0.15);
