@@ -9,6 +9,7 @@
 #include "screens/kurikulum/kurikulum_teacher_recap_screen.h"
 #include "screens/kurikulum/teacher_attendance_grid.h"
 
+#include "app_support/layout_checks.h"
 #include "app_support/pdf_read_back.h"
 #include "app_support/user_input.h"
 #include "platform/folders.h"
@@ -27,6 +28,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -365,6 +367,44 @@ TEST_F(GridScreenTest, TheRecapShowsACardPerTeacherWithItsDetailsAndPrints)
     EXPECT_TRUE(back.text.contains("Rapat dinas"));
     for (const QString& font : ts::fonts(pdf))
         EXPECT_TRUE(font.endsWith(" yes")) << font.toStdString();
+}
+
+TEST_F(GridScreenTest, TheRecapCardsKeepTheirCountersBesideTheNameUntilAPhoneWidth)
+{
+    seedSchool();
+    signIn("kur@sekolah.test", QString::fromLatin1(ts::kStaffPassword));
+    navigator->pushNamed(AppRoutes::kurikulumTeacherRecap);
+    auto* screen = window.findChild<KurikulumTeacherRecapScreen*>();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(ts::waitUntil([screen] { return !screen->isLoading(); }, 10000));
+    // Wide, the six counters stand in one row beside the name; at a phone's width they stand in
+    // two rows of three, and the page needs no sideways scroll.
+    const struct {
+        QSize size;
+        bool oneRow;
+    } cases[] = {{QSize(1366, 768), true}, {QSize(400, 800), false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size.width());
+        window.resize(c.size);
+        ASSERT_TRUE(ts::waitUntil([&] { return screen->width() == c.size.width(); }));
+        const auto rowOf = [](const QWidget* tile, const char* chip) {
+            const QWidget* head = tile->findChild<QWidget*>(QStringLiteral("tileHead"));
+            const QWidget* w = tile->findChild<QWidget*>(QString::fromLatin1(chip));
+            return w->mapTo(head, QPoint(0, 0)).y();
+        };
+        ASSERT_TRUE(ts::waitUntil([&] {
+            const QWidget* tile = screen->findChildren<QWidget*>(QStringLiteral("teacherTile")).value(0);
+            return tile && (rowOf(tile, "chip_H") == rowOf(tile, "chip_C")) == c.oneRow;
+        }));
+        for (const QWidget* tile : screen->findChildren<QWidget*>(QStringLiteral("teacherTile"))) {
+            EXPECT_EQ(rowOf(tile, "chip_H"), rowOf(tile, "chip_S"));
+            EXPECT_EQ(rowOf(tile, "chip_I"), rowOf(tile, "chip_C"));
+        }
+        for (QScrollArea* scroll : screen->findChildren<QScrollArea*>())
+            if (scroll->isVisible())
+                EXPECT_TRUE(ts::noSidewaysScroll(scroll));
+        ts::saveGrab(&window, QStringLiteral("kurikulum_teacher_recap_%1").arg(c.size.width()));
+    }
 }
 
 TEST_F(GridScreenTest, TheSummaryCountsTheMonthAsStoredAndPrintsIt)

@@ -201,9 +201,12 @@ AdminBosTemplateScreen::AdminBosTemplateScreen(QWidget* parent) : toolkit::Scaff
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     // The two panes stand side by side however narrow the window: where it is narrower than both,
-    // they scroll sideways, the list on the left and the chosen template's items on the right.
+    // they scroll sideways, the list on the left and the chosen template's items on the right. The
+    // strip scrolls sideways only: the panes take the window's height and each list scrolls down
+    // inside its own pane.
     m_panesScroll = new QScrollArea;
     m_panesScroll->setObjectName(QStringLiteral("panesScroll"));
+    m_panesScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_panesScroll->setFrameShape(QFrame::NoFrame);
     m_panesScroll->setWidgetResizable(true);
     m_panesScroll->setWidget(m_panes);

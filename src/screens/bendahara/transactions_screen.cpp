@@ -344,11 +344,16 @@ QWidget* ledgerRowCard(const BendaharaTransactionModel& row, double balance, std
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(styledLabel(ledgerTitle(row), toolkit::TextStyle::TitleSmall, QStringLiteral("rowTitle")));
+    // The title and the date line wrap beside the amounts, as the note does, so that a long
+    // category or depositor never pushes the card past the window.
+    QLabel* title = styledLabel(ledgerTitle(row), toolkit::TextStyle::TitleSmall, QStringLiteral("rowTitle"));
+    title->setWordWrap(true);
+    texts->addWidget(title);
     QString when = ledgerDate(row.txDate);
     if (row.withWho && !row.withWho->isEmpty())
         when += QStringLiteral(" · ") + *row.withWho;
     auto* date = styledLabel(when, toolkit::TextStyle::BodySmall, QStringLiteral("rowDate"));
+    date->setWordWrap(true);
     toolkit::setSecondaryText(date);
     texts->addWidget(date);
     texts->addWidget(styledLabel(QStringLiteral("Sisa: ") + formatMoney(balance, MoneyForm::Dotted),

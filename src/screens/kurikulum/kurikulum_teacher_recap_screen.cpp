@@ -39,6 +39,10 @@
 
 namespace {
 
+// A status counter on a card head: a count over its letter, and the gap between two.
+constexpr int kRecapChipWidth = 30;
+constexpr int kRecapChipGap = 8;
+
 // In the card head's order.
 const QList<TeacherStatusLook>& recapStatuses()
 {
@@ -71,6 +75,46 @@ protected:
 
 private:
     std::function<void()> m_onTap;
+};
+
+// Keeps a card head's six counters in one row while the name fits beside them on one line, and
+// in two rows of three once it does not, so that the name keeps the room the counters leave.
+class RecapCounterFit : public QObject {
+public:
+    RecapCounterFit(QWidget* head, QWidget* counters, QList<QLabel*> texts, QList<QWidget*> besides, int gaps)
+        : QObject(head)
+        , m_counters(counters)
+        , m_texts(std::move(texts))
+        , m_besides(std::move(besides))
+        , m_gaps(gaps)
+    {
+        head->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize) {
+            int textWidth = 0;
+            for (const QLabel* text : m_texts)
+                textWidth = std::max(textWidth, text->fontMetrics().horizontalAdvance(text->text()) + 1);
+            const int oneRow = 6 * kRecapChipWidth + 5 * kRecapChipGap;
+            int room = static_cast<QWidget*>(watched)->width() - m_gaps - textWidth;
+            for (const QWidget* beside : m_besides)
+                room -= beside->sizeHint().width();
+            const int three = 3 * kRecapChipWidth + 2 * kRecapChipGap;
+            // The least width stays that of three, so that the head may still narrow.
+            m_counters->setMinimumWidth(three);
+            m_counters->setMaximumWidth(room >= oneRow ? oneRow : three);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget* m_counters;
+    QList<QLabel*> m_texts;
+    QList<QWidget*> m_besides;
+    int m_gaps;
 };
 
 } // namespace
@@ -194,17 +238,33 @@ QWidget* KurikulumTeacherRecapScreen::teacherTile(const teacher_grid::RecapGroup
     headRow->addWidget(avatar);
     auto* who = new QVBoxLayout;
     who->setSpacing(0);
-    who->addWidget(styledLabel(group.name.isEmpty() ? QStringLiteral("-") : group.name, toolkit::TextStyle::TitleSmall,
-                               QStringLiteral("teacherName")));
+    QLabel* name = styledLabel(group.name.isEmpty() ? QStringLiteral("-") : group.name, toolkit::TextStyle::TitleSmall,
+                               QStringLiteral("teacherName"));
+    name->setWordWrap(true);
+    who->addWidget(name);
     QLabel* role = styledLabel(Roles::label(group.role), toolkit::TextStyle::LabelSmall, QStringLiteral("roleLabel"),
                                Roles::color(group.role));
     who->addWidget(role);
     headRow->addLayout(who, 1);
+    // The six counters stand in one row beside the name; where the card is too narrow for the name
+    // and all six, they stand in two rows of three, set at the right.
+    auto* counters = new QWidget;
+    counters->setObjectName(QStringLiteral("statusChips"));
+    auto* counterFlow = new toolkit::FlowLayout(counters, kRecapChipGap, 4);
+    counterFlow->setRowsAtEnd(true);
+    QHBoxLayout* three = nullptr;
     for (const TeacherStatusLook& s : recapStatuses()) {
+        if (!three || three->count() == 3) {
+            auto* threeBox = new QWidget;
+            three = new QHBoxLayout(threeBox);
+            three->setContentsMargins(0, 0, 0, 0);
+            three->setSpacing(kRecapChipGap);
+            counterFlow->addWidget(threeBox);
+        }
         const int n = group.count(s.key);
         auto* chip = new TintedBox(material::withAlpha(s.color, n ? 28 : 10), 6);
         chip->setObjectName(QStringLiteral("chip_") + s.letter);
-        chip->setFixedWidth(30);
+        chip->setFixedWidth(kRecapChipWidth);
         auto* chipColumn = new QVBoxLayout(chip);
         chipColumn->setContentsMargins(0, 2, 0, 2);
         chipColumn->setSpacing(0);
@@ -218,10 +278,14 @@ QWidget* KurikulumTeacherRecapScreen::teacherTile(const teacher_grid::RecapGroup
         QLabel* letter = styledLabel(s.letter, toolkit::TextStyle::LabelSmall, QString(), s.color);
         letter->setAlignment(Qt::AlignHCenter);
         chipColumn->addWidget(letter);
-        headRow->addWidget(chip);
+        three->addWidget(chip);
     }
-    headRow->addWidget(
-        new IconView(expanded ? toolkit::Icon("expand_less") : toolkit::Icon("expand_more"), 20, material::kGrey600));
+    headRow->addWidget(counters);
+    auto* arrow =
+        new IconView(expanded ? toolkit::Icon("expand_less") : toolkit::Icon("expand_more"), 20, material::kGrey600);
+    headRow->addWidget(arrow);
+    // Beside the name and the counters: the avatar, the arrow and the row's three gaps.
+    new RecapCounterFit(head, counters, {name, role}, {avatar, arrow}, 3 * headRow->spacing());
     const QString id = group.teacherId;
     new RecapTapFilter(head, [this, id] {
         if (!m_expanded.remove(id))
@@ -230,8 +294,8 @@ QWidget* KurikulumTeacherRecapScreen::teacherTile(const teacher_grid::RecapGroup
     });
     column->addWidget(head);
     if (expanded) {
-        auto* chips = new QHBoxLayout;
-        chips->setSpacing(4);
+        auto* chipBox = new QWidget;
+        auto* chips = new toolkit::FlowLayout(chipBox, 4, 4);
         for (const char* key : kRecapDetailOrder) {
             const int n = group.count(QString::fromLatin1(key));
             if (n > 0) {
@@ -240,8 +304,7 @@ QWidget* KurikulumTeacherRecapScreen::teacherTile(const teacher_grid::RecapGroup
                                             s.color, kMonthChip));
             }
         }
-        chips->addStretch(1);
-        column->addLayout(chips);
+        column->addWidget(chipBox);
         for (const QString& line : teacher_grid::recapDetails(group)) {
             QLabel* detail =
                 styledLabel(QStringLiteral("• ") + line, toolkit::TextStyle::BodySmall, QStringLiteral("detailLine"));

@@ -121,6 +121,7 @@ QWidget* reportCard(const char* name, toolkit::Icon icon, const QString& title, 
     head->addWidget(new IconView(icon, 18, primary));
     QLabel* heading = styledLabel(title, toolkit::TextStyle::TitleSmall, QStringLiteral("cardTitle"), primary);
     heading->setStyleSheet(heading->styleSheet() + QStringLiteral("font-weight: 700;"));
+    heading->setWordWrap(true);
     head->addWidget(heading, 1);
     if (!badge.isEmpty())
         head->addWidget(
@@ -469,8 +470,10 @@ QWidget* PiketReportScreen::buildTeachers()
         if (t.status == QLatin1String("hadir"))
             continue;
         auto* line = new QHBoxLayout;
-        line->addWidget(new IconView(toolkit::Icon("person_off"), 16, material::kOrange500));
-        line->addWidget(styledLabel(teacherText(t), toolkit::TextStyle::BodyMedium, QStringLiteral("teacherLine")), 1);
+        line->addWidget(new IconView(toolkit::Icon("person_off"), 16, material::kOrange500), 0, Qt::AlignTop);
+        QLabel* text = styledLabel(teacherText(t), toolkit::TextStyle::BodyMedium, QStringLiteral("teacherLine"));
+        text->setWordWrap(true);
+        line->addWidget(text, 1);
         column->addLayout(line);
     }
     if (column->count() == 0)
@@ -518,9 +521,12 @@ QWidget* PiketReportScreen::buildStudents()
                     text += QStringLiteral(" (") + s.code + QStringLiteral(")");
                 }
                 auto* line = new QHBoxLayout;
-                line->addWidget(new IconView(icon, 12, iconColor));
-                line->addWidget(
-                    styledLabel(text, toolkit::TextStyle::BodySmall, QStringLiteral("studentLine"), textColor), 1);
+                line->addWidget(new IconView(icon, 12, iconColor), 0, Qt::AlignTop);
+                // A long name with its missed periods wraps within the card.
+                QLabel* student =
+                    styledLabel(text, toolkit::TextStyle::BodySmall, QStringLiteral("studentLine"), textColor);
+                student->setWordWrap(true);
+                line->addWidget(student, 1);
                 students->addLayout(line);
             }
             row->addWidget(list, 1);
@@ -569,9 +575,12 @@ QWidget* PiketReportScreen::buildOfficers()
     if (m_officers.isEmpty())
         column->addWidget(styledLabel(QStringLiteral("Tidak ada petugas piket"), toolkit::TextStyle::BodyMedium,
                                       QStringLiteral("noOfficers")));
-    for (qsizetype i = 0; i < m_officers.size(); ++i)
-        column->addWidget(styledLabel(QStringLiteral("%1. %2").arg(i + 1).arg(m_officers[i]),
-                                      toolkit::TextStyle::BodyMedium, QStringLiteral("officerLine")));
+    for (qsizetype i = 0; i < m_officers.size(); ++i) {
+        QLabel* officer = styledLabel(QStringLiteral("%1. %2").arg(i + 1).arg(m_officers[i]),
+                                      toolkit::TextStyle::BodyMedium, QStringLiteral("officerLine"));
+        officer->setWordWrap(true);
+        column->addWidget(officer);
+    }
     return box;
 }
 

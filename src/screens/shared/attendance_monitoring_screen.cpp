@@ -244,7 +244,10 @@ QWidget* AttendanceMonitoringScreen::buildPage() const
             lineRow->addWidget(bar);
             auto* texts = new QVBoxLayout;
             texts->setSpacing(0);
-            texts->addWidget(styledLabel(name, toolkit::TextStyle::BodyMedium));
+            // A long name or note wraps within the card rather than widening the page.
+            QLabel* nameLabel = styledLabel(name, toolkit::TextStyle::BodyMedium);
+            nameLabel->setWordWrap(true);
+            texts->addWidget(nameLabel);
             QStringList detail;
             const QString className =
                 studentOf(row).value(QStringLiteral("classes")).toObject().value(QStringLiteral("name")).toString();
@@ -256,6 +259,7 @@ QWidget* AttendanceMonitoringScreen::buildPage() const
             if (!detail.isEmpty()) {
                 auto* sub = styledLabel(detail.join(QStringLiteral(" · ")), toolkit::TextStyle::BodySmall,
                                         QStringLiteral("studentDetail"));
+                sub->setWordWrap(true);
                 toolkit::setSecondaryText(sub);
                 texts->addWidget(sub);
             }

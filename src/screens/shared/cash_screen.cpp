@@ -622,10 +622,13 @@ QWidget* CashScreen::buildCashContent()
         line->addWidget(dashboardIconTile(income ? toolkit::Icon("arrow_downward") : toolkit::Icon("arrow_upward"), 20,
                                           36, 8, cashColor(income), iconTint));
         auto* texts = new QVBoxLayout;
-        texts->addWidget(styledLabel(entry.description.isEmpty()
-                                         ? (income ? QStringLiteral("Pemasukan") : QStringLiteral("Pengeluaran"))
-                                         : entry.description,
-                                     toolkit::TextStyle::TitleSmall, QStringLiteral("entryTitle")));
+        // A long description wraps within the card, beside the amount, rather than widening the list.
+        QLabel* title = styledLabel(entry.description.isEmpty()
+                                        ? (income ? QStringLiteral("Pemasukan") : QStringLiteral("Pengeluaran"))
+                                        : entry.description,
+                                    toolkit::TextStyle::TitleSmall, QStringLiteral("entryTitle"));
+        title->setWordWrap(true);
+        texts->addWidget(title);
         texts->addWidget(styledLabel(formatDate(entry.date.date(), QStringLiteral("dd MMM yyyy")),
                                      toolkit::TextStyle::BodySmall, QStringLiteral("entryDate"), material::kGrey600));
         line->addLayout(texts, 1);

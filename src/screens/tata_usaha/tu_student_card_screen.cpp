@@ -173,7 +173,10 @@ TuStudentCardScreen::TuStudentCardScreen(QWidget* parent)
     auto* badge = new QLabel;
     badge->setPixmap(toolkit::iconPixmap(toolkit::Icon("badge"), palette().color(QPalette::Highlight), 22));
     signature->addWidget(badge);
-    signature->addWidget(styledLabel(QStringLiteral("Tanda Tangan"), toolkit::TextStyle::TitleSmall), 1);
+    // The heading wraps where the card is too narrow for it beside the two choices.
+    QLabel* signatureTitle = styledLabel(QStringLiteral("Tanda Tangan"), toolkit::TextStyle::TitleSmall);
+    signatureTitle->setWordWrap(true);
+    signature->addWidget(signatureTitle, 1);
     m_manual = new toolkit::Button(toolkit::Button::Kind::Outlined, QStringLiteral("Manual"));
     m_manual->setObjectName(QStringLiteral("signatureManual"));
     m_qr = new toolkit::Button(toolkit::Button::Kind::Outlined, QStringLiteral("QR Code"));

@@ -1,6 +1,7 @@
 #include "screens/tata_usaha/tu_teacher_attendance_sheet_screen.h"
 
 #include "config/roles.h"
+#include "config/theme.h"
 #include "helpers/failure_text.h"
 #include "helpers/format_helpers.h"
 #include "helpers/snackbar_helper.h"
@@ -167,9 +168,24 @@ TuTeacherAttendanceSheetScreen::TuTeacherAttendanceSheetScreen(QWidget* parent) 
     times->addWidget(m_bulkDeparture);
     times->addWidget(apply);
     bulkColumn->addLayout(times);
-    auto* reset = new QPushButton(QStringLiteral("Reset ke Default (07.00 / 15.30, Jumat 12.00)"));
+    // A text button whose long label wraps onto a second line where the card is narrow (a phone's
+    // width) instead of widening the page; the label is drawn by a label inside the button, in the
+    // text buttons' colour, and lets the clicks through to the button.
+    const QString resetText = QStringLiteral("Reset ke Default (07.00 / 15.30, Jumat 12.00)");
+    auto* reset = new QPushButton;
     reset->setObjectName(QStringLiteral("resetTimesButton"));
     reset->setFlat(true);
+    reset->setAccessibleName(resetText);
+    // As high as the label needs at its width (a push button is otherwise as high as one line).
+    reset->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
+    auto* resetLabel =
+        styledLabel(resetText, toolkit::TextStyle::LabelLarge, QStringLiteral("resetTimesLabel"), AppTheme::primary());
+    resetLabel->setWordWrap(true);
+    resetLabel->setAlignment(Qt::AlignCenter);
+    resetLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* resetInside = new QHBoxLayout(reset);
+    resetInside->setContentsMargins(12, 10, 12, 10);
+    resetInside->addWidget(resetLabel);
     connect(reset, &QPushButton::clicked, this, [this] { _resetDefaults(); });
     bulkColumn->addWidget(reset);
     bulkColumn->addWidget(styledLabel(QStringLiteral("Tandai Libur (Rentang)"), toolkit::TextStyle::TitleSmall));
