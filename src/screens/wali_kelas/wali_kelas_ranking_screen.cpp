@@ -27,6 +27,7 @@
 #include "toolkit/widgets/button.h"
 #include "toolkit/widgets/card.h"
 #include "toolkit/widgets/drop_down.h"
+#include "toolkit/widgets/ends_row.h"
 #include "toolkit/widgets/icon_button.h"
 #include "toolkit/widgets/tab_bar.h"
 #include "toolkit/widgets/text_field.h"
@@ -228,7 +229,8 @@ void WaliKelasRankingScreen::_buildConfigTab(QWidget* page)
     m_rowColumn = new QVBoxLayout;
     m_rowColumn->setSpacing(8);
     cardColumn->addLayout(m_rowColumn);
-    auto* buttons = new QHBoxLayout;
+    // "Tambah Kategori" at the left, "Simpan" at the right; on a phone "Simpan" goes under it.
+    auto* buttons = new toolkit::EndsRow(nullptr, 8);
     auto* add = new toolkit::OutlinedButton(QStringLiteral("Tambah Kategori"));
     add->setObjectName(QStringLiteral("addCategoryButton"));
     add->setMaterialIcon(toolkit::Icon("add"));
@@ -238,7 +240,6 @@ void WaliKelasRankingScreen::_buildConfigTab(QWidget* page)
     m_saveConfig->setMaterialIcon(toolkit::Icon("save"));
     connect(m_saveConfig, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_saveConfig()); });
     buttons->addWidget(add);
-    buttons->addStretch(1);
     buttons->addWidget(m_saveConfig);
     cardColumn->addLayout(buttons);
     column->addWidget(card);
