@@ -72,6 +72,11 @@ function(wiramani_test_code target)
   endif()
 endfunction()
 
+# Every test program runs offscreen and in the school's time zone (UTC+7) from its first
+# instruction, so that a day a test keeps in a constant, computed before main() sets the zone
+# itself, is the school's day at every hour of the machine's.
+set(WIRAMANI_TEST_ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=WIB-7")
+
 function(wiramani_add_test name)
   cmake_parse_arguments(ARG "MOC" "SHARDS;COST" "SOURCES;LIBS;ALONE" ${ARGN})
   if(CMAKE_CURRENT_SOURCE_DIR MATCHES "^${CMAKE_SOURCE_DIR}/(localbase|libs/supabase)(/|$)")
@@ -95,7 +100,7 @@ function(wiramani_add_test name)
     gtest_discover_tests(${name}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen\;TZ=WIB-7" TIMEOUT 300)
     return()
   endif()
 
@@ -127,7 +132,7 @@ function(wiramani_add_test name)
     string(REPLACE "*" "" alone_name "${filter}")
     add_test(NAME ${name}/${alone_name} COMMAND ${name} --gtest_color=no --gtest_filter=${filter})
     set_tests_properties(${name}/${alone_name} PROPERTIES
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+      ENVIRONMENT "${WIRAMANI_TEST_ENVIRONMENT}"
       TIMEOUT 300
       COST ${alone_cost}
       LABELS ${name})
@@ -143,11 +148,11 @@ function(wiramani_add_test name)
   foreach(index RANGE ${last})
     if(ARG_SHARDS EQUAL 1)
       set(test_name ${name})
-      set(environment "QT_QPA_PLATFORM=offscreen")
+      set(environment "${WIRAMANI_TEST_ENVIRONMENT}")
     else()
       math(EXPR number "${index} + 1")
       set(test_name "${name}/${number}of${ARG_SHARDS}")
-      set(environment "QT_QPA_PLATFORM=offscreen;GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${index}")
+      set(environment "${WIRAMANI_TEST_ENVIRONMENT};GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${index}")
     endif()
     add_test(NAME ${test_name} COMMAND ${name} --gtest_color=no ${shard_filter})
     set_tests_properties(${test_name} PROPERTIES

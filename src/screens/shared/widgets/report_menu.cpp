@@ -32,6 +32,7 @@ QScrollArea* reportMenu(const QList<ReportMenuEntry>& entries)
             .iconTile = tint,
             .title = entry.title,
             .titleName = QStringLiteral("reportTitle"),
+            .wrapTitle = true,
             .subtitle = entry.subtitle,
             .wrapSubtitle = true,
             .actions = {RecordAction{.kind = RecordAction::Kind::Other,
