@@ -1,12 +1,33 @@
 #include "pdf/deflate.h"
 
+#include "platform/runtime_library.h"
+
 #include <algorithm>
 #include <libdeflate.h>
 #include <memory>
+#include <stdexcept>
 
 namespace pdf::detail {
 
 namespace {
+
+// libdeflate, loaded with the first stream compressed or read (platform/runtime_library.h): the
+// application's start does not wait for a library that only documents use.
+// clang-format off
+#define WIRAMANI_DEFLATE_FUNCTIONS(F) F(libdeflate_alloc_compressor) F(libdeflate_free_compressor) \
+    F(libdeflate_zlib_compress_bound) F(libdeflate_zlib_compress) F(libdeflate_alloc_decompressor) \
+    F(libdeflate_free_decompressor) F(libdeflate_zlib_decompress)
+// clang-format on
+struct Deflate {
+    WIRAMANI_DEFLATE_FUNCTIONS(WIRAMANI_RUNTIME_POINTER)
+};
+
+const Deflate& libdeflateTable()
+{
+    return platform::requiredRuntimeLibrary<std::runtime_error, Deflate>(
+        WIRAMANI_DEFLATE_FILE,
+        [](Deflate& t, const auto& resolve) { WIRAMANI_DEFLATE_FUNCTIONS(WIRAMANI_RUNTIME_RESOLVE) }, "libdeflate");
+}
 
 int levelOf(Effort effort)
 {
@@ -24,11 +45,11 @@ int levelOf(Effort effort)
 }
 
 struct FreeCompressor {
-    void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
+    void operator()(libdeflate_compressor* c) const { libdeflateTable().libdeflate_free_compressor(c); }
 };
 
 struct FreeDecompressor {
-    void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+    void operator()(libdeflate_decompressor* d) const { libdeflateTable().libdeflate_free_decompressor(d); }
 };
 
 } // namespace
@@ -40,13 +61,13 @@ QByteArray deflated(QByteArrayView bytes, Effort effort)
     thread_local std::unique_ptr<libdeflate_compressor, FreeCompressor> compressors[4];
     auto& compressor = compressors[int(effort)];
     if (!compressor)
-        compressor.reset(libdeflate_alloc_compressor(levelOf(effort)));
+        compressor.reset(libdeflateTable().libdeflate_alloc_compressor(levelOf(effort)));
     if (!compressor)
         throw std::bad_alloc();
-    QByteArray out(qsizetype(libdeflate_zlib_compress_bound(compressor.get(), size_t(bytes.size()))),
+    QByteArray out(qsizetype(libdeflateTable().libdeflate_zlib_compress_bound(compressor.get(), size_t(bytes.size()))),
                    Qt::Uninitialized);
-    const size_t written =
-        libdeflate_zlib_compress(compressor.get(), bytes.data(), size_t(bytes.size()), out.data(), size_t(out.size()));
+    const size_t written = libdeflateTable().libdeflate_zlib_compress(
+        compressor.get(), bytes.data(), size_t(bytes.size()), out.data(), size_t(out.size()));
     out.truncate(qsizetype(written));
     return out;
 }
@@ -54,14 +75,14 @@ QByteArray deflated(QByteArrayView bytes, Effort effort)
 QByteArray inflated(QByteArrayView zlib, qsizetype expected)
 {
     thread_local std::unique_ptr<libdeflate_decompressor, FreeDecompressor> decompressor{
-        libdeflate_alloc_decompressor()};
+        libdeflateTable().libdeflate_alloc_decompressor()};
     if (!decompressor || zlib.isEmpty())
         return {};
     qsizetype capacity = std::max<qsizetype>({expected, zlib.size() * 4, 1024});
     for (;;) {
         QByteArray out(capacity, Qt::Uninitialized);
         size_t size = 0;
-        const libdeflate_result result = libdeflate_zlib_decompress(
+        const libdeflate_result result = libdeflateTable().libdeflate_zlib_decompress(
             decompressor.get(), zlib.data(), size_t(zlib.size()), out.data(), size_t(out.size()), &size);
         if (result == LIBDEFLATE_SUCCESS) {
             out.truncate(qsizetype(size));
