@@ -23,8 +23,10 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTest>
 #include <algorithm>
 #include <gtest/gtest.h>
 
@@ -166,9 +168,19 @@ TEST_F(RoomsScreenTest, HisRoomsOpenTheirStudentsWhoAreAddedWithTheConflictCheck
         EXPECT_EQ(avatar->text(), name.left(1).toUpper()) << name.toStdString();
     }
 
-    // Out again, after the question.
-    click(room->findChildren<QWidget*>(QStringLiteral("removeStudentButton")).first());
-    ASSERT_NE(ts::waitForDialog(&window), nullptr);
+    // Out again, after the question. The change feed may bring the row placed in the other room
+    // late and draw the list anew: a button that goes away before the click is looked up again.
+    QDialog* question = nullptr;
+    for (int attempt = 0; attempt < 5 && !question; ++attempt) {
+        const QList<QWidget*> buttons = room->findChildren<QWidget*>(QStringLiteral("removeStudentButton"));
+        ASSERT_FALSE(buttons.isEmpty());
+        const QPointer<QWidget> button = buttons.first();
+        if (!ts::waitUntil([&] { return !button || (button->isVisible() && button->isEnabled()); }) || !button)
+            continue;
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        question = ts::waitForDialog(&window, 5000);
+    }
+    ASSERT_NE(question, nullptr);
     click(inDialog<QPushButton>(QStringLiteral("confirmButton")));
     ASSERT_TRUE(ts::waitUntil([&] { return room->students().size() == 1; }, 10000));
     EXPECT_TRUE(ts::waitUntil([&] { return notice().endsWith(" dikeluarkan"); })) << notice().toStdString();
