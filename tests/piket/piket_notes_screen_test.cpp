@@ -179,13 +179,7 @@ TEST_F(PiketNotesScreenTest, TheOfficerOnDutyKeepsOwnNotesAndReadsEveryOfficers)
 
 TEST_F(PiketNotesScreenTest, ARefusedReadIsNeverShownAsADayWithoutDutyAndTheRetryLoadsTheNotes)
 {
-    const QString officer = ts::createStaff(localbase(), "officer@sekolah.test", "Agus Salim", "guru_mapel", {"piket"});
-    localbase().db().exec(QStringLiteral("INSERT INTO piket_schedule (user_id, day) VALUES ('%1', 1);"
-                                         "REVOKE SELECT ON piket_notes FROM authenticated;")
-                              .arg(officer));
-    signIn("officer@sekolah.test", QString::fromLatin1(ts::kStaffPassword));
-    navigator->pushNamed(AppRoutes::piketNotes);
-    auto* screen = window.findChild<PiketNotesScreen*>();
+    auto* screen = openWithReadsRefused<PiketNotesScreen>(AppRoutes::piketNotes, "piket_notes");
     ASSERT_NE(screen, nullptr);
     const QString failure = ts::waitForLoadError(screen);
     EXPECT_TRUE(failure.startsWith("Gagal memuat catatan: ")) << failure.toStdString();

@@ -204,13 +204,7 @@ Wassalamu'alaikum Warahmatullahi Wabarakatuh
 
 TEST_F(PiketReportScreenTest, ARefusedReadIsNeverShownAsADayWithoutDutyAndARefusedReloadKeepsTheForm)
 {
-    const QString officer = ts::createStaff(localbase(), "officer@sekolah.test", "Agus Salim", "guru_mapel", {"piket"});
-    localbase().db().exec(QStringLiteral("INSERT INTO piket_schedule (user_id, day) VALUES ('%1', 1);"
-                                         "REVOKE SELECT ON piket_report_drafts FROM authenticated;")
-                              .arg(officer));
-    signIn("officer@sekolah.test", QString::fromLatin1(ts::kStaffPassword));
-    navigator->pushNamed(AppRoutes::piketReport);
-    auto* screen = window.findChild<PiketReportScreen*>();
+    auto* screen = openWithReadsRefused<PiketReportScreen>(AppRoutes::piketReport, "piket_report_drafts");
     ASSERT_NE(screen, nullptr);
     const QString failure = ts::waitForLoadError(screen);
     EXPECT_TRUE(failure.startsWith("Gagal memuat data: ")) << failure.toStdString();

@@ -1,3 +1,5 @@
+// The rows that place their items themselves: the even row and the ends row.
+#include "toolkit/widgets/ends_row.h"
 #include "toolkit/widgets/even_row.h"
 
 #include <QWidget>
@@ -58,6 +60,41 @@ TEST(EvenRowTest, HiddenItemsLeaveTheRowToTheOthers)
     EXPECT_EQ(row->heightForWidth(120), 30);
     row->setGeometry(QRect(0, 0, 120, 30));
     EXPECT_EQ(shown->geometry(), QRect(0, 0, 120, 30));
+}
+
+// Items that want 100 and 60 wide, 8 apart: the first at the start edge and the second at the end
+// edge while both fit on one line, the second on a line of its own at the end edge once not.
+TEST(EndsRowTest, TheFirstItemKeepsTheStartAndTheOthersTheEndOrTheirOwnLine)
+{
+    struct Case {
+        int width;
+        bool stacked;
+        QRect first;
+        QRect second;
+    };
+    const Case cases[] = {
+        {300, false, QRect(0, 0, 100, 30), QRect(240, 0, 60, 30)},
+        {168, false, QRect(0, 0, 100, 30), QRect(108, 0, 60, 30)}, // just fits
+        {167, true, QRect(0, 0, 100, 30), QRect(107, 38, 60, 30)},
+        {120, true, QRect(0, 0, 100, 30), QRect(60, 38, 60, 30)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        QWidget host;
+        auto* row = new toolkit::EndsRow(&host, 8);
+        QWidget* start = item(100, 30);
+        QWidget* end = item(60, 30);
+        row->addWidget(start);
+        row->addWidget(end);
+        EXPECT_EQ(row->stacksAt(c.width), c.stacked);
+        const int height = row->heightForWidth(c.width);
+        EXPECT_EQ(height, c.stacked ? 68 : 30);
+        row->setGeometry(QRect(0, 0, c.width, height));
+        EXPECT_EQ(start->geometry(), c.first);
+        EXPECT_EQ(end->geometry(), c.second);
+        // The row asks for no width of its own, so it never widens its page.
+        EXPECT_EQ(row->minimumSize().width(), 0);
+    }
 }
 
 } // namespace
