@@ -15,6 +15,7 @@
 
 #include "app_support/app_sign_in.h"
 #include "app_support/screen_fixture.h"
+#include "app_support/screen_reads.h"
 #include "app_support/user_input.h"
 #include "toolkit/navigator.h"
 #include "toolkit/widgets/drop_down.h"
@@ -241,6 +242,38 @@ TEST_F(MusrifMemorizationTest, TahfidzMarksGoOneAfterAnotherAndUnmarkingKeepsThe
                                  "memorizations WHERE student_id = '%1'")
                       .arg(student)),
               "An-Naba 1-10");
+}
+
+TEST_F(MusrifMemorizationTest, RecordsThatFailToArriveShowTheReasonAndKeepTheOtherStudentsMarksAway)
+{
+    MusrifMemorizationScreen* screen = openScreen();
+    ASSERT_NE(screen, nullptr);
+    const QString first = chooseFirst(screen);
+    ASSERT_FALSE(first.isEmpty());
+    auto* field = screen->findChild<toolkit::DropDown*>(QStringLiteral("studentField"));
+    ASSERT_GE(field->count(), 2);
+    const QString second = field->comboBox()->itemData(1).toString();
+
+    // The next boarder's marks are refused: the reason and "Coba Lagi" in place of the book, and
+    // neither "Tandai Tahfidz" (which would offer the first boarder's marks) nor an add button.
+    sql("REVOKE SELECT ON tahfidz FROM authenticated");
+    ASSERT_NO_FATAL_FAILURE(ts::chooseEntryAt(field, 1));
+    const QString failure = ts::waitForLoadError(screen);
+    EXPECT_TRUE(failure.startsWith("Gagal memuat: ")) << failure.toStdString();
+    EXPECT_FALSE(screen->findChild<QWidget*>(QStringLiteral("tahfidzAction"))->isEnabled());
+    EXPECT_FALSE(screen->findChild<QWidget*>(QStringLiteral("addRecordButton"))->isVisibleTo(screen));
+    EXPECT_FALSE(screen->findChild<QWidget*>(QStringLiteral("ngajiList"))->isVisibleTo(screen));
+    QWidget* retry = ts::shownRetryButton(screen);
+    ASSERT_NE(retry, nullptr);
+    EXPECT_EQ(static_cast<QAbstractButton*>(retry)->text(), "Coba Lagi");
+
+    sql("GRANT SELECT ON tahfidz TO authenticated");
+    click(retry);
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen->isLoading() && ts::shownRetryButton(screen) == nullptr; }));
+    EXPECT_EQ(screen->selectedStudent()->id, second);
+    EXPECT_TRUE(screen->findChild<QWidget*>(QStringLiteral("ngajiList"))->isVisibleTo(screen));
+    EXPECT_TRUE(screen->findChild<QWidget*>(QStringLiteral("tahfidzAction"))->isEnabled());
+    EXPECT_TRUE(screen->findChild<QWidget*>(QStringLiteral("addRecordButton"))->isVisibleTo(screen));
 }
 
 class MusrifMemorizationSignInTest : public ts::AppSignInTest {

@@ -13,6 +13,7 @@
 
 #include "app_support/app_sign_in.h"
 #include "app_support/screen_fixture.h"
+#include "app_support/screen_reads.h"
 #include "app_support/user_input.h"
 #include "toolkit/async.h"
 #include "toolkit/dialogs.h"
@@ -664,4 +665,45 @@ TEST_F(MemorizationScreenTest, AFailedClassLookupEndsTheSpinnerAndATeacherWithou
     screen = currentScreen();
     EXPECT_TRUE(pickerNames(screen).isEmpty());
     EXPECT_EQ(messageShown(screen), "Pilih siswa untuk melihat catatan");
+}
+
+TEST_F(MemorizationScreenTest, RecordsThatFailToArriveShowTheReasonNeverTheOtherStudentsDay)
+{
+    const QString klass = sql("SELECT id FROM classes WHERE name = '7A'");
+    const QString first = sql(
+        QStringLiteral("SELECT id FROM students WHERE class_id = '%1' ORDER BY lower(full_name) LIMIT 1").arg(klass));
+    sql(QStringLiteral("DELETE FROM quran_readings WHERE student_id IN (SELECT id FROM students WHERE class_id = "
+                       "'%1')")
+            .arg(klass));
+    sql(QStringLiteral("INSERT INTO quran_readings (student_id, juz, surah, from_ayat, to_ayat, date) VALUES ('%1', "
+                       "5, 'An-Nisa', 24, 30, (now() AT TIME ZONE 'Asia/Jakarta')::date)")
+            .arg(first));
+    MemorizationScreen* screen = openScreen();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_NO_FATAL_FAILURE(pick(screen, first));
+    ASSERT_EQ(shown(screen, "ngajiCard", "ngajiTitle"), QStringList{"Juz 5 \u2022 An-Nisa"});
+
+    // The next student's records are refused: his reason and "Coba Lagi", neither an empty day nor
+    // the first student's reading under his name, and nothing to add to.
+    auto* field = on<toolkit::DropDown>(screen, "studentField");
+    const QString second = field->comboBox()->itemData(1).toString();
+    ASSERT_NE(second, first);
+    sql("REVOKE SELECT ON memorizations FROM authenticated");
+    ASSERT_NO_FATAL_FAILURE(ts::chooseEntryAt(field, 1));
+    const QString failure = ts::waitForLoadError(screen);
+    EXPECT_TRUE(failure.startsWith("Gagal memuat: ")) << failure.toStdString();
+    EXPECT_TRUE(shown(screen, "ngajiCard", "ngajiTitle").isEmpty());
+    EXPECT_NE(messageShown(screen), "Belum ada catatan ngaji pada tanggal ini");
+    EXPECT_FALSE(on(screen, "addNgajiWk")->isVisibleTo(screen));
+    QWidget* retry = ts::shownRetryButton(screen);
+    ASSERT_NE(retry, nullptr);
+    EXPECT_EQ(static_cast<QAbstractButton*>(retry)->text(), "Coba Lagi");
+    ts::saveGrab(app.get(), QStringLiteral("memorization_screen_failed_records"));
+
+    sql("GRANT SELECT ON memorizations TO authenticated");
+    click(retry);
+    ASSERT_TRUE(ts::waitUntil(
+        [&] { return !screen->isLoading() && messageShown(screen) == "Belum ada catatan ngaji pada tanggal ini"; }));
+    EXPECT_EQ(screen->selectedStudent()->id, second);
+    EXPECT_TRUE(on(screen, "addNgajiWk")->isVisibleTo(screen));
 }

@@ -1,37 +1,23 @@
 #include "screens/musrif/musrif_memorization_screen.h"
 
-#include "data/quran_data.h"
 #include "helpers/failure_text.h"
-#include "helpers/log_categories.h"
 #include "helpers/snackbar_helper.h"
 #include "providers/auth_provider.h"
 #include "screens/musrif/musrif_memorization_dialogs.h"
-#include "screens/shared/quran_entry_dialogs.h"
 #include "screens/shared/quran_screen_parts.h"
 #include "services/realtime_service.h"
-#include "widgets/app_drawer.h"
 #include "widgets/card_list.h"
-#include "widgets/loading_widget.h"
 #include "widgets/record_card.h"
 
-#include "platform/clock.h"
-#include "platform/services.h"
 #include "toolkit/async.h"
 #include "toolkit/dialogs.h"
-#include "toolkit/first_frame.h"
 #include "toolkit/material_colors.h"
 #include "toolkit/providers.h"
 #include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/chip.h"
-#include "toolkit/widgets/confirm_dialog.h"
-#include "toolkit/widgets/drop_down.h"
-#include "toolkit/widgets/floating_action_button.h"
 #include "toolkit/widgets/icon_button.h"
 #include "toolkit/widgets/icons.h"
-#include "toolkit/widgets/tab_bar.h"
 
-#include <QComboBox>
-#include <QDebug>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QPushButton>
@@ -42,12 +28,7 @@
 
 namespace {
 
-constexpr int kNgaji = 0;
-constexpr int kHafalan = 1;
 constexpr int kDoa = 2;
-enum RowKind { Memorization, Reading, DoaItem };
-
-QDateTime now() { return platform::Services::clock().now(); }
 
 std::optional<QString> userId()
 {
@@ -106,49 +87,50 @@ const std::pair<const char*, const char*> kDoaFilters[] = {{"semua", "Semua"},
                                                            {"hafalan_lain", "Hafalan Lain"},
                                                            {"lainnya", "Lainnya"}};
 
-struct DeleteQuestion {
-    const char* title;
-    const char* message;
-    const char* done;
+struct BoardingRecords {
+    QList<MemorizationModel> memorizations;
+    QList<QuranReadingModel> readings;
+    QList<int> tahfidz;
+    QList<DoaItemModel> doaItems;
+    QHash<QString, QString> doaStatus;
 };
-const DeleteQuestion kDeleteQuestions[] = {
-    {"Hapus Catatan", "Yakin ingin menghapus catatan hafalan ini?", "Catatan hafalan dihapus"},
-    {"Hapus Catatan", "Yakin ingin menghapus catatan ngaji ini?", "Catatan ngaji dihapus"},
-    {"Hapus Doa", "Yakin ingin menghapus item doa ini? Semua progres hafalan terkait juga akan dihapus.",
-     "Item doa dihapus"},
-};
+
+// The five lists of one student, read side by side: all of them or a failure.
+QCoro::Task<BoardingRecords> readBoardingRecords(MusrifService service, QString id)
+{
+    auto [memorizations, readings, tahfidz, doaItems, doaStatus] = co_await toolkit::whenAll(
+        service.getMemorizationsByStudent(id), service.getQuranReadingsByStudent(id),
+        service.getTahfidzJuzForStudent(id), service.getDoaItems(), service.getDoaMemorizationsByStudent(id));
+    QList<int> juz(tahfidz.begin(), tahfidz.end());
+    std::sort(juz.begin(), juz.end());
+    co_return BoardingRecords{std::move(memorizations), std::move(readings), std::move(juz), std::move(doaItems),
+                              std::move(doaStatus)};
+}
+
+QCoro::Task<> removeDoaItem(MusrifService service, QString id) { co_await service.deleteDoaItem(id); }
 
 } // namespace
 
 // ---- building ---------------------------------------------------------------------------------------
 
-MusrifMemorizationScreen::MusrifMemorizationScreen(QWidget* parent) : toolkit::Scaffold(parent), m_selectedDate(now())
+MusrifMemorizationScreen::MusrifMemorizationScreen(QWidget* parent)
+    : MemorizationBookScreen({.objectName = QStringLiteral("musrifMemorizationScreen"),
+                              .tabs = {{toolkit::Icon("menu_book"), QStringLiteral("Ngaji"),
+                                        QStringLiteral("addRecordButton"), QStringLiteral("Catat Ngaji")},
+                                       {toolkit::Icon("auto_stories"), QStringLiteral("Hafalan"),
+                                        QStringLiteral("addRecordButton"), QStringLiteral("Catat Hafalan")},
+                                       {toolkit::Icon("bookmark"), QStringLiteral("Doa"),
+                                        QStringLiteral("addRecordButton"), QStringLiteral("Tambah Doa")}},
+                              .pickerLabel = QStringLiteral("Pilih Santri"),
+                              .noStudentText = QStringLiteral("Pilih santri untuk melihat catatan"),
+                              .chooseFirst = QStringLiteral("Pilih santri terlebih dahulu"),
+                              .readingColor = material::kGreen700,
+                              .variant = QuranDialogVariant::Boarding},
+                             parent)
 {
-    setObjectName(QStringLiteral("musrifMemorizationScreen"));
-    auto* bar = new toolkit::AppBar(QStringLiteral("Ngaji & Hafalan Santri"));
-    m_tahfidzAction = bar->addAction(toolkit::Icon("military_tech"), QStringLiteral("Tandai Tahfidz"));
+    m_tahfidzAction = appBar()->addAction(toolkit::Icon("military_tech"), QStringLiteral("Tandai Tahfidz"));
     m_tahfidzAction->setObjectName(QStringLiteral("tahfidzAction"));
     connect(m_tahfidzAction, &QToolButton::clicked, this, [this] { markTahfidz(); });
-    m_tabs = new toolkit::TabBar;
-    m_tabs->setObjectName(QStringLiteral("memorizationTabs"));
-    m_tabs->addTab(toolkit::iconIcon(toolkit::Icon("menu_book"), Qt::white), QStringLiteral("Ngaji"));
-    m_tabs->addTab(toolkit::iconIcon(toolkit::Icon("auto_stories"), Qt::white), QStringLiteral("Hafalan"));
-    m_tabs->addTab(toolkit::iconIcon(toolkit::Icon("bookmark"), Qt::white), QStringLiteral("Doa"));
-    bar->setBottom(m_tabs);
-    setAppBar(bar);
-    setDrawer(new AppDrawer);
-
-    m_book = new QuranRecordBook(QStringLiteral("Pilih Santri"), QStringLiteral("Pilih santri untuk melihat catatan"),
-                                 material::kGreen700);
-    connect(m_book, &QuranRecordBook::studentPicked, this, [this](const QString& id) { selectStudent(id); });
-    connect(m_book, &QuranRecordBook::dateChosen, this, [this](const QDateTime& date) { setSelectedDate(date); });
-    connect(m_book, &QuranRecordBook::refreshRequested, this, [this] { toolkit::fireAndForget(loadRecords()); });
-    connect(m_book, &QuranRecordBook::editReading, this,
-            [this](const QuranReadingModel& r) { toolkit::fireAndForget(addReading(r)); });
-    connect(m_book, &QuranRecordBook::deleteReading, this,
-            [this](const QString& id) { toolkit::fireAndForget(deleteRow(id, Reading)); });
-    connect(m_book, &QuranRecordBook::deleteMemorization, this,
-            [this](const QString& id) { toolkit::fireAndForget(deleteRow(id, Memorization)); });
 
     auto* doaPage = new QWidget;
     auto* doaColumn = new QVBoxLayout(doaPage);
@@ -190,139 +172,72 @@ MusrifMemorizationScreen::MusrifMemorizationScreen(QWidget* parent) : toolkit::S
                                             QStringLiteral("noDoaItems")));
     m_doaStates->addWidget(doaWithItems);
     doaColumn->addWidget(m_doaStates);
-    m_book->addRefreshable(m_doaList);
-    m_book->bindTo(m_tabs, {doaPage});
-    setBody(m_book);
+    book()->addRefreshable(m_doaList);
+    book()->addPage(doaPage);
 
-    m_addButton = new toolkit::FloatingActionButton(toolkit::Icon("add"), QStringLiteral("Catat Ngaji"), true);
-    m_addButton->setObjectName(QStringLiteral("addRecordButton"));
-    connect(m_addButton, &QPushButton::clicked, this, [this] {
-        if (m_tab == kNgaji)
-            toolkit::fireAndForget(addReading(std::nullopt));
-        else if (m_tab == kHafalan)
-            addMemorization();
-        else
-            addDoa();
-    });
-    // In a holder of its own, which the scaffold places again whenever the label changes its width.
-    auto* holder = new QWidget;
-    auto* holderLayout = new QVBoxLayout(holder);
-    holderLayout->setContentsMargins(0, 0, 0, 0);
-    holderLayout->addWidget(m_addButton);
-    setFloatingActions(holder);
-
-    connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) { onTabChanged(index); });
-    RealtimeService::current().addListener(this, [this] { toolkit::fireAndForget(load()); });
+    RealtimeService::current().addListener(this, [this] { reloadRoster(); });
     render();
-    toolkit::afterFirstFrame(this, [this] { toolkit::fireAndForget(load()); });
 }
 
 MusrifMemorizationScreen::~MusrifMemorizationScreen() = default;
 
-QList<StudentModel> MusrifMemorizationScreen::studentsForDropdown() const
-{
-    return quranPickerStudents(m_students, m_tab == kHafalan, m_readingSet);
-}
-
 // ---- loading ------------------------------------------------------------------------------------------
 
-QCoro::Task<> MusrifMemorizationScreen::load()
+QCoro::Task<QList<StudentModel>> MusrifMemorizationScreen::readRoster()
 {
     const std::optional<QString> user = userId();
+    // Without a session the picker keeps what it has.
     if (!user)
-        co_return;
-    QPointer<MusrifMemorizationScreen> self(this);
+        co_return m_students;
     MusrifService service = m_service;
-    try {
-        QList<StudentModel> students = co_await service.getMyStudents(*user);
-        if (!self)
-            co_return;
-        m_students = std::move(students);
-        // The chosen student stays chosen, by id, with the reloaded record.
-        if (m_selected) {
-            const QString id = m_selected->id;
-            for (const StudentModel& s : m_students)
-                if (s.id == id)
-                    m_selected = s;
-        }
-    } catch (const std::exception&) {
-        // The previous list stays.
-    }
-    if (!self)
-        co_return;
-    co_await refreshReadingSet();
-    if (!self)
-        co_return;
-    m_loading = false;
-    render();
+    co_return co_await service.getMyStudents(*user);
 }
 
-QCoro::Task<> MusrifMemorizationScreen::refreshReadingSet()
+QCoro::Task<std::optional<QSet<QString>>> MusrifMemorizationScreen::readReadingSet(QList<StudentModel> students)
 {
-    QPointer<MusrifMemorizationScreen> self(this);
-    std::optional<QSet<QString>> set = co_await readingSetOf(m_service, m_students);
-    if (self && set) {
-        m_readingSet = std::move(*set);
-        render();
-    }
+    return readingSetOf(m_service, std::move(students));
 }
 
-QCoro::Task<> MusrifMemorizationScreen::loadRecords()
+QCoro::Task<MemorizationBookScreen::Records> MusrifMemorizationScreen::readRecords(QString studentId)
 {
-    if (!m_selected)
-        co_return;
     QPointer<MusrifMemorizationScreen> self(this);
-    const QString id = m_selected->id;
-    MusrifService service = m_service;
-    m_loading = true;
-    render();
-    try {
-        auto [memorizations, readings, tahfidz, doaItems, doaStatus] = co_await toolkit::whenAll(
-            service.getMemorizationsByStudent(id), service.getQuranReadingsByStudent(id),
-            service.getTahfidzJuzForStudent(id), service.getDoaItems(), service.getDoaMemorizationsByStudent(id));
-        if (!self)
-            co_return;
-        // All five or none: a failed load leaves every list as it was.
-        m_memorizations = std::move(memorizations);
-        m_readings = std::move(readings);
-        m_tahfidz = QList<int>(tahfidz.begin(), tahfidz.end());
-        std::sort(m_tahfidz.begin(), m_tahfidz.end());
-        m_doaItems = std::move(doaItems);
-        m_doaStatus = std::move(doaStatus);
-    } catch (const std::exception& e) {
-        qCDebug(lcData).noquote() << "Error loading records:" << failureText(e);
-    }
-    if (!self)
-        co_return;
-    m_loading = false;
-    render();
+    BoardingRecords read = co_await readBoardingRecords(m_service, std::move(studentId));
+    co_return Records{.memorizations = std::move(read.memorizations),
+                      .readings = std::move(read.readings),
+                      .alsoKeep = [self, tahfidz = std::move(read.tahfidz), doaItems = std::move(read.doaItems),
+                                   doaStatus = std::move(read.doaStatus)] {
+                          if (!self)
+                              return;
+                          self->m_tahfidz = tahfidz;
+                          self->m_doaItems = doaItems;
+                          self->m_doaStatus = doaStatus;
+                      }};
+}
+
+QCoro::Task<> MusrifMemorizationScreen::removeRecord(QString id, bool reading)
+{
+    return removeQuranRecord(m_service, std::move(id), reading);
+}
+
+AddReadingDialog::Save MusrifMemorizationScreen::readingSave() const { return readingSaver(m_service); }
+
+AddMemorizationDialog::Create MusrifMemorizationScreen::memorizationCreate() const
+{
+    return memorizationCreator(m_service);
 }
 
 // ---- changes by the user ------------------------------------------------------------------------------
 
-void MusrifMemorizationScreen::onTabChanged(int index)
+void MusrifMemorizationScreen::tabSettled(int tab)
 {
-    m_tab = index;
-    if (m_tab == kHafalan && m_selected && !isHafalanEligible(*m_selected, m_readingSet))
-        m_selected.reset();
-    render();
-    if (m_tab == kDoa && m_selected)
-        toolkit::fireAndForget(loadRecords());
+    if (tab == kDoa && selectedStudent())
+        reloadRecords();
 }
 
-void MusrifMemorizationScreen::selectStudent(const QString& studentId)
+void MusrifMemorizationScreen::addOnOwnTab(int tab)
 {
-    for (const StudentModel& s : m_students)
-        if (s.id == studentId)
-            m_selected = s;
-    render();
-    toolkit::fireAndForget(loadRecords());
-}
-
-void MusrifMemorizationScreen::setSelectedDate(const QDateTime& date)
-{
-    m_selectedDate = date;
-    render();
+    if (tab == kDoa)
+        addDoa();
 }
 
 void MusrifMemorizationScreen::setDoaFilter(const QString& category)
@@ -333,13 +248,13 @@ void MusrifMemorizationScreen::setDoaFilter(const QString& category)
 
 QCoro::Task<> MusrifMemorizationScreen::toggleDoaStatus(DoaItemModel item)
 {
-    if (!m_selected)
+    if (!selectedStudent())
         co_return;
     QPointer<MusrifMemorizationScreen> self(this);
     const QString next = nextDoaStatus(m_doaStatus.value(item.id, QStringLiteral("belum")));
     MusrifService service = m_service;
     try {
-        co_await service.setDoaMemorization(m_selected->id, item.id, next, userId());
+        co_await service.setDoaMemorization(selectedStudent()->id, item.id, next, userId());
         if (!self)
             co_return;
         m_doaStatus.insert(item.id, next);
@@ -350,87 +265,15 @@ QCoro::Task<> MusrifMemorizationScreen::toggleDoaStatus(DoaItemModel item)
     }
 }
 
-QCoro::Task<> MusrifMemorizationScreen::deleteRow(QString id, int kind)
-{
-    QPointer<MusrifMemorizationScreen> self(this);
-    const DeleteQuestion& question = kDeleteQuestions[kind];
-    const bool yes = co_await toolkit::confirm(this, {.title = QString::fromUtf8(question.title),
-                                                      .message = QString::fromUtf8(question.message),
-                                                      .confirmText = QStringLiteral("Hapus"),
-                                                      .destructive = true});
-    if (!self || !yes)
-        co_return;
-    MusrifService service = m_service;
-    try {
-        if (kind == Memorization)
-            co_await service.deleteMemorization(id);
-        else if (kind == Reading)
-            co_await service.deleteQuranReading(id);
-        else
-            co_await service.deleteDoaItem(id);
-        if (!self)
-            co_return;
-        toolkit::fireAndForget(loadRecords());
-        SnackBarHelper::success(this, QString::fromUtf8(question.done));
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal menghapus: ") + failureText(e));
-    }
-}
-
-QCoro::Task<> MusrifMemorizationScreen::addReading(std::optional<QuranReadingModel> existing)
-{
-    if (!m_selected) {
-        SnackBarHelper::warning(this, QStringLiteral("Pilih santri terlebih dahulu"));
-        co_return;
-    }
-    QPointer<MusrifMemorizationScreen> self(this);
-    const MusrifService service = m_service;
-    const bool edit = existing.has_value();
-    const std::optional<QDateTime> initial = edit ? std::nullopt : std::optional<QDateTime>(m_selectedDate);
-    const bool saved = co_await showAddReadingDialog(
-        this, new AddReadingDialog(*m_selected, readingSaver(service), std::move(existing), initial));
-    if (!saved || !self)
-        co_return;
-    std::vector<QCoro::Task<>> reloads;
-    reloads.push_back(loadRecords());
-    reloads.push_back(refreshReadingSet());
-    co_await toolkit::whenAll(std::move(reloads));
-    if (self)
-        SnackBarHelper::success(this, edit ? QStringLiteral("Ngaji diperbarui") : QStringLiteral("Ngaji dicatat"));
-}
-
-void MusrifMemorizationScreen::addMemorization()
-{
-    if (!m_selected) {
-        SnackBarHelper::warning(this, QStringLiteral("Pilih santri terlebih dahulu"));
-        return;
-    }
-    QPointer<MusrifMemorizationScreen> self(this);
-    const MusrifService service = m_service;
-    showAddMemorizationDialog(this, new AddMemorizationDialog(
-                                        *m_selected, QuranDialogVariant::Boarding, memorizationCreator(service),
-                                        MemorizationCoverage::of(m_memorizations),
-                                        [self]() -> QCoro::Task<> {
-                                            if (!self)
-                                                co_return;
-                                            co_await self->loadRecords();
-                                            if (self)
-                                                SnackBarHelper::success(self,
-                                                                        QStringLiteral("Hafalan berhasil dicatat"));
-                                        },
-                                        m_selectedDate));
-}
-
 void MusrifMemorizationScreen::addDoa()
 {
     QPointer<MusrifMemorizationScreen> self(this);
     auto* dialog = new AddDoaDialog(m_service, [self]() -> QCoro::Task<> {
-        if (!self)
-            co_return;
-        co_await self->loadRecords();
-        if (self)
+        if (self) {
+            self->reloadRecords();
             SnackBarHelper::success(self, QStringLiteral("Doa berhasil ditambahkan"));
+        }
+        co_return;
     });
     toolkit::fireAndForget([](QPointer<QWidget> where, QDialog* d) -> QCoro::Task<> {
         co_await toolkit::showDialog(where, d);
@@ -439,19 +282,19 @@ void MusrifMemorizationScreen::addDoa()
 
 void MusrifMemorizationScreen::markTahfidz()
 {
-    if (!m_selected) {
-        SnackBarHelper::warning(this, QStringLiteral("Pilih santri terlebih dahulu"));
+    if (!selectedStudent()) {
+        SnackBarHelper::warning(this, scope().chooseFirst);
         return;
     }
     QPointer<MusrifMemorizationScreen> self(this);
     auto* dialog = new TahfidzDialog(
-        *m_selected, m_service, m_tahfidz,
+        *selectedStudent(), m_service, m_tahfidz,
         [self]() -> QCoro::Task<> {
-            if (!self)
-                co_return;
-            co_await self->loadRecords();
-            if (self)
+            if (self) {
+                self->reloadRecords();
                 SnackBarHelper::success(self, QStringLiteral("Tanda tahfidz diperbarui"));
+            }
+            co_return;
         },
         this);
     toolkit::fireAndForget([](QPointer<QWidget> where, QDialog* d) -> QCoro::Task<> {
@@ -461,20 +304,10 @@ void MusrifMemorizationScreen::markTahfidz()
 
 // ---- drawing ------------------------------------------------------------------------------------------
 
-void MusrifMemorizationScreen::render()
+void MusrifMemorizationScreen::renderOwn(bool recordsShown)
 {
-    m_book->show({.loading = m_loading,
-                  .choices = studentsForDropdown(),
-                  .selectedId = m_selected ? std::optional<QString>(m_selected->id) : std::nullopt,
-                  .date = m_selectedDate,
-                  .readings = m_readings,
-                  .memorizations = m_memorizations});
-    m_tahfidzAction->setEnabled(m_selected.has_value());
-    m_addButton->setVisible(m_selected.has_value());
-    static const char* const kAddLabels[] = {"Catat Ngaji", "Catat Hafalan", "Tambah Doa"};
-    m_addButton->setText(QString::fromUtf8(kAddLabels[std::clamp(m_tab, 0, 2)]));
-    m_addButton->adjustSize();
-    floatingActions()->adjustSize();
+    // The marks held are the chosen student's only once his records arrived.
+    m_tahfidzAction->setEnabled(selectedStudent().has_value() && recordsShown);
     renderDoa();
 }
 
@@ -521,7 +354,12 @@ void MusrifMemorizationScreen::renderDoa()
              .chips = {chip},
              .actions = {RecordAction::remove(QStringLiteral("deleteDoaButton"), [self, id = item.id] {
                  if (self)
-                     toolkit::fireAndForget(self->deleteRow(id, DoaItem));
+                     toolkit::fireAndForget(self->confirmRemoval(
+                         QStringLiteral("Hapus Doa"),
+                         QStringLiteral("Yakin ingin menghapus item doa ini? Semua progres hafalan terkait juga akan "
+                                        "dihapus."),
+                         QStringLiteral("Item doa dihapus"),
+                         [service = self->m_service, id] { return removeDoaItem(service, id); }));
              })}});
     });
 }

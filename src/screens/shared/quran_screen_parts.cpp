@@ -4,7 +4,7 @@
 #include "screens/shared/quran_entry_dialogs.h"
 #include "widgets/card_list.h"
 #include "widgets/icon_view.h"
-#include "widgets/loading_widget.h"
+#include "widgets/page_states.h"
 #include "widgets/record_card.h"
 #include "widgets/styled_label.h"
 
@@ -213,9 +213,6 @@ QuranRecordBook::QuranRecordBook(const QString& pickerLabel, const QString& noSt
     setObjectName(QStringLiteral("quranRecordBook"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    m_states = new QStackedWidget;
-    m_states->addWidget(new LoadingWidget);
-    outer->addWidget(m_states);
     auto* main = new QWidget;
     auto* column = new QVBoxLayout(main);
     column->setContentsMargins(16, 12, 16, 0);
@@ -250,15 +247,13 @@ QuranRecordBook::QuranRecordBook(const QString& pickerLabel, const QString& noSt
     recordColumn->addWidget(m_pages, 1);
     m_content->addWidget(records);
     column->addWidget(m_content, 1);
-    m_states->addWidget(main);
+    m_states = new PageStates(main);
+    outer->addWidget(m_states);
 }
 
-void QuranRecordBook::bindTo(toolkit::TabBar* tabs, const QList<QWidget*>& extraPages)
-{
-    for (QWidget* page : extraPages)
-        m_pages->addWidget(page);
-    tabs->bindTo(m_pages);
-}
+void QuranRecordBook::bindTo(toolkit::TabBar* tabs) { tabs->bindTo(m_pages); }
+
+void QuranRecordBook::addPage(QWidget* page) { m_pages->addWidget(page); }
 
 void QuranRecordBook::addRefreshable(CardList* list)
 {
@@ -267,7 +262,6 @@ void QuranRecordBook::addRefreshable(CardList* list)
 
 void QuranRecordBook::show(const Content& content)
 {
-    m_states->setCurrentIndex(content.loading ? 0 : 1);
     QList<std::pair<QString, QString>> students;
     for (const StudentModel& s : content.choices)
         students.append({s.fullName, s.id});

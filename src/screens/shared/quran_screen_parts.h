@@ -22,6 +22,7 @@
 #include <utility>
 
 class CardList;
+class PageStates;
 class QLabel;
 class QStackedWidget;
 
@@ -64,6 +65,16 @@ QCoro::Task<std::optional<QSet<QString>>> readingSetOf(Service service, QList<St
     }
 }
 
+// Deletes the reading (`reading`) or the memorisation `id` through `service` (a copy, as the
+// screen may close meanwhile).
+template <typename Service> QCoro::Task<> removeQuranRecord(Service service, QString id, bool reading)
+{
+    if (reading)
+        co_await service.deleteQuranReading(std::move(id));
+    else
+        co_await service.deleteMemorization(std::move(id));
+}
+
 // The card texts of a reading after its stored kind: "Iqro 3" / "Hal. 5 - 12", "Juz Amma" /
 // "An-Naba • Ayat 1 - 10", "Juz 2 • Al-Baqarah" / "Ayat 142 - 150".
 QString quranReadingTitle(const QuranReadingModel& reading);
@@ -97,24 +108,26 @@ private:
     toolkit::Button* m_today;
 };
 
-// The body of both memorisation screens: the loading indicator, or the student picker
-// ("studentField") over either the prompt to choose a student or the chosen student's day: the
-// date bar and the tab pages, the day's readings ("ngajiList") and memorisations ("hafalanList")
-// and whatever further pages the screen adds. It shows what the screen hands it and reports the
-// user's actions; the screen keeps the state.
+// The body of both memorisation screens, in the load states of its page (`states()`, which the
+// screen's load cycle drives): the student picker ("studentField") over either the prompt to
+// choose a student or the chosen student's day: the date bar and the tab pages, the day's readings
+// ("ngajiList") and memorisations ("hafalanList") and whatever further pages the screen adds. It
+// shows what the screen hands it and reports the user's actions; the screen keeps the state.
 class QuranRecordBook : public QWidget {
     Q_OBJECT
 public:
     QuranRecordBook(const QString& pickerLabel, const QString& noStudentText, const QColor& readingColor,
                     QWidget* parent = nullptr);
 
-    // Shows each of the tab bar's pages: the two lists, then `extraPages` in order.
-    void bindTo(toolkit::TabBar* tabs, const QList<QWidget*>& extraPages = {});
+    // Shows each of the tab bar's pages: the two lists, then the pages added.
+    void bindTo(toolkit::TabBar* tabs);
+    void addPage(QWidget* page);
     // The lists the pull-down refreshes (the screen may add its own).
     void addRefreshable(CardList* list);
 
+    PageStates* states() const { return m_states; }
+
     struct Content {
-        bool loading = false;
         QList<StudentModel> choices;
         std::optional<QString> selectedId;
         QDateTime date;
@@ -133,7 +146,7 @@ signals:
     void deleteMemorization(const QString& id);
 
 private:
-    QStackedWidget* m_states;
+    PageStates* m_states;
     toolkit::DropDown* m_picker;
     QStackedWidget* m_content;
     QuranDateBar* m_dateBar;
