@@ -125,4 +125,26 @@ TEST_F(PdfMenuTest, TheFourReportsOfThisMonthComeFromTheMenu)
     }
 }
 
+TEST_F(PdfMenuTest, AFailedStudentLookupShowsItsReasonNotASupervisorWithoutRooms)
+{
+    signIn(QStringLiteral("musrif@demo.wiramani.id"));
+    localbase().db().exec("REVOKE SELECT ON student_rooms FROM authenticated");
+    navigator->pushNamed(AppRoutes::musrifPdfReport);
+    auto* screen = qobject_cast<MusrifPdfReportScreen*>(navigator->currentPage());
+    ASSERT_NE(screen, nullptr);
+    const QString failure = ts::waitForLoadError(screen);
+    EXPECT_TRUE(failure.startsWith("Gagal memuat: ")) << failure.toStdString();
+    EXPECT_FALSE(screen->findChild<QLabel*>(QStringLiteral("noStudentsText"))->isVisible());
+    QWidget* retry = ts::shownRetryButton(screen);
+    ASSERT_NE(retry, nullptr);
+    EXPECT_EQ(static_cast<QPushButton*>(retry)->text(), "Coba Lagi");
+
+    localbase().db().exec("GRANT SELECT ON student_rooms TO authenticated");
+    click(retry);
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen->isLoading() && ts::shownRetryButton(screen) == nullptr; }, 20000));
+    QWidget* card = screen->findChild<QWidget*>(QStringLiteral("reportCard"));
+    ASSERT_NE(card, nullptr);
+    EXPECT_TRUE(card->isVisible());
+}
+
 } // namespace

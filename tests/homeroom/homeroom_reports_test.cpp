@@ -335,6 +335,27 @@ TEST_F(ClassReportsTest, EveryMenuReportIsSavedThroughItsOwnDialog)
     EXPECT_EQ(int(QDir(documents()).entryList(QDir::Files).size()), files);
 }
 
+TEST_F(ClassReportsTest, AFailedClassLookupOfTheMenuShowsItsReasonNotATeacherWithoutAClass)
+{
+    signIn(QStringLiteral("walikelas@demo.wiramani.id"));
+    localbase().db().exec("REVOKE SELECT ON classes FROM authenticated");
+    navigator->pushNamed(AppRoutes::waliKelasPdfReport);
+    auto* screen = qobject_cast<PdfReportScreen*>(navigator->currentPage());
+    ASSERT_NE(screen, nullptr);
+    const QString failure = ts::waitForLoadError(screen);
+    EXPECT_TRUE(failure.startsWith("Gagal memuat: ")) << failure.toStdString();
+    EXPECT_FALSE(screen->findChild<QLabel*>(QStringLiteral("noClassText"))->isVisible());
+    QWidget* retry = ts::shownRetryAtBothSizes(&window, screen, QStringLiteral("pdf_report_menu_failed"));
+    ASSERT_NE(retry, nullptr);
+
+    localbase().db().exec("GRANT SELECT ON classes TO authenticated");
+    click(retry);
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen->isLoading() && screen->classId().has_value(); }, 20000));
+    QWidget* card = screen->findChild<QWidget*>(QStringLiteral("reportCard"));
+    ASSERT_NE(card, nullptr);
+    EXPECT_TRUE(card->isVisible());
+}
+
 TEST_F(ClassReportsTest, TheClassViewsShowTheTeachersClassOrSayThereIsNone)
 {
     struct Case {

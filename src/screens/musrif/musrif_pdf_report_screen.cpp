@@ -4,32 +4,22 @@
 #include "helpers/format_helpers.h"
 #include "helpers/snackbar_helper.h"
 #include "providers/auth_provider.h"
-#include "screens/shared/widgets/report_menu.h"
 #include "services/realtime_service.h"
-#include "widgets/app_drawer.h"
-#include "widgets/busy_layer.h"
-#include "widgets/loading_widget.h"
-#include "widgets/record_card.h"
+#include "widgets/load_cycle.h"
 
 #include "platform/clock.h"
 #include "platform/services.h"
 #include "supabase/supabase_client.h"
 #include "toolkit/async.h"
 #include "toolkit/dialogs.h"
-#include "toolkit/first_frame.h"
 #include "toolkit/material_colors.h"
 #include "toolkit/providers.h"
-#include "toolkit/widgets/app_bar.h"
-#include "toolkit/widgets/card.h"
-#include "toolkit/widgets/circular_progress.h"
 
 #include <QDialog>
 #include <QLabel>
 #include <QLocale>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 
 namespace {
@@ -58,6 +48,24 @@ const std::pair<const char*, const char*> kPdfPeriods[] = {
     {"hari", "Hari Ini"},         {"minggu", "Minggu Ini"}, {"bulan", "Bulan Ini"},
     {"semester", "Semester Ini"}, {"semua", "Semua Data"},
 };
+
+QList<PdfReportMenuScreen::Report> boardingReportCards()
+{
+    QList<PdfReportMenuScreen::Report> cards;
+    for (const PdfReportKind& report : kPdfReportKinds)
+        cards.append({QString::fromLatin1(report.kind), report.icon, report.colour, QString::fromUtf8(report.title),
+                      QString::fromUtf8(report.subtitle)});
+    return cards;
+}
+
+// The page of a supervisor without students in his rooms.
+QWidget* noRoomsView()
+{
+    auto* none = new QLabel(QStringLiteral("Anda belum ditugaskan ke kamar manapun.\nHubungi admin."));
+    none->setObjectName(QStringLiteral("noStudentsText"));
+    none->setAlignment(Qt::AlignCenter);
+    return none;
+}
 
 template <typename Record, typename DateOf>
 QList<Record> inPeriod(const QList<Record>& records, const MusrifPdfReportScreen::Period& period, DateOf dateOf)
@@ -108,80 +116,43 @@ QString MusrifPdfReportScreen::fileNameFor(const QString& base, const QString& k
 }
 
 MusrifPdfReportScreen::MusrifPdfReportScreen(QWidget* parent)
-    : toolkit::Scaffold(parent)
+    : PdfReportMenuScreen({.objectName = QStringLiteral("musrifPdfReportScreen"),
+                           .reports = boardingReportCards(),
+                           .none = noRoomsView()},
+                          parent)
     , m_service(supabase::SupabaseClient::instance())
     , m_pdf(std::make_unique<PdfReportService>())
 {
-    setObjectName(QStringLiteral("musrifPdfReportScreen"));
-    setAppBar(new toolkit::AppBar(QStringLiteral("Cetak Laporan PDF")));
-    setDrawer(new AppDrawer);
-
-    auto* body = new QWidget;
-    m_pages = new QStackedLayout(body);
-    m_pages->setStackingMode(QStackedLayout::StackAll);
-    auto* content = new QWidget;
-    auto* states = new QStackedLayout(content);
-    states->addWidget(new LoadingWidget);
-    auto* none = new QLabel(QStringLiteral("Anda belum ditugaskan ke kamar manapun.\nHubungi admin."));
-    none->setObjectName(QStringLiteral("noStudentsText"));
-    none->setAlignment(Qt::AlignCenter);
-    states->addWidget(none);
-    QList<ReportMenuEntry> entries;
-    for (const PdfReportKind& report : kPdfReportKinds) {
-        const QString kind = QString::fromLatin1(report.kind);
-        const QString label = QString::fromUtf8(report.label);
-        const QColor colour = report.colour;
-        const auto open = [this, kind, label, colour] {
-            if (m_generating)
-                return;
-            if (kind == QStringLiteral("permission"))
-                toolkit::fireAndForget(_generate(kind, label));
-            else
-                toolkit::fireAndForget(_showPeriodPicker(colour, kind, label));
-        };
-        entries.append({kind, report.icon, report.colour, QString::fromUtf8(report.title),
-                        QString::fromUtf8(report.subtitle), open});
-    }
-    QScrollArea* scroll = reportMenu(entries);
-    states->addWidget(scroll);
-    m_pages->addWidget(content);
-
-    m_dimmer = new BusyLayer;
-    m_pages->addWidget(m_dimmer);
-    setBody(body);
-
     RealtimeService::current().addListener(this, [this] {
-        if (!m_generating)
-            toolkit::fireAndForget(_load());
-    });
-    render();
-    QPointer<MusrifPdfReportScreen> self(this);
-    toolkit::afterFirstFrame(this, [self] {
-        if (self)
-            toolkit::fireAndForget(self->_load());
+        if (!isBusy())
+            loads()->reload();
     });
 }
 
 MusrifPdfReportScreen::~MusrifPdfReportScreen() = default;
 
-QCoro::Task<> MusrifPdfReportScreen::_load()
+QCoro::Task<bool> MusrifPdfReportScreen::readScope()
 {
     const std::optional<UserModel> user = toolkit::read<AuthProvider>().user();
+    // Without a session there are no students to report on.
     if (!user)
-        co_return;
-    QPointer<MusrifPdfReportScreen> self(this);
+        co_return false;
     MusrifService service = m_service;
-    try {
-        const QList<StudentModel> students = co_await service.getMyStudents(user->id);
-        if (!self)
-            co_return;
-        m_noStudents = students.isEmpty();
-    } catch (const std::exception&) {
-        if (!self)
-            co_return;
+    const QList<StudentModel> students = co_await service.getMyStudents(user->id);
+    co_return !students.isEmpty();
+}
+
+void MusrifPdfReportScreen::open(const QString& kind)
+{
+    for (const PdfReportKind& report : kPdfReportKinds) {
+        if (kind != QLatin1String(report.kind))
+            continue;
+        const QString label = QString::fromUtf8(report.label);
+        if (kind == QStringLiteral("permission"))
+            toolkit::fireAndForget(_generate(kind, label));
+        else
+            toolkit::fireAndForget(_showPeriodPicker(report.colour, kind, label));
     }
-    m_loading = false;
-    render();
 }
 
 QCoro::Task<> MusrifPdfReportScreen::_showPeriodPicker(QColor colour, QString kind, QString label)
@@ -219,9 +190,7 @@ QCoro::Task<> MusrifPdfReportScreen::_showPeriodPicker(QColor colour, QString ki
 QCoro::Task<> MusrifPdfReportScreen::_generate(QString kind, QString label, QString period)
 {
     QPointer<MusrifPdfReportScreen> self(this);
-    m_generating = true;
-    m_status = QStringLiteral("Membuat ") + label + QStringLiteral("...");
-    render();
+    setBusy(true, QStringLiteral("Membuat ") + label + QStringLiteral("..."));
     const std::optional<UserModel> user = toolkit::read<AuthProvider>().user();
     MusrifService service = m_service;
     PdfReportService* pdf = m_pdf.get();
@@ -268,8 +237,7 @@ QCoro::Task<> MusrifPdfReportScreen::_generate(QString kind, QString label, QStr
             if (!self)
                 co_return;
             if (!fileName.isEmpty()) {
-                m_status = QStringLiteral("Membuka preview...");
-                render();
+                setBusy(true, QStringLiteral("Membuka preview..."));
                 co_await PdfReportService::showPdfOptions(this, bytes, fileName);
             }
         }
@@ -277,16 +245,6 @@ QCoro::Task<> MusrifPdfReportScreen::_generate(QString kind, QString label, QStr
         if (self)
             SnackBarHelper::plain(this, QStringLiteral("Gagal: ") + failureText(e), 5000);
     }
-    if (!self)
-        co_return;
-    m_generating = false;
-    m_status.clear();
-    render();
-}
-
-void MusrifPdfReportScreen::render()
-{
-    auto* states = static_cast<QStackedLayout*>(m_pages->widget(0)->layout());
-    states->setCurrentIndex(m_loading ? 0 : m_noStudents ? 1 : 2);
-    m_dimmer->setBusy(m_generating, m_status);
+    if (self)
+        setBusy(false);
 }

@@ -1,13 +1,13 @@
 #pragma once
-// "/musrif/pdf-report": the boarding supervisor's printed reports about the students of his rooms:
-// every leave permission, and the memorisations, Quran readings and doa progress of a period
-// (today, this week, this month, this semester, all data). Each report is read fresh, filtered by
-// its period on the client, rendered and handed to the four-action PDF dialog. The menu knows only
-// whether he has students; it reloads that on the master-data notifier while no report is made.
+// "/musrif/pdf-report": the shared report menu on the students of the boarding supervisor's
+// rooms: every leave permission, and the memorisations, Quran readings and doa progress of a
+// period (today, this week, this month, this semester, all data). Each report is read fresh,
+// filtered by its period on the client, rendered and handed to the four-action PDF dialog. The
+// menu knows only whether he has students ("Anda belum ditugaskan ke kamar manapun." without);
+// it reloads that on the master-data notifier while no report is made.
+#include "screens/shared/pdf_report_menu_screen.h"
 #include "services/musrif_service.h"
 #include "services/pdf_report_service.h"
-
-#include "toolkit/widgets/scaffold.h"
 
 #include <QColor>
 #include <QCoroTask>
@@ -16,11 +16,7 @@
 #include <memory>
 #include <optional>
 
-class BusyLayer;
-class QLabel;
-class QStackedLayout;
-
-class MusrifPdfReportScreen : public toolkit::Scaffold {
+class MusrifPdfReportScreen : public PdfReportMenuScreen {
     Q_OBJECT
 public:
     // A report period: from `start` (included) to `end` (excluded), with the label its report's
@@ -40,22 +36,17 @@ public:
     explicit MusrifPdfReportScreen(QWidget* parent = nullptr);
     ~MusrifPdfReportScreen() override;
 
-    bool isLoading() const { return m_loading; }
-    bool isGenerating() const { return m_generating; }
+    bool isGenerating() const { return isBusy(); }
 
     QCoro::Task<> _generate(QString kind, QString label, QString period = QStringLiteral("semua"));
 
+protected:
+    QCoro::Task<bool> readScope() override;
+    void open(const QString& kind) override;
+
 private:
-    QCoro::Task<> _load();
     QCoro::Task<> _showPeriodPicker(QColor colour, QString kind, QString label);
-    void render();
 
     MusrifService m_service;
     std::unique_ptr<PdfReportService> m_pdf;
-    bool m_loading = true;
-    bool m_noStudents = false;
-    bool m_generating = false;
-    QString m_status;
-    QStackedLayout* m_pages = nullptr;
-    BusyLayer* m_dimmer = nullptr;
 };

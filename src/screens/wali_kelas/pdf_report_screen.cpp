@@ -5,31 +5,27 @@
 #include "helpers/snackbar_helper.h"
 #include "providers/auth_provider.h"
 #include "screens/shared/widgets/permission_widgets.h"
-#include "screens/shared/widgets/report_menu.h"
 #include "services/musrif_service.h"
-#include "widgets/app_drawer.h"
-#include "widgets/busy_layer.h"
+#include "services/pdf_report_service.h"
 #include "widgets/icon_view.h"
-#include "widgets/loading_widget.h"
 #include "widgets/styled_label.h"
 
 #include "supabase/supabase_client.h"
 #include "toolkit/async.h"
-#include "toolkit/first_frame.h"
 #include "toolkit/material_colors.h"
 #include "toolkit/navigator.h"
-#include "toolkit/providers.h"
-#include "toolkit/widgets/app_bar.h"
 
 #include <QLabel>
 #include <QPointer>
-#include <QScrollArea>
-#include <QStackedLayout>
 #include <QVBoxLayout>
+#include <stdexcept>
 
 namespace {
 
-// One entry of the menu; without a kind it opens the progress report.
+using ClassReportMaker = QCoro::Task<QByteArray> (PdfReportService::*)(QString classId);
+
+// One entry of the menu; without a kind it opens the progress report. The doa report, which is
+// made from the class's prayer memorisations, has no maker of its own.
 struct ClassReport {
     const char* title;
     const char* subtitle;
@@ -38,59 +34,39 @@ struct ClassReport {
     const char* kind;
     const char* label;
     const char* fileName;
+    ClassReportMaker make;
 };
 
 const ClassReport kClassReports[] = {
     {"Laporan Keseluruhan", "Ringkasan data siswa, verifikasi, izin, prestasi, pelanggaran & link",
-     toolkit::Icon("dashboard"), material::kIndigo500, "overall", "Laporan Keseluruhan", "laporan_keseluruhan.pdf"},
+     toolkit::Icon("dashboard"), material::kIndigo500, "overall", "Laporan Keseluruhan", "laporan_keseluruhan.pdf",
+     &PdfReportService::generateOverallReport},
     {"Laporan Perizinan", "Rekap semua izin perpulangan siswa", toolkit::Icon("checklist"), material::kBlue500,
-     "permission", "Laporan Perizinan", "laporan_perizinan.pdf"},
+     "permission", "Laporan Perizinan", "laporan_perizinan.pdf", &PdfReportService::generatePermissionReport},
     {"Laporan Catatan", "Prestasi dan catatan pelanggaran siswa", toolkit::Icon("emoji_events"), material::kAmber500,
-     "notes", "Laporan Catatan", "laporan_catatan.pdf"},
+     "notes", "Laporan Catatan", "laporan_catatan.pdf", &PdfReportService::generateNotesReport},
     {"Laporan Verifikasi Data", "Status verifikasi data setiap siswa", toolkit::Icon("verified_user"),
-     material::kGreen500, "verification", "Laporan Verifikasi", "laporan_verifikasi.pdf"},
+     material::kGreen500, "verification", "Laporan Verifikasi", "laporan_verifikasi.pdf",
+     &PdfReportService::generateVerificationReport},
     {"Laporan Keuangan", "Rekap pemasukan, pengeluaran & saldo kas kelas", toolkit::Icon("account_balance_wallet"),
-     material::kTeal500, "cash", "Laporan Keuangan", "laporan_keuangan.pdf"},
+     material::kTeal500, "cash", "Laporan Keuangan", "laporan_keuangan.pdf", &PdfReportService::generateCashReport},
     {"Laporan Aset", "Inventarisasi aset kelas & kondisi barang", toolkit::Icon("inventory_2"), material::kBrown500,
-     "asset", "Laporan Aset", "laporan_aset.pdf"},
+     "asset", "Laporan Aset", "laporan_aset.pdf", &PdfReportService::generateAssetReport},
     {"Laporan Hafalan", "Rekap hafalan Al-Qur'an siswa", toolkit::Icon("menu_book"), material::kPurple500,
-     "memorization", "Laporan Hafalan", "laporan_hafalan.pdf"},
+     "memorization", "Laporan Hafalan", "laporan_hafalan.pdf", &PdfReportService::generateMemorizationReport},
     {"Laporan Ngaji", "Rekap catatan ngaji Al-Qur'an / Juz Amma siswa", toolkit::Icon("book"), material::kCyan500,
-     "ngaji", "Laporan Ngaji", "laporan_ngaji.pdf"},
+     "ngaji", "Laporan Ngaji", "laporan_ngaji.pdf", &PdfReportService::generateQuranReadingReport},
     {"Laporan Hafalan Doa", "Rekap hafalan doa-doa siswa", toolkit::Icon("bookmark"), material::kPink500, "doa",
-     "Laporan Hafalan Doa", "laporan_hafalan_doa.pdf"},
+     "Laporan Hafalan Doa", "laporan_hafalan_doa.pdf", nullptr},
     {"Laporan Buku", "Distribusi buku, status pengembalian & kondisi", toolkit::Icon("book"), material::kDeepOrange500,
-     "book", "Laporan Buku", "laporan_buku.pdf"},
+     "book", "Laporan Buku", "laporan_buku.pdf", &PdfReportService::generateBookReport},
     {"Rekap Perkembangan Siswa", "Per semester, 1 siswa 1 halaman: absensi, prestasi, BK, keterlambatan & diagram",
-     toolkit::Icon("timeline"), material::kDeepPurple500, nullptr, nullptr, nullptr},
+     toolkit::Icon("timeline"), material::kDeepPurple500, nullptr, nullptr, nullptr, nullptr},
 };
 
-} // namespace
-
-QString PdfReportScreen::fileNameFor(const QString& kind)
+// The page of a teacher who leads no class.
+QWidget* noClassView()
 {
-    for (const ClassReport& r : kClassReports)
-        if (r.kind && kind == QLatin1String(r.kind))
-            return QString::fromLatin1(r.fileName);
-    return QString();
-}
-
-// ---- Building -----------------------------------------------------------------------------------
-
-PdfReportScreen::PdfReportScreen(QWidget* parent)
-    : toolkit::Scaffold(parent)
-    , m_service(supabase::SupabaseClient::instance())
-{
-    setObjectName(QStringLiteral("pdfReportScreen"));
-    setAppBar(new toolkit::AppBar(QStringLiteral("Cetak Laporan PDF")));
-    setDrawer(new AppDrawer);
-
-    auto* body = new QWidget;
-    auto* layers = new QStackedLayout(body);
-    layers->setStackingMode(QStackedLayout::StackAll);
-    auto* content = new QWidget;
-    m_states = new QStackedLayout(content);
-    m_states->addWidget(new LoadingWidget);
     auto* none = new QWidget;
     auto* noneColumn = new QVBoxLayout(none);
     noneColumn->addStretch(1);
@@ -100,64 +76,77 @@ PdfReportScreen::PdfReportScreen(QWidget* parent)
     noneText->setAlignment(Qt::AlignCenter);
     noneColumn->addWidget(noneText);
     noneColumn->addStretch(1);
-    m_states->addWidget(none);
+    return none;
+}
 
-    QList<ReportMenuEntry> entries;
-    for (const ClassReport& report : kClassReports) {
-        const QString kind = report.kind ? QString::fromLatin1(report.kind) : QString();
-        const QString label = report.label ? QString::fromLatin1(report.label) : QString();
-        const auto open = [this, kind, label] {
-            if (m_busy)
-                return;
-            if (kind.isEmpty()) {
-                if (toolkit::Navigator* navigator = toolkit::Navigator::of(this))
-                    toolkit::fireAndForget([](toolkit::Navigator* n) -> QCoro::Task<> {
-                        co_await n->pushNamed(AppRoutes::waliKelasProgressReport);
-                    }(navigator));
-                return;
-            }
-            toolkit::fireAndForget(_generate(kind, label));
-        };
-        entries.append({kind.isEmpty() ? QStringLiteral("progress") : kind, report.icon, report.colour,
-                        QString::fromUtf8(report.title), QString::fromUtf8(report.subtitle), open});
-    }
-    QScrollArea* scroll = reportMenu(entries);
-    m_states->addWidget(scroll);
-    layers->addWidget(content);
-    m_busyLayer = new BusyLayer;
-    layers->addWidget(m_busyLayer);
-    setBody(body);
-    render();
-    toolkit::afterFirstFrame(this, [this] { toolkit::fireAndForget(_loadClassId()); });
+QList<PdfReportMenuScreen::Report> classReportCards()
+{
+    QList<PdfReportMenuScreen::Report> cards;
+    for (const ClassReport& report : kClassReports)
+        cards.append({report.kind ? QString::fromLatin1(report.kind) : QStringLiteral("progress"), report.icon,
+                      report.colour, QString::fromUtf8(report.title), QString::fromUtf8(report.subtitle)});
+    return cards;
+}
+
+// The teacher's class; a failed lookup is a failed load, not a teacher without a class.
+QCoro::Task<std::optional<ClassModel>> readTeacherClass(WaliKelasService service)
+{
+    const permission_ui::ClassLookup found = co_await permission_ui::lookUpTeacherClass(service);
+    if (!found.failure.isEmpty())
+        throw std::runtime_error(found.failure.mid(QStringLiteral("Gagal memuat: ").size()).toStdString());
+    co_return found.klass;
+}
+
+} // namespace
+
+// ---- Building -----------------------------------------------------------------------------------
+
+PdfReportScreen::PdfReportScreen(QWidget* parent)
+    : PdfReportMenuScreen(
+        {.objectName = QStringLiteral("pdfReportScreen"), .reports = classReportCards(), .none = noClassView()}, parent)
+    , m_service(supabase::SupabaseClient::instance())
+{
 }
 
 PdfReportScreen::~PdfReportScreen() = default;
 
-void PdfReportScreen::render()
+QString PdfReportScreen::fileNameFor(const QString& kind)
 {
-    m_states->setCurrentIndex(m_loading ? 0 : m_classId ? 2 : 1);
-    m_busyLayer->setBusy(m_busy, m_busyLayer->stepText());
-}
-
-void PdfReportScreen::setBusy(bool busy, const QString& message)
-{
-    m_busy = busy;
-    m_busyLayer->setBusy(busy, message);
+    for (const ClassReport& r : kClassReports)
+        if (r.kind && kind == QLatin1String(r.kind))
+            return QString::fromLatin1(r.fileName);
+    return QString();
 }
 
 // ---- Loading ------------------------------------------------------------------------------------
 
-QCoro::Task<> PdfReportScreen::_loadClassId()
+QCoro::Task<bool> PdfReportScreen::readScope()
 {
     QPointer<PdfReportScreen> self(this);
-    // A failed lookup is not shown: the screen says the teacher has no class.
-    const permission_ui::ClassLookup found = co_await permission_ui::lookUpTeacherClass(m_service);
-    if (self && found.klass)
-        m_classId = found.klass->id;
+    const std::optional<ClassModel> klass = co_await readTeacherClass(m_service);
     if (!self)
-        co_return;
-    m_loading = false;
-    render();
+        co_return false;
+    m_classId = klass ? std::optional<QString>(klass->id) : std::nullopt;
+    co_return m_classId.has_value();
+}
+
+void PdfReportScreen::open(const QString& kind)
+{
+    for (const ClassReport& report : kClassReports) {
+        if (!report.kind) {
+            if (kind != QLatin1String("progress"))
+                continue;
+            if (toolkit::Navigator* navigator = toolkit::Navigator::of(this))
+                toolkit::fireAndForget([](toolkit::Navigator* n) -> QCoro::Task<> {
+                    co_await n->pushNamed(AppRoutes::waliKelasProgressReport);
+                }(navigator));
+            return;
+        }
+        if (kind == QLatin1String(report.kind)) {
+            toolkit::fireAndForget(_generate(kind, QString::fromUtf8(report.label)));
+            return;
+        }
+    }
 }
 
 // ---- Reports ------------------------------------------------------------------------------------
@@ -165,24 +154,9 @@ QCoro::Task<> PdfReportScreen::_loadClassId()
 QCoro::Task<QByteArray> PdfReportScreen::generate(const QString& kind, const QString& classId)
 {
     PdfReportService pdf;
-    if (kind == QLatin1String("overall"))
-        co_return co_await pdf.generateOverallReport(classId);
-    if (kind == QLatin1String("permission"))
-        co_return co_await pdf.generatePermissionReport(classId);
-    if (kind == QLatin1String("notes"))
-        co_return co_await pdf.generateNotesReport(classId);
-    if (kind == QLatin1String("verification"))
-        co_return co_await pdf.generateVerificationReport(classId);
-    if (kind == QLatin1String("cash"))
-        co_return co_await pdf.generateCashReport(classId);
-    if (kind == QLatin1String("asset"))
-        co_return co_await pdf.generateAssetReport(classId);
-    if (kind == QLatin1String("memorization"))
-        co_return co_await pdf.generateMemorizationReport(classId);
-    if (kind == QLatin1String("ngaji"))
-        co_return co_await pdf.generateQuranReadingReport(classId);
-    if (kind == QLatin1String("book"))
-        co_return co_await pdf.generateBookReport(classId);
+    for (const ClassReport& report : kClassReports)
+        if (report.kind && report.make && kind == QLatin1String(report.kind))
+            co_return co_await (pdf.*report.make)(classId);
     // "doa": the class's students, then their prayer memorisations (no request without students).
     WaliKelasService service = m_service;
     QStringList ids;
