@@ -643,6 +643,36 @@ TEST_F(MusrifMemorizationTest, TheSupervisorRecordsTheDaysReadingsLevelsAndMarks
     EXPECT_EQ(screen->roomId(), screen->rooms().first().id);
 }
 
+TEST_F(MusrifMemorizationTest, AFailedRoomLoadShowsItsReasonAndARefreshDuringALoadRunsOnceMore)
+{
+    signIn(kSupervisor);
+    sql("REVOKE SELECT ON tahfidz FROM authenticated");
+    navigator->pushNamed(AppRoutes::quranRoom);
+    QuranRoomScreen* screen = nullptr;
+    ASSERT_TRUE(ts::waitUntil([&] { return (screen = window.findChild<QuranRoomScreen*>()) != nullptr; }));
+    const QString failure = ts::waitForLoadError(screen);
+    EXPECT_FALSE(failure.isEmpty());
+    EXPECT_TRUE(ts::waitShown(screen, QStringLiteral("studentReadingCard"), 0).isEmpty());
+    EXPECT_TRUE(ts::waitShown(screen, QStringLiteral("noRoomChosen"), 0).isEmpty());
+    QWidget* retry = ts::shownRetryButton(screen);
+    ASSERT_NE(retry, nullptr);
+    EXPECT_EQ(static_cast<QAbstractButton*>(retry)->text(), "Coba Lagi");
+
+    sql("GRANT SELECT ON tahfidz TO authenticated");
+    click(retry);
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen->isLoading() && !screen->students().isEmpty(); }));
+    EXPECT_FALSE(ts::waitShown(screen, QStringLiteral("studentReadingCard")).isEmpty());
+
+    // A second press while the first reload runs is not lost: it reloads once more afterwards.
+    const int before = ts::loadsBegun(screen);
+    QWidget* refresh = screen->findChild<QWidget*>(QStringLiteral("refreshAction"));
+    ts::click(refresh);
+    ASSERT_TRUE(screen->isLoading());
+    ts::click(refresh);
+    EXPECT_TRUE(ts::waitUntil([&] { return ts::loadsBegun(screen) == before + 2 && !screen->isLoading(); }));
+    EXPECT_FALSE(ts::waitShown(screen, QStringLiteral("studentReadingCard")).isEmpty());
+}
+
 TEST_F(MusrifMemorizationTest, TheFoundationWatchesEveryRoomAndNeitherScreenNorDatabaseTakesItsWrites)
 {
     signIn(QStringLiteral("yayasan@demo.wiramani.id"));

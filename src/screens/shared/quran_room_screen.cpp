@@ -9,7 +9,8 @@
 #include "screens/shared/quran_screen_parts.h"
 #include "widgets/app_drawer.h"
 #include "widgets/form_submit.h"
-#include "widgets/loading_widget.h"
+#include "widgets/load_cycle.h"
+#include "widgets/page_states.h"
 #include "widgets/styled_label.h"
 #include "widgets/zoomable_scroll_view.h"
 
@@ -17,7 +18,6 @@
 #include "platform/services.h"
 #include "toolkit/async.h"
 #include "toolkit/dialogs.h"
-#include "toolkit/first_frame.h"
 #include "toolkit/material_colors.h"
 #include "toolkit/providers.h"
 #include "toolkit/widgets/app_bar.h"
@@ -42,6 +42,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -411,7 +412,7 @@ QuranRoomScreen::QuranRoomScreen(QWidget* parent)
     connect(pick, &QToolButton::clicked, this, [this] { toolkit::fireAndForget(pickDay()); });
     toolkit::IconButton* refresh = bar->addAction(toolkit::Icon("refresh"), QStringLiteral("Muat ulang"));
     refresh->setObjectName(QStringLiteral("refreshAction"));
-    connect(refresh, &QToolButton::clicked, this, [this] { toolkit::fireAndForget(reload()); });
+    connect(refresh, &QToolButton::clicked, this, [this] { reload(); });
     m_tabs = new toolkit::TabBar;
     m_tabs->setObjectName(QStringLiteral("quranRoomTabs"));
     m_tabs->addTab(toolkit::iconIcon(toolkit::Icon("menu_book"), Qt::white), QStringLiteral("Ngaji"));
@@ -420,12 +421,6 @@ QuranRoomScreen::QuranRoomScreen(QWidget* parent)
     setAppBar(bar);
     setDrawer(new AppDrawer);
 
-    m_body = new QStackedWidget;
-    m_body->addWidget(new LoadingWidget);
-    m_errorText = styledLabel(QString(), toolkit::TextStyle::BodyMedium, QStringLiteral("errorText"));
-    m_errorText->setAlignment(Qt::AlignCenter);
-    m_errorText->setWordWrap(true);
-    m_body->addWidget(m_errorText);
     auto* main = new QWidget;
     auto* column = new QVBoxLayout(main);
     column->setContentsMargins(16, 12, 16, 0);
@@ -440,104 +435,134 @@ QuranRoomScreen::QuranRoomScreen(QWidget* parent)
     m_pages = new QStackedWidget;
     m_tabs->bindTo(m_pages);
     column->addWidget(m_pages, 1);
-    m_body->addWidget(main);
-    setBody(m_body);
+    // Every load shows the loading view in place of the body; a failed one its text and "Coba Lagi".
+    m_page = new PageStates(main);
+    setBody(m_page);
+    m_loads = new LoadCycle(this, m_page, [this] { return _load(); }, {});
+    m_loads->setLoadingHidesCards(true);
+    auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    connect(f5, &QShortcut::activated, this, [this] {
+        if (isVisible())
+            reload();
+    });
     render();
-    toolkit::afterFirstFrame(this, [this] { toolkit::fireAndForget(reload()); });
+    m_loads->loadAfterFirstFrame();
 }
 
 QuranRoomScreen::~QuranRoomScreen() = default;
 
 // ---- loading ------------------------------------------------------------------------------------------
 
-QCoro::Task<> QuranRoomScreen::reload()
-{
-    QPointer<QuranRoomScreen> self(this);
-    co_await loadRooms();
-    if (self)
-        co_await self->loadData();
-}
+namespace {
 
-QCoro::Task<> QuranRoomScreen::loadRooms()
+// What one load asks for: the rooms (choosing the room again when the one asked for is gone), the
+// room's students, and the day's readings and marks.
+struct RoomAsk {
+    bool supervisor = false;
+    std::optional<QString> user;
+    bool rooms = false;
+    bool day = false;
+    std::optional<QString> roomId;
+    QDate date;
+};
+
+struct RoomDay {
+    QHash<QString, QuranReadingModel> readings;
+    QHash<QString, QSet<int>> marks;
+    QList<TahfidzDayEntry> dayTahfidz;
+};
+
+struct RoomRead {
+    std::optional<QList<RoomModel>> rooms;
+    std::optional<QString> roomId;
+    QList<StudentModel> students;
+    std::optional<RoomDay> day;
+};
+
+QCoro::Task<RoomRead> readRoom(MusrifService service, RoomAsk ask)
 {
-    QPointer<QuranRoomScreen> self(this);
-    m_loading = true;
-    m_error.reset();
-    render();
-    MusrifService service = m_service;
-    const std::optional<QString> user = signedInId();
-    try {
-        QList<RoomModel> rooms =
-            m_supervisor && user ? co_await service.getMyRooms(*user) : co_await service.getAllRooms();
-        if (!self)
-            co_return;
-        m_rooms = std::move(rooms);
+    RoomRead read;
+    read.roomId = ask.roomId;
+    if (ask.rooms) {
+        read.rooms =
+            ask.supervisor && ask.user ? co_await service.getMyRooms(*ask.user) : co_await service.getAllRooms();
         // A room no longer listed gives way to the first one.
-        const bool listed = m_roomId && std::any_of(m_rooms.begin(), m_rooms.end(), [this](const RoomModel& r) {
-                                return r.id == *m_roomId;
+        const bool listed = read.roomId && std::any_of(read.rooms->begin(), read.rooms->end(), [&](const RoomModel& r) {
+                                return r.id == *read.roomId;
                             });
         if (!listed)
-            m_roomId = m_rooms.isEmpty() ? std::nullopt : std::optional<QString>(m_rooms.first().id);
-        co_await loadStudents();
-    } catch (const std::exception& e) {
-        if (self)
-            m_error = failureText(e);
+            read.roomId = read.rooms->isEmpty() ? std::nullopt : std::optional<QString>(read.rooms->first().id);
     }
-    if (!self)
-        co_return;
-    m_loading = false;
-    render();
+    if (read.roomId)
+        read.students = co_await service.getRoomStudents(*read.roomId);
+    if (!ask.day)
+        co_return read;
+    QStringList ids;
+    QHash<QString, QString> names;
+    for (const StudentModel& s : std::as_const(read.students)) {
+        ids << s.id;
+        names.insert(s.id, s.fullName);
+    }
+    const QList<QuranReadingModel> readings = co_await service.getQuranReadingsByStudentsOnDate(ids, ask.date);
+    const QList<QJsonObject> rows = co_await service.getTahfidzByStudents(ids);
+    RoomDay day;
+    for (const QuranReadingModel& r : readings)
+        day.readings.insert(r.studentId, r); // the last one returned wins
+    for (const QJsonObject& row : rows)
+        day.marks[row.value(QStringLiteral("student_id")).toString()].insert(row.value(QStringLiteral("juz")).toInt());
+    day.dayTahfidz = tahfidzOfDay(rows, ask.date, names);
+    read.day = std::move(day);
+    co_return read;
 }
 
-QCoro::Task<> QuranRoomScreen::loadStudents()
+} // namespace
+
+bool QuranRoomScreen::isLoading() const { return m_loads->isPending(); }
+
+void QuranRoomScreen::reload()
 {
-    if (!m_roomId) {
-        m_students.clear();
-        co_return;
-    }
-    QPointer<QuranRoomScreen> self(this);
-    MusrifService service = m_service;
-    QList<StudentModel> students = co_await service.getRoomStudents(*m_roomId);
-    if (self)
-        m_students = std::move(students);
+    m_roomsAgain = true;
+    m_dayAgain = true;
+    m_loads->reload();
 }
 
-QCoro::Task<> QuranRoomScreen::loadData()
+void QuranRoomScreen::reloadDay()
+{
+    m_dayAgain = true;
+    m_loads->reload();
+}
+
+QCoro::Task<> QuranRoomScreen::_load()
 {
     QPointer<QuranRoomScreen> self(this);
-    m_loading = true;
-    m_error.reset();
-    render();
-    MusrifService service = m_service;
-    try {
-        co_await loadStudents();
-        if (!self)
-            co_return;
-        QStringList ids;
-        QHash<QString, QString> names;
-        for (const StudentModel& s : m_students) {
-            ids << s.id;
-            names.insert(s.id, s.fullName);
-        }
-        const QList<QuranReadingModel> readings = co_await service.getQuranReadingsByStudentsOnDate(ids, m_day.date());
-        const QList<QJsonObject> rows = co_await service.getTahfidzByStudents(ids);
-        if (!self)
-            co_return;
-        m_readings.clear();
-        for (const QuranReadingModel& r : readings)
-            m_readings.insert(r.studentId, r); // the last one returned wins
-        m_marks.clear();
-        for (const QJsonObject& row : rows)
-            m_marks[row.value(QStringLiteral("student_id")).toString()].insert(
-                row.value(QStringLiteral("juz")).toInt());
-        m_dayTahfidz = tahfidzOfDay(rows, m_day.date(), names);
-    } catch (const std::exception& e) {
-        if (self)
-            m_error = failureText(e);
-    }
+    const RoomAsk ask{.supervisor = m_supervisor,
+                      .user = signedInId(),
+                      .rooms = std::exchange(m_roomsAgain, false),
+                      .day = std::exchange(m_dayAgain, false),
+                      .roomId = m_roomId,
+                      .date = m_day.date()};
+    std::optional<RoomRead> read = co_await m_loads->read(readRoom(m_service, ask));
     if (!self)
         co_return;
-    m_loading = false;
+    if (!read) {
+        // The failure stands until a load brings what this one asked for.
+        m_roomsAgain = m_roomsAgain || ask.rooms;
+        m_dayAgain = m_dayAgain || ask.day;
+        co_return;
+    }
+    if (read->rooms)
+        m_rooms = std::move(*read->rooms);
+    // A room or a day chosen meanwhile keeps its choice, and the loading view: the load asked for
+    // since reads it.
+    if (m_roomId != ask.roomId || m_day.date() != ask.date)
+        co_return;
+    m_roomId = read->roomId;
+    m_students = std::move(read->students);
+    if (read->day) {
+        m_readings = std::move(read->day->readings);
+        m_marks = std::move(read->day->marks);
+        m_dayTahfidz = std::move(read->day->dayTahfidz);
+    }
     render();
 }
 
@@ -546,13 +571,15 @@ QCoro::Task<> QuranRoomScreen::loadData()
 void QuranRoomScreen::chooseRoom(const QString& roomId)
 {
     m_roomId = roomId;
-    toolkit::fireAndForget(loadData());
+    reloadDay();
+    render();
 }
 
 void QuranRoomScreen::chooseDay(const QDate& day)
 {
     m_day = QDateTime(day, QTime(0, 0));
-    toolkit::fireAndForget(loadData());
+    reloadDay();
+    render();
 }
 
 QCoro::Task<> QuranRoomScreen::pickDay()
@@ -578,7 +605,7 @@ QCoro::Task<> QuranRoomScreen::showReadingDialog(StudentModel student)
     if (!self)
         co_return;
     if (result == QDialog::Accepted)
-        co_await loadData();
+        reloadDay();
     else if (result == RoomReadingDialog::kDelete && existing)
         co_await deleteReading(existing->id);
 }
@@ -593,7 +620,7 @@ QCoro::Task<> QuranRoomScreen::deleteReading(QString id)
     try {
         co_await service.deleteQuranReading(id);
         if (self)
-            co_await self->loadData();
+            self->reloadDay();
     } catch (const std::exception& e) {
         if (self)
             SnackBarHelper::plain(self, QStringLiteral("Gagal menghapus: ") + failureText(e));
@@ -611,8 +638,11 @@ QCoro::Task<> QuranRoomScreen::editLevel(StudentModel student)
     const QString id = student.id;
     const int result = co_await toolkit::showDialog(
         this, new LevelDialog(student, [service, id](QString level) { return saveLevelWith(service, id, level); }));
-    if (self && result == QDialog::Accepted)
-        co_await self->loadRooms();
+    // The rooms and their students again; the day's readings and marks stay.
+    if (self && result == QDialog::Accepted) {
+        self->m_roomsAgain = true;
+        self->m_loads->reload();
+    }
 }
 
 QCoro::Task<> QuranRoomScreen::toggleTahfidz(QString studentId, int juz)
@@ -630,7 +660,7 @@ QCoro::Task<> QuranRoomScreen::toggleTahfidz(QString studentId, int juz)
             co_await service.markTahfidzWithMemorizations(studentId, juz, signedInId());
         }
         if (self)
-            co_await self->loadData();
+            self->reloadDay();
     } catch (const std::exception& e) {
         if (self)
             SnackBarHelper::plain(self, (marked ? QStringLiteral("Gagal membatalkan hafalan: ")
@@ -643,8 +673,6 @@ QCoro::Task<> QuranRoomScreen::toggleTahfidz(QString studentId, int juz)
 
 void QuranRoomScreen::render()
 {
-    m_body->setCurrentIndex(m_loading ? 0 : m_error ? 1 : 2);
-    m_errorText->setText(m_error.value_or(QString()));
     QList<std::pair<QString, QString>> rooms;
     for (const RoomModel& room : m_rooms)
         rooms.append({room.name, room.id});
@@ -652,7 +680,8 @@ void QuranRoomScreen::render()
     m_roomField->setVisible(!m_rooms.isEmpty());
     m_noRooms->setVisible(m_rooms.isEmpty());
     m_dayText->setText(formatDate(m_day.date(), QStringLiteral("dddd, dd MMM yyyy")));
-    if (m_loading)
+    // The tab pages are drawn from what a load brought, once it has ended.
+    if (m_loads->isPending())
         return;
     const int tab = m_tabs->currentIndex();
     for (QWidget* old : {m_ngaji, m_tahfidz})
@@ -665,6 +694,7 @@ void QuranRoomScreen::render()
     m_pages->addWidget(m_ngaji);
     m_pages->addWidget(m_tahfidz);
     m_pages->setCurrentIndex(std::max(tab, 0));
+    m_page->showContent();
 }
 
 QWidget* QuranRoomScreen::buildNgajiTab()

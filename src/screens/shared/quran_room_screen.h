@@ -6,8 +6,13 @@
 // tap juz to mark or unmark them; every other role (the foundation, the boarding head, student
 // affairs, the headmaster) sees all rooms and changes nothing, and the database refuses their
 // writes anyway. Tables: rooms, musrif_room_assignments, student_rooms and students,
-// quran_readings, tahfidz (and memorizations through the marks), through MusrifService. It loads
-// when it opens, on "Muat ulang", and on a new room or day; it follows no change feed.
+// quran_readings, tahfidz (and memorizations through the marks), through MusrifService. One load
+// cycle reads after the first frame, on "Muat ulang" or F5 (the rooms, the room's students and the
+// day), on a new room or day and after each write (the students and the day), and after a level
+// change (the rooms and the students); a request during a load runs once more after it, and a room
+// or day chosen meanwhile is never overwritten by the older load. Every load shows the loading
+// view in place of the body; a failed one shows its text with "Coba Lagi". It follows no change
+// feed.
 #include "models/quran_reading_model.h"
 #include "models/room_model.h"
 #include "models/student_model.h"
@@ -23,6 +28,8 @@
 #include <QString>
 #include <optional>
 
+class LoadCycle;
+class PageStates;
 class QLabel;
 class QStackedWidget;
 class QVBoxLayout;
@@ -55,8 +62,8 @@ public:
     ~QuranRoomScreen() override;
 
     bool isSupervisor() const { return m_supervisor; }
-    bool isLoading() const { return m_loading; }
-    const std::optional<QString>& error() const { return m_error; }
+    // Whether a load runs or the first has not ended yet.
+    bool isLoading() const;
     const QList<RoomModel>& rooms() const { return m_rooms; }
     const std::optional<QString>& roomId() const { return m_roomId; }
     const QList<StudentModel>& students() const { return m_students; }
@@ -67,12 +74,13 @@ public:
 
     void chooseRoom(const QString& roomId);
     void chooseDay(const QDate& day);
-    QCoro::Task<> reload();
+    // Everything read again: the rooms, the room's students and the day.
+    void reload();
 
 private:
-    QCoro::Task<> loadRooms();
-    QCoro::Task<> loadStudents();
-    QCoro::Task<> loadData();
+    QCoro::Task<> _load();
+    // The room's students and the day read again.
+    void reloadDay();
     QCoro::Task<> showReadingDialog(StudentModel student);
     QCoro::Task<> deleteReading(QString id);
     QCoro::Task<> editLevel(StudentModel student);
@@ -84,9 +92,9 @@ private:
 
     MusrifService m_service;
     bool m_supervisor = false;
-    bool m_loading = true;
+    bool m_roomsAgain = true;
+    bool m_dayAgain = true;
     bool m_deleting = false;
-    std::optional<QString> m_error;
     QList<RoomModel> m_rooms;
     std::optional<QString> m_roomId;
     QList<StudentModel> m_students;
@@ -95,8 +103,8 @@ private:
     QHash<QString, QSet<int>> m_marks;
     QList<TahfidzDayEntry> m_dayTahfidz;
 
-    QStackedWidget* m_body;
-    QLabel* m_errorText;
+    PageStates* m_page;
+    LoadCycle* m_loads;
     toolkit::DropDown* m_roomField;
     QLabel* m_noRooms;
     QLabel* m_dayText;
