@@ -2,7 +2,9 @@
 // applied together (one failing replaces nothing), the doa chips stepping and writing each status,
 // a refused write keeping the chip, a doa item deleted with its progress and another supervisor's
 // item refused, tahfidz marks written one after another (the second failing keeps the first) and
-// unmarked without the rows entered by hand; and the demo supervisor through the login form,
+// unmarked without the rows entered by hand, failed loads (the next boarder's records: the reason
+// and "Coba Lagi", never the previous boarder's marks; the boarders: a notice); the Quran room's
+// failed load and a refresh pressed during a load; and the demo supervisor through the login form,
 // opening "Hafalan" from the dashboard and recording a memorisation.
 #include "config/routes.h"
 #include "purnama_app.h"
@@ -274,6 +276,21 @@ TEST_F(MusrifMemorizationTest, RecordsThatFailToArriveShowTheReasonAndKeepTheOth
     EXPECT_TRUE(screen->findChild<QWidget*>(QStringLiteral("ngajiList"))->isVisibleTo(screen));
     EXPECT_TRUE(screen->findChild<QWidget*>(QStringLiteral("tahfidzAction"))->isEnabled());
     EXPECT_TRUE(screen->findChild<QWidget*>(QStringLiteral("addRecordButton"))->isVisibleTo(screen));
+}
+
+TEST_F(MusrifMemorizationTest, AFailedBoarderLoadIsANoticeNotAnEmptyRoomInSilence)
+{
+    signIn(kSupervisor);
+    sql("REVOKE SELECT ON student_rooms FROM authenticated");
+    navigator->pushNamed(AppRoutes::musrifMemorization);
+    MusrifMemorizationScreen* screen = nullptr;
+    ASSERT_TRUE(ts::waitUntil([&] {
+        screen = window.findChild<MusrifMemorizationScreen*>();
+        return screen && !screen->isLoading();
+    }));
+    EXPECT_TRUE(ts::waitUntil([&] { return notice().startsWith("Gagal memuat: "); })) << notice().toStdString();
+    EXPECT_TRUE(screen->students().isEmpty());
+    EXPECT_FALSE(ts::waitShown(screen, QStringLiteral("noStudentChosen")).isEmpty());
 }
 
 class MusrifMemorizationSignInTest : public ts::AppSignInTest {

@@ -2,7 +2,9 @@
 // memorisation dialog over coverage maps (marks, disabled items, the clearing rules, the refusal
 // naming the lowest memorised ayat), the reading form by level and by stored row, and the screen
 // on the demo school reached through the login form and the drawer: eligibility, the day filter,
-// recording, editing and deleting, with the rows the database holds afterwards.
+// recording, editing and deleting, with the rows the database holds afterwards; a student's records
+// that fail to arrive (the reason and "Coba Lagi", never the previous student's day) and a refused
+// reload (a notice over the day kept).
 #include "config/routes.h"
 #include "data/quran_data.h"
 #include "purnama_app.h"
@@ -706,4 +708,14 @@ TEST_F(MemorizationScreenTest, RecordsThatFailToArriveShowTheReasonNeverTheOther
         [&] { return !screen->isLoading() && messageShown(screen) == "Belum ada catatan ngaji pada tanggal ini"; }));
     EXPECT_EQ(screen->selectedStudent()->id, second);
     EXPECT_TRUE(on(screen, "addNgajiWk")->isVisibleTo(screen));
+
+    // Refused again on F5, his own day stays with the notice over it.
+    sql("REVOKE SELECT ON memorizations FROM authenticated");
+    const int before = ts::loadsBegun(screen);
+    QTest::keyClick(on(screen, "ngajiList"), Qt::Key_F5);
+    ASSERT_TRUE(ts::waitForLoadAfter(screen, before));
+    EXPECT_TRUE(notice().startsWith("Gagal memuat: ")) << notice().toStdString();
+    EXPECT_EQ(ts::shownRetryButton(screen), nullptr);
+    EXPECT_EQ(messageShown(screen), "Belum ada catatan ngaji pada tanggal ini");
+    sql("GRANT SELECT ON memorizations TO authenticated");
 }
