@@ -58,7 +58,7 @@ public:
         QString noStudentText; // "Pilih siswa untuk melihat catatan"
         QString chooseFirst;   // the warning of an add without a student
         QColor readingColor;
-        QuranDialogVariant variant;
+        QuranDialogVariant variant = QuranDialogVariant::Homeroom;
     };
     // The records of one student that a load brings; `alsoKeep` stores what the role reads beside
     // them, when they are kept.
