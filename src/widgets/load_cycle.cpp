@@ -1,5 +1,6 @@
 #include "widgets/load_cycle.h"
 
+#include "helpers/log_categories.h"
 #include "helpers/snackbar_helper.h"
 
 #include "toolkit/first_frame.h"
@@ -95,10 +96,13 @@ bool LoadCycle::finish(int ticket, const std::optional<QString>& failure)
     if (m_onFailure == OnFailure::ErrorView && m_view) {
         m_view->showError(m_errorPrefix + *failure);
     } else {
-        SnackBarHelper::error(m_screen, m_noticePrefix + *failure);
+        if (m_onFailure == OnFailure::Log)
+            qCDebug(lcData).noquote() << m_noticePrefix + *failure;
+        else
+            SnackBarHelper::error(m_screen, m_noticePrefix + *failure);
         if (m_render)
             m_render();
-        if (m_retryWhenNothingShown && m_view && m_view->showsNothing())
+        if (m_onFailure == OnFailure::Notice && m_retryWhenNothingShown && m_view && m_view->showsNothing())
             m_view->showError(m_noticePrefix + *failure);
     }
     return false;

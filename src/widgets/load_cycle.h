@@ -40,6 +40,10 @@ public:
         ErrorView,
         // A notice (the prefix and the failure's text), then `render` draws what the screen kept.
         Notice,
+        // The debug log only (the prefix and the failure's text), then `render` draws what the
+        // screen kept: for a reload of what is already shown, whose failure leaves it as it was
+        // (never the error view).
+        Log,
     };
 
     // `load` is the screen's load; reload() and the retry run it. `render` draws the screen's

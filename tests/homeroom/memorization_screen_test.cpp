@@ -4,7 +4,7 @@
 // on the demo school reached through the login form and the drawer: eligibility, the day filter,
 // recording, editing and deleting, with the rows the database holds afterwards; a student's records
 // that fail to arrive (the reason and "Coba Lagi", never the previous student's day) and a refused
-// reload (a notice over the day kept).
+// reload (the day kept, the failure in the debug log only).
 #include "config/routes.h"
 #include "data/quran_data.h"
 #include "purnama_app.h"
@@ -20,6 +20,7 @@
 #include "toolkit/async.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/navigator.h"
+#include "toolkit/notice_host.h"
 #include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/drop_down.h"
 #include "toolkit/widgets/pickers.h"
@@ -33,6 +34,7 @@
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QLabel>
+#include <QPointer>
 #include <QRawFont>
 #include <QStandardItemModel>
 #include <QTest>
@@ -709,12 +711,14 @@ TEST_F(MemorizationScreenTest, RecordsThatFailToArriveShowTheReasonNeverTheOther
     EXPECT_EQ(screen->selectedStudent()->id, second);
     EXPECT_TRUE(on(screen, "addNgajiWk")->isVisibleTo(screen));
 
-    // Refused again on F5, his own day stays with the notice over it.
+    // Refused again on F5, his own day stays as it was: the failure goes to the debug log, no
+    // notice and no retry.
     sql("REVOKE SELECT ON memorizations FROM authenticated");
+    const QPointer<QWidget> noticeBefore = toolkit::NoticeHost::current(screen);
     const int before = ts::loadsBegun(screen);
     QTest::keyClick(on(screen, "ngajiList"), Qt::Key_F5);
     ASSERT_TRUE(ts::waitForLoadAfter(screen, before));
-    EXPECT_TRUE(notice().startsWith("Gagal memuat: ")) << notice().toStdString();
+    EXPECT_EQ(toolkit::NoticeHost::current(screen), noticeBefore.data()) << notice().toStdString();
     EXPECT_EQ(ts::shownRetryButton(screen), nullptr);
     EXPECT_EQ(messageShown(screen), "Belum ada catatan ngaji pada tanggal ini");
     sql("GRANT SELECT ON memorizations TO authenticated");

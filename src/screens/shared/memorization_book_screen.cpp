@@ -137,6 +137,15 @@ QCoro::Task<> MemorizationBookScreen::_load()
         wanted.recordsOf = m_selected->id;
     m_readsRecords = wanted.recordsOf.has_value();
     m_loads->setLoadingHidesCards(m_readsRecords);
+    // A reload of what is already shown (the chosen student's records again, the list a change
+    // feed reads anew) that fails leaves it as it was and goes to the debug log only; a failure
+    // that would leave nothing or another student's day in view is the notice and "Coba Lagi".
+    const bool again = m_readsRecords ? m_recordsOf == wanted.recordsOf : m_rosterHeld;
+    if (again)
+        m_loads->setOnFailure(LoadCycle::OnFailure::Log, m_readsRecords ? QStringLiteral("Error loading records: ")
+                                                                        : QStringLiteral("Error loading students: "));
+    else
+        m_loads->setOnFailure(LoadCycle::OnFailure::Notice, QStringLiteral("Gagal memuat: "));
     std::optional<BookRead> read = co_await m_loads->read(readBook(wanted));
     if (!self)
         co_return;
