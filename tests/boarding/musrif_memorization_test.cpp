@@ -288,8 +288,18 @@ TEST_F(MusrifMemorizationTest, AFailedBoarderLoadIsANoticeNotAnEmptyRoomInSilenc
         screen = window.findChild<MusrifMemorizationScreen*>();
         return screen && !screen->isLoading();
     }));
+    // The reason with "Coba Lagi" and the notice, never the picker of a supervisor without boarders.
+    const QString failure = ts::waitForLoadError(screen);
+    EXPECT_TRUE(failure.startsWith("Gagal memuat: ")) << failure.toStdString();
     EXPECT_TRUE(ts::waitUntil([&] { return notice().startsWith("Gagal memuat: "); })) << notice().toStdString();
     EXPECT_TRUE(screen->students().isEmpty());
+    EXPECT_FALSE(screen->findChild<QWidget*>(QStringLiteral("noStudentChosen"))->isVisible());
+    QWidget* retry = ts::shownRetryButton(screen);
+    ASSERT_NE(retry, nullptr);
+
+    sql("GRANT SELECT ON student_rooms TO authenticated");
+    click(retry);
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen->isLoading() && !screen->students().isEmpty(); }));
     EXPECT_FALSE(ts::waitShown(screen, QStringLiteral("noStudentChosen")).isEmpty());
 }
 

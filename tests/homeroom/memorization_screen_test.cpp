@@ -649,17 +649,28 @@ TEST_F(MemorizationScreenTest, TheHomeroomTeacherRecordsEditsAndDeletesReadingsA
 
 TEST_F(MemorizationScreenTest, AFailedClassLookupEndsTheSpinnerAndATeacherWithoutAClassSeesAnEmptyPicker)
 {
-    // The class lookup is refused: the notice, and the screen leaves its loading state.
-    sql("ALTER TABLE classes RENAME COLUMN wali_kelas_id TO homeroom_id");
+    // The class lookup is refused: the notice, and the screen leaves its loading state for the
+    // reason with "Coba Lagi", never the picker of a teacher without students.
+    sql("REVOKE SELECT ON classes FROM authenticated");
     MemorizationScreen* screen = openScreen();
     ASSERT_NE(screen, nullptr);
+    const QString failure = ts::waitForLoadError(screen);
+    EXPECT_TRUE(failure.startsWith("Gagal memuat: ")) << failure.toStdString();
     EXPECT_FALSE(screen->isLoading());
     EXPECT_TRUE(ts::waitUntil([&] { return notice().startsWith("Gagal memuat: "); })) << notice().toStdString();
     EXPECT_FALSE(screen->classId().has_value());
+    EXPECT_NE(messageShown(screen), "Pilih siswa untuk melihat catatan");
+    QWidget* retry = ts::shownRetryButton(screen);
+    ASSERT_NE(retry, nullptr);
+    EXPECT_EQ(static_cast<QAbstractButton*>(retry)->text(), "Coba Lagi");
+
+    // Readable again, the retry reads the class and shows its picker.
+    sql("GRANT SELECT ON classes TO authenticated");
+    click(retry);
+    ASSERT_TRUE(ts::waitUntil([&] { return screen->classId().has_value() && !screen->isLoading(); }));
     EXPECT_EQ(messageShown(screen), "Pilih siswa untuk melihat catatan");
 
     // A teacher whose class has gone to another: no class, an empty picker, nothing to choose.
-    sql("ALTER TABLE classes RENAME COLUMN homeroom_id TO wali_kelas_id");
     sql("UPDATE classes SET wali_kelas_id = NULL WHERE name = '7A'");
     navigator()->pushNamed(AppRoutes::waliKelasMemorization);
     ASSERT_TRUE(ts::waitUntil([&] {

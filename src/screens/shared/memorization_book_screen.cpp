@@ -304,11 +304,11 @@ void MemorizationBookScreen::render()
                   .readings = shown ? m_readings : QList<QuranReadingModel>(),
                   .memorizations = shown ? m_memorizations : QList<MemorizationModel>()});
     // The loading view until the first load ends and while a student's records are read; after a
-    // failed read of them the failure stays until they arrive.
+    // failed read of them, or of the students before any arrived, the failure stays until they do.
     PageStates* states = m_book->states();
     if (m_loads->loadsEnded() == 0 || (m_loads->isLoading() && (m_readsRecords || !shown)))
         states->showLoading();
-    else if (shown)
+    else if (shown && m_rosterHeld)
         states->showContent();
     const Tab* tab = m_tab >= 0 && m_tab < m_scope.tabs.size() ? &m_scope.tabs.at(m_tab) : nullptr;
     for (toolkit::FloatingActionButton* add : std::as_const(m_adds)) {
