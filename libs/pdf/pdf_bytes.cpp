@@ -627,13 +627,15 @@ void replaceStream(QList<std::tuple<qsizetype, qsizetype, QByteArray>>& edits, c
 
 } // namespace
 
-QByteArray withContents(const QByteArray& pdf, const std::function<QByteArray(const QByteArray&)>& edit, Effort effort)
+QByteArray withContents(const QByteArray& pdf, const std::function<QByteArray(const QByteArray&)>& edit, Effort effort,
+                        qsizetype utmostUpTo)
 {
     static const QRegularExpression kContents(QStringLiteral("/Contents (\\d+) 0 R"));
     static const QRegularExpression kStream(
         QStringLiteral("<<\\s*/Length (\\d+) 0 R\\s*/Filter /FlateDecode\\s*>>\\s*stream\\r?\\n"));
     const QString latin = QString::fromLatin1(pdf);
-    QList<std::tuple<qsizetype, qsizetype, QByteArray>> edits;
+    QList<std::pair<Stream, QByteArray>> written;
+    qsizetype total = 0;
     QSet<QString> seen;
     for (auto it = kContents.globalMatch(latin); it.hasNext();) {
         const QString number = it.next().captured(1);
@@ -654,9 +656,16 @@ QByteArray withContents(const QByteArray& pdf, const std::function<QByteArray(co
         const QByteArray content =
             inflated(QByteArrayView(pdf).sliced(stream->start, stream->length), stream->length * 8);
         const QByteArray edited = content.isEmpty() ? QByteArray() : edit(content);
-        if (!edited.isEmpty())
-            replaceStream(edits, *stream, deflated(edited, effort));
+        if (!edited.isEmpty()) {
+            total += edited.size();
+            written.push_back({*stream, edited});
+        }
     }
+    if (total <= utmostUpTo)
+        effort = Effort::Utmost;
+    QList<std::tuple<qsizetype, qsizetype, QByteArray>> edits;
+    for (const auto& [stream, edited] : written)
+        replaceStream(edits, stream, deflated(edited, effort));
     return edits.isEmpty() ? pdf : editedPdf(pdf, edits);
 }
 
@@ -677,7 +686,7 @@ QByteArray withLeanContents(const QByteArray& pdf)
                 lean = std::move(boxes);
             return lean.size() < content.size() ? lean : content;
         },
-        Effort::Stream);
+        Effort::Stream, kUtmostContents);
 }
 
 QByteArray withLighterPhotos(const QByteArray& pdf)

@@ -15,9 +15,14 @@ namespace pdf::detail {
 QByteArray editedPdf(const QByteArray& pdf, QList<std::tuple<qsizetype, qsizetype, QByteArray>> edits);
 
 // The PDF with each page's content as `edit` gives it back (an empty result: as it is), compressed
-// with `effort`.
+// with `effort`, or at the utmost when the contents written come to `utmostUpTo` bytes or fewer.
 QByteArray withContents(const QByteArray& pdf, const std::function<QByteArray(const QByteArray&)>& edit,
-                        Effort effort = Effort::Stream);
+                        Effort effort = Effort::Stream, qsizetype utmostUpTo = 0);
+
+// The contents of a document up to this size (a card, a letter: some tens of kilobytes) are
+// compressed at the utmost, about a quarter of a millisecond a kilobyte, for a twentieth fewer
+// bytes; a class's longer documents at the quicker level, a fiftieth of that time.
+inline constexpr qsizetype kUtmostContents = 64 * 1024;
 
 // The page contents without the groups ("q" … "Q") that draw nothing. The writer writes its whole
 // state (the transform, the pen, the line style) every time the painter's state is restored or
