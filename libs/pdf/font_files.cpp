@@ -346,7 +346,7 @@ QHash<QByteArray, QByteArray> trueTypeTables(const QByteArray& file)
     return tables;
 }
 
-QByteArray subsetTrueType(const QRawFont& font, const QList<quint32>& glyphs)
+QByteArray subsetTrueType(const QRawFont& font, const QList<quint32>& glyphs, bool firstDrawn)
 {
     const QByteArray head = font.fontTable("head"), hhea = font.fontTable("hhea"), maxp = font.fontTable("maxp");
     const QByteArray loca = font.fontTable("loca"), glyf = font.fontTable("glyf"), hmtx = font.fontTable("hmtx");
@@ -434,42 +434,30 @@ QByteArray subsetTrueType(const QRawFont& font, const QList<quint32>& glyphs)
     for (qsizetype k = order.size() - 1; k >= glyphs.size(); --k)
         if (absorbed.contains(order[k]))
             order.removeAt(k);
-
-    // The components, numbered freely, go last in the width they share most: glyphs at the end of
-    // one width need no width of their own in the metrics (only their bearings).
-    QHash<quint16, int> componentWidths;
     for (qsizetype k = glyphs.size(); k < order.size(); ++k)
-        ++componentWidths[metrics.advance(order[k])];
-    const auto commonest = std::max_element(componentWidths.cbegin(), componentWidths.cend());
-    if (commonest != componentWidths.cend()) {
-        const quint16 shared = commonest.key();
-        std::stable_partition(order.begin() + glyphs.size(), order.end(),
-                              [&](quint32 glyph) { return metrics.advance(glyph) != shared; });
-        for (qsizetype k = glyphs.size(); k < order.size(); ++k)
-            numbers.insert(order[k], quint16(k));
-    }
+        numbers.insert(order[k], quint16(k)); // the components left, numbered without gaps
 
     QByteArray newGlyf, newHmtx;
     QList<quint32> offsets;
     const auto number = [&](quint16 glyph) { return numbers.value(glyph); };
-    for (quint32 glyph : order) {
-        const auto flat = merged.constFind(glyph);
-        const std::optional<QByteArray> lean = flat != merged.cend() ? *flat : leanGlyph(glyphAt(glyph), number);
+    for (qsizetype k = 0; k < order.size(); ++k) {
+        offsets << quint32(newGlyf.size());
+        if (k == 0 && !firstDrawn && !uses.contains(order[k]))
+            continue; // an empty outline
+        const auto flat = merged.constFind(order[k]);
+        const std::optional<QByteArray> lean = flat != merged.cend() ? *flat : leanGlyph(glyphAt(order[k]), number);
         if (!lean)
             return {};
-        offsets << quint32(newGlyf.size());
         newGlyf += *lean;
         if (newGlyf.size() % 2)
             newGlyf.append('\0');
     }
-    qsizetype longMetrics = order.size();
-    while (longMetrics > 1 && metrics.advance(order[longMetrics - 2]) == metrics.advance(order.last()))
-        --longMetrics;
-    for (qsizetype k = 0; k < order.size(); ++k) {
-        if (k < longMetrics)
-            append16(newHmtx, metrics.advance(order[k]));
-        append16(newHmtx, quint16(metrics.bearing(order[k])));
-    }
+    // One advance, the first glyph's, stands for all: a reader places the glyphs of a CID font by
+    // the widths of its font dictionary. Each glyph keeps its own bearing, by which a rasteriser
+    // places the outline.
+    append16(newHmtx, metrics.advance(order.first()));
+    for (const quint32 glyph : order)
+        append16(newHmtx, quint16(metrics.bearing(glyph)));
     offsets << quint32(newGlyf.size());
     const bool shortLoca = newGlyf.size() < 0x20000;
     QByteArray newLoca;
@@ -485,7 +473,7 @@ QByteArray subsetTrueType(const QRawFont& font, const QList<quint32>& glyphs)
     put16(newHead, 50, shortLoca ? 0 : 1);
     qToBigEndian<quint32>(0, newHead.data() + 8);
     QByteArray newHhea = hhea.left(36);
-    put16(newHhea, 34, quint16(longMetrics));
+    put16(newHhea, 34, 1);
     QByteArray newMaxp = maxp.size() >= 32 ? maxp.left(32) : maxp.left(6);
     put16(newMaxp, 4, quint16(order.size()));
     if (newMaxp.size() >= 32)
@@ -555,7 +543,7 @@ QByteArray withTighterFonts(const QByteArray& pdf, const QHash<QString, DrawnFac
         const QByteArray written = inflated(QByteArrayView(pdf).sliced(start, length), file.captured(1).toLongLong());
         if (written.isEmpty() || !sameGlyphs(written, *face))
             continue;
-        const QByteArray subset = subsetTrueType(face->font, face->glyphs);
+        const QByteArray subset = subsetTrueType(face->font, face->glyphs, face->firstDrawn);
         if (subset.isEmpty())
             continue;
         const QByteArray packed = deflated(subset, Effort::Utmost);

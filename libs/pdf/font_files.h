@@ -18,14 +18,18 @@ namespace pdf::detail {
 
 // A TrueType font of `glyphs` of `font`, glyph k of the new font being glyph glyphs[k] of the
 // font, followed by the glyphs that composite glyphs are made of: the outlines without their
-// instructions, the horizontal metrics, the header and the glyph count. Empty when the font has no TrueType outlines (a
-// CFF font) or its tables are not as the format has them.
-QByteArray subsetTrueType(const QRawFont& font, const QList<quint32>& glyphs);
+// instructions, the bearings with one advance for all (a CID font's widths are its dictionary's),
+// the header and the glyph count; the first glyph without its outline when it is not drawn (the
+// missing glyph that the writer always numbers first) and nothing is made of it. Empty when the
+// font has no TrueType outlines (a CFF font) or its tables are not as the format has them.
+QByteArray subsetTrueType(const QRawFont& font, const QList<quint32>& glyphs, bool firstDrawn = true);
 
-// A font the pages drew and the glyphs it drew, in the order the writer numbers them.
+// A font the pages drew and the glyphs it drew, in the order the writer numbers them; whether the
+// first of them (glyph 0, which the writer numbers whether drawn or not) was drawn.
 struct DrawnFace {
     QRawFont font;
     QList<quint32> glyphs;
+    bool firstDrawn = true;
 };
 
 // The PDF with each embedded font file that the writer made for one of `faces` (by PostScript

@@ -198,11 +198,13 @@ void GlyphTexts::draw(QPainter& painter, const QGlyphRun& run)
     if (texts && painter.pen().style() != Qt::NoPen
         && !(painter.hasClipping() && painter.clipBoundingRect().isEmpty())) {
         Face& face = texts->face(run.rawFont());
-        for (quint32 glyph : run.glyphIndexes())
+        for (quint32 glyph : run.glyphIndexes()) {
+            face.zeroDrawn = face.zeroDrawn || glyph == 0;
             if (!face.numbers.contains(glyph)) {
                 face.numbers.insert(glyph, int(face.order.size()));
                 face.order << glyph;
             }
+        }
     }
     painter.drawGlyphRun(QPointF(0, 0), run);
 }
@@ -372,7 +374,7 @@ QHash<QString, DrawnFace> GlyphTexts::drawnFaces() const
 {
     QHash<QString, DrawnFace> faces;
     for (auto it = m_faces.cbegin(); it != m_faces.cend(); ++it)
-        faces.insert(it.key(), DrawnFace{it->font, it->order});
+        faces.insert(it.key(), DrawnFace{it->font, it->order, it->zeroDrawn});
     return faces;
 }
 

@@ -73,6 +73,7 @@ private:
         QHash<quint32, int> numbers;
         QHash<quint32, QString> texts;
         QHash<quint32, int> reach; // in thousandths of the size, as the width table counts
+        bool zeroDrawn = false;    // whether glyph 0 (the missing glyph) was drawn
     };
     Face& face(const QRawFont& font);
 

@@ -328,7 +328,7 @@ QByteArray predicted(const QByteArray& pixels, int columns, int colours)
 // An image's pixels compressed behind PNG predictors, when that is smaller than `data` (its
 // pixels compressed as they are): the dictionary's entries for it, or none.
 std::optional<std::pair<QByteArray, QByteArray>> predictedImage(const QList<Entry>& entries, const QByteArray& raw,
-                                                                qsizetype bytes)
+                                                                qsizetype bytes, Effort effort)
 {
     QHash<QByteArray, QByteArray> values;
     for (const Entry& entry : entries)
@@ -339,13 +339,18 @@ std::optional<std::pair<QByteArray, QByteArray>> predictedImage(const QList<Entr
     if (values.value("/Subtype") != "/Image" || values.value("/BitsPerComponent") != "8" || colours == 0 || width <= 0
         || raw.size() != qsizetype(width) * colours * height)
         return std::nullopt;
-    const QByteArray packed = deflated(predicted(raw, width * colours, colours), Effort::Pixels);
+    const QByteArray packed = deflated(predicted(raw, width * colours, colours), effort);
     const QByteArray parameters = "<< /Predictor 15 /Colors " + QByteArray::number(colours)
                                   + " /BitsPerComponent 8 /Columns " + QByteArray::number(width) + " >>";
     if (packed.size() + parameters.size() + 14 >= bytes)
         return std::nullopt;
     return std::pair{packed, parameters};
 }
+
+// The most bytes of pixels a small picture (a logo, its mask) has: it is compressed at the level of
+// page contents, its pixels as they are and behind predictors, in a millisecond or so; a larger one
+// at the quicker level of pictures, where the deeper search would cost some milliseconds more.
+constexpr qsizetype kSmallPicture = 64 * 1024;
 
 // A stream's dictionary with its length written in it, and a picture's pixels behind PNG
 // predictors when that makes them smaller. (The other streams are compressed at the highest level
@@ -363,7 +368,12 @@ QByteArray streamObject(int number, const QByteArray& dictionary, QByteArray dat
                                        [](const Entry& e) { return e.key == "/Subtype" && e.value == "/Image"; });
     if (plainFlate && isPicture) {
         const QByteArray raw = inflated(data);
-        if (const auto image = raw.isEmpty() ? std::nullopt : predictedImage(entries, raw, data.size())) {
+        const bool small = raw.size() <= kSmallPicture;
+        if (small && !raw.isEmpty())
+            if (QByteArray packed = deflated(raw, Effort::Stream); packed.size() < data.size())
+                data = std::move(packed);
+        const Effort effort = small ? Effort::Stream : Effort::Pixels;
+        if (const auto image = raw.isEmpty() ? std::nullopt : predictedImage(entries, raw, data.size(), effort)) {
             data = image->first;
             parameters = image->second;
         }

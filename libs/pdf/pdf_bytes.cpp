@@ -11,6 +11,7 @@
 #include <QString>
 #include <QtEndian>
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -318,6 +319,18 @@ QByteArray leanContent(const QByteArray& content)
 
 namespace {
 
+// The lines of a content stream written one command a line, each without its line break.
+QList<QByteArrayView> linesOf(const QByteArray& content)
+{
+    QList<QByteArrayView> lines;
+    for (qsizetype at = 0; at < content.size();) {
+        const qsizetype end = content.indexOf('\n', at);
+        lines << QByteArrayView(content).sliced(at, end - at);
+        at = end + 1;
+    }
+    return lines;
+}
+
 // The parts of the graphics state that withoutUnusedState follows, a bit each.
 enum StatePart : unsigned {
     kStrokeSpace = 1 << 0,
@@ -450,12 +463,7 @@ QByteArray withoutUnusedState(const QByteArray& content)
 {
     if (content.contains('(') || !content.endsWith('\n'))
         return {};
-    QList<QByteArrayView> lines;
-    for (qsizetype at = 0; at < content.size();) {
-        const qsizetype end = content.indexOf('\n', at);
-        lines << QByteArrayView(content).sliced(at, end - at);
-        at = end + 1;
-    }
+    const QList<QByteArrayView> lines = linesOf(content);
     // Text may be stroked once a text render mode is set anywhere.
     const bool strokedText = content.startsWith("Tr\n") || content.contains(" Tr\n");
     // From the end back: the parts that what follows reads (`live`); a group's start gives back
@@ -506,6 +514,84 @@ QByteArray withoutUnusedState(const QByteArray& content)
 
 namespace {
 
+// The operator of a command written on its own line, and its operands.
+std::pair<QByteArrayView, QByteArrayView> commandOf(QByteArrayView line)
+{
+    const qsizetype space = line.lastIndexOf(' ');
+    return space < 0 ? std::pair{line, QByteArrayView()} : std::pair{line.sliced(space + 1), line.first(space)};
+}
+
+// The corners of a closed path of four sides at `at`, as the writer writes a filled box ("x0 y0 m",
+// three or four "l", the last back at the start, "h"), its first side along x: the box as "re"
+// draws it (x, y, width, height) and the commands it takes; none otherwise.
+std::optional<std::pair<std::array<double, 4>, qsizetype>> boxAt(const QList<QByteArrayView>& lines, qsizetype at)
+{
+    double xs[5], ys[5];
+    qsizetype k = 0;
+    for (; k < 6 && at + k < lines.size(); ++k) {
+        const auto [op, operands] = commandOf(lines[at + k]);
+        if (op == "h")
+            break;
+        const std::optional<Numbers> point = numbersOf(operands);
+        if (op != (k == 0 ? "m" : "l") || !point || point->count != 2 || k == 5)
+            return std::nullopt;
+        xs[k] = point->values[0];
+        ys[k] = point->values[1];
+    }
+    if ((k != 4 && k != 5) || at + k >= lines.size() || (k == 5 && (xs[4] != xs[0] || ys[4] != ys[0])))
+        return std::nullopt;
+    if (ys[1] != ys[0] || xs[2] != xs[1] || ys[3] != ys[2] || xs[3] != xs[0])
+        return std::nullopt;
+    return std::pair{std::array<double, 4>{xs[0], ys[0], xs[1] - xs[0], ys[2] - ys[0]}, k + 1};
+}
+
+// Whether the path whose construction goes on at `at` is only filled or clipped: a stroke would
+// join the corners of a box differently.
+bool filledOrClipped(const QList<QByteArrayView>& lines, qsizetype at)
+{
+    for (; at < lines.size(); ++at) {
+        const QByteArrayView op = commandOf(lines[at]).first;
+        if (isPathOperator(op) || op == "h" || op == "W" || op == "W*")
+            continue;
+        return op == "n" || op == "f" || op == "f*" || op == "F";
+    }
+    return false;
+}
+
+} // namespace
+
+QByteArray withBoxes(const QByteArray& content)
+{
+    if (content.contains('(') || !content.endsWith('\n'))
+        return {}; // a string may hold a line break
+    const QList<QByteArrayView> lines = linesOf(content);
+    QByteArray out;
+    out.reserve(content.size());
+    bool changed = false;
+    for (qsizetype k = 0; k < lines.size();) {
+        const auto box = commandOf(lines[k]).first == "m" ? boxAt(lines, k) : std::nullopt;
+        // The sides as written again: to a hundredth, as the corners are.
+        const bool exact = box && std::all_of(box->first.cbegin(), box->first.cend(), [](double v) {
+                               return std::abs(std::round(v * 100) / 100 - v) < 1e-6;
+                           });
+        if (!exact || !filledOrClipped(lines, k + box->second)) {
+            out += lines[k++];
+            out += '\n';
+            continue;
+        }
+        for (const double v : box->first) {
+            appendNumber(out, v);
+            out += ' ';
+        }
+        out += "re\n";
+        k += box->second;
+        changed = true;
+    }
+    return changed ? out : QByteArray();
+}
+
+namespace {
+
 // A stream whose length the writer keeps in an object of its own ("N 0 obj\n<length>\nendobj"):
 // where its bytes are, and where that length is written.
 struct Stream {
@@ -541,13 +627,15 @@ void replaceStream(QList<std::tuple<qsizetype, qsizetype, QByteArray>>& edits, c
 
 } // namespace
 
-QByteArray withContents(const QByteArray& pdf, const std::function<QByteArray(const QByteArray&)>& edit, Effort effort)
+QByteArray withContents(const QByteArray& pdf, const std::function<QByteArray(const QByteArray&)>& edit, Effort effort,
+                        qsizetype utmostUpTo)
 {
     static const QRegularExpression kContents(QStringLiteral("/Contents (\\d+) 0 R"));
     static const QRegularExpression kStream(
         QStringLiteral("<<\\s*/Length (\\d+) 0 R\\s*/Filter /FlateDecode\\s*>>\\s*stream\\r?\\n"));
     const QString latin = QString::fromLatin1(pdf);
-    QList<std::tuple<qsizetype, qsizetype, QByteArray>> edits;
+    QList<std::pair<Stream, QByteArray>> written;
+    qsizetype total = 0;
     QSet<QString> seen;
     for (auto it = kContents.globalMatch(latin); it.hasNext();) {
         const QString number = it.next().captured(1);
@@ -568,25 +656,37 @@ QByteArray withContents(const QByteArray& pdf, const std::function<QByteArray(co
         const QByteArray content =
             inflated(QByteArrayView(pdf).sliced(stream->start, stream->length), stream->length * 8);
         const QByteArray edited = content.isEmpty() ? QByteArray() : edit(content);
-        if (!edited.isEmpty())
-            replaceStream(edits, *stream, deflated(edited, effort));
+        if (!edited.isEmpty()) {
+            total += edited.size();
+            written.push_back({*stream, edited});
+        }
     }
+    if (total <= utmostUpTo)
+        effort = Effort::Utmost;
+    QList<std::tuple<qsizetype, qsizetype, QByteArray>> edits;
+    for (const auto& [stream, edited] : written)
+        replaceStream(edits, stream, deflated(edited, effort));
     return edits.isEmpty() ? pdf : editedPdf(pdf, edits);
 }
 
 QByteArray withLeanContents(const QByteArray& pdf)
 {
     const QHash<QByteArray, GlyphWidths> fonts = fontWidths(pdf);
-    return withContents(pdf, [&](const QByteArray& content) {
-        QByteArray lean = leanContent(content);
-        if (lean.isEmpty())
-            return content; // compressed again all the same: an earlier pass may have left it loose
-        if (QByteArray used = withoutUnusedState(lean); !used.isEmpty())
-            lean = std::move(used);
-        const QByteArray arrays = withTextArrays(lean, fonts);
-        const QByteArray& written = arrays.isEmpty() ? lean : arrays;
-        return written.size() < content.size() ? written : content;
-    });
+    return withContents(
+        pdf,
+        [&](const QByteArray& content) {
+            QByteArray lean = leanContent(content);
+            if (lean.isEmpty())
+                return content; // compressed again all the same: an earlier pass may have left it loose
+            if (QByteArray used = withoutUnusedState(lean); !used.isEmpty())
+                lean = std::move(used);
+            if (QByteArray arrays = withTextArrays(lean, fonts); !arrays.isEmpty())
+                lean = std::move(arrays);
+            if (QByteArray boxes = withBoxes(lean); !boxes.isEmpty())
+                lean = std::move(boxes);
+            return lean.size() < content.size() ? lean : content;
+        },
+        Effort::Stream, kUtmostContents);
 }
 
 QByteArray withLighterPhotos(const QByteArray& pdf)

@@ -1,6 +1,7 @@
-// Decorations checked on the rendered page: underlined spans and boxes with only their top
-// corners rounded.
+// Decorations checked on the rendered page: underlined spans, boxes with only their top corners
+// rounded, and filled boxes written as rectangles.
 #include "pdf/document.h"
+#include "pdf_objects.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -84,6 +85,29 @@ TEST(PdfDecoration, ASquareBottomBoxRoundsOnlyItsTopCorners)
     EXPECT_TRUE(red(tab.center()));
     EXPECT_FALSE(red(round.bottomLeft()));
     EXPECT_FALSE(red(round.bottomRight()));
+}
+
+TEST(PdfDecoration, AFilledBoxIsARectangleThatFillsItsWholePlaceAndNothingAround)
+{
+    Document document;
+    document.addSection(PageSetup{.margins = Edges::all(36)});
+    document.add(Block(Box{.fill = QColor(Qt::red), .width = 120, .height = 40}).withId("box"));
+    // The page's content draws the box as one rectangle, not as its four sides.
+    int rectangles = 0;
+    for (const QByteArray& object : pdf_test::objectsOf(document.toPdf())) {
+        const QByteArray content = object.contains("stream") ? pdf_test::streamData(object) : QByteArray();
+        if (content.contains(" re\nf"))
+            ++rectangles;
+        EXPECT_FALSE(content.contains(" l\nh\nf")) << content.toStdString();
+    }
+    EXPECT_EQ(rectangles, 1);
+    const Rendered r = render(document);
+    const auto red = [&](const QPoint& p) { return qRed(r.image.pixel(p)) > 200 && qGreen(r.image.pixel(p)) < 80; };
+    const QRect inside = r.pixels("box").adjusted(1, 1, -1, -1), around = r.pixels("box").adjusted(-2, -2, 2, 2);
+    for (const QPoint& corner : {inside.topLeft(), inside.topRight(), inside.bottomLeft(), inside.bottomRight()})
+        EXPECT_TRUE(red(corner)) << corner.x() << "," << corner.y();
+    for (const QPoint& corner : {around.topLeft(), around.topRight(), around.bottomLeft(), around.bottomRight()})
+        EXPECT_FALSE(red(corner)) << corner.x() << "," << corner.y();
 }
 
 } // namespace

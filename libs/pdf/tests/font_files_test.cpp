@@ -3,6 +3,7 @@
 // stream of the document compressed.
 #include "pdf/document.h"
 #include "pdf/font_files.h"
+#include "pdf/text_arrays.h"
 #include "pdf_objects.h"
 
 #include <QFile>
@@ -35,7 +36,8 @@ QByteArray streamOf(const QByteArray& pdf, const QByteArray& number, QByteArray*
 struct EmbeddedFont {
     QString face; // the PostScript name, without the subset's tag
     QByteArray file;
-    QHash<int, QString> texts; // glyph number → text, from its text map
+    QHash<int, QString> texts;  // glyph number → text, from its text map
+    detail::GlyphWidths widths; // by glyph number, from the CID font's width table
 };
 
 QList<EmbeddedFont> embeddedFonts(const QByteArray& pdf)
@@ -52,8 +54,10 @@ QList<EmbeddedFont> embeddedFonts(const QByteArray& pdf)
     const QString latin = QString::fromLatin1(pdf);
     for (auto it = kType0.globalMatch(latin); it.hasNext();) {
         const auto m = it.next();
-        EmbeddedFont font{m.captured(1), {}, {}};
+        EmbeddedFont font{m.captured(1), {}, {}, {}};
         const qsizetype cid = pdf.indexOf(QByteArray("\n" + m.captured(2).toLatin1() + " 0 obj\n"));
+        font.widths =
+            detail::widthTable(pdf.mid(cid, pdf.indexOf("endobj", cid) - cid)).value_or(detail::GlyphWidths{});
         const qsizetype descriptorAt = latin.indexOf(QStringLiteral("/FontDescriptor "), cid);
         const QByteArray descriptor = pdf.mid(descriptorAt + 16).split(' ').first();
         const qsizetype fileAt = pdf.indexOf("/FontFile2 ", pdf.indexOf(QByteArray("\n" + descriptor + " 0 obj\n")));
@@ -102,6 +106,40 @@ bool sameOutline(QRawFont one, quint32 a, QRawFont other, quint32 b)
     return true;
 }
 
+quint16 u16(const QByteArray& b, qsizetype at) { return qFromBigEndian<quint16>(b.constData() + at); }
+
+// The horizontal metrics of a font's tables: how many glyphs have an advance of their own, and
+// each glyph's left side bearing.
+int longMetricsOf(const QHash<QByteArray, QByteArray>& tables) { return u16(tables.value("hhea"), 34); }
+
+qint16 bearingOf(const QHash<QByteArray, QByteArray>& tables, quint32 glyph)
+{
+    const QByteArray hmtx = tables.value("hmtx");
+    const qsizetype longMetrics = longMetricsOf(tables);
+    return qint16(glyph < quint32(longMetrics) ? u16(hmtx, 4 * qsizetype(glyph) + 2)
+                                               : u16(hmtx, 4 * longMetrics + 2 * (qsizetype(glyph) - longMetrics)));
+}
+
+QHash<QByteArray, QByteArray> tablesOf(const QRawFont& font)
+{
+    QHash<QByteArray, QByteArray> tables;
+    for (const char* tag : {"hhea", "hmtx", "head", "loca", "maxp"})
+        tables.insert(tag, font.fontTable(tag));
+    return tables;
+}
+
+// The bytes of glyph `glyph`'s outline in the glyph table; 0 for an empty glyph.
+qsizetype outlineBytes(const QHash<QByteArray, QByteArray>& tables, quint32 glyph)
+{
+    const QByteArray loca = tables.value("loca");
+    const bool longOffsets = u16(tables.value("head"), 50) == 1;
+    const auto at = [&](quint32 g) {
+        return longOffsets ? qsizetype(qFromBigEndian<quint32>(loca.constData() + 4 * g))
+                           : 2 * qsizetype(u16(loca, 2 * g));
+    };
+    return at(glyph + 1) - at(glyph);
+}
+
 } // namespace
 
 TEST(PdfFontFiles, EmbeddedFontsHoldTheDrawnGlyphsInTheirOwnOutlinesAndOnlyWhatAReaderDrawsWith)
@@ -130,6 +168,10 @@ TEST(PdfFontFiles, EmbeddedFontsHoldTheDrawnGlyphsInTheirOwnOutlinesAndOnlyWhatA
         QList<QByteArray> tags = tables.keys();
         std::sort(tags.begin(), tags.end());
         EXPECT_EQ(tags, readersTables); // no hinting programs, no kerning
+        // One advance for all (the dictionary's widths place the glyphs), and the missing glyph,
+        // which the writer numbers first and nothing drew, without an outline.
+        EXPECT_EQ(longMetricsOf(tables), 1);
+        EXPECT_EQ(outlineBytes(tables, 0), 0);
 
         const QRawFont own = bundled(files.value(font.face));
         const QRawFont embedded(font.file, 100, QFont::PreferNoHinting);
@@ -157,8 +199,9 @@ TEST(PdfFontFiles, EmbeddedFontsHoldTheDrawnGlyphsInTheirOwnOutlinesAndOnlyWhatA
             if (it.key() == 0 || glyph.size() != 1 || glyph.first() == 0)
                 continue; // the missing glyph
             EXPECT_TRUE(sameOutline(embedded, quint32(it.key()), own, glyph.first())) << it.value().toStdString();
-            EXPECT_NEAR(embedded.advancesForGlyphIndexes({quint32(it.key())}).first().x(),
-                        own.advancesForGlyphIndexes(glyph).first().x(), 0.01);
+            // The width a reader places the glyph by, in thousandths of the size (the font's at 100 pixels).
+            EXPECT_NEAR(font.widths.of(it.key()), own.advancesForGlyphIndexes(glyph).first().x() * 10, 1)
+                << it.value().toStdString();
         }
     }
     // A Latin glyph is about its own outline: some tens of bytes a glyph, not the hundreds that
@@ -198,10 +241,14 @@ TEST(PdfFontFiles, ASubsetKeepsItsGlyphsNumbersAndTheComponentsOfComposites)
     EXPECT_GT(count, glyphs.size()); // the bodies and dots the letters are made of
     const QRawFont loaded(subset, 100, QFont::PreferNoHinting);
     ASSERT_TRUE(loaded.isValid());
+    // Each glyph keeps its bearing, by which a rasteriser places its outline; one advance stands
+    // for all.
+    EXPECT_EQ(longMetricsOf(tables), 1);
+    EXPECT_EQ(tables.value("hmtx").size(), 2 + 2 * count);
+    const QHash<QByteArray, QByteArray> own = tablesOf(amiri);
     for (qsizetype k = 0; k < glyphs.size(); ++k) {
         EXPECT_TRUE(sameOutline(loaded, quint32(k), amiri, glyphs[k])) << k;
-        EXPECT_NEAR(loaded.advancesForGlyphIndexes({quint32(k)}).first().x(),
-                    amiri.advancesForGlyphIndexes({glyphs[k]}).first().x(), 0.01);
+        EXPECT_EQ(bearingOf(tables, quint32(k)), bearingOf(own, glyphs[k])) << k;
     }
     // A letter alone: a composite whose parts no other glyph draws is one simple glyph of their
     // contours, with the same outline and width.
@@ -218,12 +265,20 @@ TEST(PdfFontFiles, ASubsetKeepsItsGlyphsNumbersAndTheComponentsOfComposites)
         const QRawFont font(alone, 100, QFont::PreferNoHinting);
         ASSERT_TRUE(font.isValid()) << glyph;
         EXPECT_TRUE(sameOutline(font, 0, amiri, glyph)) << glyph;
-        EXPECT_NEAR(font.advancesForGlyphIndexes({0}).first().x(), amiri.advancesForGlyphIndexes({glyph}).first().x(),
-                    0.01);
+        EXPECT_EQ(bearingOf(detail::trueTypeTables(alone), 0), bearingOf(own, glyph)) << glyph;
         merged += isComposite(glyph)
                   && qFromBigEndian<quint16>(detail::trueTypeTables(alone).value("maxp").constData() + 4) == 1;
     }
     EXPECT_GE(merged, 5);
+
+    // The missing glyph keeps its outline when it was drawn, and only then.
+    const QList<quint32> withMissing = {0, glyphs.first()};
+    const QByteArray drawn = detail::subsetTrueType(amiri, withMissing);
+    const QByteArray undrawn = detail::subsetTrueType(amiri, withMissing, false);
+    EXPECT_GT(outlineBytes(detail::trueTypeTables(drawn), 0), 0);
+    EXPECT_TRUE(sameOutline(QRawFont(drawn, 100, QFont::PreferNoHinting), 0, amiri, 0));
+    EXPECT_EQ(outlineBytes(detail::trueTypeTables(undrawn), 0), 0);
+    EXPECT_TRUE(sameOutline(QRawFont(undrawn, 100, QFont::PreferNoHinting), 1, amiri, glyphs.first()));
 
     EXPECT_TRUE(detail::subsetTrueType(amiri, {}).isEmpty());
     EXPECT_TRUE(detail::subsetTrueType(amiri, {quint32(1) << 20}).isEmpty()); // no such glyph

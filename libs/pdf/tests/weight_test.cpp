@@ -162,3 +162,31 @@ TEST(PdfWeight, StateThatNothingDrawnReadsIsLeftOut)
     for (const auto& c : cases)
         EXPECT_EQ(detail::withoutUnusedState(c.content), c.lean) << c.what;
 }
+
+TEST(PdfWeight, FilledAndClippedBoxesAreWrittenAsRectangles)
+{
+    const struct {
+        const char* what;
+        QByteArray content, written; // written: "" when the content stays as it is
+    } cases[] = {
+        {"a filled box back at its start",
+         "q\n166.67 2709.4 m\n3001.42 2709.4 l\n3001.42 2992.73 l\n166.67 2992.73 l\n166.67 2709.4 l\nh\nf*\nQ\n",
+         "q\n166.67 2709.4 2834.75 283.33 re\nf*\nQ\n"},
+        {"a box closed from its fourth corner", "0 0 m\n10 0 l\n10 5 l\n0 5 l\nh\nf\n", "0 0 10 5 re\nf\n"},
+        {"a clip to a box", "0 0 m\n9916.67 0 l\n9916.67 14033.33 l\n0 14033.33 l\n0 0 l\nh\nW*\nn\n",
+         "0 0 9916.67 14033.33 re\nW*\nn\n"},
+        {"a box drawn right to left and upwards", "10 5 m\n0 5 l\n0 0 l\n10 0 l\n10 5 l\nh\nf\n",
+         "10 5 -10 -5 re\nf\n"},
+        {"a box and a path after it, filled together", "0 0 m\n4 0 l\n4 4 l\n0 4 l\n0 0 l\nh\n1 1 m\n2 2 l\nh\nf*\n",
+         "0 0 4 4 re\n1 1 m\n2 2 l\nh\nf*\n"},
+        {"a stroked box, whose closing corner a stroke joins", "0 0 m\n4 0 l\n4 4 l\n0 4 l\n0 0 l\nh\nS\n", ""},
+        {"a box filled and stroked", "0 0 m\n4 0 l\n4 4 l\n0 4 l\n0 0 l\nh\nB\n", ""},
+        {"a box whose first side goes along y", "0 0 m\n0 4 l\n4 4 l\n4 0 l\n0 0 l\nh\nf\n", ""},
+        {"four sides that are not a box", "0 0 m\n4 0 l\n5 4 l\n0 4 l\n0 0 l\nh\nf\n", ""},
+        {"a box left open", "0 0 m\n4 0 l\n4 4 l\n0 4 l\n0 0 l\nf\n", ""},
+        {"a box whose sides are finer than a hundredth", "0 0 m\n0.001 0 l\n0.001 4 l\n0 4 l\nh\nf\n", ""},
+        {"a string this does not read", "BT\n(a) Tj\nET\n0 0 m\n4 0 l\n4 4 l\n0 4 l\nh\nf\n", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(detail::withBoxes(c.content), c.written) << c.what;
+}
