@@ -161,17 +161,17 @@ QCoro::Task<> ManualCardScreen::_showForm(std::optional<StudentCardRecord> recor
         co_return;
     QPointer<ManualCardScreen> self(this);
     const QString classId = m_class->id;
-    const std::optional<CardFormResult> form = co_await showCardForm(
-        this, {.title = record ? QStringLiteral("Edit Kartu Siswa") : QStringLiteral("Tambah Kartu Siswa"),
-               .record = record,
-               .years = academicYearOptions(),
-               .year = m_academicYear,
-               .removeForAnyStored = true});
-    if (!form || !self)
-        co_return;
-    const bool written = co_await saveCardForm(
-        this, m_adminService, m_storageService, record, *form, {{QStringLiteral("class_id"), classId}},
-        record ? QStringLiteral("Kartu diperbarui") : QStringLiteral("Kartu ditambahkan"));
+    const bool written = co_await showCardForm(
+        this,
+        {.title = record ? QStringLiteral("Edit Kartu Siswa") : QStringLiteral("Tambah Kartu Siswa"),
+         .record = record,
+         .years = academicYearOptions(),
+         .year = m_academicYear,
+         .removeForAnyStored = true},
+        {.admin = m_adminService,
+         .storage = m_storageService,
+         .extra = {{QStringLiteral("class_id"), classId}},
+         .successText = record ? QStringLiteral("Kartu diperbarui") : QStringLiteral("Kartu ditambahkan")});
     if (written && self)
         toolkit::fireAndForget(_loadRecords());
 }

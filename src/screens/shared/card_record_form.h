@@ -1,5 +1,5 @@
 #pragma once
-// The card record form of the collective and manual card screens, and the save that follows it.
+// The card record form of the collective and manual card screens, which saves while it is open.
 //
 // The form: "NIS *", "NISN *", "Nama Lengkap *" (each required: "NIS wajib diisi", "NISN wajib
 // diisi", "Nama wajib diisi"), "Jenis Kelamin", "Tempat, Tanggal Lahir", the photo row ("Ambil
@@ -40,28 +40,26 @@ struct CardFormSetup {
     bool removeForAnyStored = false;         // "Hapus" also for a stored photo value that is empty
 };
 
-struct CardFormResult {
-    QString nis, nisn, fullName, tempatTanggalLahir; // trimmed
-    std::optional<QString> gender;
-    std::optional<QByteArray> pickedPhoto; // a new JPEG
-    bool photoRemoved = false;             // "Hapus" on the stored photo
-    std::optional<QString> classId;
-    std::optional<QString> year;
+// What the form writes: an update of the setup's record (its class and year unchanged unless the
+// form has them) or, without one, an insert with `extra` columns (class, year); `successText` is
+// the notice once written.
+struct CardFormWrite {
+    AdminService admin;
+    StorageService storage;
+    QJsonObject extra;
+    QString successText;
 };
 
-// Shows the form; none when cancelled.
-QCoro::Task<std::optional<CardFormResult>> showCardForm(QWidget* context, CardFormSetup setup);
+// Shows the form over `context` and writes it while it is open: "Simpan" checks the required
+// fields, then uploads a picked photo and writes the row with the buttons off. The form closes
+// once the row is written (the notice `successText`); a refusal ("Gagal upload foto: " or
+// "Gagal: " and the failure, a notice over `context`) leaves it open over what was typed, to be
+// mended and saved again. True once written while `context` is still open.
+QCoro::Task<bool> showCardForm(QWidget* context, CardFormSetup setup, CardFormWrite write);
 
 // The picker, the JPEG at 512 / 75. Refuses a file that is no image (std::runtime_error "File bukan
 // gambar").
 QCoro::Task<std::optional<QByteArray>> pickCardPhoto();
-
-// Writes the form: an update of `stored` (its class and year unchanged unless the form has them)
-// or, without one, an insert with `extra` columns (class, year). Shows "Gagal upload foto: ",
-// "Gagal: " or `successText` on `context`; true when written.
-QCoro::Task<bool> saveCardForm(QWidget* context, AdminService admin, StorageService storage,
-                               std::optional<StudentCardRecord> stored, CardFormResult form, QJsonObject extra,
-                               QString successText);
 
 // Asks "Hapus Kartu" ("Hapus kartu <name>?", the red "Hapus"), then deletes the row and its photo
 // (best effort) with the notice "Kartu dihapus", or "Gagal: " and the failure. True when deleted

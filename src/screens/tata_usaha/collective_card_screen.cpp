@@ -245,19 +245,19 @@ QCoro::Task<> CollectiveCardScreen::_showForm(std::optional<StudentCardRecord> r
 {
     QPointer<CollectiveCardScreen> self(this);
     // A new card needs a class of the level; it takes the screen's academic year.
-    const std::optional<CardFormResult> form = co_await showCardForm(
-        this, {.title = record ? QStringLiteral("Edit Kartu Siswa") : QStringLiteral("Tambah Kartu Siswa"),
-               .record = record,
-               .classes = record ? QList<ClassModel>{} : _filteredClasses()});
-    if (!form || !self)
-        co_return;
     QJsonObject extra;
     if (!record)
         extra.insert(QStringLiteral("academic_year"), m_academicYear);
     m_writing = true;
-    const bool written =
-        co_await saveCardForm(this, m_adminService, m_storageService, record, *form, extra,
-                              record ? QStringLiteral("Kartu diperbarui") : QStringLiteral("Kartu ditambahkan"));
+    const bool written = co_await showCardForm(
+        this,
+        {.title = record ? QStringLiteral("Edit Kartu Siswa") : QStringLiteral("Tambah Kartu Siswa"),
+         .record = record,
+         .classes = record ? QList<ClassModel>{} : _filteredClasses()},
+        {.admin = m_adminService,
+         .storage = m_storageService,
+         .extra = extra,
+         .successText = record ? QStringLiteral("Kartu diperbarui") : QStringLiteral("Kartu ditambahkan")});
     if (written && self)
         co_await _loadRecords();
     if (self)
