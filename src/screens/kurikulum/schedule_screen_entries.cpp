@@ -9,6 +9,7 @@
 #include "models/period_setting_model.h"
 #include "widgets/form_dialog.h"
 #include "widgets/icon_view.h"
+#include "widgets/load_cycle.h"
 
 #include "helpers/failure_text.h"
 #include "toolkit/dialogs.h"
@@ -520,5 +521,5 @@ QCoro::Task<> KurikulumScheduleScreen::_editTimeSlot(int index, TimeSlot slot)
     const int result = co_await toolkit::showDialog(this, dialog);
     if (result != QDialog::Accepted || !self)
         co_return;
-    co_await _load();
+    m_loads->reload();
 }
