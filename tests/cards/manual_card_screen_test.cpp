@@ -289,4 +289,14 @@ TEST_F(ManualCardScreenTest, ARefusedNewCardKeepsTheFormOpenUntilItIsWritten)
                      "WHERE nis = '8002'"),
               "Eka Putri,P,00000000-0000-0000-0000-0000000000d8,2024/2025");
     EXPECT_TRUE(ts::waitUntil([&] { return recordNames(screen).contains("Eka Putri"); }, 8000));
+
+    // A refused reread (F5 on the list) is its notice over the cards kept.
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen->isBusy(); }, 8000));
+    const QStringList shown = recordNames(screen);
+    localbase().db().exec("REVOKE SELECT ON student_cards FROM authenticated");
+    ASSERT_NO_FATAL_FAILURE(ts::pressKey(screen->findChild<QScrollArea*>("recordList"), Qt::Key_F5));
+    EXPECT_TRUE(ts::waitUntil([&] { return notice().startsWith("Gagal memuat data: "); })) << notice().toStdString();
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen->isBusy() && !recordNames(screen).isEmpty(); }, 8000));
+    EXPECT_EQ(recordNames(screen), shown);
+    localbase().db().exec("GRANT SELECT ON student_cards TO authenticated");
 }

@@ -3,6 +3,7 @@
 #include "helpers/failure_text.h"
 #include "helpers/snackbar_helper.h"
 #include "widgets/form_dialog.h"
+#include "widgets/load_cycle.h"
 #include "widgets/refreshable_scroll_area.h"
 #include "widgets/storage_image.h"
 #include "widgets/styled_label.h"
@@ -12,6 +13,7 @@
 #include "platform/services.h"
 #include "toolkit/async.h"
 #include "toolkit/dialogs.h"
+#include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/button.h"
 #include "toolkit/widgets/card.h"
 #include "toolkit/widgets/confirm_dialog.h"
@@ -19,6 +21,7 @@
 #include "toolkit/widgets/floating_action_button.h"
 #include "toolkit/widgets/icon_button.h"
 #include "toolkit/widgets/icons.h"
+#include "toolkit/widgets/scaffold.h"
 #include "toolkit/widgets/text_field.h"
 #include "toolkit/widgets/tone.h"
 
@@ -29,6 +32,7 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPointer>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 #include <memory>
 #include <stdexcept>
@@ -333,12 +337,20 @@ QScrollArea* cardRecordList(QWidget* list, std::function<void()> onPull)
     return scroll;
 }
 
-toolkit::FloatingActionButton* cardAddButton(QObject* context, std::function<void()> onAdd)
+CardScreenFrame setUpCardScreen(toolkit::Scaffold* screen, std::function<void()> onAdd,
+                                std::function<QCoro::Task<>()> load, std::function<void()> render)
 {
+    screen->setAppBar(new toolkit::AppBar);
+    auto* pages = new QStackedWidget;
+    screen->setBody(pages);
     auto* add = new toolkit::FloatingActionButton(toolkit::Icon("add"), QStringLiteral("Tambah Kartu Siswa"));
     add->setObjectName(QStringLiteral("addCardButton"));
-    QObject::connect(add, &QPushButton::clicked, context, [onAdd = std::move(onAdd)] { onAdd(); });
-    return add;
+    QObject::connect(add, &QPushButton::clicked, screen, [onAdd = std::move(onAdd)] { onAdd(); });
+    screen->setFloatingActionButton(add);
+    auto* loads = new LoadCycle(screen, nullptr, std::move(load), render);
+    loads->setOnFailure(LoadCycle::OnFailure::Notice, QStringLiteral("Gagal memuat data: "));
+    QObject::connect(loads, &LoadCycle::loadingChanged, screen, [render] { render(); });
+    return {pages, add, loads};
 }
 
 toolkit::Card* cardRecordCard(const StudentCardRecord& record, QWidget* leading, QWidget* lastLine,

@@ -22,13 +22,16 @@
 #include <functional>
 #include <optional>
 
+class LoadCycle;
 class QPushButton;
 class QScrollArea;
+class QStackedWidget;
 class QWidget;
 
 namespace toolkit {
 class Card;
 class FloatingActionButton;
+class Scaffold;
 } // namespace toolkit
 
 struct CardFormSetup {
@@ -89,8 +92,18 @@ QPushButton* cardPrintButton(QObject* context, int count, const QString& noneTex
 // The records' scrolling list ("recordList") holding `list`, pulled down to run `onPull`.
 QScrollArea* cardRecordList(QWidget* list, std::function<void()> onPull);
 
-// The floating "Tambah Kartu Siswa" button ("addCardButton") that runs `onAdd`.
-toolkit::FloatingActionButton* cardAddButton(QObject* context, std::function<void()> onAdd);
+// The frame of a card screen: the title bar, the body's pages (the class grid or the records), the
+// floating "Tambah Kartu Siswa" button running `onAdd`, and the load cycle of the records, which
+// runs `load` (a read through the cycle's read()): `render` draws the screen when a load begins
+// and ends; a load asked for during another runs after it; a failure is the notice
+// "Gagal memuat data: " over the records kept.
+struct CardScreenFrame {
+    QStackedWidget* pages;
+    toolkit::FloatingActionButton* add;
+    LoadCycle* recordLoads;
+};
+CardScreenFrame setUpCardScreen(toolkit::Scaffold* screen, std::function<void()> onAdd,
+                                std::function<QCoro::Task<>()> load, std::function<void()> render);
 
 // The object path of a photo: "student_cards/<NIS>_<µs>.jpg" with the NIS kept to [A-Za-z0-9._-].
 QString cardPhotoPath(const QString& nis, qint64 micros);
