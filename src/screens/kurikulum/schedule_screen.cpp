@@ -100,6 +100,17 @@ KurikulumScheduleScreen::Cell KurikulumScheduleScreen::_cellOf(const ScheduleMod
     return cell;
 }
 
+void KurikulumScheduleScreen::_keepSavedCopy()
+{
+    m_saved.clear();
+    for (const Cell& cell : std::as_const(m_cells))
+        if (cell.id) {
+            Cell copy = cell;
+            copy.uid = _newUid();
+            m_saved.insert(*cell.id, copy);
+        }
+}
+
 QString KurikulumScheduleScreen::_newUid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
 // ---- Loading ------------------------------------------------------------------------------
@@ -188,13 +199,7 @@ QCoro::Task<> KurikulumScheduleScreen::_load()
     m_teachers = std::move(read->teachers);
     m_levels = std::move(read->levels);
     m_cells = std::move(cells);
-    m_saved.clear();
-    for (const Cell& cell : std::as_const(m_cells))
-        if (cell.id) {
-            Cell copy = cell;
-            copy.uid = _newUid();
-            m_saved.insert(*cell.id, copy);
-        }
+    _keepSavedCopy();
     m_slotLoads.begin(); // these rows win over a level's rows asked for before
     if (read->periods)
         _setTimeSlots(std::move(*read->periods));

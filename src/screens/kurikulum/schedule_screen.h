@@ -135,6 +135,8 @@ private:
     void _refuseClash(const QString& teacherName, const std::optional<QString>& className);
 
     static Cell _cellOf(const ScheduleModel& row);
+    // The saved copy made anew from the stored entries of the working list (after a load or a save).
+    void _keepSavedCopy();
     static QString _newUid();
 
     KurikulumService m_service;

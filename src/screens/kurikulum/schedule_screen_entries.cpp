@@ -477,13 +477,7 @@ QCoro::Task<> KurikulumScheduleScreen::_saveAll()
     if (!self)
         co_return;
     m_saving = false;
-    m_saved.clear();
-    for (const Cell& cell : std::as_const(m_cells))
-        if (cell.id) {
-            Cell copy = cell;
-            copy.uid = _newUid();
-            m_saved.insert(*cell.id, copy);
-        }
+    _keepSavedCopy();
     _renderGrid();
     SnackBarHelper::plain(this, QStringLiteral("Jadwal berhasil disimpan"), kSavedNoticeMs);
 }
