@@ -766,4 +766,15 @@ TEST_F(RaporScreensTest, AFailedFirstLoadShowsItsReasonNotTheEmptyStateAndTheRet
     ASSERT_NE(card(QStringLiteral("7A")), nullptr);
     EXPECT_FALSE(screen->configs().isEmpty());
     EXPECT_EQ(ts::shownRetryButton(screen), nullptr);
+
+    // A refused reload (F5) is its notice over the list kept.
+    sql(QStringLiteral("REVOKE SELECT ON rapor_configs FROM authenticated"));
+    const int begun = ts::loadsBegun(screen);
+    ASSERT_NO_FATAL_FAILURE(ts::pressKey(screen->findChild<QWidget*>(QStringLiteral("configList")), Qt::Key_F5));
+    ASSERT_TRUE(ts::waitForLoadAfter(screen, begun));
+    EXPECT_TRUE(ts::waitUntil([&] { return notice().startsWith(QStringLiteral("Gagal memuat: ")); }))
+        << notice().toStdString();
+    EXPECT_EQ(ts::shownRetryButton(screen), nullptr);
+    EXPECT_NE(card(QStringLiteral("7A")), nullptr);
+    sql(QStringLiteral("GRANT SELECT ON rapor_configs TO authenticated"));
 }

@@ -226,6 +226,7 @@ QCoro::Task<> KurikulumRaporScreen::_load()
     std::optional<CoordinatorRaporRead> read = co_await m_loads->read(readCoordinatorRapor(m_service));
     if (!read)
         co_return;
+    m_configsRead = true;
     m_configs = std::move(read->lists.configs);
     m_classes = std::move(read->lists.classes);
     m_progress = std::move(read->progress);
@@ -238,7 +239,6 @@ QCoro::Task<> KurikulumRaporScreen::_load()
     if (m_filterGrade && !grades().contains(*m_filterGrade))
         m_filterGrade.reset();
     render();
-    m_page->showContentOr(!m_configs.isEmpty());
 }
 
 QStringList KurikulumRaporScreen::years() const
@@ -294,8 +294,11 @@ void KurikulumRaporScreen::_resetFilter()
 void KurikulumRaporScreen::render()
 {
     m_top3Button->setEnabled(!m_busy.isBusy());
+    // Before a first read the loading state or its failure stays; while a reload runs, its progress.
+    if (m_configsRead && !m_loads->isLoading())
+        m_page->showContentOr(!m_configs.isEmpty());
     if (m_configs.isEmpty())
-        return;                     // the empty state (or, before a read, the loading state or the failure) shows
+        return;
     clearLayoutLater(m_listColumn); // gone at once, deleted once the event that drew it is over
     m_listColumn->addWidget(_filterBar());
     const QList<RaporConfig> shown = _filtered();

@@ -99,6 +99,7 @@ private:
     RaporService m_service;
     ExcelService m_excelService;
     RaporBusyRun m_busy;
+    bool m_configsRead = false; // a load has read the configurations at least once
     QList<RaporConfig> m_configs;
     QList<ClassModel> m_classes;
     QHash<QString, RaporProgress> m_progress;

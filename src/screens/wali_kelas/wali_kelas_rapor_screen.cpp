@@ -164,13 +164,13 @@ QCoro::Task<> WaliKelasRaporScreen::_load()
     std::optional<RaporConfigsRead> read = co_await m_loads->read(readRaporConfigs(m_service));
     if (!read)
         co_return;
+    m_configsRead = true;
     m_classes = std::move(read->classes);
     m_configs = std::move(read->configs);
     // The configuration chosen stays chosen while it is still there.
     if (!_config())
         m_selectedId = m_configs.isEmpty() ? std::nullopt : std::optional<QString>(m_configs.first().id);
     render();
-    m_page->showContentOr(!m_configs.isEmpty());
     co_await _loadRoster();
 }
 
@@ -240,8 +240,11 @@ QCoro::Task<std::optional<QList<RaporData>>> WaliKelasRaporScreen::_buildAllData
 
 void WaliKelasRaporScreen::render()
 {
+    // Before a first read the loading state or its failure stays; while a reload runs, its progress.
+    if (m_configsRead && !m_loads->isLoading())
+        m_page->showContentOr(!m_configs.isEmpty());
     if (m_configs.isEmpty())
-        return; // the empty state (or, before a read, the loading state or the failure) shows
+        return;
     // Gone at once, deleted once the event that drew them is over; the pressed button's focus
     // goes with them, so the roster stays where it was.
     clearLayoutLater(m_headerColumn);

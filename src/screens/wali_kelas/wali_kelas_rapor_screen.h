@@ -123,6 +123,7 @@ private:
     ExcelService m_excelService;
     bool m_rosterLoading = false;
     RaporBusyRun m_busy;
+    bool m_configsRead = false; // a load has read the configurations at least once
     int m_rosterSerial = 0;
     QList<RaporConfig> m_configs;
     QList<ClassModel> m_classes;
