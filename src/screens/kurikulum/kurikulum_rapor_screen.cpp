@@ -154,8 +154,6 @@ KurikulumRaporScreen::KurikulumRaporScreen(QWidget* parent)
     scroll->setWidget(m_listView);
     m_loads = raporPageLoads(
         this, &m_page, m_emptyView, scroll, [this] { return _load(); }, [this] { render(); });
-    setBody(m_page);
-    setScrollTarget(scroll);
 }
 
 KurikulumRaporScreen::~KurikulumRaporScreen() = default;

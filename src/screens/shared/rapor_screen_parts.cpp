@@ -7,6 +7,7 @@
 #include "toolkit/async.h"
 #include "toolkit/widgets/button.h"
 #include "toolkit/widgets/flow_layout.h"
+#include "toolkit/widgets/scaffold.h"
 
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -39,10 +40,12 @@ QCoro::Task<RaporConfigsRead> readRaporConfigs(RaporService service)
     co_return RaporConfigsRead{std::move(classes), std::move(configs)};
 }
 
-LoadCycle* raporPageLoads(QWidget* screen, PageStates** page, QWidget* empty, QScrollArea* list,
+LoadCycle* raporPageLoads(toolkit::Scaffold* screen, PageStates** page, QWidget* empty, QScrollArea* list,
                           std::function<QCoro::Task<>()> load, std::function<void()> render)
 {
     *page = new PageStates(list, empty);
+    screen->setBody(*page);
+    screen->setScrollTarget(list);
     auto* loads = new LoadCycle(screen, *page, std::move(load), std::move(render));
     loads->setOnFailure(LoadCycle::OnFailure::Notice, QStringLiteral("Gagal memuat: "));
     loads->setRetryWhenNothingShown(true);

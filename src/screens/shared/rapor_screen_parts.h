@@ -24,7 +24,8 @@ class QWidget;
 
 namespace toolkit {
 class FlowLayout;
-}
+class Scaffold;
+} // namespace toolkit
 
 // A configuration's class roster and its students' manual parts by student id, read side by side.
 // The roster comes A to Z by lower-cased full name, the order in which both report-card screens
@@ -52,11 +53,12 @@ struct RaporConfigsRead {
 };
 QCoro::Task<RaporConfigsRead> readRaporConfigs(RaporService service);
 
-// The screen's body `*page` (`list`, or `empty` without configurations) and its load cycle, which
-// runs `load`: a centred progress circle while a load runs; a failed load is the notice
-// "Gagal memuat: " and its text over what the screen kept, and with nothing shown yet that text
-// with "Coba Lagi". The first load runs once the first frame is drawn.
-LoadCycle* raporPageLoads(QWidget* screen, PageStates** page, QWidget* empty, QScrollArea* list,
+// Sets the screen's body `*page` (`list`, which the title bar scrolls, or `empty` without
+// configurations) and gives its load cycle, which runs `load`: a centred progress circle while a
+// load runs; a failed load is the notice "Gagal memuat: " and its text over what the screen kept,
+// and with nothing shown yet that text with "Coba Lagi". The first load runs once the first frame
+// is drawn.
+LoadCycle* raporPageLoads(toolkit::Scaffold* screen, PageStates** page, QWidget* empty, QScrollArea* list,
                           std::function<QCoro::Task<>()> load, std::function<void()> render);
 
 // One long action at a time: run() puts `action` under the busy dialog, and does nothing while

@@ -90,8 +90,6 @@ WaliKelasRaporScreen::WaliKelasRaporScreen(QWidget* parent)
     scroll->setWidget(content);
     m_loads = raporPageLoads(
         this, &m_page, _empty(), scroll, [this] { return _load(); }, [this] { render(); });
-    setBody(m_page);
-    setScrollTarget(scroll);
 }
 
 WaliKelasRaporScreen::~WaliKelasRaporScreen() = default;
