@@ -480,14 +480,22 @@ TEST_F(AppSettingsTest, TheAdministratorReplacesAndRemovesTheLogos)
     EXPECT_EQ(storedLogos(), "");
     EXPECT_FALSE(screen()->logo().has_value());
 
-    // A refused read ends the loading with its notice, and the status does not claim a connection.
+    // A refused read shows its reason and "Coba Lagi" (not the page); the retry once the logos
+    // can be read shows the page.
     sql("REVOKE SELECT ON public.app_config FROM authenticated");
     navigator()->pushNamed(AppRoutes::adminSettings);
-    ASSERT_TRUE(ts::waitUntil([&] { return screen() && !screen()->isLoading(); }, 8000));
-    EXPECT_TRUE(ts::waitUntil([&] { return notice().startsWith(QStringLiteral("Gagal memuat: ")); }, 8000))
-        << notice().toStdString();
-    EXPECT_EQ(row("connectionStatus"), "Tidak terhubung");
+    ASSERT_NE(screen(), nullptr);
+    const QString error = ts::waitForLoadError(screen());
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Gagal memuat: "))) << error.toStdString();
+    EXPECT_FALSE(card("logoCard")->isVisible());
+    QWidget* retry = ts::shownRetryAtBothSizes(screenWindow(), screen(), QStringLiteral("app_settings_failed"));
+    ASSERT_NE(retry, nullptr);
     sql("GRANT SELECT ON public.app_config TO authenticated");
+    const int begun = ts::loadsBegun(screen());
+    click(retry);
+    ASSERT_TRUE(ts::waitForLoadAfter(screen(), begun));
+    EXPECT_TRUE(card("logoCard")->isVisible());
+    EXPECT_EQ(row("connectionStatus"), "Terhubung");
 }
 
 TEST(VersionLinkHistoryTest, KeepsTheNewestTenAndOffersWhatMatches)

@@ -13,6 +13,7 @@
 
 #include "app_support/app_sign_in.h"
 #include "app_support/screen_fixture.h"
+#include "app_support/screen_reads.h"
 #include "app_support/staff_session.h"
 #include "app_support/user_input.h"
 #include "backup_agent.h"
@@ -397,21 +398,38 @@ TEST_F(BackupScreenTest, AFailedFirstReadIsToldAndOffersAnotherTry)
     localbase().db().exec(
         "INSERT INTO backup_log (status, type, error_message) VALUES ('failed', 'scheduled', 'Disk penuh');"
         "REVOKE SELECT ON public.backup_log FROM authenticated");
-    open();
+    signIn(kBackupAdmin, QString::fromLatin1(ts::kStaffPassword));
+    navigator->pushNamed(AppRoutes::adminBackup);
+    ASSERT_NE(screen(), nullptr);
+    const QString error = ts::waitForLoadError(screen());
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Gagal memuat: "))) << error.toStdString();
     EXPECT_TRUE(notice().startsWith(QStringLiteral("Gagal memuat: "))) << notice().toStdString();
-    EXPECT_EQ(named("emptyHistory"), nullptr) << "a failed read is no empty history";
-    ASSERT_NE(named("historyError"), nullptr);
-    ts::saveGrab(&window, QStringLiteral("backup_screen_failed_read"));
+    EXPECT_FALSE(named("emptyHistory") && named("emptyHistory")->isVisible()) << "a failed read is no empty history";
+    EXPECT_FALSE(named("requestBackupButton")->isVisible());
+    QWidget* retry = ts::shownRetryAtBothSizes(&window, screen(), QStringLiteral("backup_screen_failed_read"));
+    ASSERT_NE(retry, nullptr);
     localbase().db().exec("GRANT SELECT ON public.backup_log TO authenticated");
-    click(named("retryButton"));
+    click(retry);
     ASSERT_TRUE(ts::waitUntil([&] { return statuses() == QStringList({"Gagal"}); }));
     EXPECT_EQ(static_cast<QLabel*>(named("errorMessage"))->text(), QStringLiteral("Disk penuh"));
-    EXPECT_EQ(named("historyError"), nullptr);
+    EXPECT_TRUE(named("requestBackupButton")->isVisible());
 
+    // F5 reads again; a refused reread keeps the list under its notice.
     localbase().db().exec("DELETE FROM backup_log");
+    int begun = ts::loadsBegun(screen());
     ASSERT_NO_FATAL_FAILURE(ts::pressKey(screen()->findChild<QScrollArea*>(), Qt::Key_F5));
-    ASSERT_TRUE(ts::waitUntil([&] { return named("emptyHistory") != nullptr; }));
+    ASSERT_TRUE(ts::waitForLoadAfter(screen(), begun));
+    ASSERT_NE(named("emptyHistory"), nullptr);
     EXPECT_EQ(static_cast<QLabel*>(named("emptyText"))->text(), QStringLiteral("Belum ada riwayat backup"));
+    localbase().db().exec("INSERT INTO backup_log (status, type) VALUES ('success', 'manual');"
+                          "REVOKE SELECT ON public.backup_log FROM authenticated");
+    begun = ts::loadsBegun(screen());
+    ASSERT_NO_FATAL_FAILURE(ts::pressKey(screen()->findChild<QScrollArea*>(), Qt::Key_F5));
+    ASSERT_TRUE(ts::waitForLoadAfter(screen(), begun));
+    EXPECT_TRUE(ts::waitUntil([&] { return notice().startsWith(QStringLiteral("Gagal memuat: ")); }));
+    EXPECT_EQ(ts::shownRetryButton(screen()), nullptr);
+    EXPECT_TRUE(named("emptyHistory")->isVisible());
+    localbase().db().exec("GRANT SELECT ON public.backup_log TO authenticated");
 }
 
 class BackupSignInTest : public ts::AppSignInTest {

@@ -291,25 +291,42 @@ TEST_F(CollectiveCardScreenTest, PhotosAreReplacedAndRemovedWithoutARowNamingAMi
     // The replaced object is removed after the row is written.
     EXPECT_TRUE(ts::waitUntil([&] { return objects() == second; })) << objects().toStdString();
 
-    // A refused write keeps the stored photo and leaves no new object behind.
+    // A refused write keeps the stored photo, leaves no new object behind and keeps the form open
+    // over what was typed and picked; saved again once the row is accepted, it closes.
     clock->advance(std::chrono::seconds(5));
     localbase().db().exec("CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
                           "RAISE EXCEPTION 'ditolak'; END $$; CREATE TRIGGER refuse BEFORE UPDATE ON student_cards "
                           "FOR EACH ROW EXECUTE FUNCTION refuse();");
     click(card(screen, "zaki")->findChild<QAbstractButton*>("editRecordButton"));
     ASSERT_TRUE(ts::waitForDialog(&window));
+    QDialog* form = dialog();
     picker->enqueueFiles({{"/tmp/c.png", "c.png", png(Qt::green)}});
     click(inDialog<QAbstractButton>("photoButton"));
     ASSERT_TRUE(ts::waitUntil([&] {
         QWidget* preview = inDialog<QWidget>("pickedPreview");
         return preview && preview->isVisible();
     }));
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(inDialog<toolkit::TextField>("ttlField"), "Bandung, 2012-03-04"));
     click(inDialog<QAbstractButton>("confirmButton"));
-    EXPECT_TRUE(ts::waitUntil([&] { return notice().startsWith("Gagal: "); }));
-    ASSERT_TRUE(idle(screen));
+    EXPECT_TRUE(ts::waitUntil([&] { return notice().startsWith("Gagal: ") && notice().contains("ditolak"); }));
+    ASSERT_TRUE(ts::waitUntil([&] { return inDialog<QAbstractButton>("confirmButton")->isEnabled(); }));
+    EXPECT_EQ(dialog(), form);
+    EXPECT_EQ(inDialog<toolkit::TextField>("ttlField")->text(), "Bandung, 2012-03-04");
+    EXPECT_EQ(inDialog<toolkit::TextField>("nisField")->text(), "70/02");
+    EXPECT_TRUE(inDialog<QWidget>("pickedPreview")->isVisible());
     EXPECT_EQ(photo(), second);
-    EXPECT_EQ(objects(), second);
+    EXPECT_TRUE(ts::waitUntil([&] { return objects() == second; })) << objects().toStdString();
+    ts::saveGrab(&window, "cards_record_form_refused");
     localbase().db().exec("DROP TRIGGER refuse ON student_cards");
+    clock->advance(std::chrono::seconds(5));
+    click(inDialog<QAbstractButton>("confirmButton"));
+    ASSERT_TRUE(dialogClosed());
+    EXPECT_TRUE(noticeShows("Kartu diperbarui"));
+    ASSERT_TRUE(idle(screen));
+    EXPECT_EQ(scalar("SELECT tempat_tanggal_lahir FROM student_cards WHERE full_name = 'zaki'"), "Bandung, 2012-03-04");
+    const QString third = photo();
+    EXPECT_NE(third, second);
+    EXPECT_TRUE(ts::waitUntil([&] { return objects() == third; })) << objects().toStdString();
 
     // "Hapus": null is written, then the object goes.
     click(card(screen, "zaki")->findChild<QAbstractButton*>("editRecordButton"));

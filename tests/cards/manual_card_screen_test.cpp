@@ -253,3 +253,50 @@ TEST_F(ManualCardScreenTest, OneClassIsAddedToEditedAndPrintedCardByCardOrWhole)
     EXPECT_EQ(screen->academicYear(), "2024/2025");
     EXPECT_EQ(recordNames(screen), (QStringList{"Dewi", "Cahya"}));
 }
+
+TEST_F(ManualCardScreenTest, ARefusedNewCardKeepsTheFormOpenUntilItIsWritten)
+{
+    ManualCardScreen* screen = open();
+    ASSERT_NE(screen, nullptr);
+    pickClass(screen, "00000000-0000-0000-0000-0000000000d8");
+    click(screen->findChild<QAbstractButton*>("addCardButton"));
+    ASSERT_TRUE(ts::waitForDialog(&window));
+    QDialog* form = dialog();
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(inDialog<toolkit::TextField>("nisField"), "8002"));
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(inDialog<toolkit::TextField>("nisnField"), "0082"));
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(inDialog<toolkit::TextField>("nameField"), "Eka Putri"));
+    ASSERT_NO_FATAL_FAILURE(ts::chooseEntry(inDialog<toolkit::DropDown>("genderField"), "Perempuan (P)"));
+    ASSERT_NO_FATAL_FAILURE(ts::chooseEntry(inDialog<toolkit::DropDown>("yearField"), "2024/2025"));
+
+    localbase().db().exec("REVOKE INSERT ON student_cards FROM authenticated");
+    click(inDialog<QAbstractButton>("confirmButton"));
+    EXPECT_TRUE(ts::waitUntil([&] { return notice().startsWith("Gagal: "); })) << notice().toStdString();
+    ASSERT_TRUE(ts::waitUntil([&] { return inDialog<QAbstractButton>("confirmButton")->isEnabled(); }));
+    EXPECT_EQ(dialog(), form);
+    EXPECT_EQ(inDialog<toolkit::TextField>("nisField")->text(), "8002");
+    EXPECT_EQ(inDialog<toolkit::TextField>("nisnField")->text(), "0082");
+    EXPECT_EQ(inDialog<toolkit::TextField>("nameField")->text(), "Eka Putri");
+    EXPECT_EQ(inDialog<toolkit::DropDown>("genderField")->currentText(), "Perempuan (P)");
+    EXPECT_EQ(inDialog<toolkit::DropDown>("yearField")->currentText(), "2024/2025");
+    EXPECT_EQ(scalar("SELECT count(*) FROM student_cards WHERE nis = '8002'"), "0");
+    ts::saveGrab(&window, "cards_manual_form_refused");
+
+    localbase().db().exec("GRANT INSERT ON student_cards TO authenticated");
+    click(inDialog<QAbstractButton>("confirmButton"));
+    ASSERT_TRUE(dialogClosed());
+    EXPECT_TRUE(noticeShows("Kartu ditambahkan"));
+    EXPECT_EQ(scalar("SELECT concat_ws(',', full_name, gender, class_id, academic_year) FROM student_cards "
+                     "WHERE nis = '8002'"),
+              "Eka Putri,P,00000000-0000-0000-0000-0000000000d8,2024/2025");
+    EXPECT_TRUE(ts::waitUntil([&] { return recordNames(screen).contains("Eka Putri"); }, 8000));
+
+    // A refused reread (F5 on the list) is its notice over the cards kept.
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen->isBusy(); }, 8000));
+    const QStringList shown = recordNames(screen);
+    localbase().db().exec("REVOKE SELECT ON student_cards FROM authenticated");
+    ASSERT_NO_FATAL_FAILURE(ts::pressKey(screen->findChild<QScrollArea*>("recordList"), Qt::Key_F5));
+    EXPECT_TRUE(ts::waitUntil([&] { return notice().startsWith("Gagal memuat data: "); })) << notice().toStdString();
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen->isBusy() && !recordNames(screen).isEmpty(); }, 8000));
+    EXPECT_EQ(recordNames(screen), shown);
+    localbase().db().exec("GRANT SELECT ON student_cards TO authenticated");
+}

@@ -10,6 +10,7 @@
 
 #include "app_support/pdf_read_back.h"
 #include "app_support/screen_fixture.h"
+#include "app_support/screen_reads.h"
 #include "app_support/staff_session.h"
 #include "app_support/user_input.h"
 #include "platform/clock.h"
@@ -247,6 +248,26 @@ TEST_F(TuStudentCardScreenTest, InMarchTheScreenOpensOnGenap)
     EXPECT_EQ(screen->findChild<toolkit::DropDown*>("yearField")->currentText(), "2025/2026");
     choose(screen, "classField", "IX A");
     EXPECT_EQ(chips(screen), (QStringList{"Aisyah=19-001"}));
+}
+
+TEST_F(TuStudentCardScreenTest, AFailedClassReadShowsItsReasonAndTheRetryOffersTheClasses)
+{
+    localbase().db().exec("REVOKE SELECT ON classes FROM authenticated");
+    signIn(QStringLiteral("tu@sekolah.id"), QString::fromLatin1(ts::kStaffPassword));
+    navigator->pushNamed(AppRoutes::tataUsahaStudentCard);
+    auto* screen = qobject_cast<TuStudentCardScreen*>(navigator->currentPage());
+    ASSERT_NE(screen, nullptr);
+    const QString failure = ts::waitForLoadError(screen);
+    EXPECT_TRUE(failure.startsWith("Gagal memuat kelas: ")) << failure.toStdString();
+    EXPECT_FALSE(screen->findChild<QWidget*>("classField")->isVisible());
+    QWidget* retry = ts::shownRetryAtBothSizes(&window, screen, QStringLiteral("cards_exam_numbers_failed"));
+    ASSERT_NE(retry, nullptr);
+    localbase().db().exec("GRANT SELECT ON classes TO authenticated");
+    click(retry);
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen->isBusy(); }, 8000));
+    EXPECT_TRUE(screen->findChild<QWidget*>("classField")->isVisible());
+    choose(screen, "classField", "IX A");
+    EXPECT_FALSE(screen->findChildren<QWidget*>("studentRow").isEmpty());
 }
 
 TEST_F(TuStudentCardScreenTest, AFailedLoadRefusesToStoreOrPrintAndTheStoredNumbersStay)

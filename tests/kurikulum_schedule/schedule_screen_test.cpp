@@ -465,6 +465,44 @@ TEST_F(ScheduleScreenTest, TheDetailSheetShowsAnEntryAndDeletingItIsUndoneByARel
     EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM schedules")), "576");
 }
 
+TEST_F(ScheduleScreenTest, AFailedFirstLoadShowsItsReasonNotAnEmptyTimetableAndAFailedReloadKeepsTheGrid)
+{
+    sql(QStringLiteral("REVOKE SELECT ON schedules FROM authenticated"));
+    EXPECT_TRUE(ts::waitFor(session->auth->login(kCoordinator, QString::fromLatin1(ts::kDemoPassword))));
+    navigator->pushNamed(AppRoutes::kurikulumSchedule);
+    KurikulumScheduleScreen* editor = screen();
+    ASSERT_NE(editor, nullptr);
+    const QString failure = ts::waitForLoadError(editor);
+    EXPECT_TRUE(failure.startsWith(QStringLiteral("Gagal memuat: "))) << failure.toStdString();
+    EXPECT_FALSE(find<QWidget>(QStringLiteral("emptyText"))->isVisible());
+    EXPECT_FALSE(find<QWidget>(QStringLiteral("refreshButton"))->isVisible());
+    QWidget* retry = ts::shownRetryAtBothSizes(&window, editor, QStringLiteral("schedule_failed_first_load"));
+    ASSERT_NE(retry, nullptr);
+    sql(QStringLiteral("GRANT SELECT ON schedules TO authenticated"));
+    tap(retry);
+    ASSERT_TRUE(ts::waitUntil([&] { return !editor->isLoading() && grid() != nullptr; }, 15000));
+    EXPECT_FALSE(editor->cells().isEmpty());
+    EXPECT_TRUE(find<QWidget>(QStringLiteral("classTabs"))->isVisible());
+
+    // A refused reload is a plain notice over the timetable read before, edits and all.
+    ASSERT_NO_FATAL_FAILURE(chooseLevel(QStringLiteral("MTs")));
+    ASSERT_NO_FATAL_FAILURE(remove(3, QStringLiteral("08:10")));
+    const qsizetype kept = editor->cells().size();
+    sql(QStringLiteral("REVOKE SELECT ON schedules FROM authenticated"));
+    const int begun = ts::loadsBegun(editor);
+    tap(find<QWidget>(QStringLiteral("refreshButton")));
+    ASSERT_TRUE(ts::waitForLoadAfter(editor, begun));
+    EXPECT_TRUE(ts::waitUntil([&] { return notice().startsWith(QStringLiteral("Gagal memuat: ")); }))
+        << notice().toStdString();
+    EXPECT_EQ(noticeKind(), "plain");
+    EXPECT_EQ(ts::shownRetryButton(editor), nullptr);
+    EXPECT_TRUE(ts::waitUntil([&] { return grid() && grid()->isVisible(); }));
+    EXPECT_EQ(editor->cells().size(), kept);
+    EXPECT_EQ(shown(3, QStringLiteral("08:10")).kind, "empty");
+    EXPECT_TRUE(badgeShown());
+    sql(QStringLiteral("GRANT SELECT ON schedules TO authenticated"));
+}
+
 TEST_F(ScheduleScreenTest, SavingDeletesAndCreatesTheChangedEntriesAndStoresThemAsShown)
 {
     dropDefaultPeriods();

@@ -12,6 +12,7 @@
 #include "app_support/app_sign_in.h"
 #include "app_support/pdf_read_back.h"
 #include "app_support/screen_fixture.h"
+#include "app_support/screen_reads.h"
 #include "app_support/test_workbook.h"
 #include "app_support/user_input.h"
 #include "platform/file_picker.h"
@@ -747,6 +748,29 @@ TEST_F(HomeroomRaporTest, TheTemplateComesBackThroughTheImportAndTheButtonsWrite
         EXPECT_EQ(rapor_tests::namesInReadingOrder(back.text, listed), listed) << p.button;
         ASSERT_TRUE(dialogClosed());
     }
+}
+
+TEST_F(HomeroomRaporTest, AFailedFirstLoadShowsItsReasonNotTheEmptyStateAndTheRetryShowsTheRoster)
+{
+    exec(QStringLiteral("REVOKE SELECT ON rapor_configs FROM authenticated"));
+    signIn(kHomeroom);
+    navigator->pushNamed(AppRoutes::waliKelasRapor);
+    auto* screen = qobject_cast<WaliKelasRaporScreen*>(navigator->currentPage());
+    ASSERT_NE(screen, nullptr);
+    const QString failure = ts::waitForLoadError(screen);
+    EXPECT_TRUE(failure.startsWith(QStringLiteral("Gagal memuat: "))) << failure.toStdString();
+    EXPECT_TRUE(ts::shownChildren(screen, QStringLiteral("emptyText")).isEmpty());
+    QWidget* retry = ts::shownRetryAtBothSizes(&window, screen, QStringLiteral("rapor_homeroom_failed"));
+    ASSERT_NE(retry, nullptr);
+
+    exec(QStringLiteral("GRANT SELECT ON rapor_configs TO authenticated"));
+    click(retry);
+    waitIdle(screen);
+    EXPECT_TRUE(ts::waitUntil([screen] {
+        return !screen->roster().isEmpty()
+               && ts::shownChildren(screen, QStringLiteral("studentCard")).size() == screen->roster().size();
+    }));
+    EXPECT_EQ(ts::shownRetryButton(screen), nullptr);
 }
 
 namespace {

@@ -746,3 +746,35 @@ TEST_F(RaporScreensTest, OnlineSuggestionsWaitForAPauseAndOutdatedAnswersAreDrop
         EXPECT_TRUE(r.key.startsWith(QStringLiteral("r_"))) << r.key.toStdString();
     EXPECT_EQ(editor->findChild<toolkit::DropDown*>(QStringLiteral("classBox"))->currentData(), classBefore);
 }
+
+TEST_F(RaporScreensTest, AFailedFirstLoadShowsItsReasonNotTheEmptyStateAndTheRetryShowsTheList)
+{
+    KurikulumRaporScreen* shown = openScreen();
+    ASSERT_NE(shown, nullptr);
+    sql(QStringLiteral("REVOKE SELECT ON rapor_configs FROM authenticated"));
+    navigator()->pushNamed(AppRoutes::kurikulumRapor);
+    auto* screen = qobject_cast<KurikulumRaporScreen*>(currentPage());
+    ASSERT_NE(screen, nullptr);
+    const QString failure = ts::waitForLoadError(screen);
+    EXPECT_TRUE(failure.startsWith(QStringLiteral("Gagal memuat: "))) << failure.toStdString();
+    EXPECT_FALSE(screen->findChild<QWidget*>(QStringLiteral("emptyText"))->isVisible());
+    QWidget* retry = ts::shownRetryAtBothSizes(screenWindow(), screen, QStringLiteral("rapor_coordinator_failed"));
+    ASSERT_NE(retry, nullptr);
+
+    sql(QStringLiteral("GRANT SELECT ON rapor_configs TO authenticated"));
+    click(retry);
+    ASSERT_NE(card(QStringLiteral("7A")), nullptr);
+    EXPECT_FALSE(screen->configs().isEmpty());
+    EXPECT_EQ(ts::shownRetryButton(screen), nullptr);
+
+    // A refused reload (F5) is its notice over the list kept.
+    sql(QStringLiteral("REVOKE SELECT ON rapor_configs FROM authenticated"));
+    const int begun = ts::loadsBegun(screen);
+    ASSERT_NO_FATAL_FAILURE(ts::pressKey(screen->findChild<QWidget*>(QStringLiteral("configList")), Qt::Key_F5));
+    ASSERT_TRUE(ts::waitForLoadAfter(screen, begun));
+    EXPECT_TRUE(ts::waitUntil([&] { return notice().startsWith(QStringLiteral("Gagal memuat: ")); }))
+        << notice().toStdString();
+    EXPECT_EQ(ts::shownRetryButton(screen), nullptr);
+    EXPECT_NE(card(QStringLiteral("7A")), nullptr);
+    sql(QStringLiteral("GRANT SELECT ON rapor_configs TO authenticated"));
+}

@@ -7,7 +7,8 @@
 #include "services/update_service.h"
 #include "widgets/app_drawer.h"
 #include "widgets/icon_view.h"
-#include "widgets/loading_widget.h"
+#include "widgets/load_cycle.h"
+#include "widgets/page_states.h"
 #include "widgets/page_swap.h"
 #include "widgets/storage_image.h"
 #include "widgets/styled_label.h"
@@ -28,7 +29,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 
 namespace {
@@ -74,6 +74,14 @@ QWidget* settingsRow(const QString& label, const QString& value, const QString& 
 
 bool logoPresent(const std::optional<QString>& value) { return value && !value->isEmpty(); }
 
+// The application's logo, then the ministry's.
+QCoro::Task<std::pair<std::optional<QString>, std::optional<QString>>> readAppLogos(AdminService service)
+{
+    std::optional<QString> logo = co_await service.getLogoUrl();
+    std::optional<QString> kemenag = co_await service.getKemenagLogoUrl();
+    co_return std::pair{std::move(logo), std::move(kemenag)};
+}
+
 } // namespace
 
 AppSettingsScreen::AppSettingsScreen(QWidget* parent) : toolkit::Scaffold(parent)
@@ -90,9 +98,6 @@ AppSettingsScreen::AppSettingsScreen(QWidget* parent) : toolkit::Scaffold(parent
                  .savedText = QStringLiteral("Logo Kemenag berhasil disimpan"),
                  .removedText = QStringLiteral("Logo Kemenag dihapus")};
 
-    auto* body = new QWidget;
-    m_states = new QStackedLayout(body);
-    m_states->addWidget(new LoadingWidget);
     auto* scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("settingsList"));
     scroll->setWidgetResizable(true);
@@ -115,9 +120,8 @@ AppSettingsScreen::AppSettingsScreen(QWidget* parent) : toolkit::Scaffold(parent
         settingsSection(column, QStringLiteral("Koneksi Database"), std::nullopt, QStringLiteral("databaseCard"));
     database->addWidget(
         settingsRow(QStringLiteral("Supabase URL"), BackendSettings::load().url, QStringLiteral("backendUrl")));
-    QWidget* status = settingsRow(QStringLiteral("Status"), QString(), QStringLiteral("connectionStatus"));
-    m_status = status->findChild<QLabel*>(QStringLiteral("infoValue"));
-    database->addWidget(status);
+    database->addWidget(
+        settingsRow(QStringLiteral("Status"), QStringLiteral("Terhubung"), QStringLiteral("connectionStatus")));
     QVBoxLayout* roles =
         settingsSection(column, QStringLiteral("Role & Akses"), std::nullopt, QStringLiteral("rolesCard"));
     roles->addWidget(settingsRow(QStringLiteral("Admin"), QStringLiteral("Akses penuh ke semua fitur"),
@@ -127,13 +131,18 @@ AppSettingsScreen::AppSettingsScreen(QWidget* parent) : toolkit::Scaffold(parent
                                  QStringLiteral("roleWaliKelas")));
     column->addStretch(1);
     scroll->setWidget(list);
-    m_states->addWidget(scroll);
-    setBody(body);
+    m_page = new PageStates(scroll);
+    setBody(m_page);
+    m_loads = new LoadCycle(
+        this, m_page, [this] { return _loadLogo(); }, [this] { render(); });
+    m_loads->setErrorPrefix(QStringLiteral("Gagal memuat: "));
     render();
-    toolkit::fireAndForget(_loadLogo());
+    m_loads->loadAfterFirstFrame();
 }
 
 AppSettingsScreen::~AppSettingsScreen() = default;
+
+bool AppSettingsScreen::isLoading() const { return m_loads->isPending(); }
 
 // ---- Building and drawing ------------------------------------------------------------------------
 
@@ -215,8 +224,6 @@ void AppSettingsScreen::renderLogo(Logo& logo)
 
 void AppSettingsScreen::render()
 {
-    m_states->setCurrentIndex(m_loading ? 0 : 1);
-    m_status->setText(m_loaded ? QStringLiteral("Terhubung") : QStringLiteral("Tidak terhubung"));
     renderLogo(m_logo);
     renderLogo(m_kemenag);
 }
@@ -225,23 +232,13 @@ void AppSettingsScreen::render()
 
 QCoro::Task<> AppSettingsScreen::_loadLogo()
 {
-    QPointer<AppSettingsScreen> self(this);
-    try {
-        AdminService service = m_service;
-        std::optional<QString> logo = co_await service.getLogoUrl();
-        std::optional<QString> kemenag = co_await service.getKemenagLogoUrl();
-        if (!self)
-            co_return;
-        m_logo.value = std::move(logo);
-        m_kemenag.value = std::move(kemenag);
-        m_loaded = true;
-    } catch (const std::exception& e) {
-        if (!self)
-            co_return;
-        SnackBarHelper::error(this, QStringLiteral("Gagal memuat: ") + failureText(e));
-    }
-    m_loading = false;
+    auto logos = co_await m_loads->read(readAppLogos(m_service));
+    if (!logos)
+        co_return;
+    m_logo.value = std::move(logos->first);
+    m_kemenag.value = std::move(logos->second);
     render();
+    m_page->showContent();
 }
 
 // ---- Changes by the user -------------------------------------------------------------------------

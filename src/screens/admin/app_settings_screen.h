@@ -4,7 +4,7 @@
 // and fixed information about the application. A new picture is stored under a name of its own,
 // then named in the configuration, then the old one is deleted; a removal clears the name before
 // it deletes the picture, so the configuration never names a deleted logo. The logos are read
-// when the screen opens; a refused read ends the loading with a notice.
+// after the first frame; a refused read shows its reason with "Coba Lagi", which reads them again.
 #include "services/admin_service.h"
 #include "services/storage_service.h"
 #include "toolkit/widgets/icons.h"
@@ -14,8 +14,8 @@
 #include <QString>
 #include <optional>
 
-class QLabel;
-class QStackedLayout;
+class LoadCycle;
+class PageStates;
 class QVBoxLayout;
 
 class AppSettingsScreen : public toolkit::Scaffold {
@@ -27,7 +27,7 @@ public:
     explicit AppSettingsScreen(QWidget* parent = nullptr);
     ~AppSettingsScreen() override;
 
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const;
     const std::optional<QString>& logo() const { return m_logo.value; }
     const std::optional<QString>& kemenagLogo() const { return m_kemenag.value; }
 
@@ -61,9 +61,7 @@ private:
     StorageService m_storage;
     Logo m_logo;
     Logo m_kemenag;
-    bool m_loading = true;
-    bool m_loaded = false;
 
-    QStackedLayout* m_states = nullptr;
-    QLabel* m_status = nullptr;
+    PageStates* m_page = nullptr;
+    LoadCycle* m_loads = nullptr;
 };

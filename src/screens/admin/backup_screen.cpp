@@ -11,7 +11,8 @@
 #include "screens/admin/backup_screen_parts.h"
 #include "widgets/app_drawer.h"
 #include "widgets/icon_view.h"
-#include "widgets/loading_widget.h"
+#include "widgets/load_cycle.h"
+#include "widgets/page_states.h"
 #include "widgets/refreshable_scroll_area.h"
 #include "widgets/styled_label.h"
 
@@ -105,10 +106,7 @@ BackupScreen::BackupScreen(QWidget* parent) : toolkit::Scaffold(parent)
     setAppBar(bar);
     setDrawer(new AppDrawer);
 
-    auto* body = new QWidget;
-    m_states = new QStackedLayout(body);
-    m_states->addWidget(new LoadingWidget);
-    auto* scroll = new RefreshableScrollArea([this] { toolkit::fireAndForget(_load()); });
+    auto* scroll = new RefreshableScrollArea([this] { m_loads->reload(); });
     scroll->setObjectName(QStringLiteral("backupList"));
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* list = new QWidget;
@@ -132,13 +130,19 @@ BackupScreen::BackupScreen(QWidget* parent) : toolkit::Scaffold(parent)
     column->addLayout(m_history);
     column->addStretch(1);
     scroll->setWidget(list);
-    m_states->addWidget(scroll);
-    setBody(body);
+    m_page = new PageStates(scroll);
+    setBody(m_page);
+    m_loads = new LoadCycle(
+        this, m_page, [this] { return _load(); }, [this] { render(); });
+    m_loads->setOnFailure(LoadCycle::OnFailure::Notice, QStringLiteral("Gagal memuat: "));
+    m_loads->setRetryWhenNothingShown(true);
     render();
-    toolkit::afterFirstFrame(this, [this] { toolkit::fireAndForget(_load()); });
+    m_loads->loadAfterFirstFrame();
 }
 
 BackupScreen::~BackupScreen() { stopAutoRefresh(); }
+
+bool BackupScreen::isLoading() const { return m_loads->isPending(); }
 
 // ---- Building ------------------------------------------------------------------------------------
 
@@ -273,7 +277,6 @@ void BackupScreen::fillRequestCard(QWidget* card, const BackupLog& log)
 
 void BackupScreen::render()
 {
-    m_states->setCurrentIndex(m_loading ? 0 : 1);
     const bool busy = anyBusy();
     m_busyIndicator->setVisible(busy);
     m_watching->setVisible(busy);
@@ -321,26 +324,14 @@ void BackupScreen::renderHistory()
     if (!m_requests.isEmpty())
         return;
     auto* note = new toolkit::Card;
+    note->setObjectName(QStringLiteral("emptyHistory"));
     auto* column = new QVBoxLayout(note);
     column->setContentsMargins(16, 24, 16, 24);
     column->setSpacing(12);
-    if (m_loadFailure) {
-        note->setObjectName(QStringLiteral("historyError"));
-        auto* text = styledLabel(*m_loadFailure, toolkit::TextStyle::BodyMedium, QStringLiteral("errorText"), kDown);
-        text->setWordWrap(true);
-        text->setAlignment(Qt::AlignCenter);
-        column->addWidget(text);
-        auto* retry = new toolkit::OutlinedButton(QStringLiteral("Coba Lagi"));
-        retry->setObjectName(QStringLiteral("retryButton"));
-        connect(retry, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_load()); });
-        column->addWidget(retry, 0, Qt::AlignHCenter);
-    } else {
-        note->setObjectName(QStringLiteral("emptyHistory"));
-        auto* text = styledLabel(QStringLiteral("Belum ada riwayat backup"), toolkit::TextStyle::BodyMedium,
-                                 QStringLiteral("emptyText"));
-        text->setAlignment(Qt::AlignCenter);
-        column->addWidget(text);
-    }
+    auto* text = styledLabel(QStringLiteral("Belum ada riwayat backup"), toolkit::TextStyle::BodyMedium,
+                             QStringLiteral("emptyText"));
+    text->setAlignment(Qt::AlignCenter);
+    column->addWidget(text);
     m_history->addWidget(note);
     m_historyNote = note;
 }
@@ -410,25 +401,15 @@ QCoro::Task<bool> BackupScreen::readList()
 
 QCoro::Task<> BackupScreen::_load()
 {
-    QPointer<BackupScreen> self(this);
-    try {
-        if (!co_await readList())
-            co_return;
-        m_loadFailure.reset();
-        m_loading = false;
-        _startAutoRefresh();
-        render();
-    } catch (const std::exception& e) {
-        if (!self)
-            co_return;
-        // The list read before stays; with none, the history offers another try.
-        const QString text = QStringLiteral("Gagal memuat: ") + failureText(e);
-        if (m_requests.isEmpty())
-            m_loadFailure = text;
-        m_loading = false;
-        SnackBarHelper::error(this, text);
-        render();
-    }
+    BackupService service = m_service;
+    std::optional<QList<BackupLog>> requests = co_await m_loads->read(service.getLogs());
+    if (!requests)
+        co_return;
+    _checkStatusChange(*requests);
+    m_requests = std::move(*requests);
+    _startAutoRefresh();
+    render();
+    m_page->showContent();
 }
 
 void BackupScreen::_startAutoRefresh()

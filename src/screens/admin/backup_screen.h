@@ -2,9 +2,10 @@
 // "/admin/backup": manual backup requests and the newest 20 requests of `backup_log` with their
 // outcome, and the care of the backup agent (connection test, restart of its scheduled task,
 // drive test, release of requests stuck "running" for more than 10 minutes). Everything goes
-// through BackupService. The history is read after the first frame, on a pull-down, after a
-// request and after a release; while a listed request waits or runs it is read again every
-// 5 seconds, and the newest request's success or failure is announced once. Request times are
+// through BackupService. The history is read after the first frame, on a pull-down or F5, after a
+// request and after a release (a read asked for during another runs after it); a failed read is a
+// notice over the list kept, and with none read yet its reason with "Coba Lagi"; while a listed request waits or runs
+// it is read again every 5 seconds, and the newest request's success or failure is announced once. Request times are
 // shown in the device's local time. Each action has its own busy flag; none blocks another.
 #include "models/backup_log.h"
 #include "services/backup_service.h"
@@ -20,9 +21,10 @@
 #include <chrono>
 #include <optional>
 
+class LoadCycle;
+class PageStates;
 class QLabel;
 class QPushButton;
-class QStackedLayout;
 class QTimer;
 class QVBoxLayout;
 class StatusIcon;
@@ -49,7 +51,7 @@ public:
 
     void setTiming(Timing timing) { m_timing = timing; }
     const QList<BackupLog>& requests() const { return m_requests; }
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const;
     // The refresh timer while one runs.
     QTimer* refreshTimer() const { return m_refreshTimer; }
 
@@ -88,7 +90,6 @@ private:
 
     BackupService m_service;
     QList<BackupLog> m_requests;
-    bool m_loading = true;
     bool m_requesting = false;
     bool m_checking = false;
     bool m_restarting = false;
@@ -97,11 +98,10 @@ private:
     QPointer<QTimer> m_refreshTimer;
     std::optional<QString> m_lastNewestStatus;
     bool m_notified = false;
-    // The last failed read's text while no list has been read.
-    std::optional<QString> m_loadFailure;
     Timing m_timing;
 
-    QStackedLayout* m_states = nullptr;
+    PageStates* m_page = nullptr;
+    LoadCycle* m_loads = nullptr;
     toolkit::CircularProgress* m_busyIndicator = nullptr;
     QPushButton* m_requestButton = nullptr;
     toolkit::CircularProgress* m_requestProgress = nullptr;
@@ -113,5 +113,5 @@ private:
     QLabel* m_watching = nullptr;
     QVBoxLayout* m_history = nullptr;
     QHash<QString, QWidget*> m_cards; // request id → its card
-    QWidget* m_historyNote = nullptr; // the empty or failed history's card
+    QWidget* m_historyNote = nullptr; // the empty history's card
 };

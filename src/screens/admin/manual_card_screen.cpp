@@ -9,6 +9,7 @@
 #include "screens/shared/card_student_picker.h"
 #include "services/student_card_service.h"
 #include "widgets/app_drawer.h"
+#include "widgets/load_cycle.h"
 #include "widgets/loading_widget.h"
 #include "widgets/styled_label.h"
 
@@ -34,17 +35,16 @@ ManualCardScreen::ManualCardScreen(QWidget* parent)
     , m_academicYear(academicYearOf(platform::Services::clock().currentDate()))
 {
     setObjectName(QStringLiteral("manualCardScreen"));
-    auto* bar = new toolkit::AppBar;
-    setAppBar(bar);
-    m_pages = new QStackedWidget;
-    setBody(m_pages);
-    m_add = cardAddButton(this, [this] { toolkit::fireAndForget(_showForm(std::nullopt)); });
-    setFloatingActionButton(m_add);
+    m_frame = setUpCardScreen(
+        this, [this] { toolkit::fireAndForget(_showForm(std::nullopt)); }, [this] { return _loadRecords(); },
+        [this] { render(); });
     render();
     toolkit::afterFirstFrame(this, [this] { toolkit::fireAndForget(m_classes.loadClasses()); });
 }
 
 ManualCardScreen::~ManualCardScreen() = default;
+
+bool ManualCardScreen::isBusy() const { return m_frame.recordLoads->isLoading() || m_adding; }
 
 // ---- Loading -------------------------------------------------------------------------------------
 
@@ -58,36 +58,25 @@ bool ManualCardScreen::handleBack()
 
 void ManualCardScreen::_selectClass(std::optional<ClassModel> klass)
 {
-    m_recordLoads.begin(); // whatever the previous class still loads is dropped
     m_class = klass;
     m_records.clear();
-    m_loadingRecords = false;
     render();
     if (klass)
-        toolkit::fireAndForget(_loadRecords());
+        m_frame.recordLoads->reload();
 }
 
 QCoro::Task<> ManualCardScreen::_loadRecords()
 {
     if (!m_class)
         co_return;
-    QPointer<ManualCardScreen> self(this);
-    const int ticket = m_recordLoads.begin();
     const QString classId = m_class->id;
-    m_loadingRecords = true;
-    render();
-    try {
-        AdminService admin = m_adminService;
-        QList<StudentCardRecord> records = co_await admin.getStudentCards(classId);
-        if (!self || !m_recordLoads.isCurrent(ticket))
-            co_return;
-        m_records = std::move(records);
-    } catch (const std::exception& e) {
-        if (!self || !m_recordLoads.isCurrent(ticket))
-            co_return;
-        SnackBarHelper::error(this, QStringLiteral("Gagal memuat data: ") + failureText(e));
-    }
-    m_loadingRecords = false;
+    AdminService admin = m_adminService;
+    std::optional<QList<StudentCardRecord>> records =
+        co_await m_frame.recordLoads->read(admin.getStudentCards(classId));
+    // Whatever a class no longer chosen loaded is dropped.
+    if (!records || !m_class || m_class->id != classId)
+        co_return;
+    m_records = std::move(*records);
     render();
 }
 
@@ -151,7 +140,7 @@ QCoro::Task<> ManualCardScreen::_addExistingStudents()
     }
     if (!chosen.isEmpty()) {
         SnackBarHelper::success(this, QString::number(chosen.size()) + QStringLiteral(" siswa ditambahkan"));
-        toolkit::fireAndForget(_loadRecords());
+        m_frame.recordLoads->reload();
     }
 }
 
@@ -161,26 +150,26 @@ QCoro::Task<> ManualCardScreen::_showForm(std::optional<StudentCardRecord> recor
         co_return;
     QPointer<ManualCardScreen> self(this);
     const QString classId = m_class->id;
-    const std::optional<CardFormResult> form = co_await showCardForm(
-        this, {.title = record ? QStringLiteral("Edit Kartu Siswa") : QStringLiteral("Tambah Kartu Siswa"),
-               .record = record,
-               .years = academicYearOptions(),
-               .year = m_academicYear,
-               .removeForAnyStored = true});
-    if (!form || !self)
-        co_return;
-    const bool written = co_await saveCardForm(
-        this, m_adminService, m_storageService, record, *form, {{QStringLiteral("class_id"), classId}},
-        record ? QStringLiteral("Kartu diperbarui") : QStringLiteral("Kartu ditambahkan"));
+    const bool written = co_await showCardForm(
+        this,
+        {.title = record ? QStringLiteral("Edit Kartu Siswa") : QStringLiteral("Tambah Kartu Siswa"),
+         .record = record,
+         .years = academicYearOptions(),
+         .year = m_academicYear,
+         .removeForAnyStored = true},
+        {.admin = m_adminService,
+         .storage = m_storageService,
+         .extra = {{QStringLiteral("class_id"), classId}},
+         .successText = record ? QStringLiteral("Kartu diperbarui") : QStringLiteral("Kartu ditambahkan")});
     if (written && self)
-        toolkit::fireAndForget(_loadRecords());
+        m_frame.recordLoads->reload();
 }
 
 QCoro::Task<> ManualCardScreen::_deleteRecord(StudentCardRecord record)
 {
     QPointer<ManualCardScreen> self(this);
     if (co_await confirmDeleteCardRecord(this, m_adminService, m_storageService, record) && self)
-        toolkit::fireAndForget(_loadRecords());
+        m_frame.recordLoads->reload();
 }
 
 QCoro::Task<> ManualCardScreen::print(QList<StudentCardRecord> records, QString message, QString fileName)
@@ -225,13 +214,13 @@ void ManualCardScreen::render()
         setDrawer(nullptr);
     else if (!m_class && !drawer())
         setDrawer(new AppDrawer);
-    m_add->setVisible(bool(m_class));
-    while (m_pages->count() > 0) {
-        QWidget* page = m_pages->widget(0);
-        m_pages->removeWidget(page);
+    m_frame.add->setVisible(bool(m_class));
+    while (m_frame.pages->count() > 0) {
+        QWidget* page = m_frame.pages->widget(0);
+        m_frame.pages->removeWidget(page);
         page->deleteLater();
     }
-    m_pages->addWidget(m_class ? _buildRecords() : _buildClassGrid());
+    m_frame.pages->addWidget(m_class ? _buildRecords() : _buildClassGrid());
 }
 
 QWidget* ManualCardScreen::_buildClassGrid()
@@ -259,7 +248,7 @@ QWidget* ManualCardScreen::_buildRecords()
     layout->addLayout(cardRecordsBar(
         m_academicYear, [this](const QString& year) { m_academicYear = year; },
         addButton(toolkit::Button::Kind::Outlined)));
-    if (m_loadingRecords) {
+    if (m_frame.recordLoads->isLoading()) {
         layout->addWidget(new LoadingWidget, 1);
         return view;
     }
@@ -296,6 +285,6 @@ QWidget* ManualCardScreen::_buildRecords()
                                 QStringLiteral("totalText")),
                     0, Qt::AlignCenter);
     rows->addStretch(1);
-    layout->addWidget(cardRecordList(list, [this] { toolkit::fireAndForget(_loadRecords()); }), 1);
+    layout->addWidget(cardRecordList(list, [this] { m_frame.recordLoads->reload(); }), 1);
     return view;
 }

@@ -4,11 +4,13 @@
 // whole class (each card with its record's own academic year).
 //
 // The class grid comes from the shared ClassProvider (loaded after the first frame). Choosing a
-// class loads its records (Z to A, as the service gives them); a load or an addition's student load
-// that finishes after another class was chosen is dropped, so one class's cards never show or print
-// under another's name.
+// class loads its records (Z to A, as the service gives them) on the load cycle (a load asked for
+// during another runs after it; a failure is the notice "Gagal memuat data: "); a load or an
+// addition's student load that finishes after another class was chosen is dropped, so one class's
+// cards never show or print under another's name.
 #include "models/class_model.h"
 #include "models/student_card_model.h"
+#include "screens/shared/card_record_form.h"
 #include "services/admin_service.h"
 #include "services/storage_service.h"
 
@@ -21,11 +23,6 @@
 #include <optional>
 
 class ClassProvider;
-class QStackedWidget;
-
-namespace toolkit {
-class FloatingActionButton;
-}
 
 // A back action (the title bar's arrow, Alt+Left) leaves a chosen class for the class grid first,
 // then leaves the screen.
@@ -39,7 +36,7 @@ public:
 
     QString academicYear() const { return m_academicYear; }
     const std::optional<ClassModel>& chosenClass() const { return m_class; }
-    bool isBusy() const { return m_loadingRecords || m_adding; }
+    bool isBusy() const;
 
 private:
     void _selectClass(std::optional<ClassModel> klass);
@@ -61,9 +58,6 @@ private:
     std::optional<ClassModel> m_class;
     QString m_academicYear;
     QList<StudentCardRecord> m_records;
-    bool m_loadingRecords = false;
     bool m_adding = false;
-    toolkit::LoadCounter m_recordLoads; // a class choice begins a new count
-    QStackedWidget* m_pages;
-    toolkit::FloatingActionButton* m_add;
+    CardScreenFrame m_frame; // the pages, the add button and the records' load cycle
 };

@@ -10,6 +10,8 @@
 #include "services/app_exception.h"
 #include "widgets/app_drawer.h"
 #include "widgets/icon_view.h"
+#include "widgets/load_cycle.h"
+#include "widgets/page_states.h"
 #include "widgets/page_swap.h"
 #include "widgets/refreshable_scroll_area.h"
 #include "widgets/styled_label.h"
@@ -143,19 +145,20 @@ KurikulumRaporScreen::KurikulumRaporScreen(QWidget* parent)
     setFloatingActionButton(add);
 
     m_emptyView = _empty();
-    auto* scroll = new RefreshableScrollArea([this] { toolkit::fireAndForget(_load()); });
+    auto* scroll = new RefreshableScrollArea([this] { m_loads->reload(); });
     scroll->setObjectName(QStringLiteral("configList"));
     m_listView = new QWidget;
     m_listColumn = new QVBoxLayout(m_listView);
     m_listColumn->setContentsMargins(12, 12, 12, 96);
     m_listColumn->setSpacing(10);
     scroll->setWidget(m_listView);
-    setBody(raporStatesBody(&m_states, m_emptyView, scroll));
-    setScrollTarget(scroll);
-    toolkit::fireAndForget(_load());
+    m_loads = raporPageLoads(
+        this, &m_page, m_emptyView, scroll, [this] { return _load(); }, [this] { render(); });
 }
 
 KurikulumRaporScreen::~KurikulumRaporScreen() = default;
+
+bool KurikulumRaporScreen::isLoading() const { return m_loads->isPending(); }
 
 QWidget* KurikulumRaporScreen::_empty()
 {
@@ -178,42 +181,17 @@ QWidget* KurikulumRaporScreen::_empty()
 
 // ---- Loading ---------------------------------------------------------------------------------------
 
-QCoro::Task<> KurikulumRaporScreen::_load()
-{
-    QPointer<KurikulumRaporScreen> self(this);
-    const int serial = ++m_loadSerial;
-    m_loading = true;
-    render();
-    RaporService service = m_service;
-    try {
-        QList<ClassModel> classes = co_await service.getClasses();
-        QList<RaporConfig> configs = co_await service.getConfigs();
-        QHash<QString, RaporProgress> progress = co_await _loadProgress(configs);
-        if (!self || serial != m_loadSerial)
-            co_return;
-        m_configs = std::move(configs);
-        m_classes = std::move(classes);
-        m_progress = std::move(progress);
-        if (m_filterYear && !years().contains(*m_filterYear))
-            m_filterYear.reset();
-        if (m_filterClassId && std::none_of(m_classes.cbegin(), m_classes.cend(), [&](const ClassModel& c) {
-                return c.id == *m_filterClassId;
-            }))
-            m_filterClassId.reset();
-        if (m_filterGrade && !grades().contains(*m_filterGrade))
-            m_filterGrade.reset();
-    } catch (const std::exception& e) {
-        if (!self || serial != m_loadSerial)
-            co_return;
-        SnackBarHelper::error(this, QStringLiteral("Gagal memuat: ") + failureText(e));
-    }
-    m_loading = false;
-    render();
-}
+namespace {
 
-QCoro::Task<QHash<QString, RaporProgress>> KurikulumRaporScreen::_loadProgress(QList<RaporConfig> configs)
+// The first read, then every configuration's progress.
+struct CoordinatorRaporRead {
+    RaporConfigsRead lists;
+    QHash<QString, RaporProgress> progress;
+};
+
+// Every configuration's progress, read at once.
+QCoro::Task<QHash<QString, RaporProgress>> readRaporProgress(RaporService service, QList<RaporConfig> configs)
 {
-    RaporService service = m_service;
     auto one = [](RaporService service, RaporConfig config) -> QCoro::Task<RaporProgress> {
         try {
             const RaporClassRoster read = co_await loadRaporRoster(service, config);
@@ -230,6 +208,35 @@ QCoro::Task<QHash<QString, RaporProgress>> KurikulumRaporScreen::_loadProgress(Q
     for (int i = 0; i < configs.size(); ++i)
         byId.insert(configs.at(i).id, results.at(std::size_t(i)));
     co_return byId;
+}
+
+QCoro::Task<CoordinatorRaporRead> readCoordinatorRapor(RaporService service)
+{
+    CoordinatorRaporRead read{co_await readRaporConfigs(service), {}};
+    read.progress = co_await readRaporProgress(service, read.lists.configs);
+    co_return read;
+}
+
+} // namespace
+
+QCoro::Task<> KurikulumRaporScreen::_load()
+{
+    std::optional<CoordinatorRaporRead> read = co_await m_loads->read(readCoordinatorRapor(m_service));
+    if (!read)
+        co_return;
+    m_configsRead = true;
+    m_configs = std::move(read->lists.configs);
+    m_classes = std::move(read->lists.classes);
+    m_progress = std::move(read->progress);
+    if (m_filterYear && !years().contains(*m_filterYear))
+        m_filterYear.reset();
+    if (m_filterClassId && std::none_of(m_classes.cbegin(), m_classes.cend(), [&](const ClassModel& c) {
+            return c.id == *m_filterClassId;
+        }))
+        m_filterClassId.reset();
+    if (m_filterGrade && !grades().contains(*m_filterGrade))
+        m_filterGrade.reset();
+    render();
 }
 
 QStringList KurikulumRaporScreen::years() const
@@ -285,7 +292,10 @@ void KurikulumRaporScreen::_resetFilter()
 void KurikulumRaporScreen::render()
 {
     m_top3Button->setEnabled(!m_busy.isBusy());
-    if (!raporShowsList(m_states, m_loading, m_configs.isEmpty()))
+    // Before a first read the loading state or its failure stays; while a reload runs, its progress.
+    if (m_configsRead && !m_loads->isLoading())
+        m_page->showContentOr(!m_configs.isEmpty());
+    if (m_configs.isEmpty())
         return;
     clearLayoutLater(m_listColumn); // gone at once, deleted once the event that drew it is over
     m_listColumn->addWidget(_filterBar());
@@ -299,7 +309,6 @@ void KurikulumRaporScreen::render()
     for (const RaporConfig& c : shown)
         m_listColumn->addWidget(_configCard(c));
     m_listColumn->addStretch(1);
-    m_states->setCurrentIndex(2);
 }
 
 QWidget* KurikulumRaporScreen::_filterBar()
@@ -519,7 +528,7 @@ QCoro::Task<> KurikulumRaporScreen::_openEditor(std::optional<RaporConfig> exist
     if (!self || !result.canConvert<RaporConfig>())
         co_return;
     SnackBarHelper::success(this, QStringLiteral("Konfigurasi tersimpan"));
-    co_await _load();
+    m_loads->reload();
 }
 
 QCoro::Task<> KurikulumRaporScreen::_toggleLock(RaporConfig config)
@@ -553,7 +562,7 @@ QCoro::Task<> KurikulumRaporScreen::writeAndReload(QCoro::Task<> write, QString 
     if (!self)
         co_return;
     SnackBarHelper::success(this, done);
-    co_await _load();
+    m_loads->reload();
 }
 
 QCoro::Task<> KurikulumRaporScreen::_resetExtras(RaporConfig config)
@@ -581,7 +590,7 @@ QCoro::Task<> KurikulumRaporScreen::_resetExtras(RaporConfig config)
     if (!self || !done)
         co_return;
     SnackBarHelper::success(this, QStringLiteral("Nilai rapor kelas berhasil direset"));
-    co_await _load();
+    m_loads->reload();
 }
 
 QCoro::Task<> KurikulumRaporScreen::_delete(RaporConfig config)

@@ -5,8 +5,11 @@
 // (`rapor_extras`), counted per aspect over the class roster. From here configurations are created
 // and edited (RaporConfigEditor), locked and unlocked, wiped of their manual parts and deleted; and
 // a class's report cards go out as its class PDF, ledger, ranking or recap workbook.
-// Every write is followed by a full reload; loads are numbered and a load overtaken by a newer one
-// is dropped. Long actions run one at a time under a busy dialog that closes itself and nothing else.
+// The list loads after the first frame, on a pull-down or F5 and after every write (a load asked for
+// during another runs after it; a load overtaken by a newer one is dropped); a failed load is a
+// notice over the list kept, and with none shown yet its reason with "Coba Lagi". The filters stay
+// across loads while they still match something. Long actions run one at a time under a busy dialog that closes itself
+// and nothing else.
 #include "models/class_model.h"
 #include "models/rapor_config_model.h"
 #include "models/rapor_data.h"
@@ -26,8 +29,9 @@
 #include <functional>
 #include <optional>
 
+class LoadCycle;
+class PageStates;
 class QDialog;
-class QStackedLayout;
 class QVBoxLayout;
 
 // How far one configuration's manual parts are filled.
@@ -49,7 +53,7 @@ public:
     explicit KurikulumRaporScreen(QWidget* parent = nullptr);
     ~KurikulumRaporScreen() override;
 
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const;
     bool isBusy() const { return m_busy.isBusy(); }
     const QList<RaporConfig>& configs() const { return m_configs; }
     QList<RaporConfig> _filtered() const;
@@ -81,7 +85,6 @@ public:
     QCoro::Task<> _runBusy(QString text, std::function<QCoro::Task<>()> action);
 
 private:
-    QCoro::Task<QHash<QString, RaporProgress>> _loadProgress(QList<RaporConfig> configs);
     // Awaits a write: its failure shows "Gagal: " and the text; otherwise `done` and a full reload.
     QCoro::Task<> writeAndReload(QCoro::Task<> write, QString done);
     void render();
@@ -95,14 +98,14 @@ private:
 
     RaporService m_service;
     ExcelService m_excelService;
-    bool m_loading = true;
     RaporBusyRun m_busy;
-    int m_loadSerial = 0;
+    bool m_configsRead = false; // a load has read the configurations at least once
     QList<RaporConfig> m_configs;
     QList<ClassModel> m_classes;
     QHash<QString, RaporProgress> m_progress;
 
-    QStackedLayout* m_states = nullptr;
+    PageStates* m_page = nullptr;
+    LoadCycle* m_loads = nullptr;
     QVBoxLayout* m_listColumn = nullptr;
     QWidget* m_emptyView = nullptr;
     QWidget* m_listView = nullptr;

@@ -10,7 +10,8 @@
 #include "widgets/app_drawer.h"
 #include "widgets/elided_label.h"
 #include "widgets/icon_view.h"
-#include "widgets/loading_widget.h"
+#include "widgets/load_cycle.h"
+#include "widgets/page_states.h"
 
 #include "helpers/failure_text.h"
 #include "toolkit/first_frame.h"
@@ -43,8 +44,6 @@ namespace {
 const QString kDefaultLevel = QStringLiteral("Default");
 const QString kScheduleTitle = QStringLiteral("Jadwal Pelajaran");
 
-enum Page { LoadingPage, EmptyPage, GridPage };
-
 // Whether the signed-in user may change the timetable: the curriculum coordinator or the
 // administrator, by any of the user's roles (the database applies the same test).
 bool userMayEdit()
@@ -71,11 +70,17 @@ KurikulumScheduleScreen::KurikulumScheduleScreen(QWidget* parent) : toolkit::Sca
 {
     setObjectName(QStringLiteral("kurikulumScheduleScreen"));
     _buildFrame();
+    m_loads = new LoadCycle(
+        this, m_page, [this] { return _load(); }, [this] { render(); });
+    m_loads->setLoadingHidesCards(true);
+    connect(m_page, &PageStates::stateChanged, this, [this] { _renderChrome(); });
     render();
-    toolkit::afterFirstFrame(this, [this] { toolkit::fireAndForget(_load()); });
+    m_loads->loadAfterFirstFrame();
 }
 
 KurikulumScheduleScreen::~KurikulumScheduleScreen() = default;
+
+bool KurikulumScheduleScreen::isLoading() const { return m_loads->isPending(); }
 
 KurikulumScheduleScreen::Cell KurikulumScheduleScreen::_cellOf(const ScheduleModel& row)
 {
@@ -95,64 +100,8 @@ KurikulumScheduleScreen::Cell KurikulumScheduleScreen::_cellOf(const ScheduleMod
     return cell;
 }
 
-QString KurikulumScheduleScreen::_newUid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
-
-// ---- Loading ------------------------------------------------------------------------------
-
-QCoro::Task<> KurikulumScheduleScreen::_load()
+void KurikulumScheduleScreen::_keepSavedCopy()
 {
-    QPointer<KurikulumScheduleScreen> self(this);
-    if (!self)
-        co_return;
-    m_loading = true;
-    render();
-
-    std::optional<
-        std::tuple<QList<ScheduleModel>, QList<ClassModel>, QList<SubjectModel>, QList<UserModel>, QStringList>>
-        reads;
-    // The reads run on a copy of the service, so closing the screen meanwhile leaves them whole.
-    KurikulumService service = m_service;
-    try {
-        reads = co_await toolkit::whenAll(service.getSchedules(), service.getClasses(), service.getSubjects(),
-                                          service.getTeachers(), service.getPeriodLevels());
-    } catch (const std::exception& e) {
-        if (self) {
-            m_loading = false;
-            render();
-            SnackBarHelper::plain(this, QStringLiteral("Gagal memuat: ") + failureText(e));
-        }
-        co_return;
-    }
-    if (!self)
-        co_return;
-    auto& [schedules, classes, subjects, teachers, levels] = *reads;
-
-    std::stable_sort(classes.begin(), classes.end(), [](const ClassModel& a, const ClassModel& b) {
-        const int ga = a.grade.value_or(9999);
-        const int gb = b.grade.value_or(9999);
-        return ga != gb ? ga < gb : a.name < b.name;
-    });
-    QList<Cell> cells;
-    cells.reserve(schedules.size());
-    for (const ScheduleModel& row : schedules)
-        cells.append(_cellOf(row));
-
-    if (m_selectedLevel && !levels.contains(*m_selectedLevel))
-        m_selectedLevel.reset();
-    if (m_pickedTeacher && std::none_of(teachers.begin(), teachers.end(), [&](const UserModel& t) {
-            return t.id == m_pickedTeacher->id;
-        }))
-        m_pickedTeacher.reset();
-    if (m_pickedSubject && std::none_of(subjects.begin(), subjects.end(), [&](const SubjectModel& s) {
-            return s.id == m_pickedSubject->id;
-        }))
-        m_pickedSubject.reset();
-
-    m_classes = std::move(classes);
-    m_subjects = std::move(subjects);
-    m_teachers = std::move(teachers);
-    m_levels = std::move(levels);
-    m_cells = std::move(cells);
     m_saved.clear();
     for (const Cell& cell : std::as_const(m_cells))
         if (cell.id) {
@@ -160,20 +109,105 @@ QCoro::Task<> KurikulumScheduleScreen::_load()
             copy.uid = _newUid();
             m_saved.insert(*cell.id, copy);
         }
+}
 
+QString KurikulumScheduleScreen::_newUid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+
+// ---- Loading ------------------------------------------------------------------------------
+
+namespace {
+
+// One load: the five lists side by side, then the rows of the level that stays chosen. A failure
+// is told, not thrown: a failed read of the lists replaces nothing, a failed read of the rows
+// keeps the rows shown while the lists are replaced.
+struct TimetableRead {
+    QList<ScheduleModel> schedules;
+    QList<ClassModel> classes;
+    QList<SubjectModel> subjects;
+    QList<UserModel> teachers;
+    QStringList levels;
+    std::optional<QList<PeriodSettingModel>> periods;
+    std::optional<QString> listsFailure;
     std::optional<QString> rowsFailure;
+};
+
+QCoro::Task<TimetableRead> readTimetable(KurikulumService service, std::optional<QString> selectedLevel)
+{
+    TimetableRead read;
     try {
-        co_await _loadTimeSlots();
+        std::tie(read.schedules, read.classes, read.subjects, read.teachers, read.levels) =
+            co_await toolkit::whenAll(service.getSchedules(), service.getClasses(), service.getSubjects(),
+                                      service.getTeachers(), service.getPeriodLevels());
     } catch (const std::exception& e) {
-        rowsFailure = failureText(e);
+        read.listsFailure = failureText(e);
+        co_return read;
     }
-    if (!self)
+    const QString level = selectedLevel && read.levels.contains(*selectedLevel) ? *selectedLevel : kDefaultLevel;
+    try {
+        read.periods = co_await service.getPeriodSettings(level);
+    } catch (const std::exception& e) {
+        read.rowsFailure = failureText(e);
+    }
+    co_return read;
+}
+
+} // namespace
+
+QCoro::Task<> KurikulumScheduleScreen::_load()
+{
+    // The reads run on a copy of the service, so closing the screen meanwhile leaves them whole.
+    std::optional<TimetableRead> read = co_await m_loads->read(readTimetable(m_service, m_selectedLevel));
+    if (!read)
         co_return;
+    if (read->listsFailure) {
+        const QString text = QStringLiteral("Gagal memuat: ") + *read->listsFailure;
+        // Nothing read yet: the reason with "Coba Lagi" in place of a timetable without classes.
+        if (!m_listsRead) {
+            m_page->showError(text);
+            co_return;
+        }
+        m_page->showContentOr(!m_classes.isEmpty());
+        render();
+        SnackBarHelper::plain(this, text);
+        co_return;
+    }
+    auto& classes = read->classes;
+    std::stable_sort(classes.begin(), classes.end(), [](const ClassModel& a, const ClassModel& b) {
+        const int ga = a.grade.value_or(9999);
+        const int gb = b.grade.value_or(9999);
+        return ga != gb ? ga < gb : a.name < b.name;
+    });
+    QList<Cell> cells;
+    cells.reserve(read->schedules.size());
+    for (const ScheduleModel& row : std::as_const(read->schedules))
+        cells.append(_cellOf(row));
+
+    if (m_selectedLevel && !read->levels.contains(*m_selectedLevel))
+        m_selectedLevel.reset();
+    if (m_pickedTeacher && std::none_of(read->teachers.begin(), read->teachers.end(), [&](const UserModel& t) {
+            return t.id == m_pickedTeacher->id;
+        }))
+        m_pickedTeacher.reset();
+    if (m_pickedSubject && std::none_of(read->subjects.begin(), read->subjects.end(), [&](const SubjectModel& s) {
+            return s.id == m_pickedSubject->id;
+        }))
+        m_pickedSubject.reset();
+
+    m_listsRead = true;
+    m_classes = std::move(classes);
+    m_subjects = std::move(read->subjects);
+    m_teachers = std::move(read->teachers);
+    m_levels = std::move(read->levels);
+    m_cells = std::move(cells);
+    _keepSavedCopy();
+    m_slotLoads.begin(); // these rows win over a level's rows asked for before
+    if (read->periods)
+        _setTimeSlots(std::move(*read->periods));
     _replaceTabs();
-    m_loading = false;
+    m_page->showContentOr(!m_classes.isEmpty());
     render();
-    if (rowsFailure)
-        SnackBarHelper::plain(this, QStringLiteral("Gagal memuat: ") + *rowsFailure);
+    if (read->rowsFailure)
+        SnackBarHelper::plain(this, QStringLiteral("Gagal memuat: ") + *read->rowsFailure);
 }
 
 QCoro::Task<> KurikulumScheduleScreen::_loadTimeSlots()
@@ -185,10 +219,15 @@ QCoro::Task<> KurikulumScheduleScreen::_loadTimeSlots()
     // A level chosen again meanwhile wins: its own answer sets the rows.
     if (!self || !m_slotLoads.isCurrent(ticket))
         co_return;
+    _setTimeSlots(std::move(periods));
+}
+
+void KurikulumScheduleScreen::_setTimeSlots(QList<PeriodSettingModel> periods)
+{
     if (periods.isEmpty()) {
         m_timeSlots = schedule_parts::builtInSlots();
         m_breakIndexes = schedule_parts::builtInBreaks();
-        co_return;
+        return;
     }
     std::stable_sort(periods.begin(), periods.end(), [](const PeriodSettingModel& a, const PeriodSettingModel& b) {
         return a.startTime < b.startTime;
@@ -278,7 +317,7 @@ void KurikulumScheduleScreen::_buildFrame()
                 co_return;
             co_await navigator->pushNamed(AppRoutes::kurikulumPeriodSettings);
             if (self)
-                co_await self->_load();
+                self->m_loads->reload();
         }(this));
     });
 
@@ -302,7 +341,7 @@ void KurikulumScheduleScreen::_buildFrame()
 
     m_refreshButton = bar->addAction(toolkit::Icon("refresh"), QString());
     m_refreshButton->setObjectName(QStringLiteral("refreshButton"));
-    connect(m_refreshButton, &QToolButton::clicked, this, [this] { toolkit::fireAndForget(_load()); });
+    connect(m_refreshButton, &QToolButton::clicked, this, [this] { m_loads->reload(); });
 
     // One tab per class, scrolled sideways when they do not fit.
     m_tabs = new toolkit::TabBar;
@@ -315,8 +354,6 @@ void KurikulumScheduleScreen::_buildFrame()
     bar->setBottom(m_tabs);
 
     // The body: the progress indicator, the empty state, or the pickers above the grid.
-    m_pages = new QStackedWidget;
-    m_pages->addWidget(new LoadingWidget);
 
     auto* empty = new QWidget;
     empty->setObjectName(QStringLiteral("emptyState"));
@@ -329,7 +366,6 @@ void KurikulumScheduleScreen::_buildFrame()
     toolkit::setSecondaryText(emptyText);
     emptyColumn->addWidget(emptyText, 0, Qt::AlignHCenter);
     emptyColumn->addStretch(1);
-    m_pages->addWidget(empty);
 
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("scheduleContent"));
@@ -407,27 +443,30 @@ void KurikulumScheduleScreen::_buildFrame()
     m_gridScroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_gridScroller->viewport()->setAutoFillBackground(false);
     column->addWidget(m_gridScroller, 1);
-    m_pages->addWidget(content);
 
-    setBody(m_pages);
+    m_page = new PageStates(content, empty);
+    setBody(m_page);
     setScrollTarget(m_gridScroller);
 }
 
 void KurikulumScheduleScreen::render()
 {
-    const bool showGrid = !m_loading && !m_classes.isEmpty();
-    m_pages->setCurrentIndex(m_loading ? LoadingPage : (m_classes.isEmpty() ? EmptyPage : GridPage));
-    m_tabs->setVisible(showGrid);
-    _renderActions();
-    if (showGrid) {
+    _renderChrome();
+    if (m_page->showsContent()) {
         _renderPickers();
         _renderGrid();
     }
 }
 
+void KurikulumScheduleScreen::_renderChrome()
+{
+    m_tabs->setVisible(m_page->showsContent());
+    _renderActions();
+}
+
 void KurikulumScheduleScreen::_renderActions()
 {
-    const bool showActions = !m_loading && !m_classes.isEmpty();
+    const bool showActions = m_page->showsContent();
     const bool changed = showActions && m_canEdit && _hasChanges();
     m_badgeHolder->setVisible(changed);
     m_periodsButton->setVisible(showActions);
@@ -472,7 +511,7 @@ void KurikulumScheduleScreen::_renderPickers()
 void KurikulumScheduleScreen::_renderGrid()
 {
     _renderActions();
-    if (m_loading || m_classes.isEmpty())
+    if (!m_page->showsContent())
         return;
     const int scrolled = m_gridScroller->verticalScrollBar()->value();
     // The old grid may be running the tap that changed it: let it go once that has returned.
@@ -503,12 +542,11 @@ void KurikulumScheduleScreen::_replaceTabs()
 
 void KurikulumScheduleScreen::_onTabChanged()
 {
-    if (m_loading || m_gridQueued)
+    if (m_gridQueued)
         return;
     m_gridQueued = true;
     QTimer::singleShot(0, this, [this] {
         m_gridQueued = false;
-        if (!m_loading)
-            _renderGrid();
+        _renderGrid(); // nothing while a load shows only its progress
     });
 }

@@ -9,7 +9,10 @@
 //
 // Only the curriculum coordinator and the administrator get the edit controls; anybody else who
 // opens the screen sees the timetable read-only. The screen does not listen to the realtime
-// notifier: changes made elsewhere show after a reload.
+// notifier: changes made elsewhere show after a reload (after the first frame, from the refresh
+// button, after the lesson periods screen and after a row's times were saved). A reload shows only
+// the progress indicator; a failed one is a plain notice over what was read before, and a failed
+// first one its reason with "Coba Lagi".
 #include "models/class_model.h"
 #include "models/schedule_model.h"
 #include "models/subject_model.h"
@@ -27,6 +30,9 @@
 #include <QStringList>
 #include <optional>
 
+class LoadCycle;
+class PageStates;
+class PeriodSettingModel;
 class QLabel;
 class QScrollArea;
 class QStackedWidget;
@@ -71,7 +77,7 @@ public:
     explicit KurikulumScheduleScreen(QWidget* parent = nullptr);
     ~KurikulumScheduleScreen() override;
 
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const;
     bool isSaving() const { return m_saving; }
     bool hasChanges() const { return _hasChanges(); }
     bool canEdit() const { return m_canEdit; }
@@ -82,6 +88,8 @@ private:
     // Loading and the grid's rows.
     QCoro::Task<> _load();
     QCoro::Task<> _loadTimeSlots();
+    // The grid's rows from a level's periods (twelve built-in rows for none).
+    void _setTimeSlots(QList<PeriodSettingModel> periods);
     void _onTabChanged();
     void _replaceTabs();
 
@@ -117,6 +125,8 @@ private:
     // The page.
     void _buildFrame();
     void render();
+    // The class tabs and the title-bar actions, shown with the grid.
+    void _renderChrome();
     void _renderActions();
     void _renderPickers();
     void _renderGrid();
@@ -125,13 +135,15 @@ private:
     void _refuseClash(const QString& teacherName, const std::optional<QString>& className);
 
     static Cell _cellOf(const ScheduleModel& row);
+    // The saved copy made anew from the stored entries of the working list (after a load or a save).
+    void _keepSavedCopy();
     static QString _newUid();
 
     KurikulumService m_service;
     bool m_canEdit = false;
 
-    bool m_loading = true;
     bool m_saving = false;
+    bool m_listsRead = false; // a load has read the lists at least once
     QList<Cell> m_cells;
     QHash<QString, Cell> m_saved;
     QList<ClassModel> m_classes;
@@ -154,7 +166,8 @@ private:
     toolkit::CircularProgress* m_saveProgress = nullptr;
     toolkit::IconButton* m_refreshButton = nullptr;
     toolkit::TabBar* m_tabs = nullptr;
-    QStackedWidget* m_pages = nullptr;
+    PageStates* m_page = nullptr;
+    LoadCycle* m_loads = nullptr;
     toolkit::DropDown* m_levelField = nullptr;
     toolkit::DropDown* m_teacherField = nullptr;
     toolkit::DropDown* m_subjectField = nullptr;

@@ -9,6 +9,7 @@
 #include "models/period_setting_model.h"
 #include "widgets/form_dialog.h"
 #include "widgets/icon_view.h"
+#include "widgets/load_cycle.h"
 
 #include "helpers/failure_text.h"
 #include "toolkit/dialogs.h"
@@ -476,13 +477,7 @@ QCoro::Task<> KurikulumScheduleScreen::_saveAll()
     if (!self)
         co_return;
     m_saving = false;
-    m_saved.clear();
-    for (const Cell& cell : std::as_const(m_cells))
-        if (cell.id) {
-            Cell copy = cell;
-            copy.uid = _newUid();
-            m_saved.insert(*cell.id, copy);
-        }
+    _keepSavedCopy();
     _renderGrid();
     SnackBarHelper::plain(this, QStringLiteral("Jadwal berhasil disimpan"), kSavedNoticeMs);
 }
@@ -520,5 +515,5 @@ QCoro::Task<> KurikulumScheduleScreen::_editTimeSlot(int index, TimeSlot slot)
     const int result = co_await toolkit::showDialog(this, dialog);
     if (result != QDialog::Accepted || !self)
         co_return;
-    co_await _load();
+    m_loads->reload();
 }

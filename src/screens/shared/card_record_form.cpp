@@ -3,6 +3,7 @@
 #include "helpers/failure_text.h"
 #include "helpers/snackbar_helper.h"
 #include "widgets/form_dialog.h"
+#include "widgets/load_cycle.h"
 #include "widgets/refreshable_scroll_area.h"
 #include "widgets/storage_image.h"
 #include "widgets/styled_label.h"
@@ -12,6 +13,7 @@
 #include "platform/services.h"
 #include "toolkit/async.h"
 #include "toolkit/dialogs.h"
+#include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/button.h"
 #include "toolkit/widgets/card.h"
 #include "toolkit/widgets/confirm_dialog.h"
@@ -19,6 +21,7 @@
 #include "toolkit/widgets/floating_action_button.h"
 #include "toolkit/widgets/icon_button.h"
 #include "toolkit/widgets/icons.h"
+#include "toolkit/widgets/scaffold.h"
 #include "toolkit/widgets/text_field.h"
 #include "toolkit/widgets/tone.h"
 
@@ -29,6 +32,7 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPointer>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 #include <memory>
 #include <stdexcept>
@@ -64,9 +68,80 @@ struct PhotoState {
     bool hasPhoto() const { return picked || (stored && !stored->isEmpty()); }
 };
 
+// What the form holds when "Simpan" is pressed.
+struct CardFormResult {
+    QString nis, nisn, fullName, tempatTanggalLahir; // trimmed
+    std::optional<QString> gender;
+    std::optional<QByteArray> pickedPhoto; // a new JPEG
+    bool photoRemoved = false;             // "Hapus" on the stored photo
+    std::optional<QString> classId;
+    std::optional<QString> year;
+};
+
+// A failed step of the save, read as `prefix` and the failure's text.
+std::runtime_error cardSaveRefusal(const QString& prefix, const std::exception& e)
+{
+    return std::runtime_error(QString(prefix + failureText(e)).toStdString());
+}
+
+// Writes the form's values: the photo first (a new object, or the stored one, or none), then the
+// row; only then the object the row named before goes. A failed write removes the new object.
+QCoro::Task<> writeCardForm(CardFormWrite write, std::optional<StudentCardRecord> stored, CardFormResult form)
+{
+    StorageService storage = write.storage;
+    const std::optional<QString> before = stored ? stored->photo : std::nullopt;
+    const bool hadPhoto = before && !before->isEmpty();
+    QJsonValue photo = stored && before ? QJsonValue(*before) : QJsonValue();
+    std::optional<QString> uploaded;
+    if (form.pickedPhoto) {
+        try {
+            const qint64 micros = platform::Services::clock().now().toMSecsSinceEpoch() * 1000;
+            uploaded = co_await storage.uploadImage(QStringLiteral("cards"), cardPhotoPath(form.nis, micros),
+                                                    *form.pickedPhoto);
+            photo = *uploaded;
+        } catch (const std::exception& e) {
+            throw cardSaveRefusal(QStringLiteral("Gagal upload foto: "), e);
+        }
+    } else if (form.photoRemoved) {
+        photo = QJsonValue();
+    }
+
+    QJsonObject columns{{QStringLiteral("nis"), form.nis},
+                        {QStringLiteral("nisn"), form.nisn},
+                        {QStringLiteral("full_name"), form.fullName},
+                        {QStringLiteral("tempat_tanggal_lahir"), form.tempatTanggalLahir},
+                        {QStringLiteral("gender"), form.gender ? QJsonValue(*form.gender) : QJsonValue()},
+                        {QStringLiteral("photo"), photo}};
+    if (form.classId)
+        columns.insert(QStringLiteral("class_id"), *form.classId);
+    if (form.year)
+        columns.insert(QStringLiteral("academic_year"), *form.year);
+    for (auto it = write.extra.begin(); it != write.extra.end(); ++it)
+        columns.insert(it.key(), it.value());
+    std::optional<std::runtime_error> refusal;
+    try {
+        AdminService admin = write.admin;
+        if (stored)
+            co_await admin.updateStudentCard(stored->id, columns);
+        else
+            co_await admin.createStudentCard(columns);
+    } catch (const std::exception& e) {
+        refusal.emplace(cardSaveRefusal(QStringLiteral("Gagal: "), e));
+    }
+    if (refusal) {
+        // The row was not written: the object uploaded for it names nothing.
+        if (uploaded)
+            co_await storage.deleteByUrl(QStringLiteral("cards"), uploaded);
+        throw *refusal;
+    }
+    // The row no longer names the object it named before.
+    if (hadPhoto && (uploaded || form.photoRemoved))
+        co_await storage.deleteByUrl(QStringLiteral("cards"), before);
+}
+
 } // namespace
 
-QCoro::Task<std::optional<CardFormResult>> showCardForm(QWidget* context, CardFormSetup setup)
+QCoro::Task<bool> showCardForm(QWidget* context, CardFormSetup setup, CardFormWrite write)
 {
     QPointer<QWidget> guard(context);
     const std::optional<StudentCardRecord>& record = setup.record;
@@ -192,84 +267,29 @@ QCoro::Task<std::optional<CardFormResult>> showCardForm(QWidget* context, CardFo
         }(open, state, redraw));
     });
 
+    const auto values = [=] {
+        CardFormResult form;
+        form.nis = nis->text().trimmed();
+        form.nisn = nisn->text().trimmed();
+        form.fullName = name->text().trimmed();
+        form.tempatTanggalLahir = ttl->text().trimmed();
+        if (gender->currentIndex() >= 0)
+            form.gender = gender->currentData().toString();
+        form.pickedPhoto = state->picked;
+        form.photoRemoved = state->removed;
+        if (klass && klass->currentIndex() >= 0)
+            form.classId = klass->currentData().toString();
+        if (year)
+            form.year = chosenYear();
+        return form;
+    };
+    dialog->setFailureNotice(context);
+    dialog->setSubmit([write, stored = setup.record, values] { return writeCardForm(write, stored, values()); },
+                      QString());
     const int result = co_await toolkit::showDialog(context, dialog);
     if (result != QDialog::Accepted || !guard)
-        co_return std::nullopt;
-    CardFormResult form;
-    form.nis = nis->text().trimmed();
-    form.nisn = nisn->text().trimmed();
-    form.fullName = name->text().trimmed();
-    form.tempatTanggalLahir = ttl->text().trimmed();
-    if (gender->currentIndex() >= 0)
-        form.gender = gender->currentData().toString();
-    form.pickedPhoto = state->picked;
-    form.photoRemoved = state->removed;
-    if (klass && klass->currentIndex() >= 0)
-        form.classId = klass->currentData().toString();
-    if (year)
-        form.year = chosenYear();
-    co_return form;
-}
-
-QCoro::Task<bool> saveCardForm(QWidget* context, AdminService admin, StorageService storage,
-                               std::optional<StudentCardRecord> stored, CardFormResult form, QJsonObject extra,
-                               QString successText)
-{
-    QPointer<QWidget> guard(context);
-    const std::optional<QString> before = stored ? stored->photo : std::nullopt;
-    const bool hadPhoto = before && !before->isEmpty();
-    // The photo first: a new object, or the stored one, or none.
-    QJsonValue photo = stored && before ? QJsonValue(*before) : QJsonValue();
-    std::optional<QString> uploaded;
-    if (form.pickedPhoto) {
-        try {
-            const qint64 micros = platform::Services::clock().now().toMSecsSinceEpoch() * 1000;
-            uploaded = co_await storage.uploadImage(QStringLiteral("cards"), cardPhotoPath(form.nis, micros),
-                                                    *form.pickedPhoto);
-            photo = *uploaded;
-        } catch (const std::exception& e) {
-            if (guard)
-                SnackBarHelper::error(context, QStringLiteral("Gagal upload foto: ") + failureText(e));
-            co_return false;
-        }
-    } else if (form.photoRemoved) {
-        photo = QJsonValue();
-    }
-
-    QJsonObject columns{{QStringLiteral("nis"), form.nis},
-                        {QStringLiteral("nisn"), form.nisn},
-                        {QStringLiteral("full_name"), form.fullName},
-                        {QStringLiteral("tempat_tanggal_lahir"), form.tempatTanggalLahir},
-                        {QStringLiteral("gender"), form.gender ? QJsonValue(*form.gender) : QJsonValue()},
-                        {QStringLiteral("photo"), photo}};
-    if (form.classId)
-        columns.insert(QStringLiteral("class_id"), *form.classId);
-    if (form.year)
-        columns.insert(QStringLiteral("academic_year"), *form.year);
-    for (auto it = extra.begin(); it != extra.end(); ++it)
-        columns.insert(it.key(), it.value());
-    QString failure;
-    try {
-        if (stored)
-            co_await admin.updateStudentCard(stored->id, columns);
-        else
-            co_await admin.createStudentCard(columns);
-    } catch (const std::exception& e) {
-        failure = failureText(e);
-    }
-    if (!failure.isEmpty()) {
-        // The row was not written: the object uploaded for it names nothing.
-        if (uploaded)
-            co_await storage.deleteByUrl(QStringLiteral("cards"), uploaded);
-        if (guard)
-            SnackBarHelper::error(context, QStringLiteral("Gagal: ") + failure);
         co_return false;
-    }
-    // The row no longer names the object it named before.
-    if (hadPhoto && (uploaded || form.photoRemoved))
-        co_await storage.deleteByUrl(QStringLiteral("cards"), before);
-    if (guard)
-        SnackBarHelper::success(context, successText);
+    SnackBarHelper::success(context, write.successText);
     co_return true;
 }
 
@@ -317,12 +337,20 @@ QScrollArea* cardRecordList(QWidget* list, std::function<void()> onPull)
     return scroll;
 }
 
-toolkit::FloatingActionButton* cardAddButton(QObject* context, std::function<void()> onAdd)
+CardScreenFrame setUpCardScreen(toolkit::Scaffold* screen, std::function<void()> onAdd,
+                                std::function<QCoro::Task<>()> load, std::function<void()> render)
 {
+    screen->setAppBar(new toolkit::AppBar);
+    auto* pages = new QStackedWidget;
+    screen->setBody(pages);
     auto* add = new toolkit::FloatingActionButton(toolkit::Icon("add"), QStringLiteral("Tambah Kartu Siswa"));
     add->setObjectName(QStringLiteral("addCardButton"));
-    QObject::connect(add, &QPushButton::clicked, context, [onAdd = std::move(onAdd)] { onAdd(); });
-    return add;
+    QObject::connect(add, &QPushButton::clicked, screen, [onAdd = std::move(onAdd)] { onAdd(); });
+    screen->setFloatingActionButton(add);
+    auto* loads = new LoadCycle(screen, nullptr, std::move(load), render);
+    loads->setOnFailure(LoadCycle::OnFailure::Notice, QStringLiteral("Gagal memuat data: "));
+    QObject::connect(loads, &LoadCycle::loadingChanged, screen, [render] { render(); });
+    return {pages, add, loads};
 }
 
 toolkit::Card* cardRecordCard(const StudentCardRecord& record, QWidget* leading, QWidget* lastLine,

@@ -1,5 +1,5 @@
 #pragma once
-// The card record form of the collective and manual card screens, and the save that follows it.
+// The card record form of the collective and manual card screens, which saves while it is open.
 //
 // The form: "NIS *", "NISN *", "Nama Lengkap *" (each required: "NIS wajib diisi", "NISN wajib
 // diisi", "Nama wajib diisi"), "Jenis Kelamin", "Tempat, Tanggal Lahir", the photo row ("Ambil
@@ -22,13 +22,16 @@
 #include <functional>
 #include <optional>
 
+class LoadCycle;
 class QPushButton;
 class QScrollArea;
+class QStackedWidget;
 class QWidget;
 
 namespace toolkit {
 class Card;
 class FloatingActionButton;
+class Scaffold;
 } // namespace toolkit
 
 struct CardFormSetup {
@@ -40,28 +43,26 @@ struct CardFormSetup {
     bool removeForAnyStored = false;         // "Hapus" also for a stored photo value that is empty
 };
 
-struct CardFormResult {
-    QString nis, nisn, fullName, tempatTanggalLahir; // trimmed
-    std::optional<QString> gender;
-    std::optional<QByteArray> pickedPhoto; // a new JPEG
-    bool photoRemoved = false;             // "Hapus" on the stored photo
-    std::optional<QString> classId;
-    std::optional<QString> year;
+// What the form writes: an update of the setup's record (its class and year unchanged unless the
+// form has them) or, without one, an insert with `extra` columns (class, year); `successText` is
+// the notice once written.
+struct CardFormWrite {
+    AdminService admin;
+    StorageService storage;
+    QJsonObject extra;
+    QString successText;
 };
 
-// Shows the form; none when cancelled.
-QCoro::Task<std::optional<CardFormResult>> showCardForm(QWidget* context, CardFormSetup setup);
+// Shows the form over `context` and writes it while it is open: "Simpan" checks the required
+// fields, then uploads a picked photo and writes the row with the buttons off. The form closes
+// once the row is written (the notice `successText`); a refusal ("Gagal upload foto: " or
+// "Gagal: " and the failure, a notice over `context`) leaves it open over what was typed, to be
+// mended and saved again. True once written while `context` is still open.
+QCoro::Task<bool> showCardForm(QWidget* context, CardFormSetup setup, CardFormWrite write);
 
 // The picker, the JPEG at 512 / 75. Refuses a file that is no image (std::runtime_error "File bukan
 // gambar").
 QCoro::Task<std::optional<QByteArray>> pickCardPhoto();
-
-// Writes the form: an update of `stored` (its class and year unchanged unless the form has them)
-// or, without one, an insert with `extra` columns (class, year). Shows "Gagal upload foto: ",
-// "Gagal: " or `successText` on `context`; true when written.
-QCoro::Task<bool> saveCardForm(QWidget* context, AdminService admin, StorageService storage,
-                               std::optional<StudentCardRecord> stored, CardFormResult form, QJsonObject extra,
-                               QString successText);
 
 // Asks "Hapus Kartu" ("Hapus kartu <name>?", the red "Hapus"), then deletes the row and its photo
 // (best effort) with the notice "Kartu dihapus", or "Gagal: " and the failure. True when deleted
@@ -91,8 +92,18 @@ QPushButton* cardPrintButton(QObject* context, int count, const QString& noneTex
 // The records' scrolling list ("recordList") holding `list`, pulled down to run `onPull`.
 QScrollArea* cardRecordList(QWidget* list, std::function<void()> onPull);
 
-// The floating "Tambah Kartu Siswa" button ("addCardButton") that runs `onAdd`.
-toolkit::FloatingActionButton* cardAddButton(QObject* context, std::function<void()> onAdd);
+// The frame of a card screen: the title bar, the body's pages (the class grid or the records), the
+// floating "Tambah Kartu Siswa" button running `onAdd`, and the load cycle of the records, which
+// runs `load` (a read through the cycle's read()): `render` draws the screen when a load begins
+// and ends; a load asked for during another runs after it; a failure is the notice
+// "Gagal memuat data: " over the records kept.
+struct CardScreenFrame {
+    QStackedWidget* pages;
+    toolkit::FloatingActionButton* add;
+    LoadCycle* recordLoads;
+};
+CardScreenFrame setUpCardScreen(toolkit::Scaffold* screen, std::function<void()> onAdd,
+                                std::function<QCoro::Task<>()> load, std::function<void()> render);
 
 // The object path of a photo: "student_cards/<NIS>_<µs>.jpg" with the NIS kept to [A-Za-z0-9._-].
 QString cardPhotoPath(const QString& nis, qint64 micros);

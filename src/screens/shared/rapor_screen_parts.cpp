@@ -1,14 +1,15 @@
 #include "screens/shared/rapor_screen_parts.h"
 
 #include "screens/shared/widgets/rapor_class_outputs.h"
+#include "widgets/load_cycle.h"
+#include "widgets/page_states.h"
 
 #include "toolkit/async.h"
 #include "toolkit/widgets/button.h"
-#include "toolkit/widgets/circular_progress.h"
 #include "toolkit/widgets/flow_layout.h"
+#include "toolkit/widgets/scaffold.h"
 
 #include <QScrollArea>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -33,26 +34,24 @@ void addRaporClassActions(toolkit::FlowLayout* into, const QList<RaporClassActio
     }
 }
 
-QWidget* raporStatesBody(QStackedLayout** states, QWidget* empty, QScrollArea* list)
+QCoro::Task<RaporConfigsRead> readRaporConfigs(RaporService service)
 {
-    auto* body = new QWidget;
-    *states = new QStackedLayout(body);
-    auto* loading = new QWidget;
-    auto* loadingColumn = new QVBoxLayout(loading);
-    loadingColumn->addWidget(new toolkit::CircularProgress, 0, Qt::AlignCenter);
-    (*states)->addWidget(loading);
-    (*states)->addWidget(empty);
-    (*states)->addWidget(list);
-    return body;
+    auto [classes, configs] = co_await toolkit::whenAll(service.getClasses(), service.getConfigs());
+    co_return RaporConfigsRead{std::move(classes), std::move(configs)};
 }
 
-bool raporShowsList(QStackedLayout* states, bool loading, bool empty)
+LoadCycle* raporPageLoads(toolkit::Scaffold* screen, PageStates** page, QWidget* empty, QScrollArea* list,
+                          std::function<QCoro::Task<>()> load, std::function<void()> render)
 {
-    if (loading || empty) {
-        states->setCurrentIndex(loading ? 0 : 1);
-        return false;
-    }
-    return true;
+    *page = new PageStates(list, empty);
+    screen->setBody(*page);
+    screen->setScrollTarget(list);
+    auto* loads = new LoadCycle(screen, *page, std::move(load), std::move(render));
+    loads->setOnFailure(LoadCycle::OnFailure::Notice, QStringLiteral("Gagal memuat: "));
+    loads->setRetryWhenNothingShown(true);
+    loads->setLoadingHidesCards(true);
+    loads->loadAfterFirstFrame();
+    return loads;
 }
 
 bool RaporBusyRun::begin()

@@ -1,8 +1,9 @@
 #pragma once
 // What the two report-card screens (the coordinator's and the homeroom teacher's) share besides
-// the class outputs themselves: the read of a class's roster with its manual parts, the row of
-// class action buttons, the body that switches between loading, empty and the list, and the busy
-// run that lets one long action go at a time.
+// the class outputs themselves: the first read (classes and configurations) with its load cycle,
+// the read of a class's roster with its manual parts, the row of class action buttons, and the
+// busy run that lets one long action go at a time.
+#include "models/class_model.h"
 #include "models/rapor_config_model.h"
 #include "models/student_model.h"
 #include "services/rapor_service.h"
@@ -16,13 +17,15 @@
 #include <QString>
 #include <functional>
 
+class LoadCycle;
+class PageStates;
 class QScrollArea;
-class QStackedLayout;
 class QWidget;
 
 namespace toolkit {
 class FlowLayout;
-}
+class Scaffold;
+} // namespace toolkit
 
 // A configuration's class roster and its students' manual parts by student id, read side by side.
 // The roster comes A to Z by lower-cased full name, the order in which both report-card screens
@@ -43,12 +46,20 @@ struct RaporClassAction {
 };
 void addRaporClassActions(toolkit::FlowLayout* into, const QList<RaporClassAction>& actions, bool enabled);
 
-// The screen's body: a centred progress circle (page 0), `empty` (page 1) and `list` (page 2) in
-// `*states`.
-QWidget* raporStatesBody(QStackedLayout** states, QWidget* empty, QScrollArea* list);
-// Shows the progress while `loading`, else the empty page without configurations; true when
-// neither holds, and the caller draws the list.
-bool raporShowsList(QStackedLayout* states, bool loading, bool empty);
+// The classes and the report-card configurations, read side by side: what both screens load first.
+struct RaporConfigsRead {
+    QList<ClassModel> classes;
+    QList<RaporConfig> configs;
+};
+QCoro::Task<RaporConfigsRead> readRaporConfigs(RaporService service);
+
+// Sets the screen's body `*page` (`list`, which the title bar scrolls, or `empty` without
+// configurations) and gives its load cycle, which runs `load`: a centred progress circle while a
+// load runs; a failed load is the notice "Gagal memuat: " and its text over what the screen kept,
+// and with nothing shown yet that text with "Coba Lagi". The first load runs once the first frame
+// is drawn.
+LoadCycle* raporPageLoads(toolkit::Scaffold* screen, PageStates** page, QWidget* empty, QScrollArea* list,
+                          std::function<QCoro::Task<>()> load, std::function<void()> render);
 
 // One long action at a time: run() puts `action` under the busy dialog, and does nothing while
 // another action runs; `changed` redraws the screen when the run begins and when it ends. An

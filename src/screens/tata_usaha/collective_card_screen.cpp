@@ -8,6 +8,7 @@
 #include "screens/shared/card_student_picker.h"
 #include "services/student_card_service.h"
 #include "widgets/app_drawer.h"
+#include "widgets/load_cycle.h"
 #include "widgets/loading_widget.h"
 #include "widgets/page_swap.h"
 #include "widgets/styled_label.h"
@@ -102,16 +103,19 @@ CollectiveCardScreen::CollectiveCardScreen(QString level, QWidget* parent)
     , m_academicYear(academicYearOf(platform::Services::clock().currentDate()))
 {
     setObjectName(QStringLiteral("collectiveCardScreen"));
-    setAppBar(new toolkit::AppBar);
-    m_pages = new QStackedWidget;
-    setBody(m_pages);
-    m_add = cardAddButton(this, [this] { toolkit::fireAndForget(_showForm(std::nullopt)); });
-    setFloatingActionButton(m_add);
+    m_frame = setUpCardScreen(
+        this, [this] { toolkit::fireAndForget(_showForm(std::nullopt)); }, [this] { return _loadRecords(); },
+        [this] { render(); });
     render();
     toolkit::afterFirstFrame(this, [this] { toolkit::fireAndForget(_init()); });
 }
 
 CollectiveCardScreen::~CollectiveCardScreen() = default;
+
+bool CollectiveCardScreen::isBusy() const
+{
+    return !m_loaded || m_loadingClasses || m_frame.recordLoads->isLoading() || m_adding || m_writing;
+}
 
 // ---- Loading -------------------------------------------------------------------------------------
 
@@ -119,10 +123,10 @@ QCoro::Task<> CollectiveCardScreen::_init()
 {
     QPointer<CollectiveCardScreen> self(this);
     co_await _loadClasses();
-    if (self)
-        co_await _loadRecords();
-    if (self)
-        m_loaded = true;
+    if (!self)
+        co_return;
+    m_loaded = true;
+    m_frame.recordLoads->reload();
 }
 
 QCoro::Task<> CollectiveCardScreen::_loadClasses()
@@ -160,29 +164,18 @@ QList<ClassModel> CollectiveCardScreen::_filteredClasses() const
 
 QCoro::Task<> CollectiveCardScreen::_loadRecords()
 {
-    QPointer<CollectiveCardScreen> self(this);
-    const int ticket = m_recordLoads.begin(); // a load that a newer one overtook is dropped
-    m_loadingRecords = true;
-    render();
-    try {
-        AdminService admin = m_adminService;
-        const QList<StudentCardRecord> all = co_await admin.getAllStudentCards();
-        if (!self || !m_recordLoads.isCurrent(ticket))
-            co_return;
-        QList<StudentCardRecord> kept;
-        for (const StudentCardRecord& r : all)
-            if (inLevel(r.classId))
-                kept << r;
-        std::stable_sort(kept.begin(), kept.end(), [](const StudentCardRecord& a, const StudentCardRecord& b) {
-            return a.fullName.toLower() < b.fullName.toLower();
-        });
-        m_records = std::move(kept);
-    } catch (const std::exception& e) {
-        if (!self || !m_recordLoads.isCurrent(ticket))
-            co_return;
-        SnackBarHelper::error(this, QStringLiteral("Gagal memuat data: ") + failureText(e));
-    }
-    m_loadingRecords = false;
+    AdminService admin = m_adminService;
+    std::optional<QList<StudentCardRecord>> all = co_await m_frame.recordLoads->read(admin.getAllStudentCards());
+    if (!all)
+        co_return;
+    QList<StudentCardRecord> kept;
+    for (const StudentCardRecord& r : std::as_const(*all))
+        if (inLevel(r.classId))
+            kept << r;
+    std::stable_sort(kept.begin(), kept.end(), [](const StudentCardRecord& a, const StudentCardRecord& b) {
+        return a.fullName.toLower() < b.fullName.toLower();
+    });
+    m_records = std::move(kept);
     render();
 }
 
@@ -216,7 +209,7 @@ QCoro::Task<> CollectiveCardScreen::_pickStudentsFromClass(ClassModel klass)
             if (!chosen.isEmpty()) {
                 SnackBarHelper::success(this, QString::number(chosen.size()) + QStringLiteral(" siswa ditambahkan"));
                 m_adding = false;
-                co_await _loadRecords();
+                m_frame.recordLoads->reload();
                 co_return;
             }
         }
@@ -245,21 +238,21 @@ QCoro::Task<> CollectiveCardScreen::_showForm(std::optional<StudentCardRecord> r
 {
     QPointer<CollectiveCardScreen> self(this);
     // A new card needs a class of the level; it takes the screen's academic year.
-    const std::optional<CardFormResult> form = co_await showCardForm(
-        this, {.title = record ? QStringLiteral("Edit Kartu Siswa") : QStringLiteral("Tambah Kartu Siswa"),
-               .record = record,
-               .classes = record ? QList<ClassModel>{} : _filteredClasses()});
-    if (!form || !self)
-        co_return;
     QJsonObject extra;
     if (!record)
         extra.insert(QStringLiteral("academic_year"), m_academicYear);
     m_writing = true;
-    const bool written =
-        co_await saveCardForm(this, m_adminService, m_storageService, record, *form, extra,
-                              record ? QStringLiteral("Kartu diperbarui") : QStringLiteral("Kartu ditambahkan"));
+    const bool written = co_await showCardForm(
+        this,
+        {.title = record ? QStringLiteral("Edit Kartu Siswa") : QStringLiteral("Tambah Kartu Siswa"),
+         .record = record,
+         .classes = record ? QList<ClassModel>{} : _filteredClasses()},
+        {.admin = m_adminService,
+         .storage = m_storageService,
+         .extra = extra,
+         .successText = record ? QStringLiteral("Kartu diperbarui") : QStringLiteral("Kartu ditambahkan")});
     if (written && self)
-        co_await _loadRecords();
+        m_frame.recordLoads->reload();
     if (self)
         m_writing = false;
 }
@@ -269,7 +262,7 @@ QCoro::Task<> CollectiveCardScreen::_deleteRecord(StudentCardRecord record)
     QPointer<CollectiveCardScreen> self(this);
     m_writing = true;
     if (co_await confirmDeleteCardRecord(this, m_adminService, m_storageService, record) && self)
-        co_await _loadRecords();
+        m_frame.recordLoads->reload();
     if (self)
         m_writing = false;
 }
@@ -344,21 +337,21 @@ void CollectiveCardScreen::render()
         setDrawer(nullptr);
     else if (!records && !drawer())
         setDrawer(new AppDrawer);
-    m_add->setVisible(records);
+    m_frame.add->setVisible(records);
     // A tick or a reload draws the list anew where the user had scrolled it.
     int position = 0;
-    while (m_pages->count() > 0) {
-        QWidget* page = m_pages->widget(0);
+    while (m_frame.pages->count() > 0) {
+        QWidget* page = m_frame.pages->widget(0);
         if (auto* list = page->findChild<QScrollArea*>(QStringLiteral("recordList")))
             position = list->verticalScrollBar()->value();
         // The focus (the tick just pressed) leaves with the page, so it moves nothing into view.
         if (QWidget* focused = page->focusWidget())
             focused->clearFocus();
-        m_pages->removeWidget(page);
+        m_frame.pages->removeWidget(page);
         page->deleteLater();
     }
     QWidget* page = records ? _buildRecordsView() : _buildClassGrid();
-    m_pages->addWidget(page);
+    m_frame.pages->addWidget(page);
     carryScrollPosition(position, page->findChild<QScrollArea*>(QStringLiteral("recordList")));
 }
 
@@ -373,7 +366,7 @@ QWidget* CollectiveCardScreen::_buildClassGrid()
          .heading = QStringLiteral("Pilih Kelas ") + jenjangLabel(),
          .hint = QStringLiteral("Tap kelas, lalu pilih siswa yang mau dicetak"),
          .onTap = [this](const ClassModel& klass) { toolkit::fireAndForget(_pickStudentsFromClass(klass)); },
-         .onPull = [this] { toolkit::fireAndForget(_loadRecords()); }});
+         .onPull = [this] { m_frame.recordLoads->reload(); }});
 }
 
 QWidget* CollectiveCardScreen::_buildRecordsView()
@@ -389,7 +382,7 @@ QWidget* CollectiveCardScreen::_buildRecordsView()
     connect(addFrom, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_showAddFromClassDialog()); });
     layout->addLayout(cardRecordsBar(
         m_academicYear, [this](const QString& year) { m_academicYear = year; }, addFrom));
-    if (m_loadingRecords) {
+    if (m_frame.recordLoads->isLoading()) {
         layout->addWidget(new LoadingWidget, 1);
         return view;
     }
@@ -418,7 +411,7 @@ QWidget* CollectiveCardScreen::_buildRecordsView()
     rows->addWidget(cardPrintButton(this, k, QStringLiteral("Pilih Kartu untuk Dicetak"),
                                     [this] { toolkit::fireAndForget(_printCards()); }));
     rows->addStretch(1);
-    layout->addWidget(cardRecordList(list, [this] { toolkit::fireAndForget(_loadRecords()); }), 1);
+    layout->addWidget(cardRecordList(list, [this] { m_frame.recordLoads->reload(); }), 1);
     return view;
 }
 

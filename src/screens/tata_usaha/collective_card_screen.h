@@ -6,11 +6,13 @@
 // Loads classes, then every card row, after the first frame, on a pull at the list's top and after
 // each change; keeps the rows whose class is of the level. Without such a row it shows the class
 // grid (with the drawer); with them the records (no drawer, "+" for a new card of a chosen class).
-// A record load that a newer one overtook is dropped. A photo is uploaded before the row that names it is written and
-// the replaced object is removed only after; a row is deleted before its photo, so no row names a removed object.
+// Record loads run on the load cycle: one asked for during another runs after it, and a failure is
+// the notice "Gagal memuat data: " over the records kept. A photo is uploaded before the row that names it is written
+// and the replaced object is removed only after; a row is deleted before its photo, so no row names a removed object.
 #include "models/class_model.h"
 #include "models/student_card_model.h"
 #include "models/student_model.h"
+#include "screens/shared/card_record_form.h"
 #include "services/admin_service.h"
 #include "services/storage_service.h"
 
@@ -22,14 +24,12 @@
 #include <QString>
 #include <optional>
 
-class QStackedWidget;
 class QVBoxLayout;
 class QLabel;
 class QPushButton;
 
 namespace toolkit {
 class DropDown;
-class FloatingActionButton;
 } // namespace toolkit
 
 class CollectiveCardScreen : public toolkit::Scaffold {
@@ -43,7 +43,7 @@ public:
     QString academicYear() const { return m_academicYear; }
     // True until the first loads ended, and while a load or an addition runs.
     // Loading, adding, or writing a card form or a delete and reading the records after it.
-    bool isBusy() const { return !m_loaded || m_loadingClasses || m_loadingRecords || m_adding || m_writing; }
+    bool isBusy() const;
 
 private:
     // ---- loading
@@ -77,11 +77,8 @@ private:
     QSet<QString> m_selected;
     QString m_academicYear;
     bool m_loadingClasses = false;
-    bool m_loadingRecords = false;
     bool m_adding = false;
     bool m_writing = false;
     bool m_loaded = false;
-    toolkit::LoadCounter m_recordLoads;
-    QStackedWidget* m_pages;
-    toolkit::FloatingActionButton* m_add;
+    CardScreenFrame m_frame; // the pages, the add button and the records' load cycle
 };

@@ -9,12 +9,15 @@
 #include "services/pdf_report_service.h"
 #include "services/student_card_service.h"
 #include "widgets/app_drawer.h"
+#include "widgets/load_cycle.h"
 #include "widgets/loading_widget.h"
+#include "widgets/page_states.h"
 #include "widgets/page_swap.h"
 #include "widgets/styled_label.h"
 
 #include "platform/clock.h"
 #include "platform/services.h"
+#include "toolkit/first_frame.h"
 #include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/button.h"
 #include "toolkit/widgets/card.h"
@@ -242,35 +245,44 @@ TuStudentCardScreen::TuStudentCardScreen(QWidget* parent)
     column->addWidget(choices);
     column->addWidget(studentsCard);
     column->addStretch(1);
-    setBody(cardScrollArea(page, QStringLiteral("examScroll")));
+    m_page = new PageStates(cardScrollArea(page, QStringLiteral("examScroll")));
+    setBody(m_page);
+    m_loads = new LoadCycle(
+        this, m_page, [this] { return _loadClasses(); }, [this] { render(); });
+    m_loads->setErrorPrefix(QStringLiteral("Gagal memuat kelas: "));
 
     m_print = new toolkit::FloatingActionButton(toolkit::Icon("picture_as_pdf"), QStringLiteral("Cetak PDF"), true);
     m_print->setObjectName(QStringLiteral("printButton"));
     connect(m_print, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_print()); });
     setFloatingActionButton(m_print);
     render();
-    toolkit::fireAndForget(_loadClasses());
-    toolkit::fireAndForget(_restoreProfile());
+    m_loads->loadAfterFirstFrame();
+    toolkit::afterFirstFrame(this, [this] { toolkit::fireAndForget(_restoreProfile()); });
 }
 
 TuStudentCardScreen::~TuStudentCardScreen() = default;
+
+bool TuStudentCardScreen::isBusy() const
+{
+    return m_loads->isPending() || m_loadingStudents || m_loadingNumbers || m_restoringProfile;
+}
 
 // ---- Loading -------------------------------------------------------------------------------------
 
 QCoro::Task<> TuStudentCardScreen::_loadClasses()
 {
-    QPointer<TuStudentCardScreen> self(this);
-    m_loadingClasses = true;
-    std::optional<QList<ClassModel>> classes = co_await loadCardClasses(this);
-    if (!self)
+    AdminService admin = m_adminService;
+    std::optional<QList<ClassModel>> classes = co_await m_loads->read(admin.getClasses());
+    if (!classes)
         co_return;
-    m_classes = classes.value_or(QList<ClassModel>{});
-    m_loadingClasses = false;
+    m_classes = std::move(*classes);
     m_classField->clear();
     for (const ClassModel& c : m_classes)
         m_classField->addItem(c.name, c.id);
-    m_classField->setCurrentIndex(-1);
+    // The class chosen before a reload stays chosen while it is still there.
+    m_classField->setCurrentIndex(m_class ? m_classField->findData(m_class->id) : -1);
     render();
+    m_page->showContent();
 }
 
 QCoro::Task<> TuStudentCardScreen::_onClassPicked(std::optional<ClassModel> klass)
@@ -286,7 +298,7 @@ QCoro::Task<> TuStudentCardScreen::_onClassPicked(std::optional<ClassModel> klas
         render();
         co_return;
     }
-    m_loading = true;
+    m_loadingStudents = true;
     m_students.clear();
     render();
     try {
@@ -304,7 +316,7 @@ QCoro::Task<> TuStudentCardScreen::_onClassPicked(std::optional<ClassModel> klas
     }
     if (!self || !m_studentLoads.isCurrent(ticket))
         co_return;
-    m_loading = false;
+    m_loadingStudents = false;
     render();
 }
 
@@ -358,7 +370,7 @@ QList<QJsonObject> TuStudentCardScreen::_buildExamRows() const
 
 bool TuStudentCardScreen::numbersReady()
 {
-    if (m_numbersLoaded && !m_loadingNumbers && !m_loading)
+    if (m_numbersLoaded && !m_loadingNumbers && !m_loadingStudents)
         return true;
     SnackBarHelper::error(this, QStringLiteral("No. Peserta belum dimuat untuk kelas, tahun dan semester ini"));
     return false;
@@ -553,7 +565,7 @@ void TuStudentCardScreen::renderStudents()
         m_studentList->addWidget(styledLabel(m_class->name + QStringLiteral("  •  ")
                                                  + QString::number(m_students.size()) + QStringLiteral(" siswa"),
                                              toolkit::TextStyle::BodySmall, QStringLiteral("classSummary")));
-    if (m_loading) {
+    if (m_loadingStudents) {
         m_studentList->addWidget(new LoadingWidget);
         return;
     }

@@ -3,11 +3,12 @@
 // and semester in `student_exam_numbers`, taken in from a workbook, stored, reset, and printed as
 // the exam cards and the participant list through the four-action PDF dialog.
 //
-// Classes load at once, and so does the institution profile the signed-in user chose last on a
-// card screen (none for an account that never chose one). A class, year or semester choice empties the numbers and
-// loads the stored ones again; a load that a newer choice overtook is dropped. Until the current choice's load has
-// succeeded "Simpan" and "Cetak PDF" refuse, so a failed load can never store empty numbers over
-// the class's stored ones. Numbers are held by NISN: a student without one never has a number.
+// Classes load after the first frame (a failed read shows its reason with "Coba Lagi", and the class
+// chosen stays chosen across the retry), and so does the institution profile the signed-in user
+// chose last on a card screen (none for an account that never chose one). A class, year or semester choice empties the
+// numbers and loads the stored ones again; a load that a newer choice overtook is dropped. Until the current choice's
+// load has succeeded "Simpan" and "Cetak PDF" refuse, so a failed load can never store empty numbers over the class's
+// stored ones. Numbers are held by NISN: a student without one never has a number.
 #include "models/class_model.h"
 #include "models/institution_profile.h"
 #include "models/student_model.h"
@@ -24,6 +25,8 @@
 #include <QString>
 #include <optional>
 
+class LoadCycle;
+class PageStates;
 class QLabel;
 class QVBoxLayout;
 class QPushButton;
@@ -43,7 +46,7 @@ public:
     // "7 Maret 2025".
     static QString formatIndo(const QDate& date);
     // True while classes, students, numbers or the remembered profile load.
-    bool isBusy() const { return m_loadingClasses || m_loading || m_loadingNumbers || m_restoringProfile; }
+    bool isBusy() const;
     const QMap<QString, QString>& examNumbers() const { return m_examNumbers; }
 
 private:
@@ -79,14 +82,15 @@ private:
     QString m_signatureMode = QStringLiteral("manual");
     QList<StudentModel> m_students;
     QMap<QString, QString> m_examNumbers; // NISN -> number
-    bool m_loadingClasses = false;
-    bool m_loading = false;
+    bool m_loadingStudents = false;       // the chosen class's students
     bool m_loadingNumbers = false;
     bool m_restoringProfile = false;
     bool m_numbersLoaded = false; // the current choice's numbers were read
     toolkit::LoadCounter m_numberLoads;
     toolkit::LoadCounter m_studentLoads;
 
+    PageStates* m_page = nullptr;
+    LoadCycle* m_loads = nullptr;
     QLabel* m_profileName;
     toolkit::DropDown* m_classField;
     toolkit::DropDown* m_yearField;

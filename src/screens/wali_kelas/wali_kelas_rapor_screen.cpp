@@ -10,6 +10,8 @@
 #include "widgets/app_drawer.h"
 #include "widgets/elided_label.h"
 #include "widgets/list_screen.h"
+#include "widgets/load_cycle.h"
+#include "widgets/page_states.h"
 #include "widgets/page_swap.h"
 #include "widgets/styled_label.h"
 
@@ -86,12 +88,13 @@ WaliKelasRaporScreen::WaliKelasRaporScreen(QWidget* parent)
     column->addLayout(m_rosterColumn);
     column->addStretch(1);
     scroll->setWidget(content);
-    setBody(raporStatesBody(&m_states, _empty(), scroll));
-    setScrollTarget(scroll);
-    toolkit::fireAndForget(_load());
+    m_loads = raporPageLoads(
+        this, &m_page, _empty(), scroll, [this] { return _load(); }, [this] { render(); });
 }
 
 WaliKelasRaporScreen::~WaliKelasRaporScreen() = default;
+
+bool WaliKelasRaporScreen::isLoading() const { return m_loads->isPending(); }
 
 QWidget* WaliKelasRaporScreen::_empty()
 {
@@ -156,28 +159,16 @@ RaporExtra WaliKelasRaporScreen::_baseExtra(const StudentModel& student) const
 
 QCoro::Task<> WaliKelasRaporScreen::_load()
 {
-    QPointer<WaliKelasRaporScreen> self(this);
-    m_loading = true;
-    render();
-    RaporService service = m_service;
-    try {
-        QList<ClassModel> classes = co_await service.getClasses();
-        QList<RaporConfig> configs = co_await service.getConfigs();
-        if (!self)
-            co_return;
-        m_classes = std::move(classes);
-        m_configs = std::move(configs);
-        m_selectedId = m_configs.isEmpty() ? std::nullopt : std::optional<QString>(m_configs.first().id);
-        m_loading = false;
-        render();
-    } catch (const std::exception& e) {
-        if (!self)
-            co_return;
-        m_loading = false;
-        render();
-        SnackBarHelper::error(this, QStringLiteral("Gagal memuat: ") + failureText(e));
+    std::optional<RaporConfigsRead> read = co_await m_loads->read(readRaporConfigs(m_service));
+    if (!read)
         co_return;
-    }
+    m_configsRead = true;
+    m_classes = std::move(read->classes);
+    m_configs = std::move(read->configs);
+    // The configuration chosen stays chosen while it is still there.
+    if (!_config())
+        m_selectedId = m_configs.isEmpty() ? std::nullopt : std::optional<QString>(m_configs.first().id);
+    render();
     co_await _loadRoster();
 }
 
@@ -247,7 +238,10 @@ QCoro::Task<std::optional<QList<RaporData>>> WaliKelasRaporScreen::_buildAllData
 
 void WaliKelasRaporScreen::render()
 {
-    if (!raporShowsList(m_states, m_loading, m_configs.isEmpty()))
+    // Before a first read the loading state or its failure stays; while a reload runs, its progress.
+    if (m_configsRead && !m_loads->isLoading())
+        m_page->showContentOr(!m_configs.isEmpty());
+    if (m_configs.isEmpty())
         return;
     // Gone at once, deleted once the event that drew them is over; the pressed button's focus
     // goes with them, so the roster stays where it was.
@@ -255,7 +249,6 @@ void WaliKelasRaporScreen::render()
     clearLayoutLater(m_rosterColumn);
     m_headerColumn->addWidget(_configSelector());
     renderRoster();
-    m_states->setCurrentIndex(2);
 }
 
 QWidget* WaliKelasRaporScreen::_configSelector()

@@ -5,8 +5,9 @@
 // the manual-part editor on one aspect of one student, records the semester-2 decision for one
 // student or the whole class, and prints one student's card. The action row under the selector
 // imports a filled workbook, writes the template, and gives the class's workbook, ledger, combined
-// PDF and ranking. Loads run when the screen opens, when another configuration is chosen and after
-// the class-wide decision and the import; the screen does not follow backend changes. Long
+// PDF and ranking. The configurations load after the first frame (a failed load is a notice, and with
+// nothing shown yet its reason with "Coba Lagi"); the roster loads when another configuration is
+// chosen and after the class-wide decision and the import; the screen does not follow backend changes. Long
 // actions run one at a time under a busy dialog that closes itself and nothing else.
 #include "models/class_model.h"
 #include "models/rapor_config_model.h"
@@ -29,7 +30,8 @@
 #include <functional>
 #include <optional>
 
-class QStackedLayout;
+class LoadCycle;
+class PageStates;
 class QVBoxLayout;
 class QWidget;
 class QLabel;
@@ -58,7 +60,7 @@ public:
     explicit WaliKelasRaporScreen(QWidget* parent = nullptr);
     ~WaliKelasRaporScreen() override;
 
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const;
     bool isRosterLoading() const { return m_rosterLoading; }
     bool isBusy() const { return m_busy.isBusy(); }
     const QList<RaporConfig>& configs() const { return m_configs; }
@@ -119,9 +121,9 @@ private:
 
     RaporService m_service;
     ExcelService m_excelService;
-    bool m_loading = true;
     bool m_rosterLoading = false;
     RaporBusyRun m_busy;
+    bool m_configsRead = false; // a load has read the configurations at least once
     int m_rosterSerial = 0;
     QList<RaporConfig> m_configs;
     QList<ClassModel> m_classes;
@@ -133,7 +135,8 @@ private:
     QString m_shownConfigId;
     int m_keptScroll = 0;
 
-    QStackedLayout* m_states = nullptr;
+    PageStates* m_page = nullptr;
+    LoadCycle* m_loads = nullptr;
     QScrollArea* m_scroll = nullptr;
     QVBoxLayout* m_headerColumn = nullptr;
     QVBoxLayout* m_rosterColumn = nullptr;
