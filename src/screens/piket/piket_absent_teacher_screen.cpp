@@ -6,14 +6,15 @@
 #include "helpers/snackbar_helper.h"
 #include "providers/auth_provider.h"
 #include "screens/piket/piket_date_row.h"
-#include "screens/shared/teacher_attendance/latest_read.h"
 #include "screens/shared/teacher_attendance/teacher_day_sheet.h"
 #include "screens/shared/teacher_attendance/teacher_status_table.h"
 #include "screens/shared/widgets/no_piket_schedule_panel.h"
 #include "services/realtime_service.h"
 #include "widgets/dashboard_widgets.h"
+#include "widgets/frame_states.h"
 #include "widgets/icon_view.h"
 #include "widgets/initial_avatar.h"
+#include "widgets/load_cycle.h"
 #include "widgets/page_swap.h"
 #include "widgets/search_field.h"
 #include "widgets/styled_label.h"
@@ -22,7 +23,6 @@
 #include "platform/services.h"
 #include "supabase/supabase_client.h"
 #include "toolkit/async.h"
-#include "toolkit/first_frame.h"
 #include "toolkit/material_colors.h"
 #include "toolkit/providers.h"
 #include "toolkit/widgets/app_bar.h"
@@ -55,25 +55,20 @@ PiketAbsentTeacherScreen::PiketAbsentTeacherScreen(QWidget* parent)
 {
     setObjectName(QStringLiteral("piketAbsentTeacherScreen"));
     m_frame = std::make_unique<DashboardFrame>(this, QStringLiteral("Guru Tidak Hadir"),
-                                               QStringLiteral("refreshButton"), [this] {
-                                                   if (!m_loading)
-                                                       toolkit::fireAndForget(_load());
-                                               });
+                                               QStringLiteral("refreshButton"), [this] { m_loads->reload(); });
+    m_states = std::make_unique<FrameStates>(m_frame.get());
     // Calendar, then refresh.
     addSheetCalendarAction(this, m_frame->refreshAction(), [this] { toolkit::fireAndForget(_pickDate()); });
-    RealtimeService::current().addListener(this, [this] {
-        if (!m_loading)
-            toolkit::fireAndForget(_load());
-    });
+    m_loads = startFrameLoads(
+        this, m_states.get(), [this] { return _load(); }, [this] { render(); }, QStringLiteral("Gagal: "));
+    m_loads->disableWhileLoading(m_frame->refreshAction());
+    RealtimeService::current().addListener(this, [this] { m_loads->reload(); });
     render();
-    QPointer<PiketAbsentTeacherScreen> self(this);
-    toolkit::afterFirstFrame(this, [self] {
-        if (self)
-            toolkit::fireAndForget(self->_load());
-    });
 }
 
 PiketAbsentTeacherScreen::~PiketAbsentTeacherScreen() = default;
+
+bool PiketAbsentTeacherScreen::isLoading() const { return m_loads->isPending(); }
 
 QString PiketAbsentTeacherScreen::lessonTime(const QString& time)
 {
@@ -94,46 +89,44 @@ QList<AbsentTeacher> PiketAbsentTeacherScreen::filteredItems() const
 
 // ---- Loading ------------------------------------------------------------------------------------
 
+namespace {
+
+// The chosen day as the officer sees it: the roster test, then the day's lessons and absences.
+struct AbsentDay {
+    bool onRoster = false;
+    bool hasSchedules = true;
+    QList<AbsentTeacher> teachers;
+};
+
+QCoro::Task<AbsentDay> readAbsentDay(PiketService service, std::optional<QString> userId, QDateTime date)
+{
+    AbsentDay day;
+    if (!userId)
+        co_return day;
+    day.onRoster = co_await service.isUserScheduledForPiket(*userId, date);
+    if (day.onRoster) {
+        day.hasSchedules = co_await service.hasSchedulesForDate(date);
+        day.teachers = co_await service.getAbsentGuruMapelClasses(date);
+    }
+    co_return day;
+}
+
+} // namespace
+
 QCoro::Task<> PiketAbsentTeacherScreen::_load()
 {
-    const int number = ++m_loadNumber;
-    m_loading = true;
-    render();
+    const QDateTime date = m_date;
     const std::optional<UserModel> user = toolkit::read<AuthProvider>().user();
-    if (!user) {
-        m_loading = false;
-        m_onRoster = false;
-        render();
-        co_return;
-    }
-    struct Day {
-        bool onRoster = false;
-        bool hasSchedules = true;
-        QList<AbsentTeacher> teachers;
-    };
-    std::optional<Day> day = co_await readLatest(
-        this, [this, number] { return number == m_loadNumber; },
-        [](PiketService service, QString userId, QDateTime date) -> QCoro::Task<Day> {
-            Day day;
-            day.onRoster = co_await service.isUserScheduledForPiket(userId, date);
-            if (day.onRoster) {
-                day.hasSchedules = co_await service.hasSchedulesForDate(date);
-                day.teachers = co_await service.getAbsentGuruMapelClasses(date);
-            }
-            co_return day;
-        }(*m_service, user->id, m_date),
-        [this] {
-            m_loading = false;
-            render();
-        });
-    if (!day)
+    auto day =
+        co_await m_loads->read(readAbsentDay(*m_service, user ? std::optional<QString>(user->id) : std::nullopt, date));
+    // A day picked meanwhile has its own load queued.
+    if (!day || date != m_date)
         co_return;
     m_onRoster = day->onRoster;
     if (day->onRoster) {
         m_hasSchedules = day->hasSchedules;
         m_teachers = std::move(day->teachers);
     }
-    m_loading = false;
     render();
 }
 
@@ -147,19 +140,21 @@ QCoro::Task<> PiketAbsentTeacherScreen::_pickDate()
     if (chosen == m_date)
         co_return;
     m_date = chosen;
-    co_await _load();
+    m_loads->reload();
 }
 
 // ---- Drawing ------------------------------------------------------------------------------------
 
 void PiketAbsentTeacherScreen::render()
 {
-    m_frame->refreshAction()->setEnabled(!m_loading);
-    if (m_loading) {
-        m_frame->showLoading();
+    // While a load runs the frame shows its indicator; after a failure, the failure.
+    if (m_loads->isPending() || m_states->showsError())
         return;
-    }
-    m_frame->showPage(m_onRoster ? buildPage() : noPiketSchedulePanel(NoScheduleDay::ChosenDate));
+    // A day off the roster shows the panel: nothing loaded to keep over a failure.
+    if (m_onRoster)
+        m_states->showPage(buildPage());
+    else
+        m_states->showEmpty(noPiketSchedulePanel(NoScheduleDay::ChosenDate));
 }
 
 QWidget* PiketAbsentTeacherScreen::buildPage()
