@@ -49,8 +49,13 @@
 
 namespace {
 
-const QColor kGridCellBorder(0xCAC4D0);
-const QString kGridCellBorderSheet = QStringLiteral("border: 0.5px solid #CAC4D0;");
+// The grid's thin cell lines, in the theme's outline variant.
+const QColor& gridCellBorder()
+{
+    static const QColor border = AppTheme::light().colorScheme.outlineVariant;
+    return border;
+}
+QString gridCellBorderSheet() { return QStringLiteral("border: 0.5px solid %1;").arg(gridCellBorder().name()); }
 
 // One day of a teacher: a faded "-" without a record, the status's badge for one of the seven, an
 // empty cell for any other status. A press reports the tap.
@@ -74,7 +79,7 @@ protected:
     {
         QPainter p(this);
         if (m_bordered) {
-            p.setPen(QPen(kGridCellBorder, 0.5));
+            p.setPen(QPen(gridCellBorder(), 0.5));
             p.drawRect(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25));
         }
         p.setRenderHint(QPainter::Antialiasing);
@@ -139,7 +144,7 @@ protected:
         }
         QLabel::paintEvent(event);
         QPainter p(this);
-        p.setPen(QPen(kGridCellBorder, 0.5));
+        p.setPen(QPen(gridCellBorder(), 0.5));
         p.drawRect(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25));
     }
 
@@ -157,7 +162,7 @@ protected:
     {
         QPainter p(this);
         p.fillRect(rect(), m_background);
-        p.setPen(QPen(kGridCellBorder, 0.5));
+        p.setPen(QPen(gridCellBorder(), 0.5));
         p.drawRect(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25));
     }
 
@@ -312,7 +317,7 @@ QCoro::Task<> KurikulumTeacherAttendanceReportScreen::_editCell(teacher_grid::Te
     QPushButton* clear = nullptr;
     if (hasRecord) {
         clear = gridDialogButton(QStringLiteral("Kosongkan"), QStringLiteral("clearButton"),
-                                 QStringLiteral("color: #C62828;"));
+                                 QStringLiteral("color: %1;").arg(material::kRed800.name()));
         clear->setFlat(true);
         actions->addWidget(clear);
     }
@@ -715,7 +720,7 @@ QWidget* KurikulumTeacherAttendanceReportScreen::_buildTable(const QList<teacher
             box->setProperty("teacherId", row.teacherId);
             box->setChecked(selected);
             box->setFixedSize(36, 40);
-            box->setStyleSheet(QStringLiteral("QCheckBox { padding-left: 9px; %1 }").arg(kGridCellBorderSheet));
+            box->setStyleSheet(QStringLiteral("QCheckBox { padding-left: 9px; %1 }").arg(gridCellBorderSheet()));
             const QString id = row.teacherId;
             connect(box, &QCheckBox::toggled, this, [this, id](bool on) { _toggleSelectRow(id, on); });
             grid->addWidget(box, r, col++);
@@ -828,9 +833,9 @@ QWidget* KurikulumTeacherAttendanceReportScreen::_buildSelectionBar(const QList<
         const TeacherStatusLook& s = teacherStatus(QString::fromLatin1(bulk.key));
         auto* b = gridDialogButton(QString::fromLatin1(bulk.label), QStringLiteral("bulk_") + s.key,
                                    QStringLiteral("QPushButton { color: %1; border: 1px solid %1; border-radius: 8px; "
-                                                  "padding: 6px 8px; } QPushButton:disabled { color: #BDBDBD; "
-                                                  "border-color: #E0E0E0; }")
-                                       .arg(s.color.name()));
+                                                  "padding: 6px 8px; } QPushButton:disabled { color: %2; "
+                                                  "border-color: %3; }")
+                                       .arg(s.color.name(), material::kGrey400.name(), material::kGrey300.name()));
         b->setIcon(toolkit::iconIcon(*s.icon, s.color, material::kGrey400, 16));
         b->setEnabled(!m_selected.isEmpty());
         const QString key = s.key;

@@ -491,8 +491,8 @@ QWidget* KurikulumTeacherAttendanceScreen::buildClassSelector(const TeacherAtten
         auto* save = new QPushButton(QStringLiteral("Simpan"));
         save->setObjectName(QStringLiteral("saveHtButton"));
         save->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 6px; "
-                                           "padding: 4px 12px; } QPushButton:disabled { background: #E0E0E0; }")
-                                .arg(partialColor().name()));
+                                           "padding: 4px 12px; } QPushButton:disabled { background: %2; }")
+                                .arg(partialColor().name(), material::kGrey300.name()));
         save->setEnabled(!selected.isEmpty());
         connect(save, &QPushButton::clicked, this, [this, row] { toolkit::fireAndForget(_saveHt(row)); });
         head->addWidget(save);

@@ -31,7 +31,6 @@
 #include "toolkit/widgets/icons.h"
 #include "toolkit/widgets/pickers.h"
 
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLayoutItem>
@@ -302,10 +301,7 @@ QWidget* PiketAbsentTeacherScreen::buildTeacherCard(const AbsentTeacher& teacher
         toolkit::setSecondaryText(note);
         column->addWidget(note);
     }
-    auto* rule = new QFrame;
-    rule->setFrameShape(QFrame::HLine);
-    rule->setStyleSheet(QStringLiteral("color: #E0E0E0;"));
-    column->addWidget(rule);
+    column->addWidget(sheetRule());
     column->addWidget(styledLabel(QStringLiteral("Jadwal mengajar hari ini • %1 jam").arg(teacher.classes.size()),
                                   toolkit::TextStyle::LabelMedium, QStringLiteral("lessonCount"),
                                   AppTheme::light().colorScheme.primary));
@@ -314,7 +310,8 @@ QWidget* PiketAbsentTeacherScreen::buildTeacherCard(const AbsentTeacher& teacher
         QLabel* tag = styledLabel(QStringLiteral("Jam %1").arg(l.jam), toolkit::TextStyle::LabelSmall,
                                   QStringLiteral("lessonTag"));
         tag->setStyleSheet(tag->styleSheet()
-                           + QStringLiteral("background: #EDE7F6; padding: 2px 6px; border-radius: 6px;"));
+                           + QStringLiteral("background: %1; padding: 2px 6px; border-radius: 6px;")
+                                 .arg(material::kDeepPurple50.name()));
         row->addWidget(tag);
         row->addWidget(styledLabel(l.className + QStringLiteral(" — ") + l.subject, toolkit::TextStyle::BodySmall,
                                    QStringLiteral("lessonText")),

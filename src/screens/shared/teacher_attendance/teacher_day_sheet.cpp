@@ -167,7 +167,7 @@ QWidget* sheetRule()
 {
     auto* rule = new QFrame;
     rule->setFrameShape(QFrame::HLine);
-    rule->setStyleSheet(QStringLiteral("color: #E0E0E0;"));
+    rule->setStyleSheet(QStringLiteral("color: %1;").arg(material::kGrey300.name()));
     return rule;
 }
 
