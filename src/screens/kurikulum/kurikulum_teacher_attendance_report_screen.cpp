@@ -7,7 +7,6 @@
 #include "helpers/snackbar_helper.h"
 #include "providers/auth_provider.h"
 #include "screens/kurikulum/teacher_month_report.h"
-#include "screens/shared/teacher_attendance/latest_read.h"
 #include "screens/shared/teacher_attendance/teacher_day_sheet.h"
 #include "screens/shared/teacher_attendance/teacher_status_table.h"
 #include "services/pdf_report_service.h"
@@ -211,10 +210,7 @@ KurikulumTeacherAttendanceReportScreen::KurikulumTeacherAttendanceReportScreen(Q
     : TeacherMonthScreen(parent)
 {
     setObjectName(QStringLiteral("kurikulumTeacherAttendanceReportScreen"));
-    ScreenFrame frame = setUpScreenFrame(this, QStringLiteral("Laporan Absensi Guru"), [this] {
-        if (!m_loading || loadsBegun() == 0)
-            toolkit::fireAndForget(_load());
-    });
+    ScreenFrame frame = setUpScreenFrame(this, QStringLiteral("Laporan Absensi Guru"), [this] { reload(); });
     m_states = frame.states;
     m_refresh = frame.refreshAction;
     // The selection switch, the month picker, then the reload.
@@ -224,9 +220,12 @@ KurikulumTeacherAttendanceReportScreen::KurikulumTeacherAttendanceReportScreen(Q
     connect(m_selectAction, &QToolButton::clicked, this, [this] { _toggleSelectMode(); });
     m_monthAction = addMonthAction(m_refresh);
     addPrintButton();
+    startMonthLoads(m_states, m_refresh);
+    m_loads->disableWhileLoading(m_selectAction);
+    // Not while a write of this screen reads the month again itself.
     RealtimeService::current().addListener(this, [this] {
-        if (!m_loading && !m_busy)
-            toolkit::fireAndForget(_load());
+        if (!m_busy)
+            reload();
     });
     render();
 }
@@ -388,7 +387,7 @@ QCoro::Task<> KurikulumTeacherAttendanceReportScreen::_editCell(teacher_grid::Te
 
 void KurikulumTeacherAttendanceReportScreen::_toggleSelectMode()
 {
-    if (m_loading)
+    if (isLoading())
         return;
     m_selecting = !m_selecting;
     m_selected.clear();
@@ -616,16 +615,14 @@ QCoro::Task<> KurikulumTeacherAttendanceReportScreen::_printPdf()
 
 void KurikulumTeacherAttendanceReportScreen::render()
 {
-    m_refresh->setEnabled(!m_loading);
-    m_selectAction->setEnabled(!m_loading);
     m_selectAction->setToolTip(m_selecting ? QStringLiteral("Batal pilih")
                                            : QStringLiteral("Pilih guru (izin/sakit kolektif)"));
     m_monthAction->setEnabled(!m_selecting);
-    if (m_loading) {
-        showLoadingView(m_states);
+    if (isLoading()) {
+        showLoadingView();
         return;
     }
-    showPageView(m_states, buildPage());
+    showPageView(buildPage());
 }
 
 QWidget* KurikulumTeacherAttendanceReportScreen::buildPage()

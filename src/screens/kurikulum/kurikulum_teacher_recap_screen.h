@@ -19,6 +19,7 @@
 #include <memory>
 
 class DashboardFrame;
+class FrameStates;
 namespace toolkit {
 class FloatingActionButton;
 } // namespace toolkit
@@ -41,5 +42,6 @@ private:
     QWidget* teacherTile(const teacher_grid::RecapGroup& group);
 
     std::unique_ptr<DashboardFrame> m_frame;
+    std::unique_ptr<FrameStates> m_states;
     QSet<QString> m_expanded;
 };
