@@ -222,30 +222,10 @@ void PiketAbsentTeacherScreen::renderResults()
             for (const TeacherLesson& l : t.classes)
                 classes.insert(l.className);
         }
-        auto* summary = new toolkit::Card;
-        summary->setObjectName(QStringLiteral("daySummary"));
-        auto* row = new QHBoxLayout(summary);
-        row->setContentsMargins(12, 10, 12, 10);
-        const struct {
-            const char* name;
-            const char* label;
-            int value;
-        } tiles[] = {{"summaryGuru", "Guru", int(passing.size())},
-                     {"summaryJam", "Jam", lessons},
-                     {"summaryKelas", "Kelas", int(classes.size())}};
-        for (const auto& tile : tiles) {
-            auto* cell = new QVBoxLayout;
-            QLabel* value = styledLabel(QString::number(tile.value), toolkit::TextStyle::TitleLarge,
-                                        QString::fromLatin1(tile.name));
-            value->setAlignment(Qt::AlignHCenter);
-            cell->addWidget(value);
-            QLabel* label = styledLabel(QString::fromLatin1(tile.label), toolkit::TextStyle::LabelSmall);
-            label->setAlignment(Qt::AlignHCenter);
-            toolkit::setSecondaryText(label);
-            cell->addWidget(label);
-            row->addLayout(cell, 1);
-        }
-        column->addWidget(summary);
+        column->addWidget(
+            sheetFiguresCard(QStringLiteral("daySummary"), {{"summaryGuru", "Guru", int(passing.size())},
+                                                            {"summaryJam", "Jam", lessons},
+                                                            {"summaryKelas", "Kelas", int(classes.size())}}));
         for (const AbsentTeacher& t : passing)
             column->addWidget(buildTeacherCard(t));
         return;

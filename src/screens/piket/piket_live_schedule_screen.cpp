@@ -1,6 +1,7 @@
 #include "screens/piket/piket_live_schedule_screen.h"
 
 #include "config/theme.h"
+#include "screens/shared/teacher_attendance/teacher_day_sheet.h"
 #include "screens/shared/teacher_attendance/teacher_status_table.h"
 #include "services/realtime_service.h"
 #include "widgets/dashboard_widgets.h"
@@ -276,28 +277,9 @@ QWidget* PiketLiveScheduleScreen::buildStats()
     for (const LiveClassEntry& e : m_entries)
         active += e.hasSchedule && isHeld(e);
     const int all = int(m_entries.size());
-    auto* bar = new toolkit::Card;
-    bar->setObjectName(QStringLiteral("statsBar"));
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(12, 10, 12, 10);
-    const struct {
-        const char* name;
-        const char* label;
-        int value;
-    } figures[] = {{"statKelas", "Kelas", all}, {"statAktif", "Aktif", active}, {"statKosong", "Kosong", all - active}};
-    for (const auto& f : figures) {
-        auto* cell = new QVBoxLayout;
-        QLabel* value =
-            styledLabel(QString::number(f.value), toolkit::TextStyle::TitleLarge, QString::fromLatin1(f.name));
-        value->setAlignment(Qt::AlignHCenter);
-        cell->addWidget(value);
-        QLabel* label = styledLabel(QString::fromLatin1(f.label), toolkit::TextStyle::LabelSmall);
-        label->setAlignment(Qt::AlignHCenter);
-        toolkit::setSecondaryText(label);
-        cell->addWidget(label);
-        row->addLayout(cell, 1);
-    }
-    return bar;
+    return sheetFiguresCard(
+        QStringLiteral("statsBar"),
+        {{"statKelas", "Kelas", all}, {"statAktif", "Aktif", active}, {"statKosong", "Kosong", all - active}});
 }
 
 QWidget* PiketLiveScheduleScreen::buildGrid(const QList<LiveClassEntry>& entries)

@@ -210,15 +210,20 @@ QCoro::Task<> PiketTeacherAttendanceScreen::_pickDate()
     m_loads->reload();
 }
 
-QCoro::Task<> PiketTeacherAttendanceScreen::_generate()
+QCoro::Task<> PiketTeacherAttendanceScreen::_generate() { co_await generateThenLoad(true); }
+
+QCoro::Task<> PiketTeacherAttendanceScreen::_regenerate() { co_await generateThenLoad(false); }
+
+QCoro::Task<> PiketTeacherAttendanceScreen::generateThenLoad(bool newSheet)
 {
     const std::optional<UserModel> user = toolkit::read<AuthProvider>().user();
     if (m_generating || !user)
         co_return;
     QPointer<PiketTeacherAttendanceScreen> self(this);
     m_generating = true;
-    // The sheet is made: the loading view stands until the load after it has drawn the rows.
-    m_states->showLoading();
+    // A sheet being made: the loading view stands until the load after it has drawn the rows.
+    if (newSheet)
+        m_states->showLoading();
     renderActions();
     std::optional<QString> failure;
     int created = 0;
@@ -235,35 +240,11 @@ QCoro::Task<> PiketTeacherAttendanceScreen::_generate()
         SnackBarHelper::error(this, QStringLiteral("Gagal: ") + *failure);
         co_return;
     }
-    SnackBarHelper::success(this, QStringLiteral("Lembar absensi dibuat (%1 guru).").arg(created));
-    m_loads->reload();
-}
-
-QCoro::Task<> PiketTeacherAttendanceScreen::_regenerate()
-{
-    const std::optional<UserModel> user = toolkit::read<AuthProvider>().user();
-    if (m_generating || !user)
-        co_return;
-    QPointer<PiketTeacherAttendanceScreen> self(this);
-    m_generating = true;
-    renderActions();
-    std::optional<QString> failure;
-    int created = 0;
-    try {
-        created = co_await m_service->generateTeacherAttendance(m_date, user->id);
-    } catch (const std::exception& e) {
-        failure = failureText(e);
-    }
-    if (!self)
-        co_return;
-    m_generating = false;
-    if (failure) {
-        renderActions();
-        SnackBarHelper::error(this, QStringLiteral("Gagal: ") + *failure);
-        co_return;
-    }
-    SnackBarHelper::success(this, created < 1 ? QStringLiteral("Absensi sudah lengkap, tidak ada yang ditambah.")
-                                              : QStringLiteral("Absensi dilengkapi (%1 baris baru).").arg(created));
+    if (newSheet)
+        SnackBarHelper::success(this, QStringLiteral("Lembar absensi dibuat (%1 guru).").arg(created));
+    else
+        SnackBarHelper::success(this, created < 1 ? QStringLiteral("Absensi sudah lengkap, tidak ada yang ditambah.")
+                                                  : QStringLiteral("Absensi dilengkapi (%1 baris baru).").arg(created));
     m_loads->reload();
 }
 

@@ -83,6 +83,9 @@ private:
     void _onMasterDataChanged();
     QCoro::Task<> _showClassHTSelector(QString teacherId);
     QStringList _getTeacherClasses(const QString& teacherId) const;
+    // Creates the date's missing rows ("Buat Lembar Absensi" when `newSheet`, else the app bar's
+    // regenerate), says how many, then reloads; a failure is "Gagal: " and its text.
+    QCoro::Task<> generateThenLoad(bool newSheet);
     void markChanged(const QString& teacherId);
 
     // Whether the sheet shown belongs to the chosen date (a load of it has ended well).

@@ -171,6 +171,27 @@ QWidget* sheetRule()
     return rule;
 }
 
+QWidget* sheetFiguresCard(const QString& cardName, std::initializer_list<SheetFigure> figures)
+{
+    auto* card = new toolkit::Card;
+    card->setObjectName(cardName);
+    auto* row = new QHBoxLayout(card);
+    row->setContentsMargins(12, 10, 12, 10);
+    for (const SheetFigure& figure : figures) {
+        auto* cell = new QVBoxLayout;
+        QLabel* value = styledLabel(QString::number(figure.value), toolkit::TextStyle::TitleLarge,
+                                    QString::fromLatin1(figure.name));
+        value->setAlignment(Qt::AlignHCenter);
+        cell->addWidget(value);
+        QLabel* label = styledLabel(QString::fromLatin1(figure.label), toolkit::TextStyle::LabelSmall);
+        label->setAlignment(Qt::AlignHCenter);
+        toolkit::setSecondaryText(label);
+        cell->addWidget(label);
+        row->addLayout(cell, 1);
+    }
+    return card;
+}
+
 void addTeacherLead(QHBoxLayout* line, const TeacherAttendanceModel& row, int number, int avatarSize)
 {
     QLabel* numberLabel = styledLabel(QString::number(number) + QLatin1Char('.'), toolkit::TextStyle::LabelMedium,

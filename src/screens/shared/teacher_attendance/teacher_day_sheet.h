@@ -21,6 +21,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 
 class KurikulumService;
@@ -93,6 +94,15 @@ QCoro::Task<std::optional<QDate>> pickSheetDate(QWidget* screen, QDate shown);
 QHBoxLayout* sheetDateLine(const QDate& date, toolkit::Icon icon);
 // A thin grey rule across the page.
 QWidget* sheetRule();
+// One figure of a day's card of figures: its number ("name") over its label.
+struct SheetFigure {
+    const char* name;
+    const char* label;
+    int value;
+};
+// A card ("cardName") of `figures` side by side in equal shares, each its number over its label in
+// grey.
+QWidget* sheetFiguresCard(const QString& cardName, std::initializer_list<SheetFigure> figures);
 // A teacher row's start: the number within the section ("rowNumber", right-aligned) and the
 // initial ("?" without a name) in the colour of the teacher's role.
 void addTeacherLead(QHBoxLayout* line, const TeacherAttendanceModel& row, int number, int avatarSize);
