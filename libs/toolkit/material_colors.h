@@ -70,6 +70,8 @@ inline const QColor kAmber100(0xFF, 0xEC, 0xB3);
 inline const QColor kAmber200(0xFF, 0xE0, 0x82);
 inline const QColor kAmber400(0xFF, 0xCA, 0x28);
 inline const QColor kAmber500(0xFF, 0xC1, 0x07);
+// Darker than amber 900: the dark amber of warning texts on an amber tint.
+inline const QColor kAmber950(0x6D, 0x4C, 0x00);
 inline const QColor kOrange50(0xFF, 0xF3, 0xE0);
 inline const QColor kOrange100(0xFF, 0xE0, 0xB2);
 inline const QColor kOrange400(0xFF, 0xA7, 0x26);

@@ -724,7 +724,7 @@ QWidget* KurikulumTeacherAttendanceReportScreen::_buildTable(const QList<teacher
         } else {
             grid->addWidget(gridCellLabel(QString::number(r), 36), r, col++);
         }
-        auto* name = new GridNameCell(selected ? QColor(0xED, 0xE7, 0xF6) : QColor(Qt::white));
+        auto* name = new GridNameCell(selected ? material::kDeepPurple50 : QColor(Qt::white));
         name->setObjectName(QStringLiteral("nameCell"));
         name->setProperty("teacherId", row.teacherId);
         name->setFixedSize(150, 40);
