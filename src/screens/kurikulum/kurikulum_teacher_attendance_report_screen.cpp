@@ -222,7 +222,7 @@ KurikulumTeacherAttendanceReportScreen::KurikulumTeacherAttendanceReportScreen(Q
     addPrintButton();
     startMonthLoads(m_states, m_refresh);
     m_loads->disableWhileLoading(m_selectAction);
-    // Not while a write of this screen reads the month again itself.
+    // Not while an edit or the collective dialog is under way: they read the month again themselves.
     RealtimeService::current().addListener(this, [this] {
         if (!m_busy)
             reload();

@@ -2,8 +2,8 @@
 // "/kurikulum/teacher-recap" ("Rekap Absensi Guru", drawer "Rekap Per Guru"): one card per member
 // of staff with the month's counts per status and, expanded, the notes behind them; the month's
 // totals and attendance percentage; and the recap printed. It only reads; it loads after the
-// first frame, on refresh and after a month pick (only the newest load shows) and does not listen
-// to the change notifier.
+// first frame, on refresh and after a month pick, one load at a time (see `TeacherMonthScreen`),
+// and does not listen to the change notifier.
 #include "models/teacher_attendance_model.h"
 #include "models/user_model.h"
 #include "screens/kurikulum/teacher_attendance_grid.h"
