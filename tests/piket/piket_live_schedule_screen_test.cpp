@@ -160,4 +160,24 @@ TEST_F(PiketLiveScheduleTest, AFailedFirstLoadShowsItsReasonAndTheRetryShowsTheB
     EXPECT_TRUE(board->isVisible());
 }
 
+// A refresh pressed while a load runs is not dropped: one more load runs after it, never beside it.
+TEST_F(PiketLiveScheduleTest, ARefreshDuringALoadRunsOneMoreLoadAfterIt)
+{
+    ts::createStaff(localbase(), "guru@sekolah.test", "Dedi Guru", "guru_mapel", {"piket"});
+    signIn("guru@sekolah.test", QString::fromLatin1(ts::kStaffPassword));
+    navigator->pushNamed(AppRoutes::piketLiveSchedule);
+    auto* screen = window.findChild<PiketLiveScheduleScreen*>();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(ts::waitUntil([screen] { return !screen->isLoading(); }, 10000));
+    const int before = screen->loadsBegun();
+    QWidget* refresh = screen->findChild<QWidget*>(QStringLiteral("refreshButton"));
+    click(refresh);
+    ASSERT_TRUE(screen->isLoading());
+    click(refresh);
+    click(refresh);
+    EXPECT_EQ(screen->loadsBegun(), before + 1) << "no second load beside the first";
+    ASSERT_TRUE(ts::waitUntil([&] { return screen->loadsBegun() == before + 2 && !screen->isLoading(); }, 10000));
+    EXPECT_FALSE(screen->error());
+}
+
 } // namespace
