@@ -152,11 +152,13 @@ KurikulumTeacherAttendanceScreen::KurikulumTeacherAttendanceScreen(QWidget* pare
     , m_date(platform::Services::clock().now())
 {
     setObjectName(QStringLiteral("kurikulumTeacherAttendanceScreen"));
-    m_frame = std::make_unique<DashboardFrame>(this, QStringLiteral("Absensi Guru"), QStringLiteral("refreshButton"),
-                                               [this] { m_loads->reload(); });
-    m_states = std::make_unique<FrameStates>(m_frame.get());
     // Calendar, refresh, reset.
-    addSheetCalendarAction(this, m_frame->refreshAction(), [this] { toolkit::fireAndForget(_pickDate()); });
+    SheetFrame sheet = startSheetFrame(
+        this, QStringLiteral("Absensi Guru"), [this] { toolkit::fireAndForget(_pickDate()); },
+        [this] { return _load(); }, [this] { render(); });
+    m_frame = std::move(sheet.frame);
+    m_states = std::move(sheet.states);
+    m_loads = sheet.loads;
     m_resetAction = appBar()->addAction(toolkit::Icon("restart_alt"), QStringLiteral("Reset Kehadiran"));
     m_resetAction->setObjectName(QStringLiteral("resetButton"));
     connect(m_resetAction, &QToolButton::clicked, this, [this] { toolkit::fireAndForget(_resetAll()); });
@@ -165,9 +167,6 @@ KurikulumTeacherAttendanceScreen::KurikulumTeacherAttendanceScreen(QWidget* pare
     m_generateButton->setObjectName(QStringLiteral("generateButton"));
     connect(m_generateButton, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_generate()); });
     setFloatingActionButton(m_generateButton);
-    m_loads = startFrameLoads(
-        this, m_states.get(), [this] { return _load(); }, [this] { render(); }, QStringLiteral("Gagal: "));
-    m_loads->disableWhileLoading(m_frame->refreshAction());
     m_loads->disableWhileLoading(m_generateButton);
     render();
 }

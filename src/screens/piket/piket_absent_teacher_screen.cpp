@@ -53,14 +53,13 @@ PiketAbsentTeacherScreen::PiketAbsentTeacherScreen(QWidget* parent)
     , m_date(platform::Services::clock().now())
 {
     setObjectName(QStringLiteral("piketAbsentTeacherScreen"));
-    m_frame = std::make_unique<DashboardFrame>(this, QStringLiteral("Guru Tidak Hadir"),
-                                               QStringLiteral("refreshButton"), [this] { m_loads->reload(); });
-    m_states = std::make_unique<FrameStates>(m_frame.get());
     // Calendar, then refresh.
-    addSheetCalendarAction(this, m_frame->refreshAction(), [this] { toolkit::fireAndForget(_pickDate()); });
-    m_loads = startFrameLoads(
-        this, m_states.get(), [this] { return _load(); }, [this] { render(); }, QStringLiteral("Gagal: "));
-    m_loads->disableWhileLoading(m_frame->refreshAction());
+    SheetFrame sheet = startSheetFrame(
+        this, QStringLiteral("Guru Tidak Hadir"), [this] { toolkit::fireAndForget(_pickDate()); },
+        [this] { return _load(); }, [this] { render(); });
+    m_frame = std::move(sheet.frame);
+    m_states = std::move(sheet.states);
+    m_loads = sheet.loads;
     RealtimeService::current().addListener(this, [this] { m_loads->reload(); });
     render();
 }

@@ -118,18 +118,17 @@ PiketTeacherAttendanceScreen::PiketTeacherAttendanceScreen(QWidget* parent)
     , m_date(platform::Services::clock().now())
 {
     setObjectName(QStringLiteral("piketTeacherAttendanceScreen"));
-    m_frame = std::make_unique<DashboardFrame>(this, QStringLiteral("Absensi Guru"), QStringLiteral("refreshButton"),
-                                               [this] { m_loads->reload(); });
-    m_states = std::make_unique<FrameStates>(m_frame.get());
     // Calendar, regenerate, refresh: the frame's refresh stays last.
-    addSheetCalendarAction(this, m_frame->refreshAction(), [this] { toolkit::fireAndForget(_pickDate()); });
+    SheetFrame sheet = startSheetFrame(
+        this, QStringLiteral("Absensi Guru"), [this] { toolkit::fireAndForget(_pickDate()); },
+        [this] { return _load(); }, [this] { render(); });
+    m_frame = std::move(sheet.frame);
+    m_states = std::move(sheet.states);
+    m_loads = sheet.loads;
     m_regenerate = appBar()->insertAction(m_frame->refreshAction(), toolkit::Icon("playlist_add_check"),
                                           QStringLiteral("Generate ulang (lengkapi baris yang kurang)"));
     m_regenerate->setObjectName(QStringLiteral("regenerateButton"));
     connect(m_regenerate, &QToolButton::clicked, this, [this] { toolkit::fireAndForget(_regenerate()); });
-    m_loads = startFrameLoads(
-        this, m_states.get(), [this] { return _load(); }, [this] { render(); }, QStringLiteral("Gagal: "));
-    m_loads->disableWhileLoading(m_frame->refreshAction());
     // A load that begins or ends turns the regenerate button and the floating actions on or off.
     connect(m_loads, &LoadCycle::loadingChanged, this, [this] { renderActions(); });
     RealtimeService::current().addListener(this, [this] { _onMasterDataChanged(); });

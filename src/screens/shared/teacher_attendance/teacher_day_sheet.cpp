@@ -7,8 +7,10 @@
 #include "screens/shared/teacher_attendance/teacher_status_table.h"
 #include "services/kurikulum_service.h"
 #include "widgets/dashboard_widgets.h"
+#include "widgets/frame_states.h"
 #include "widgets/icon_view.h"
 #include "widgets/initial_avatar.h"
+#include "widgets/load_cycle.h"
 #include "widgets/search_field.h"
 #include "widgets/styled_label.h"
 
@@ -140,6 +142,25 @@ toolkit::IconButton* addSheetCalendarAction(toolkit::Scaffold* screen, toolkit::
     calendar->setObjectName(QStringLiteral("calendarButton"));
     QObject::connect(calendar, &QToolButton::clicked, screen, std::move(pick));
     return calendar;
+}
+
+SheetFrame startSheetFrame(toolkit::Scaffold* screen, const QString& title, std::function<void()> pick,
+                           std::function<QCoro::Task<>()> load, std::function<void()> render)
+{
+    SheetFrame sheet;
+    // The refresh asks the cycle made below, which lives as long as the screen.
+    auto cycle = std::make_shared<QPointer<LoadCycle>>();
+    sheet.frame = std::make_unique<DashboardFrame>(screen, title, QStringLiteral("refreshButton"), [cycle] {
+        if (*cycle)
+            (*cycle)->reload();
+    });
+    sheet.states = std::make_unique<FrameStates>(sheet.frame.get());
+    addSheetCalendarAction(screen, sheet.frame->refreshAction(), std::move(pick));
+    sheet.loads =
+        startFrameLoads(screen, sheet.states.get(), std::move(load), std::move(render), QStringLiteral("Gagal: "));
+    sheet.loads->disableWhileLoading(sheet.frame->refreshAction());
+    *cycle = sheet.loads;
+    return sheet;
 }
 
 QCoro::Task<std::optional<QDate>> pickSheetDate(QWidget* screen, QDate shown)
