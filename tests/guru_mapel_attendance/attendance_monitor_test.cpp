@@ -470,34 +470,45 @@ TEST_F(MonitorTest, AnotherClientsChangeReloadsUnlessMissedLessonsWereChosenHere
     ASSERT_TRUE(ts::waitUntil([&] { return !monitor->isLoading() && shown(students[11]) == "izin"; }, 8000));
 }
 
-TEST_F(MonitorTest, ARefusedReadOfTheRowsIsANoticeOverTheEmptyListWithNoSecondReadAndChoosingTheLessonReadsAgain)
+// A refused read of the first lesson's rows shows its reason and "Coba Lagi", never the empty list,
+// and starts no second read; the retry reads the rows, and a refused reload of them (F5) is a
+// notice over the list kept.
+TEST_F(MonitorTest, ARefusedReadOfTheRowsShowsItsReasonAndTheRetryReadsThemAgain)
 {
     signIn();
     ASSERT_NO_FATAL_FAILURE(prepareScene());
     sql(QStringLiteral("REVOKE SELECT ON public.student_period_attendance FROM authenticated"));
-    GuruMapelAttendanceScreen* monitor = open();
+    navigator->pushNamed(AppRoutes::guruMapelAttendance);
+    GuruMapelAttendanceScreen* monitor = screen();
     ASSERT_NE(monitor, nullptr);
-    ASSERT_TRUE(ts::waitUntil([&] { return notice().startsWith("Gagal memuat presensi: "); }, 8000))
-        << notice().toStdString();
+    const QString failure = ts::waitForLoadError(monitor);
+    EXPECT_TRUE(failure.startsWith("Gagal memuat presensi: ")) << failure.toStdString();
+    EXPECT_TRUE(noticeShows(failure)) << notice().toStdString();
     EXPECT_FALSE(monitor->isLoading());
     EXPECT_TRUE(monitor->rows().isEmpty());
-    EXPECT_TRUE(monitor->findChild<QWidget*>(QStringLiteral("noStudentsView"))->isVisible());
+    EXPECT_FALSE(monitor->findChild<QWidget*>(QStringLiteral("noStudentsView"))->isVisible());
     EXPECT_FALSE(ts::loadingShown(monitor));
     EXPECT_EQ(monitor->rowReadsBegun(), 1) << "the refusal starts no second read";
+    QWidget* retry = ts::shownRetryAtBothSizes(&window, monitor, QStringLiteral("guru_mapel_attendance_error"));
+    ASSERT_NE(retry, nullptr);
 
-    // Choosing the lesson again reads its rows again.
     sql(QStringLiteral("GRANT SELECT ON public.student_period_attendance TO authenticated"));
-    toolkit::Chip* lesson = nullptr;
-    for (auto* chip : monitor->findChildren<toolkit::Chip*>(QStringLiteral("lessonChip")))
-        if (chip->property("scheduleId").toString() == lessonId)
-            lesson = chip;
-    ASSERT_NE(lesson, nullptr);
-    click(lesson);
+    click(retry);
     ASSERT_TRUE(
         ts::waitUntil([&] { return !monitor->isLoading() && monitor->rows().size() == students.size(); }, 8000));
     EXPECT_EQ(monitor->rowReadsBegun(), 2);
-    EXPECT_TRUE(monitor->findChild<QWidget*>(QStringLiteral("studentList"))->isVisible());
+    auto* list = monitor->findChild<QWidget*>(QStringLiteral("studentList"));
+    EXPECT_TRUE(list->isVisible());
     EXPECT_EQ(shown(students[4]), "izin");
+
+    sql(QStringLiteral("REVOKE SELECT ON public.student_period_attendance FROM authenticated"));
+    const int before = ts::loadsBegun(monitor);
+    QTest::keyClick(list, Qt::Key_F5);
+    ASSERT_TRUE(ts::waitForLoadAfter(monitor, before));
+    EXPECT_TRUE(newNoticeShows(failure)) << notice().toStdString();
+    EXPECT_EQ(ts::shownRetryButton(monitor), nullptr);
+    EXPECT_EQ(monitor->rows().size(), students.size());
+    EXPECT_TRUE(list->isVisible());
 }
 
 TEST_F(MonitorTest, ATeacherWithoutAssignmentsIsToldSo)

@@ -466,19 +466,28 @@ TEST_F(JournalScreenTest, ARefusedReadOfTheNotesShowsTheListsErrorWithARetry)
     EXPECT_TRUE(screen->floatingActionButton()->isVisible());
 }
 
-// The backend refusing the assignments: its reason in place of "Belum ada penugasan mengajar", so
-// that the refusal does not pass for none, and no way to add.
-TEST_F(JournalScreenTest, ARefusedReadOfTheAssignmentsShowsItsReason)
+// The backend refusing the assignments: the list's error with its reason and "Coba Lagi", never
+// "Belum ada penugasan mengajar", and no way to add; the retry reads the assignments again.
+TEST_F(JournalScreenTest, ARefusedReadOfTheAssignmentsShowsItsReasonWithARetry)
 {
     sql(QStringLiteral("REVOKE SELECT ON public.teacher_assignments FROM authenticated; SELECT 1"));
-    GuruMapelJournalScreen* screen = open();
+    navigator->pushNamed(AppRoutes::guruMapelJournal);
+    auto* screen = qobject_cast<GuruMapelJournalScreen*>(navigator->currentPage());
     ASSERT_NE(screen, nullptr);
-    auto* text = screen->findChild<QLabel*>(QStringLiteral("noAssignmentText"));
-    EXPECT_TRUE(text->isVisible());
-    EXPECT_TRUE(text->text().contains("Anda tidak memiliki akses untuk melakukan tindakan ini."))
-        << text->text().toStdString();
+    const QString failure = ts::waitForLoadError(screen);
+    EXPECT_TRUE(failure.contains("Anda tidak memiliki akses untuk melakukan tindakan ini.")) << failure.toStdString();
+    EXPECT_FALSE(screen->findChild<QLabel*>(QStringLiteral("noAssignmentText"))->isVisible());
     EXPECT_FALSE(screen->floatingActionButton()->isVisible());
     EXPECT_EQ(screen->loads()->loadsBegun(), 1);
+    QWidget* retry = ts::shownRetryAtBothSizes(&window, screen, QStringLiteral("guru_mapel_journal_error"));
+    ASSERT_NE(retry, nullptr);
+
+    sql(QStringLiteral("GRANT SELECT ON public.teacher_assignments TO authenticated; SELECT 1"));
+    click(retry);
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen->isLoading() && !screen->assignments().isEmpty(); }, 10000));
+    EXPECT_EQ(ts::shownRetryButton(screen), nullptr);
+    EXPECT_TRUE(screen->findChild<QWidget*>(QStringLiteral("assignmentField"))->isVisible());
+    EXPECT_TRUE(screen->floatingActionButton()->isVisible());
 }
 
 TEST_F(JournalScreenTest, ATeacherWithoutAssignmentsHasNoWayToAdd)

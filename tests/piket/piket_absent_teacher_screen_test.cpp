@@ -1,9 +1,11 @@
 // The absent teachers screen offscreen as an officer on Monday's roster, on a pinned Monday: the
 // day's absent subject teachers with their lessons and the day's summary, the search by name
-// (trimmed, any case), a search that matches nobody, and a picked Tuesday off the roster.
+// (trimmed, any case), a search that matches nobody, a picked Tuesday off the roster, and a refused
+// read on the first load and on a reload.
 #include "config/routes.h"
 #include "screens/piket/piket_absent_teacher_screen.h"
 
+#include "app_support/screen_reads.h"
 #include "app_support/staff_session.h"
 #include "app_support/user_input.h"
 #include "platform/clock.h"
@@ -162,6 +164,34 @@ TEST_F(PiketAbsentTeacherTest, EachAbsenceShowsItsOwnBadge)
         EXPECT_EQ(icon->icon(), c.icon);
         EXPECT_EQ(icon->color(), QColor(c.color));
     }
+}
+
+// A refused read on the first load shows its reason and "Coba Lagi", never the panel of a day off
+// the roster; the retry shows the day, and a refused reload is a notice over the page kept.
+TEST_F(PiketAbsentTeacherTest, AFailedFirstLoadShowsItsReasonAndARefusedReloadKeepsThePage)
+{
+    auto* screen = openWithReadsRefused<PiketAbsentTeacherScreen>(AppRoutes::piketTeacherAbsent, "schedules");
+    ASSERT_NE(screen, nullptr);
+    const QString failure = ts::waitForLoadError(screen);
+    EXPECT_TRUE(failure.startsWith("Gagal: ")) << failure.toStdString();
+    EXPECT_FALSE(screen->isLoading());
+    for (QWidget* panel : screen->findChildren<QWidget*>(QStringLiteral("noPiketSchedulePanel")))
+        EXPECT_FALSE(panel->isVisible());
+    QWidget* retry = ts::shownRetryAtBothSizes(&window, screen, QStringLiteral("piket_teacher_absent_error"));
+    ASSERT_NE(retry, nullptr);
+
+    localbase().db().exec("GRANT SELECT ON schedules TO authenticated");
+    click(retry);
+    ASSERT_TRUE(ts::waitUntil([screen] { return !screen->isLoading() && screen->isOnRoster(); }, 10000));
+    EXPECT_EQ(label(screen, "emptyText"), "Semua guru mapel hadir.");
+
+    localbase().db().exec("REVOKE SELECT ON schedules FROM authenticated");
+    const int before = ts::loadsBegun(screen);
+    click(screen->findChild<QWidget*>(QStringLiteral("refreshButton")));
+    ASSERT_TRUE(ts::waitForLoadAfter(screen, before));
+    EXPECT_TRUE(newNoticeShows(failure)) << notice().toStdString();
+    EXPECT_EQ(ts::shownRetryButton(screen), nullptr);
+    EXPECT_EQ(label(screen, "emptyText"), "Semua guru mapel hadir.");
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "config/routes.h"
 #include "screens/piket/piket_live_schedule_screen.h"
 
+#include "app_support/screen_reads.h"
 #include "app_support/staff_session.h"
 #include "platform/clock.h"
 #include "platform/services.h"
@@ -136,6 +137,47 @@ TEST_F(PiketLiveScheduleTest, EveryClassShowsItsOwnRunningLessonAndTheBoardRecov
     ASSERT_TRUE(ts::waitUntil([&] { return board.isNull(); }, 5000));
     EXPECT_GE(begun, 4);
     ASSERT_TRUE(ts::waitUntil([&] { return timer.isNull(); }, 5000));
+}
+
+// A refused first load: its reason and "Coba Lagi", which shows the board once the backend
+// answers again.
+TEST_F(PiketLiveScheduleTest, AFailedFirstLoadShowsItsReasonAndTheRetryShowsTheBoard)
+{
+    auto* screen = openWithReadsRefused<PiketLiveScheduleScreen>(AppRoutes::piketLiveSchedule, "schedules");
+    ASSERT_NE(screen, nullptr);
+    const QString failure = ts::waitForLoadError(screen);
+    EXPECT_TRUE(failure.startsWith("Gagal memuat jadwal: ")) << failure.toStdString();
+    EXPECT_EQ(screen->error(), failure);
+    EXPECT_EQ(screen->findChild<QWidget*>(QStringLiteral("boardContent")), nullptr);
+    QWidget* retry = ts::shownRetryAtBothSizes(&window, screen, QStringLiteral("piket_live_schedule_error"));
+    ASSERT_NE(retry, nullptr);
+
+    localbase().db().exec("GRANT SELECT ON schedules TO authenticated");
+    click(retry);
+    ASSERT_TRUE(ts::waitUntil([screen] { return !screen->isLoading() && !screen->error(); }, 10000));
+    const QWidget* board = screen->findChild<QWidget*>(QStringLiteral("boardContent"));
+    ASSERT_NE(board, nullptr);
+    EXPECT_TRUE(board->isVisible());
+}
+
+// A refresh pressed while a load runs is not dropped: one more load runs after it, never beside it.
+TEST_F(PiketLiveScheduleTest, ARefreshDuringALoadRunsOneMoreLoadAfterIt)
+{
+    ts::createStaff(localbase(), "guru@sekolah.test", "Dedi Guru", "guru_mapel", {"piket"});
+    signIn("guru@sekolah.test", QString::fromLatin1(ts::kStaffPassword));
+    navigator->pushNamed(AppRoutes::piketLiveSchedule);
+    auto* screen = window.findChild<PiketLiveScheduleScreen*>();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(ts::waitUntil([screen] { return !screen->isLoading(); }, 10000));
+    const int before = screen->loadsBegun();
+    QWidget* refresh = screen->findChild<QWidget*>(QStringLiteral("refreshButton"));
+    click(refresh);
+    ASSERT_TRUE(screen->isLoading());
+    click(refresh);
+    click(refresh);
+    EXPECT_EQ(screen->loadsBegun(), before + 1) << "no second load beside the first";
+    ASSERT_TRUE(ts::waitUntil([&] { return screen->loadsBegun() == before + 2 && !screen->isLoading(); }, 10000));
+    EXPECT_FALSE(screen->error());
 }
 
 } // namespace

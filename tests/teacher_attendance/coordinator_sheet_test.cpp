@@ -12,6 +12,7 @@
 #include "toolkit/widgets/pickers.h"
 
 #include "app_support/layout_checks.h"
+#include "app_support/screen_reads.h"
 #include "app_support/user_input.h"
 #include "support/async.h"
 #include "support/screenshots.h"
@@ -239,6 +240,32 @@ TEST_F(CoordinatorSheetTest, TodaysSheetIsGeneratedGroupedAndEditedAndAnEarlierD
 
 // A status chosen in a row's open drop-down redraws the page from inside the drop-down's own
 // signal: the sheet stays up, the row is stored, and the page shows the new status.
+// A refused read of the day's rows on the first load shows its reason and "Coba Lagi", never the
+// empty day's "Belum ada absensi. Klik Generate."; the retry shows today's rows.
+TEST_F(CoordinatorSheetTest, AFailedFirstLoadShowsItsReasonAndTheRetryShowsTheSheet)
+{
+    ts::createStaff(localbase(), "kur@sekolah.test", "Nurhayati Siregar", "kurikulum");
+    const QString ani = ts::createStaff(localbase(), "ani@sekolah.test", "Ani Lubis", "guru_mapel");
+    localbase().db().exec("REVOKE SELECT ON teacher_attendance FROM authenticated");
+    signIn("kur@sekolah.test", QString::fromLatin1(ts::kStaffPassword));
+    navigator->pushNamed(AppRoutes::kurikulumTeacherAttendance);
+    auto* screen = window.findChild<KurikulumTeacherAttendanceScreen*>();
+    ASSERT_NE(screen, nullptr);
+    const QString failure = ts::waitForLoadError(screen);
+    EXPECT_TRUE(failure.startsWith("Gagal: ")) << failure.toStdString();
+    for (QWidget* empty : screen->findChildren<QWidget*>(QStringLiteral("emptyText")))
+        EXPECT_FALSE(empty->isVisible());
+    QWidget* retry = ts::shownRetryAtBothSizes(&window, screen, QStringLiteral("kurikulum_teacher_attendance_error"));
+    ASSERT_NE(retry, nullptr);
+
+    localbase().db().exec("GRANT SELECT ON teacher_attendance TO authenticated");
+    click(retry);
+    waitLoaded(screen);
+    EXPECT_EQ(ts::shownRetryButton(screen), nullptr);
+    EXPECT_NE(rowOf(screen, ani), nullptr);
+    EXPECT_EQ(dayRow(ani), "hadir|");
+}
+
 TEST_F(CoordinatorSheetTest, AStatusChosenInARowsDropDownIsStoredAndShown)
 {
     ts::createStaff(localbase(), "kur@sekolah.test", "Nurhayati Siregar", "kurikulum");

@@ -2,7 +2,8 @@
 // roster on Tuesdays only, on a pinned Tuesday: the missing rows generated and an approved leave
 // written "Otomatis: Sakit", a class another teacher holds disabled in the class picker, notes
 // that reach the backend through "Simpan (n)", a refused write that keeps the changes, a change
-// notice ignored while changes are unsaved, and a Wednesday that shows "Tidak Ada Jadwal Piket".
+// notice ignored while changes are unsaved, a Wednesday that shows "Tidak Ada Jadwal Piket", and
+// refused reads.
 #include "config/routes.h"
 #include "screens/piket/piket_teacher_attendance_parts.h"
 #include "screens/piket/piket_teacher_attendance_screen.h"
@@ -11,6 +12,7 @@
 #include "toolkit/navigator.h"
 #include "toolkit/widgets/pickers.h"
 
+#include "app_support/screen_reads.h"
 #include "app_support/user_input.h"
 #include "support/async.h"
 #include "support/screenshots.h"
@@ -200,6 +202,66 @@ TEST_F(DutySheetTest, TheOfficerGeneratesMarksSavesNotesAndKeepsUnsavedChanges)
     EXPECT_EQ(label(screen, "noScheduleTitle"), "Tidak Ada Jadwal Piket");
     EXPECT_EQ(window.findChild<QWidget*>(QStringLiteral("saveButton")), nullptr);
     EXPECT_EQ(sql("SELECT count(*) FROM teacher_attendance WHERE date = '2025-02-26'"), "0");
+}
+
+// A refused read is never an empty sheet nor a day off the roster: the first load shows its reason
+// and "Coba Lagi", whose retry shows the sheet; refused again, a refresh is a notice over the sheet
+// kept, and a day picked then shows the failure, never the rows of the day before under its date.
+TEST_F(DutySheetTest, ARefusedReadShowsItsReasonAndNeverAnotherDaysRows)
+{
+    const QString agus = ts::createStaff(localbase(), "agus@sekolah.test", "Agus Salim", "guru_mapel", {"piket"});
+    const QString ani = ts::createStaff(localbase(), "ani@sekolah.test", "Ani Lubis", "guru_mapel");
+    localbase().db().exec(QStringLiteral("INSERT INTO piket_schedule (user_id, day) VALUES ('%1', 2);"
+                                         "INSERT INTO teacher_attendance (teacher_id, date, status) VALUES"
+                                         " ('%2', '2025-03-04', 'sakit');"
+                                         "REVOKE SELECT ON teacher_leave_requests FROM authenticated")
+                              .arg(agus, ani));
+    signIn("agus@sekolah.test", QString::fromLatin1(ts::kStaffPassword));
+    navigator->pushNamed(AppRoutes::piketTeacherAttendance);
+    auto* screen = window.findChild<PiketTeacherAttendanceScreen*>();
+    ASSERT_NE(screen, nullptr);
+    const auto shownNamed = [screen](const char* name) {
+        for (QWidget* w : screen->findChildren<QWidget*>(QString::fromLatin1(name)))
+            if (w->isVisible())
+                return true;
+        return false;
+    };
+    const QString failure = ts::waitForLoadError(screen);
+    EXPECT_TRUE(failure.startsWith("Gagal: ")) << failure.toStdString();
+    EXPECT_FALSE(shownNamed("emptyText"));
+    EXPECT_FALSE(shownNamed("noPiketSchedulePanel"));
+    EXPECT_EQ(window.findChild<QWidget*>(QStringLiteral("floatingActions")), nullptr);
+    QWidget* retry = ts::shownRetryAtBothSizes(&window, screen, QStringLiteral("piket_teacher_attendance_error"));
+    ASSERT_NE(retry, nullptr);
+
+    localbase().db().exec("GRANT SELECT ON teacher_leave_requests TO authenticated");
+    click(retry);
+    waitLoaded(screen);
+    ASSERT_TRUE(screen->isOnDuty());
+    ASSERT_NE(tileOf(screen, ani), nullptr);
+
+    // Refused again: the refresh keeps the sheet under a notice.
+    localbase().db().exec("REVOKE SELECT ON teacher_leave_requests FROM authenticated");
+    int before = ts::loadsBegun(screen);
+    click(window.findChild<QWidget*>(QStringLiteral("refreshButton")));
+    ASSERT_TRUE(ts::waitForLoadAfter(screen, before));
+    EXPECT_TRUE(newNoticeShows(failure)) << notice().toStdString();
+    EXPECT_EQ(ts::shownRetryButton(screen), nullptr);
+    EXPECT_NE(tileOf(screen, ani), nullptr);
+
+    // The Tuesday before: the officer is on duty, its sheet is not read, and 4 March's rows do not
+    // stand under its date.
+    click(window.findChild<QWidget*>(QStringLiteral("calendarButton")));
+    auto* picker = qobject_cast<toolkit::DatePickerDialog*>(ts::waitForDialog(&window));
+    ASSERT_NE(picker, nullptr);
+    ASSERT_NO_FATAL_FAILURE(ts::clickDay(picker, QDate(2025, 2, 25)));
+    before = ts::loadsBegun(screen);
+    click(picker->findChild<QWidget*>(QStringLiteral("pickerOkButton")));
+    ASSERT_TRUE(ts::waitForLoadAfter(screen, before));
+    EXPECT_TRUE(ts::waitForLoadError(screen).startsWith("Gagal: "));
+    EXPECT_NE(ts::shownRetryButton(screen), nullptr);
+    EXPECT_EQ(tileOf(screen, ani), nullptr);
+    EXPECT_EQ(window.findChild<QWidget*>(QStringLiteral("floatingActions")), nullptr);
 }
 
 // What the officer has marked stays through the page's own redraws: one counter bar however often

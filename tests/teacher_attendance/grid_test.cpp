@@ -11,6 +11,7 @@
 
 #include "app_support/layout_checks.h"
 #include "app_support/pdf_read_back.h"
+#include "app_support/screen_reads.h"
 #include "app_support/user_input.h"
 #include "platform/folders.h"
 #include "supabase/realtime_channel.h"
@@ -405,6 +406,79 @@ TEST_F(GridScreenTest, TheRecapCardsKeepTheirCountersBesideTheNameUntilAPhoneWid
                 EXPECT_TRUE(ts::noSidewaysScroll(scroll));
         ts::saveGrab(&window, QStringLiteral("kurikulum_teacher_recap_%1").arg(c.size.width()));
     }
+}
+
+// A refused read of the month on each month screen's first load shows its reason and "Coba Lagi",
+// never "Tidak ada data absensi"; the retry shows the month.
+TEST_F(GridScreenTest, AFailedFirstLoadOfEachMonthScreenShowsItsReasonAndTheRetryShowsTheMonth)
+{
+    seedSchool();
+    signIn("kur@sekolah.test", QString::fromLatin1(ts::kStaffPassword));
+    const struct {
+        const QString& route;
+        const char* shot;
+    } cases[] = {{AppRoutes::kurikulumTeacherAttendanceReport, "kurikulum_teacher_grid_error"},
+                 {AppRoutes::kurikulumTeacherAttendanceSummary, "kurikulum_teacher_summary_error"},
+                 {AppRoutes::kurikulumTeacherRecap, "kurikulum_teacher_recap_error"}};
+    bool first = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.route.toStdString());
+        sql(QStringLiteral("REVOKE SELECT ON teacher_attendance FROM authenticated; SELECT 1"));
+        if (first)
+            navigator->pushNamed(c.route);
+        else
+            navigator->pushReplacementNamed(c.route);
+        first = false;
+        auto* screen = qobject_cast<TeacherMonthScreen*>(navigator->currentPage());
+        ASSERT_NE(screen, nullptr);
+        const QString failure = ts::waitForLoadError(screen);
+        EXPECT_TRUE(failure.startsWith("Gagal: ")) << failure.toStdString();
+        for (QWidget* empty : screen->findChildren<QWidget*>(QStringLiteral("emptyText")))
+            EXPECT_FALSE(empty->isVisible());
+        EXPECT_FALSE(screen->findChild<QWidget*>(QStringLiteral("printButton"))->isVisible());
+        QWidget* retry = ts::shownRetryAtBothSizes(&window, screen, QString::fromLatin1(c.shot));
+        ASSERT_NE(retry, nullptr);
+
+        sql(QStringLiteral("GRANT SELECT ON teacher_attendance TO authenticated; SELECT 1"));
+        click(retry);
+        ASSERT_TRUE(
+            ts::waitUntil([&] { return !screen->isLoading() && label(screen, "monthText") == "Maret 2025"; }, 10000));
+        EXPECT_EQ(ts::shownRetryButton(screen), nullptr);
+    }
+}
+
+// A month picked whose read is refused shows the failure with "Coba Lagi", never the month before
+// under its title; a refused refresh of a month shown keeps it under a notice.
+TEST_F(GridScreenTest, ARefusedReadNeverShowsTheMonthBeforeUnderAnotherMonth)
+{
+    seedSchool();
+    signIn("kur@sekolah.test", QString::fromLatin1(ts::kStaffPassword));
+    KurikulumTeacherAttendanceReportScreen* screen = open(AppRoutes::kurikulumTeacherAttendanceReport);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_NE(cell(screen, ani, 1), nullptr);
+
+    sql(QStringLiteral("REVOKE SELECT ON teacher_attendance FROM authenticated; SELECT 1"));
+    int before = ts::loadsBegun(screen);
+    click(screen->findChild<QWidget*>(QStringLiteral("refreshAction")));
+    ASSERT_TRUE(ts::waitForLoadAfter(screen, before));
+    const QString failure = newNotice();
+    EXPECT_TRUE(failure.startsWith("Gagal: ")) << failure.toStdString();
+    EXPECT_EQ(ts::shownRetryButton(screen), nullptr);
+    EXPECT_NE(cell(screen, ani, 1), nullptr);
+    EXPECT_EQ(label(screen, "monthText"), "Maret 2025");
+
+    click(screen->findChild<QWidget*>(QStringLiteral("monthButton")));
+    auto* picker = qobject_cast<toolkit::DatePickerDialog*>(ts::waitForDialog(&window));
+    ASSERT_NE(picker, nullptr);
+    ASSERT_NO_FATAL_FAILURE(ts::clickDay(picker, QDate(2025, 2, 10)));
+    before = ts::loadsBegun(screen);
+    click(picker->findChild<QWidget*>(QStringLiteral("pickerOkButton")));
+    ASSERT_TRUE(ts::waitForLoadAfter(screen, before));
+    EXPECT_EQ(screen->selectedMonth(), QDate(2025, 2, 1));
+    EXPECT_TRUE(ts::waitForLoadError(screen).startsWith("Gagal: "));
+    EXPECT_NE(ts::shownRetryButton(screen), nullptr);
+    for (QWidget* w : screen->findChildren<QWidget*>(QStringLiteral("dayCell")))
+        EXPECT_FALSE(w->isVisible());
 }
 
 TEST_F(GridScreenTest, TheSummaryCountsTheMonthAsStoredAndPrintsIt)

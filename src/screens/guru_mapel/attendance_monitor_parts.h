@@ -7,6 +7,7 @@
 // The parts live in their own namespace: C++ reserves names that begin with an underscore and a
 // capital letter, so they go without the underscore.
 #include "models/student_model.h"
+#include "toolkit/material_colors.h"
 #include "toolkit/widgets/card.h"
 
 #include <QColor>
@@ -26,9 +27,8 @@ class Chip;
 
 namespace period_monitor {
 
-// The dark amber of the monitor's warning texts, the missed lessons and the late arrivals (darker
-// than any named amber).
-inline const QColor kMonitorDarkAmber(0x6D, 0x4C, 0x00);
+// The dark amber of the monitor's warning texts, the missed lessons and the late arrivals.
+inline const QColor& kMonitorDarkAmber = material::kAmber950;
 
 // The key with its first letter upper-cased ("Hadir_tidak_lengkap").
 QString capitalised(const QString& status);

@@ -12,11 +12,11 @@
 #include "widgets/app_drawer.h"
 #include "widgets/card_list.h"
 #include "widgets/icon_view.h"
-#include "widgets/loading_widget.h"
+#include "widgets/load_cycle.h"
+#include "widgets/page_states.h"
 #include "widgets/styled_label.h"
 
 #include "helpers/failure_text.h"
-#include "toolkit/first_frame.h"
 #include "toolkit/material_colors.h"
 #include "toolkit/providers.h"
 #include "toolkit/widgets/app_bar.h"
@@ -35,6 +35,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <exception>
+#include <functional>
 
 using namespace period_monitor;
 namespace rules = period_attendance;
@@ -65,6 +66,75 @@ QWidget* messagePage(std::optional<toolkit::Icon> icon, QLabel* text, const char
 
 QDate monitorToday() { return platform::Services::clock().currentDate(); }
 
+// What one load of the monitor reads: the assignments, the lessons of the chosen assignment on the
+// date, the chosen lesson's rows, each only when asked for (or when an earlier step chose anew).
+struct MonitorRead {
+    std::optional<QList<TeachingAssignmentModel>> assignments;
+    std::optional<QList<ScheduleModel>> classDay;
+    std::optional<QList<ScheduleModel>> teacherLessons;
+    struct Rows {
+        QList<rules::LessonRow> rows;
+        QList<PermissionRequestModel> permissions;
+        QList<AttendanceModel> daily;
+    };
+    std::optional<Rows> rows;
+};
+
+// Awaits `step`; its failure is rethrown as `prefix` and the failure's text, which the screen shows
+// as it stands.
+template <typename T> QCoro::Task<T> monitorStep(QCoro::Task<T> step, QString prefix)
+{
+    try {
+        co_return co_await std::move(step);
+    } catch (const std::exception& e) {
+        throw std::runtime_error(QString(prefix + failureText(e)).toStdString());
+    }
+}
+
+QCoro::Task<MonitorRead> readMonitor(GuruMapelService service, QString userId, bool readAssignments, bool readLessons,
+                                     std::optional<TeachingAssignmentModel> assignment,
+                                     std::optional<ScheduleModel> lesson, QDateTime date,
+                                     std::function<void()> rowsBegin)
+{
+    MonitorRead read;
+    if (readAssignments) {
+        read.assignments =
+            co_await monitorStep(service.getMyTeachingAssignments(userId), QStringLiteral("Gagal memuat penugasan: "));
+        assignment = read.assignments->isEmpty() ? std::nullopt : std::optional(read.assignments->first());
+        readLessons = true;
+    }
+    if (readLessons) {
+        lesson.reset();
+        if (assignment) {
+            const QString prefix = QStringLiteral("Gagal memuat jadwal: ");
+            if (!assignment->subjectId)
+                throw std::runtime_error(
+                    QString(prefix
+                            + failureText(AppException(QStringLiteral("Penugasan tanpa kelas atau mata pelajaran"))))
+                        .toStdString());
+            const int weekday = date.date().dayOfWeek();
+            read.classDay = co_await monitorStep(service.getClassSchedulesForDay(assignment->classId, weekday), prefix);
+            read.teacherLessons = rules::teacherLessonsOn(
+                co_await monitorStep(service.getSchedulesForAssignment(assignment->classId, *assignment->subjectId),
+                                     prefix),
+                weekday);
+            if (!read.teacherLessons->isEmpty())
+                lesson = read.teacherLessons->first();
+        }
+    }
+    if (assignment && lesson) {
+        rowsBegin();
+        const QString classId = assignment->classId;
+        auto [rows, permissions, daily] = co_await monitorStep(
+            toolkit::whenAll(service.getPeriodAttendance(classId, date.date(), lesson->id),
+                             service.getActivePermissionsByClass(classId),
+                             service.getDailyAttendance(classId, date.toString(QStringLiteral("yyyy-MM-dd")))),
+            QStringLiteral("Gagal memuat presensi: "));
+        read.rows = MonitorRead::Rows{std::move(rows), std::move(permissions), std::move(daily)};
+    }
+    co_return read;
+}
+
 } // namespace
 
 GuruMapelAttendanceScreen::GuruMapelAttendanceScreen(QWidget* parent)
@@ -75,25 +145,28 @@ GuruMapelAttendanceScreen::GuruMapelAttendanceScreen(QWidget* parent)
     setAppBar(new toolkit::AppBar(QStringLiteral("Presensi per Jam")));
     setDrawer(new AppDrawer);
 
-    m_pages = new QStackedWidget;
-    m_pages->setObjectName(QStringLiteral("monitorPages"));
-    m_loadingPage = new LoadingWidget;
-    m_pages->addWidget(m_loadingPage);
     auto* none = styledLabel(QStringLiteral("Anda belum ditugaskan mengajar."), toolkit::TextStyle::BodyLarge,
                              "noAssignmentText");
     m_noAssignmentPage = messagePage(std::nullopt, none, "noAssignmentPage");
-    m_pages->addWidget(m_noAssignmentPage);
     m_monitorPage = buildMonitorPage();
-    m_pages->addWidget(m_monitorPage);
+    m_pages = new PageStates(m_monitorPage, m_noAssignmentPage);
+    m_pages->setObjectName(QStringLiteral("monitorPages"));
     setBody(m_pages);
     setScrollTarget(m_list->scrollArea());
 
+    // Every load shows the loading page until it ends; the failure's text carries its own prefix.
+    m_loads = new LoadCycle(
+        this, m_pages, [this] { return _load(); }, [this] { render(); });
+    m_loads->setOnFailure(LoadCycle::OnFailure::Notice, QString());
+    m_loads->setRetryWhenNothingShown(true);
+    m_loads->setLoadingHidesCards(true);
     RealtimeService::current().addListener(this, [this] { _onMasterDataChanged(); });
-    render();
-    toolkit::afterFirstFrame(this, [this] { toolkit::fireAndForget(_loadAssignments()); });
+    m_loads->loadAfterFirstFrame();
 }
 
 GuruMapelAttendanceScreen::~GuruMapelAttendanceScreen() = default;
+
+bool GuruMapelAttendanceScreen::isLoading() const { return m_loads->isPending(); }
 
 // ---- building ----------------------------------------------------------------------------------------
 
@@ -185,7 +258,10 @@ QWidget* GuruMapelAttendanceScreen::buildMonitorPage()
                     "noStudentsView"),
         QStringLiteral("studentList"));
     // Pull-down (or F5) reads the rows again.
-    m_list->setRefreshKey([this] { toolkit::fireAndForget(_loadRows()); });
+    m_list->setRefreshKey([this] {
+        if (m_chosenLesson)
+            m_loads->reload();
+    });
     m_listStates->addWidget(m_list);
     m_noScheduleText = styledLabel(QString(), toolkit::TextStyle::BodyLarge, "noScheduleText");
     m_listStates->addWidget(messagePage(toolkit::Icon("event_busy"), m_noScheduleText, "noScheduleView"));
@@ -195,91 +271,50 @@ QWidget* GuruMapelAttendanceScreen::buildMonitorPage()
 
 // ---- loads -------------------------------------------------------------------------------------------
 
-QCoro::Task<> GuruMapelAttendanceScreen::_loadAssignments()
+QCoro::Task<> GuruMapelAttendanceScreen::_load()
 {
-    QPointer<GuruMapelAttendanceScreen> self(this);
     const std::optional<UserModel> user = toolkit::read<AuthProvider>().user();
     if (!user)
         co_return; // nobody signed in: the screen stays in its loading state
-    try {
-        QList<TeachingAssignmentModel> assignments = co_await m_service.getMyTeachingAssignments(user->id);
-        if (!self)
-            co_return;
-        m_assignments = assignments;
-        m_chosenAssignment = assignments.isEmpty() ? std::nullopt : std::optional<int>(0);
-        m_lessonsKnown = false;
-        m_loading = false;
-        render();
-    } catch (const std::exception& e) {
-        if (self)
-            failed(QStringLiteral("Gagal memuat penugasan: "), e);
-        co_return;
-    }
-    if (m_chosenAssignment)
-        co_await _loadSchedules();
-}
-
-QCoro::Task<> GuruMapelAttendanceScreen::_loadSchedules()
-{
-    if (!m_chosenAssignment)
-        co_return;
-    QPointer<GuruMapelAttendanceScreen> self(this);
-    const int ticket = m_scheduleLoads.begin();
-    const QDate date = m_selectedDate.date();
-    const TeachingAssignmentModel assignment = m_assignments.value(*m_chosenAssignment);
-    try {
-        if (!assignment.subjectId)
-            throw AppException(QStringLiteral("Penugasan tanpa kelas atau mata pelajaran"));
-        const QString classId = assignment.classId;
-        const QString subjectId = *assignment.subjectId;
-        const int weekday = date.dayOfWeek();
-        const QList<ScheduleModel> classDay = co_await m_service.getClassSchedulesForDay(classId, weekday);
-        if (!self)
-            co_return;
-        const QList<ScheduleModel> assignmentLessons = co_await m_service.getSchedulesForAssignment(classId, subjectId);
-        if (!self || !m_scheduleLoads.isCurrent(ticket))
-            co_return;
-        m_classDay = rules::numberClassDay(classDay);
-        m_teacherLessons = rules::teacherLessonsOn(assignmentLessons, weekday);
-        m_chosenLesson = m_teacherLessons.isEmpty() ? std::nullopt : std::optional(m_teacherLessons.first());
-        m_lessonsKnown = true;
-        if (!m_chosenLesson) {
-            // No lesson to show: a row load still under way belongs to an earlier choice.
-            m_rowLoads.begin();
-            m_loading = false;
-        }
-        render();
-    } catch (const std::exception& e) {
-        if (self && m_scheduleLoads.isCurrent(ticket)) {
-            m_lessonsKnown = true;
-            failed(QStringLiteral("Gagal memuat jadwal: "), e);
-        }
-        co_return;
-    }
-    co_await _loadRows();
-}
-
-QCoro::Task<> GuruMapelAttendanceScreen::_loadRows()
-{
-    if (!m_chosenAssignment || !m_chosenLesson)
-        co_return;
-    QPointer<GuruMapelAttendanceScreen> self(this);
-    const int ticket = m_rowLoads.begin();
-    ++m_rowReadsBegun;
-    const QString classId = m_assignments.value(*m_chosenAssignment).classId;
-    const QString scheduleId = m_chosenLesson->id;
+    const bool readAssignments = !m_assignmentsKnown;
+    const bool readLessons = readAssignments || m_lessonsStale;
+    const std::optional<int> chosen = m_chosenAssignment;
+    const std::optional<TeachingAssignmentModel> assignment =
+        chosen ? std::optional(m_assignments.value(*chosen)) : std::nullopt;
+    const std::optional<ScheduleModel> lesson = m_chosenLesson;
     const QDateTime date = m_selectedDate;
-    m_loading = true;
-    render();
-    try {
-        auto [rows, permissions, daily] = co_await toolkit::whenAll(
-            m_service.getPeriodAttendance(classId, date.date(), scheduleId),
-            m_service.getActivePermissionsByClass(classId),
-            m_service.getDailyAttendance(classId, date.toString(QStringLiteral("yyyy-MM-dd"))));
-        if (!self || !m_rowLoads.isCurrent(ticket))
-            co_return;
-        rules::LessonOutcome outcome = rules::workOutLesson(rows, permissions, daily, m_classDay.periods);
-        m_rows = rows;
+    QPointer<GuruMapelAttendanceScreen> self(this);
+    auto read = co_await m_loads->read(
+        readMonitor(m_service, user->id, readAssignments, readLessons, assignment, lesson, date, [self] {
+            if (self)
+                ++self->m_rowReadsBegun;
+        }));
+    if (!read)
+        co_return;
+    // A choice made meanwhile has its own load queued.
+    const auto lessonId = [](const std::optional<ScheduleModel>& l) { return l ? l->id : QString(); };
+    if (!readAssignments
+        && (chosen != m_chosenAssignment || date != m_selectedDate
+            || (!readLessons && lessonId(lesson) != lessonId(m_chosenLesson))))
+        co_return;
+    if (read->assignments) {
+        m_assignments = std::move(*read->assignments);
+        m_chosenAssignment = m_assignments.isEmpty() ? std::nullopt : std::optional<int>(0);
+        m_assignmentsKnown = true;
+        m_lessonsKnown = false;
+    }
+    if (readLessons) {
+        m_classDay = rules::numberClassDay(read->classDay.value_or(QList<ScheduleModel>()));
+        m_teacherLessons = read->teacherLessons.value_or(QList<ScheduleModel>());
+        m_chosenLesson = m_teacherLessons.isEmpty() ? std::nullopt : std::optional(m_teacherLessons.first());
+        m_lessonsKnown = m_chosenAssignment.has_value();
+        m_lessonsStale = false;
+        m_rowsLoaded = false;
+    }
+    if (read->rows) {
+        rules::LessonOutcome outcome =
+            rules::workOutLesson(read->rows->rows, read->rows->permissions, read->rows->daily, m_classDay.periods);
+        m_rows = read->rows->rows;
         m_overrides = outcome.overrides;
         m_locked = outcome.locked;
         m_lockReasons = outcome.lockReasons;
@@ -288,20 +323,9 @@ QCoro::Task<> GuruMapelAttendanceScreen::_loadRows()
         m_lateArrivals = outcome.lateArrivals;
         m_changedStudents.clear();
         ++m_rowsVersion;
-        m_loading = false;
-        render();
-    } catch (const std::exception& e) {
-        if (self && m_rowLoads.isCurrent(ticket))
-            failed(QStringLiteral("Gagal memuat presensi: "), e);
+        m_rowsLoaded = true;
     }
-}
-
-void GuruMapelAttendanceScreen::failed(const QString& prefix, const std::exception& failure)
-{
-    // What was shown before stays.
-    m_loading = false;
     render();
-    SnackBarHelper::error(this, prefix + failureText(failure));
 }
 
 QCoro::Task<> GuruMapelAttendanceScreen::_pickDate()
@@ -315,18 +339,20 @@ QCoro::Task<> GuruMapelAttendanceScreen::_pickDate()
     if (chosen == m_selectedDate)
         co_return;
     m_selectedDate = chosen;
+    m_lessonsStale = true;
+    m_rowsLoaded = false;
     render();
-    co_await _loadSchedules();
+    m_loads->reload();
 }
 
 void GuruMapelAttendanceScreen::_onMasterDataChanged()
 {
     if (!m_changedStudents.isEmpty())
         return; // missed lessons chosen here would be lost
-    if (m_chosenLesson)
-        toolkit::fireAndForget(_loadRows());
-    else if (m_chosenAssignment)
-        toolkit::fireAndForget(_loadSchedules());
+    if (!m_chosenLesson && m_chosenAssignment)
+        m_lessonsStale = true; // the assignment's lessons may have come meanwhile
+    if (m_chosenLesson || m_chosenAssignment)
+        m_loads->reload();
 }
 
 void GuruMapelAttendanceScreen::_onMissedPeriodsChanged(const QString& studentId, const QStringList& labels)
@@ -340,15 +366,18 @@ void GuruMapelAttendanceScreen::chooseAssignment(int index)
     if (index < 0 || index >= m_assignments.size())
         return;
     m_chosenAssignment = index;
+    m_lessonsStale = true;
+    m_rowsLoaded = false;
     render();
-    toolkit::fireAndForget(_loadSchedules());
+    m_loads->reload();
 }
 
 void GuruMapelAttendanceScreen::chooseLesson(const ScheduleModel& lesson)
 {
     m_chosenLesson = lesson;
+    m_rowsLoaded = false;
     render();
-    toolkit::fireAndForget(_loadRows());
+    m_loads->reload();
 }
 
 // ---- the rules on the rows -----------------------------------------------------------------------------
@@ -369,15 +398,17 @@ QString GuruMapelAttendanceScreen::assignmentText(const TeachingAssignmentModel&
 
 void GuruMapelAttendanceScreen::render()
 {
-    if (m_loading) {
-        m_pages->setCurrentWidget(m_loadingPage);
+    // While a load runs the page shows its loading state; after a failure, the failure.
+    if (m_loads->isPending() || m_pages->state() == PageStates::State::Error)
         return;
-    }
     if (m_assignments.isEmpty()) {
-        m_pages->setCurrentWidget(m_noAssignmentPage);
+        m_pages->showEmpty();
         return;
     }
-    m_pages->setCurrentWidget(m_monitorPage);
+    // Nothing read for the choice made yet: a failure shows in its place.
+    if (m_lessonsStale || (m_chosenLesson && !m_rowsLoaded))
+        return;
+    m_pages->showContent();
     renderChoosers();
     renderRows();
 }

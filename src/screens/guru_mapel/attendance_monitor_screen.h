@@ -7,6 +7,14 @@
 // the screen does not reload on another client's changes (the next reload the user starts
 // discards it). The students are the shared list's lazy cards, made from the loaded rows and the
 // choice of missed lessons as they come into view.
+//
+// One load reads what the screen lacks: the assignments (until they have been read once), the
+// chosen assignment's lessons of the date (after another assignment or date is chosen), then the
+// chosen lesson's rows. It runs after the first frame, on a choice, the pull-down (or F5) and the
+// change feed, one at a time (a load asked for meanwhile runs once after it); a result for a choice
+// no longer made is dropped. A failed load is a notice ("Gagal memuat penugasan: ", "… jadwal: ",
+// "… presensi: ") over the lesson shown; with nothing of the chosen lesson shown yet, its reason
+// with "Coba Lagi", never "Anda belum ditugaskan mengajar." or an empty list.
 #include "models/schedule_model.h"
 #include "models/teaching_assignment_model.h"
 #include "screens/guru_mapel/period_attendance_rules.h"
@@ -25,7 +33,8 @@
 #include <optional>
 
 class CardList;
-class LoadingWidget;
+class LoadCycle;
+class PageStates;
 class QLabel;
 class QStackedWidget;
 
@@ -46,7 +55,7 @@ public:
     ~GuruMapelAttendanceScreen() override;
 
     // What the screen holds, for tests.
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const;
     const QList<TeachingAssignmentModel>& assignments() const { return m_assignments; }
     std::optional<int> chosenAssignment() const { return m_chosenAssignment; }
     const QDateTime& selectedDate() const { return m_selectedDate; }
@@ -63,14 +72,11 @@ public:
     period_attendance::Counts counts() const;
 
 private:
-    QCoro::Task<> _loadAssignments();
-    QCoro::Task<> _loadSchedules();
-    QCoro::Task<> _loadRows();
+    // A load of what the screen lacks (see above).
+    QCoro::Task<> _load();
     QCoro::Task<> _pickDate();
     void _onMasterDataChanged();
     void _onMissedPeriodsChanged(const QString& studentId, const QStringList& labels);
-    // Ends a failed load: the loading flag off and the failure in an error notice.
-    void failed(const QString& prefix, const std::exception& failure);
     void chooseAssignment(int index);
     void chooseLesson(const ScheduleModel& lesson);
 
@@ -96,7 +102,11 @@ private:
     QHash<QString, QStringList> m_missedPeriods;
     QList<period_attendance::LateArrival> m_lateArrivals;
     QSet<QString> m_changedStudents;
-    bool m_loading = true;
+    // Whether the assignments have been read, whether the lessons of the chosen assignment and
+    // date are still to be read, and whether the rows shown belong to the chosen lesson.
+    bool m_assignmentsKnown = false;
+    bool m_lessonsStale = true;
+    bool m_rowsLoaded = false;
     // Bumped by every stored row load; the list is redrawn when it differs from the drawn one.
     int m_rowsVersion = 0;
     int m_drawnVersion = -1;
@@ -104,13 +114,10 @@ private:
     // Whether lessons have been read once (until then the list area shows a progress ring). A new
     // choice keeps what is shown until its own lessons and rows replace it.
     bool m_lessonsKnown = false;
-    // Loads are numbered: the result of one that a newer load overtook is dropped.
-    toolkit::LoadCounter m_scheduleLoads;
-    toolkit::LoadCounter m_rowLoads;
+    LoadCycle* m_loads = nullptr;
 
     // Widgets.
-    QStackedWidget* m_pages = nullptr;
-    LoadingWidget* m_loadingPage = nullptr;
+    PageStates* m_pages = nullptr;
     QWidget* m_noAssignmentPage = nullptr;
     QWidget* m_monitorPage = nullptr;
     toolkit::DropDown* m_assignmentBox = nullptr;

@@ -16,7 +16,6 @@
 #include "platform/services.h"
 #include "toolkit/async.h"
 #include "toolkit/dialogs.h"
-#include "toolkit/first_frame.h"
 #include "toolkit/material_colors.h"
 #include "toolkit/providers.h"
 #include "toolkit/widgets/app_bar.h"
@@ -214,7 +213,6 @@ private:
 // then the chosen assignment's students and notes.
 struct JournalPage {
     std::optional<QList<TeachingAssignmentModel>> assignments; // read by this load
-    QString assignmentFailure;                                 // why they could not be read
     QList<StudentModel> students;
     QList<StudentJournalModel> journals;
 };
@@ -225,16 +223,11 @@ QCoro::Task<JournalPage> readJournalPage(GuruMapelService service, QString teach
     JournalPage page;
     if (readAssignments) {
         QList<TeachingAssignmentModel> offered;
-        try {
-            const QList<TeachingAssignmentModel> all = co_await service.getMyTeachingAssignments(teacherId);
-            // A note needs a subject: an assignment without one (a timetable row with no subject)
-            // cannot hold notes and is not offered.
-            for (const TeachingAssignmentModel& a : all)
-                if (a.subjectId && !a.subjectId->isEmpty())
-                    offered << a;
-        } catch (const std::exception& e) {
-            page.assignmentFailure = failureText(e);
-        }
+        // A note needs a subject: an assignment without one (a timetable row with no subject)
+        // cannot hold notes and is not offered.
+        for (const TeachingAssignmentModel& a : co_await service.getMyTeachingAssignments(teacherId))
+            if (a.subjectId && !a.subjectId->isEmpty())
+                offered << a;
         chosen = offered.isEmpty() ? std::nullopt : std::optional<TeachingAssignmentModel>(offered.first());
         page.assignments = std::move(offered);
     }
@@ -314,9 +307,9 @@ GuruMapelJournalScreen::GuruMapelJournalScreen(QWidget* parent) : toolkit::Scaff
     column->addWidget(m_cards, 1);
     m_pages->addWidget(content);
 
-    m_noAssignment = journalLabel(QStringLiteral("Belum ada penugasan mengajar"), toolkit::TextStyle::BodyMedium,
-                                  "noAssignmentText", material::kGrey600);
-    m_pages->addWidget(emptyState(toolkit::Icon("book"), 64, m_noAssignment, "noAssignmentPage"));
+    QLabel* noAssignment = journalLabel(QStringLiteral("Belum ada penugasan mengajar"), toolkit::TextStyle::BodyMedium,
+                                        "noAssignmentText", material::kGrey600);
+    m_pages->addWidget(emptyState(toolkit::Icon("book"), 64, noAssignment, "noAssignmentPage"));
     setBody(body);
 
     m_loads = new LoadCycle(
@@ -324,10 +317,12 @@ GuruMapelJournalScreen::GuruMapelJournalScreen(QWidget* parent) : toolkit::Scaff
     m_cards->setRefreshKey([this] { m_loads->reload(); });
     RealtimeService::current().addListener(this, [this] { m_loads->reload(); });
     render();
-    toolkit::afterFirstFrame(this, [this] { m_loads->reload(); });
+    m_loads->loadAfterFirstFrame();
 }
 
 GuruMapelJournalScreen::~GuruMapelJournalScreen() = default;
+
+bool GuruMapelJournalScreen::isLoading() const { return m_loads->isPending(); }
 
 // ---- Loading --------------------------------------------------------------------------------------
 
@@ -337,7 +332,7 @@ QCoro::Task<> GuruMapelJournalScreen::_loadData()
     const std::optional<UserModel> user = toolkit::read<AuthProvider>().user();
     if (!user)
         co_return; // nobody signed in: the loading view stays
-    const bool readAssignments = m_loading;
+    const bool readAssignments = !m_assignmentsKnown;
     std::optional<TeachingAssignmentModel> chosen;
     if (!readAssignments) {
         if (m_selected < 0 || m_selected >= m_assignments.size())
@@ -351,10 +346,7 @@ QCoro::Task<> GuruMapelJournalScreen::_loadData()
     if (page->assignments) {
         m_assignments = std::move(*page->assignments);
         m_selected = m_assignments.isEmpty() ? -1 : 0;
-        m_loading = false;
-        // The reason in place of the empty state's text, so that a failed read does not pass for "none".
-        if (!page->assignmentFailure.isEmpty())
-            m_noAssignment->setText(page->assignmentFailure);
+        m_assignmentsKnown = true;
         m_assignmentField->clear();
         for (const TeachingAssignmentModel& a : m_assignments)
             m_assignmentField->addItem(a.className + QStringLiteral(" — ") + a.subjectName);
@@ -367,7 +359,7 @@ QCoro::Task<> GuruMapelJournalScreen::_loadData()
 
 QCoro::Task<> GuruMapelJournalScreen::selectAssignment(int index)
 {
-    if (m_loading || index < 0 || index >= m_assignments.size())
+    if (!m_assignmentsKnown || index < 0 || index >= m_assignments.size())
         co_return;
     m_selected = index;
     m_assignmentField->setCurrentIndex(index);
@@ -417,15 +409,15 @@ void GuruMapelJournalScreen::render()
     const bool chosen = m_selected >= 0;
     m_addAction->setVisible(chosen);
     floatingActionButton()->setVisible(chosen);
-    if (!m_loading && m_assignments.isEmpty()) {
+    if (m_assignmentsKnown && m_assignments.isEmpty()) {
         m_pages->setCurrentIndex(1);
         return;
     }
     m_pages->setCurrentIndex(0);
     // Until the assignments are known the list's loading state (or its error) has the page.
-    m_assignmentBar->setVisible(!m_loading);
-    m_chipBar->setVisible(!m_loading && !m_journals.isEmpty());
-    if (m_loading)
+    m_assignmentBar->setVisible(m_assignmentsKnown);
+    m_chipBar->setVisible(m_assignmentsKnown && !m_journals.isEmpty());
+    if (!m_assignmentsKnown)
         return;
     m_cards->setRecords(int(m_journals.size()), [this](int i) { return journalCard(m_journals.at(i)); });
     applyFilter();

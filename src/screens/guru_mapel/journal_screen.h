@@ -7,9 +7,9 @@
 // assignment's students and notes. It runs after the first frame, on the pull-down refresh, on
 // "Coba Lagi" and when master data changes, one at a time (`loads()->reload()`); choosing another
 // assignment and a write of this screen load at once, and a load that a newer one overtook is
-// dropped, so the list always belongs to the chosen assignment. A refused read of the assignments
-// shows its reason in place of "Belum ada penugasan mengajar"; a refused read of the students or
-// notes shows the list's error with "Coba Lagi".
+// dropped, so the list always belongs to the chosen assignment. A refused read (of the assignments,
+// the students or the notes) shows the list's error with its reason and "Coba Lagi", never "Belum
+// ada penugasan mengajar"; the assignments are read again until they have arrived once.
 #include "models/student_journal_model.h"
 #include "models/student_model.h"
 #include "models/teaching_assignment_model.h"
@@ -42,8 +42,8 @@ public:
     explicit GuruMapelJournalScreen(QWidget* parent = nullptr);
     ~GuruMapelJournalScreen() override;
 
-    // Whether the assignments are still to be read.
-    bool isLoading() const { return m_loading; }
+    // Whether a load runs or none has ended yet.
+    bool isLoading() const;
     LoadCycle* loads() const { return m_loads; }
     // The assignments offered (those with a subject), and the chosen one's index (-1: none).
     const QList<TeachingAssignmentModel>& assignments() const { return m_assignments; }
@@ -72,7 +72,7 @@ private:
     QWidget* journalCard(const StudentJournalModel& journal);
 
     GuruMapelService m_service;
-    bool m_loading = true;
+    bool m_assignmentsKnown = false; // read once: later loads read only the chosen one's notes
     QList<TeachingAssignmentModel> m_assignments;
     int m_selected = -1;
     QList<StudentJournalModel> m_journals;
@@ -82,7 +82,6 @@ private:
 
     toolkit::IconButton* m_addAction = nullptr;
     QStackedLayout* m_pages = nullptr;
-    QLabel* m_noAssignment = nullptr;
     QWidget* m_assignmentBar = nullptr;
     toolkit::DropDown* m_assignmentField = nullptr;
     QScrollArea* m_chipBar = nullptr;

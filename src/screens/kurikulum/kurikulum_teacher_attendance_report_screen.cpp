@@ -7,7 +7,6 @@
 #include "helpers/snackbar_helper.h"
 #include "providers/auth_provider.h"
 #include "screens/kurikulum/teacher_month_report.h"
-#include "screens/shared/teacher_attendance/latest_read.h"
 #include "screens/shared/teacher_attendance/teacher_day_sheet.h"
 #include "screens/shared/teacher_attendance/teacher_status_table.h"
 #include "services/pdf_report_service.h"
@@ -49,8 +48,13 @@
 
 namespace {
 
-const QColor kGridCellBorder(0xCAC4D0);
-const QString kGridCellBorderSheet = QStringLiteral("border: 0.5px solid #CAC4D0;");
+// The grid's thin cell lines, in the theme's outline variant.
+const QColor& gridCellBorder()
+{
+    static const QColor border = AppTheme::light().colorScheme.outlineVariant;
+    return border;
+}
+QString gridCellBorderSheet() { return QStringLiteral("border: 0.5px solid %1;").arg(gridCellBorder().name()); }
 
 // One day of a teacher: a faded "-" without a record, the status's badge for one of the seven, an
 // empty cell for any other status. A press reports the tap.
@@ -74,7 +78,7 @@ protected:
     {
         QPainter p(this);
         if (m_bordered) {
-            p.setPen(QPen(kGridCellBorder, 0.5));
+            p.setPen(QPen(gridCellBorder(), 0.5));
             p.drawRect(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25));
         }
         p.setRenderHint(QPainter::Antialiasing);
@@ -139,7 +143,7 @@ protected:
         }
         QLabel::paintEvent(event);
         QPainter p(this);
-        p.setPen(QPen(kGridCellBorder, 0.5));
+        p.setPen(QPen(gridCellBorder(), 0.5));
         p.drawRect(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25));
     }
 
@@ -157,7 +161,7 @@ protected:
     {
         QPainter p(this);
         p.fillRect(rect(), m_background);
-        p.setPen(QPen(kGridCellBorder, 0.5));
+        p.setPen(QPen(gridCellBorder(), 0.5));
         p.drawRect(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25));
     }
 
@@ -206,10 +210,7 @@ KurikulumTeacherAttendanceReportScreen::KurikulumTeacherAttendanceReportScreen(Q
     : TeacherMonthScreen(parent)
 {
     setObjectName(QStringLiteral("kurikulumTeacherAttendanceReportScreen"));
-    ScreenFrame frame = setUpScreenFrame(this, QStringLiteral("Laporan Absensi Guru"), [this] {
-        if (!m_loading || loadsBegun() == 0)
-            toolkit::fireAndForget(_load());
-    });
+    ScreenFrame frame = setUpScreenFrame(this, QStringLiteral("Laporan Absensi Guru"), [this] { reload(); });
     m_states = frame.states;
     m_refresh = frame.refreshAction;
     // The selection switch, the month picker, then the reload.
@@ -219,9 +220,12 @@ KurikulumTeacherAttendanceReportScreen::KurikulumTeacherAttendanceReportScreen(Q
     connect(m_selectAction, &QToolButton::clicked, this, [this] { _toggleSelectMode(); });
     m_monthAction = addMonthAction(m_refresh);
     addPrintButton();
+    startMonthLoads(m_states, m_refresh);
+    m_loads->disableWhileLoading(m_selectAction);
+    // Not while an edit or the collective dialog is under way: they read the month again themselves.
     RealtimeService::current().addListener(this, [this] {
-        if (!m_loading && !m_busy)
-            toolkit::fireAndForget(_load());
+        if (!m_busy)
+            reload();
     });
     render();
 }
@@ -312,7 +316,7 @@ QCoro::Task<> KurikulumTeacherAttendanceReportScreen::_editCell(teacher_grid::Te
     QPushButton* clear = nullptr;
     if (hasRecord) {
         clear = gridDialogButton(QStringLiteral("Kosongkan"), QStringLiteral("clearButton"),
-                                 QStringLiteral("color: #C62828;"));
+                                 QStringLiteral("color: %1;").arg(material::kRed800.name()));
         clear->setFlat(true);
         actions->addWidget(clear);
     }
@@ -383,7 +387,7 @@ QCoro::Task<> KurikulumTeacherAttendanceReportScreen::_editCell(teacher_grid::Te
 
 void KurikulumTeacherAttendanceReportScreen::_toggleSelectMode()
 {
-    if (m_loading)
+    if (isLoading())
         return;
     m_selecting = !m_selecting;
     m_selected.clear();
@@ -611,16 +615,14 @@ QCoro::Task<> KurikulumTeacherAttendanceReportScreen::_printPdf()
 
 void KurikulumTeacherAttendanceReportScreen::render()
 {
-    m_refresh->setEnabled(!m_loading);
-    m_selectAction->setEnabled(!m_loading);
     m_selectAction->setToolTip(m_selecting ? QStringLiteral("Batal pilih")
                                            : QStringLiteral("Pilih guru (izin/sakit kolektif)"));
     m_monthAction->setEnabled(!m_selecting);
-    if (m_loading) {
-        showLoadingView(m_states);
+    if (isLoading()) {
+        showLoadingView();
         return;
     }
-    showPageView(m_states, buildPage());
+    showPageView(buildPage());
 }
 
 QWidget* KurikulumTeacherAttendanceReportScreen::buildPage()
@@ -715,14 +717,14 @@ QWidget* KurikulumTeacherAttendanceReportScreen::_buildTable(const QList<teacher
             box->setProperty("teacherId", row.teacherId);
             box->setChecked(selected);
             box->setFixedSize(36, 40);
-            box->setStyleSheet(QStringLiteral("QCheckBox { padding-left: 9px; %1 }").arg(kGridCellBorderSheet));
+            box->setStyleSheet(QStringLiteral("QCheckBox { padding-left: 9px; %1 }").arg(gridCellBorderSheet()));
             const QString id = row.teacherId;
             connect(box, &QCheckBox::toggled, this, [this, id](bool on) { _toggleSelectRow(id, on); });
             grid->addWidget(box, r, col++);
         } else {
             grid->addWidget(gridCellLabel(QString::number(r), 36), r, col++);
         }
-        auto* name = new GridNameCell(selected ? QColor(0xED, 0xE7, 0xF6) : QColor(Qt::white));
+        auto* name = new GridNameCell(selected ? material::kDeepPurple50 : QColor(Qt::white));
         name->setObjectName(QStringLiteral("nameCell"));
         name->setProperty("teacherId", row.teacherId);
         name->setFixedSize(150, 40);
@@ -828,9 +830,9 @@ QWidget* KurikulumTeacherAttendanceReportScreen::_buildSelectionBar(const QList<
         const TeacherStatusLook& s = teacherStatus(QString::fromLatin1(bulk.key));
         auto* b = gridDialogButton(QString::fromLatin1(bulk.label), QStringLiteral("bulk_") + s.key,
                                    QStringLiteral("QPushButton { color: %1; border: 1px solid %1; border-radius: 8px; "
-                                                  "padding: 6px 8px; } QPushButton:disabled { color: #BDBDBD; "
-                                                  "border-color: #E0E0E0; }")
-                                       .arg(s.color.name()));
+                                                  "padding: 6px 8px; } QPushButton:disabled { color: %2; "
+                                                  "border-color: %3; }")
+                                       .arg(s.color.name(), material::kGrey400.name(), material::kGrey300.name()));
         b->setIcon(toolkit::iconIcon(*s.icon, s.color, material::kGrey400, 16));
         b->setEnabled(!m_selected.isEmpty());
         const QString key = s.key;

@@ -7,9 +7,9 @@
 // clears that teacher's day (never a "cuti" day); in selection mode ticked teachers are marked
 // with one status over a range of days, their leave days skipped. "Cetak PDF" prints the month.
 //
-// It reloads after the first frame, on refresh, after a month pick and on the change notifier
-// (not while a load, an edit or a collective dialog runs). Loads are numbered and only the newest
-// one shows.
+// It reloads after the first frame, on refresh, after a month pick and on the change notifier (not
+// while an edit or the collective dialog is under way: they read the month again themselves), one
+// load at a time: a reload asked for during a load runs once after it (see `TeacherMonthScreen`).
 #include "models/teacher_attendance_model.h"
 #include "models/user_model.h"
 #include "screens/kurikulum/teacher_attendance_grid.h"

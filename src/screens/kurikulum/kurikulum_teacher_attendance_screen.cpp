@@ -7,19 +7,19 @@
 #include "helpers/snackbar_helper.h"
 #include "models/teacher_leave_model.h"
 #include "providers/auth_provider.h"
-#include "screens/shared/teacher_attendance/latest_read.h"
 #include "screens/shared/teacher_attendance/teacher_status_table.h"
 #include "screens/shared/widgets/teacher_section_header.h"
 #include "widgets/dashboard_widgets.h"
 #include "widgets/elided_label.h"
+#include "widgets/frame_states.h"
 #include "widgets/icon_view.h"
 #include "widgets/initial_avatar.h"
+#include "widgets/load_cycle.h"
 #include "widgets/styled_label.h"
 
 #include "platform/clock.h"
 #include "platform/services.h"
 #include "supabase/supabase_client.h"
-#include "toolkit/first_frame.h"
 #include "toolkit/material_colors.h"
 #include "toolkit/providers.h"
 #include "toolkit/widgets/app_bar.h"
@@ -98,7 +98,7 @@ QWidget* roleColourLegend(const QStringList& roles)
 // the timetable, the duty role's holders and the roster side by side, then the approved leave (the
 // day goes on without it when it cannot be read). The rows of teachers on leave are shown "cuti"
 // with the reason's label; the write of it is started, not awaited and its failure not reported
-// (the next load tries again), and not started at all by a load that was overtaken.
+// (the next load tries again), and not started at all for a date no longer shown.
 QCoro::Task<TeacherDaySheet> readCoordinatorDay(KurikulumService service, PiketService piket, QDateTime date,
                                                 std::function<bool()> current)
 {
@@ -152,13 +152,13 @@ KurikulumTeacherAttendanceScreen::KurikulumTeacherAttendanceScreen(QWidget* pare
     , m_date(platform::Services::clock().now())
 {
     setObjectName(QStringLiteral("kurikulumTeacherAttendanceScreen"));
-    m_frame =
-        std::make_unique<DashboardFrame>(this, QStringLiteral("Absensi Guru"), QStringLiteral("refreshButton"), [this] {
-            if (!m_loading)
-                toolkit::fireAndForget(_load());
-        });
     // Calendar, refresh, reset.
-    addSheetCalendarAction(this, m_frame->refreshAction(), [this] { toolkit::fireAndForget(_pickDate()); });
+    SheetFrame sheet = startSheetFrame(
+        this, QStringLiteral("Absensi Guru"), [this] { toolkit::fireAndForget(_pickDate()); },
+        [this] { return _load(); }, [this] { render(); });
+    m_frame = std::move(sheet.frame);
+    m_states = std::move(sheet.states);
+    m_loads = sheet.loads;
     m_resetAction = appBar()->addAction(toolkit::Icon("restart_alt"), QStringLiteral("Reset Kehadiran"));
     m_resetAction->setObjectName(QStringLiteral("resetButton"));
     connect(m_resetAction, &QToolButton::clicked, this, [this] { toolkit::fireAndForget(_resetAll()); });
@@ -167,38 +167,30 @@ KurikulumTeacherAttendanceScreen::KurikulumTeacherAttendanceScreen(QWidget* pare
     m_generateButton->setObjectName(QStringLiteral("generateButton"));
     connect(m_generateButton, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_generate()); });
     setFloatingActionButton(m_generateButton);
+    m_loads->disableWhileLoading(m_generateButton);
     render();
-    QPointer<KurikulumTeacherAttendanceScreen> self(this);
-    toolkit::afterFirstFrame(this, [self] {
-        if (self)
-            toolkit::fireAndForget(self->_load());
-    });
 }
 
 KurikulumTeacherAttendanceScreen::~KurikulumTeacherAttendanceScreen() = default;
+
+bool KurikulumTeacherAttendanceScreen::isLoading() const { return m_loads->isPending(); }
 
 // ---- Loading ------------------------------------------------------------------------------------
 
 QCoro::Task<> KurikulumTeacherAttendanceScreen::_load()
 {
     QPointer<KurikulumTeacherAttendanceScreen> self(this);
-    const int ticket = m_loads.begin();
-    m_loading = true;
-    render();
-    const std::function<bool()> current = [self, ticket] { return self && self->m_loads.isCurrent(ticket); };
-    std::optional<TeacherDaySheet> day =
-        co_await readLatest(this, current, readCoordinatorDay(*m_service, *m_piketService, m_date, current), [this] {
-            m_loading = false;
-            render();
-        });
-    if (!day)
+    const QDateTime date = m_date;
+    // A day picked meanwhile has its own load queued: this one writes no "cuti" and is dropped.
+    const std::function<bool()> current = [self, date] { return self && self->m_date == date; };
+    auto day = co_await m_loads->read(readCoordinatorDay(*m_service, *m_piketService, date, current));
+    if (!day || !current())
         co_return;
     m_sheet = std::move(*day);
     m_partialSet.clear();
     for (const TeacherAttendanceModel& row : m_sheet.rows)
         if (row.status == QLatin1String("hadir_tidak_lengkap"))
             m_partialSet.insert(row.teacherId);
-    m_loading = false;
     render();
 }
 
@@ -211,14 +203,14 @@ QCoro::Task<> KurikulumTeacherAttendanceScreen::_pickDate()
     // The rows of the day before are gone at once: nothing may write them any more.
     m_sheet = TeacherDaySheet();
     m_partialSet.clear();
-    co_await _load();
+    m_loads->reload();
 }
 
 // ---- Changes by the user ------------------------------------------------------------------------
 
 bool KurikulumTeacherAttendanceScreen::isShownRow(const TeacherAttendanceModel& row) const
 {
-    return !m_loading && row.date.date() == m_date.date()
+    return !m_loads->isLoading() && row.date.date() == m_date.date()
            && std::any_of(m_sheet.rows.begin(), m_sheet.rows.end(), [&](const auto& r) { return r.id == row.id; });
 }
 
@@ -268,7 +260,7 @@ QCoro::Task<> KurikulumTeacherAttendanceScreen::writeThenLoad(QCoro::Task<> writ
         m_busy = false;
         if (!success.isEmpty())
             SnackBarHelper::success(this, success);
-        co_await _load();
+        m_loads->reload();
     } catch (const std::exception& e) {
         if (!self)
             co_return;
@@ -300,7 +292,7 @@ QCoro::Task<> KurikulumTeacherAttendanceScreen::_saveHt(TeacherAttendanceModel r
 QCoro::Task<> KurikulumTeacherAttendanceScreen::_generate()
 {
     const std::optional<UserModel> user = toolkit::read<AuthProvider>().user();
-    if (!user || m_loading)
+    if (!user || m_loads->isLoading())
         co_return;
     QPointer<KurikulumTeacherAttendanceScreen> self(this);
     try {
@@ -309,7 +301,7 @@ QCoro::Task<> KurikulumTeacherAttendanceScreen::_generate()
             co_return;
         SnackBarHelper::success(this,
                                 QString::number(created) + QStringLiteral(" lembar absensi dibuat (default Hadir)"));
-        co_await _load();
+        m_loads->reload();
     } catch (const std::exception& e) {
         if (self)
             SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
@@ -325,7 +317,7 @@ QCoro::Task<> KurikulumTeacherAttendanceScreen::_resetAll()
                                                                    "Hadir. Lanjutkan?"),
                                          .confirmText = QStringLiteral("Reset"),
                                          .destructive = true});
-    if (!self || !yes || m_busy || m_loading)
+    if (!self || !yes || m_busy || m_loads->isLoading())
         co_return;
     std::vector<QCoro::Task<>> writes;
     for (const TeacherAttendanceModel& row : m_sheet.rows)
@@ -338,15 +330,16 @@ QCoro::Task<> KurikulumTeacherAttendanceScreen::_resetAll()
 
 void KurikulumTeacherAttendanceScreen::render()
 {
-    m_frame->refreshAction()->setEnabled(!m_loading);
-    m_generateButton->setEnabled(!m_loading);
     m_resetAction->setVisible(!m_sheet.rows.isEmpty());
     m_resetAction->setEnabled(!m_busy);
-    if (m_loading) {
-        m_frame->showLoading();
+    // While a load runs the frame shows its indicator; after a failure, the failure.
+    if (m_loads->isPending() || m_states->showsError())
         return;
-    }
-    m_frame->showPage(buildPage());
+    // A day without rows has nothing loaded to keep over a failure.
+    if (m_sheet.rows.isEmpty())
+        m_states->showEmpty(buildPage());
+    else
+        m_states->showPage(buildPage());
 }
 
 QWidget* KurikulumTeacherAttendanceScreen::buildPage()
@@ -497,8 +490,8 @@ QWidget* KurikulumTeacherAttendanceScreen::buildClassSelector(const TeacherAtten
         auto* save = new QPushButton(QStringLiteral("Simpan"));
         save->setObjectName(QStringLiteral("saveHtButton"));
         save->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 6px; "
-                                           "padding: 4px 12px; } QPushButton:disabled { background: #E0E0E0; }")
-                                .arg(partialColor().name()));
+                                           "padding: 4px 12px; } QPushButton:disabled { background: %2; }")
+                                .arg(partialColor().name(), material::kGrey300.name()));
         save->setEnabled(!selected.isEmpty());
         connect(save, &QPushButton::clicked, this, [this, row] { toolkit::fireAndForget(_saveHt(row)); });
         head->addWidget(save);

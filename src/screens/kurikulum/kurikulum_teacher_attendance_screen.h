@@ -7,9 +7,12 @@
 // belongs to one teacher at a time (choosing it for another takes it from the first). "Generate"
 // creates the shown day's missing rows, the reset writes every row but "cuti" back to "hadir".
 //
-// It reloads after the first frame, on refresh, after a date change and after every write; it does
-// not listen to the change notifier. Loads are numbered: only the newest one shows, and a load
-// overtaken by a newer one writes no "cuti". A write acts only on rows of the day shown.
+// It reloads after the first frame, on refresh (and F5), after a date change and after every write;
+// it does not listen to the change notifier. One load runs at a time (a reload asked for meanwhile
+// runs once after it); a result read for a date no longer shown is dropped and writes no "cuti". A
+// write acts only on rows of the day shown. A failed load is the notice "Gagal: " over the rows
+// shown; with none shown (the first load, a day just picked) its reason with "Coba Lagi", never
+// "Belum ada absensi. Klik Generate.".
 #include "models/teacher_attendance_model.h"
 #include "screens/shared/teacher_attendance/teacher_day_sheet.h"
 #include "services/kurikulum_service.h"
@@ -29,6 +32,8 @@
 #include <memory>
 
 class DashboardFrame;
+class FrameStates;
+class LoadCycle;
 namespace toolkit {
 class FloatingActionButton;
 class IconButton;
@@ -40,7 +45,7 @@ public:
     explicit KurikulumTeacherAttendanceScreen(QWidget* parent = nullptr);
     ~KurikulumTeacherAttendanceScreen() override;
 
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const;
     bool isBusy() const { return m_busy; }
     const QDateTime& shownDate() const { return m_date; }
     const QList<TeacherAttendanceModel>& rows() const { return m_sheet.rows; }
@@ -65,7 +70,7 @@ private:
     QWidget* buildPage();
     QWidget* _buildTeacherRow(const TeacherAttendanceModel& row, int number);
     QWidget* buildClassSelector(const TeacherAttendanceModel& row);
-    // Runs a write with the busy flag set, then the success notice (when given) and a load; a
+    // Runs a write with the busy flag set, then the success notice (when given) and a reload; a
     // failure shows "Gagal: " and the failure.
     QCoro::Task<> writeThenLoad(QCoro::Task<> write, QString success = QString());
     // Whether `row` is still one of the rows of the day shown (and no load replaces them).
@@ -74,11 +79,11 @@ private:
     std::unique_ptr<KurikulumService> m_service;
     std::unique_ptr<PiketService> m_piketService;
     std::unique_ptr<DashboardFrame> m_frame;
+    std::unique_ptr<FrameStates> m_states;
+    LoadCycle* m_loads = nullptr;
     toolkit::IconButton* m_resetAction = nullptr;
     toolkit::FloatingActionButton* m_generateButton = nullptr;
-    toolkit::LoadCounter m_loads;
     QDateTime m_date;
-    bool m_loading = true;
     bool m_busy = false;
     TeacherDaySheet m_sheet;
     QSet<QString> m_partialSet;

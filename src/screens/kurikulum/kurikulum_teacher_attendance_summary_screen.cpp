@@ -6,7 +6,6 @@
 #include "helpers/format_helpers.h"
 #include "helpers/snackbar_helper.h"
 #include "screens/kurikulum/teacher_month_report.h"
-#include "screens/shared/teacher_attendance/latest_read.h"
 #include "screens/shared/teacher_attendance/teacher_day_sheet.h"
 #include "screens/shared/teacher_attendance/teacher_status_table.h"
 #include "services/pdf_report_service.h"
@@ -78,13 +77,13 @@ KurikulumTeacherAttendanceSummaryScreen::KurikulumTeacherAttendanceSummaryScreen
     : TeacherMonthScreen(parent)
 {
     setObjectName(QStringLiteral("kurikulumTeacherAttendanceSummaryScreen"));
-    ScreenFrame frame =
-        setUpScreenFrame(this, QStringLiteral("Rekap Absensi Guru"), [this] { toolkit::fireAndForget(_load()); });
+    ScreenFrame frame = setUpScreenFrame(this, QStringLiteral("Rekap Absensi Guru"), [this] { reload(); });
     m_states = frame.states;
     m_refresh = frame.refreshAction;
     // Calendar, then refresh.
     addMonthAction(m_refresh);
     addPrintButton();
+    startMonthLoads(m_states, m_refresh);
     render();
 }
 
@@ -92,7 +91,7 @@ KurikulumTeacherAttendanceSummaryScreen::~KurikulumTeacherAttendanceSummaryScree
 
 QList<teacher_grid::TeacherRow> KurikulumTeacherAttendanceSummaryScreen::_buildRows() const
 {
-    return m_loading ? QList<teacher_grid::TeacherRow>{} : teacher_grid::buildRows(m_records, m_teachers, false);
+    return isLoading() ? QList<teacher_grid::TeacherRow>{} : teacher_grid::buildRows(m_records, m_teachers, false);
 }
 
 QList<QVariantMap> KurikulumTeacherAttendanceSummaryScreen::_buildPdfData(const QList<teacher_grid::TeacherRow>& rows)
@@ -126,12 +125,11 @@ QCoro::Task<> KurikulumTeacherAttendanceSummaryScreen::_printPdf()
 
 void KurikulumTeacherAttendanceSummaryScreen::render()
 {
-    m_refresh->setEnabled(!m_loading);
-    if (m_loading) {
-        showLoadingView(m_states);
+    if (isLoading()) {
+        showLoadingView();
         return;
     }
-    showPageView(m_states, buildPage());
+    showPageView(buildPage());
 }
 
 QWidget* KurikulumTeacherAttendanceSummaryScreen::buildPage()

@@ -3,8 +3,8 @@
 // staff with their days absent, sick, excused, partly present and on leave as stored in
 // `teacher_attendance` (approved leave counts once a "cuti" row is stored), the month's totals with
 // the attendance percentage, and the month printed as "Rekap Absensi Guru". It only reads; it
-// loads after the first frame, on refresh and after a month pick (only the newest load shows) and
-// does not listen to the change notifier.
+// loads after the first frame, on refresh and after a month pick, one load at a time (see
+// `TeacherMonthScreen`), and does not listen to the change notifier.
 #include "models/teacher_attendance_model.h"
 #include "models/user_model.h"
 #include "screens/kurikulum/teacher_attendance_grid.h"

@@ -5,13 +5,14 @@
 #include "helpers/format_helpers.h"
 #include "helpers/snackbar_helper.h"
 #include "screens/kurikulum/teacher_month_report.h"
-#include "screens/shared/teacher_attendance/latest_read.h"
 #include "screens/shared/teacher_attendance/teacher_day_sheet.h"
 #include "screens/shared/teacher_attendance/teacher_status_table.h"
 #include "services/pdf_report_service.h"
 #include "widgets/dashboard_widgets.h"
+#include "widgets/frame_states.h"
 #include "widgets/icon_view.h"
 #include "widgets/initial_avatar.h"
+#include "widgets/load_cycle.h"
 #include "widgets/styled_label.h"
 
 #include "platform/clock.h"
@@ -123,26 +124,21 @@ KurikulumTeacherRecapScreen::KurikulumTeacherRecapScreen(QWidget* parent) : Teac
 {
     setObjectName(QStringLiteral("kurikulumTeacherRecapScreen"));
     m_frame = std::make_unique<DashboardFrame>(this, QStringLiteral("Rekap Absensi Guru"),
-                                               QStringLiteral("refreshButton"), [this] {
-                                                   if (!m_loading)
-                                                       toolkit::fireAndForget(_load());
-                                               });
+                                               QStringLiteral("refreshButton"), [this] { reload(); });
+    m_states = std::make_unique<FrameStates>(m_frame.get());
     // Calendar, then refresh.
     addMonthAction(m_frame->refreshAction());
     addPrintButton();
+    startMonthLoads(m_states.get(), m_frame->refreshAction());
     render();
-    QPointer<KurikulumTeacherRecapScreen> self(this);
-    toolkit::afterFirstFrame(this, [self] {
-        if (self)
-            toolkit::fireAndForget(self->_load());
-    });
+    m_loads->loadAfterFirstFrame();
 }
 
 KurikulumTeacherRecapScreen::~KurikulumTeacherRecapScreen() = default;
 
 QList<teacher_grid::RecapGroup> KurikulumTeacherRecapScreen::_groupByTeacher() const
 {
-    return m_loading ? QList<teacher_grid::RecapGroup>{} : teacher_grid::recapGroups(m_records, m_teachers);
+    return isLoading() ? QList<teacher_grid::RecapGroup>{} : teacher_grid::recapGroups(m_records, m_teachers);
 }
 
 QList<teacher_grid::RecapGroup> KurikulumTeacherRecapScreen::cardOrder() const
@@ -161,7 +157,7 @@ QCoro::Task<> KurikulumTeacherRecapScreen::_printPdf()
     if (!co_await rereadForPrint())
         co_return;
     const QList<teacher_grid::RecapGroup> groups = _groupByTeacher();
-    if (m_loading || groups.isEmpty())
+    if (isLoading() || groups.isEmpty())
         co_return;
     PdfReportService reports;
     co_await printMonthReport(
@@ -171,13 +167,16 @@ QCoro::Task<> KurikulumTeacherRecapScreen::_printPdf()
 
 void KurikulumTeacherRecapScreen::render()
 {
-    m_frame->refreshAction()->setEnabled(!m_loading);
-    if (m_loading) {
+    // While a load runs the frame shows its indicator; after a failure, the failure.
+    if (isLoading() || m_states->showsError()) {
         m_print->hide();
-        m_frame->showLoading();
         return;
     }
-    m_frame->showPage(buildPage());
+    // A month with nothing read has nothing to keep over a failure.
+    if (hasMonth())
+        m_states->showPage(buildPage());
+    else
+        m_states->showEmpty(buildPage());
 }
 
 QWidget* KurikulumTeacherRecapScreen::buildPage()

@@ -2,8 +2,8 @@
 // "/kurikulum/teacher-recap" ("Rekap Absensi Guru", drawer "Rekap Per Guru"): one card per member
 // of staff with the month's counts per status and, expanded, the notes behind them; the month's
 // totals and attendance percentage; and the recap printed. It only reads; it loads after the
-// first frame, on refresh and after a month pick (only the newest load shows) and does not listen
-// to the change notifier.
+// first frame, on refresh and after a month pick, one load at a time (see `TeacherMonthScreen`),
+// and does not listen to the change notifier.
 #include "models/teacher_attendance_model.h"
 #include "models/user_model.h"
 #include "screens/kurikulum/teacher_attendance_grid.h"
@@ -19,6 +19,7 @@
 #include <memory>
 
 class DashboardFrame;
+class FrameStates;
 namespace toolkit {
 class FloatingActionButton;
 } // namespace toolkit
@@ -41,5 +42,6 @@ private:
     QWidget* teacherTile(const teacher_grid::RecapGroup& group);
 
     std::unique_ptr<DashboardFrame> m_frame;
+    std::unique_ptr<FrameStates> m_states;
     QSet<QString> m_expanded;
 };

@@ -3,10 +3,11 @@
 #include "helpers/failure_text.h"
 #include "helpers/format_helpers.h"
 #include "helpers/snackbar_helper.h"
-#include "screens/shared/teacher_attendance/latest_read.h"
 #include "screens/shared/teacher_attendance/teacher_day_sheet.h"
 #include "services/pdf_report_service.h"
 #include "widgets/icon_view.h"
+#include "widgets/load_cycle.h"
+#include "widgets/load_error_view.h"
 #include "widgets/styled_label.h"
 
 #include "platform/clock.h"
@@ -96,6 +97,39 @@ QWidget* monthFooter(const QString& name, int teachers, const QList<QWidget*>& i
     return footer;
 }
 
+void MonthPageStates::replacePage(QWidget* page)
+{
+    if (m_page) {
+        m_states->removeWidget(m_page);
+        m_page->deleteLater();
+    }
+    m_page = page;
+    m_states->addWidget(page);
+    m_states->setCurrentWidget(page);
+}
+
+void MonthPageStates::showPage(QWidget* page, bool loaded)
+{
+    m_state = loaded ? State::Content : State::Empty;
+    replacePage(page);
+}
+
+void MonthPageStates::showLoading()
+{
+    m_state = State::Loading;
+    m_states->setCurrentIndex(0);
+}
+
+void MonthPageStates::showError(const QString& text)
+{
+    m_state = State::Error;
+    auto* view = new LoadErrorView;
+    view->setText(text);
+    if (m_retry)
+        view->setRetry([this] { m_retry(); });
+    replacePage(view);
+}
+
 TeacherMonthScreen::TeacherMonthScreen(QWidget* parent)
     : toolkit::Scaffold(parent)
     , m_service(std::make_unique<KurikulumService>(supabase::SupabaseClient::instance()))
@@ -105,6 +139,36 @@ TeacherMonthScreen::TeacherMonthScreen(QWidget* parent)
 }
 
 TeacherMonthScreen::~TeacherMonthScreen() = default;
+
+bool TeacherMonthScreen::isLoading() const { return !m_loads || m_loads->isPending(); }
+
+int TeacherMonthScreen::loadsBegun() const { return m_loads ? m_loads->loadsBegun() : 0; }
+
+void TeacherMonthScreen::startMonthLoads(LoadView* view, QWidget* refresh)
+{
+    m_loads = new LoadCycle(
+        this, view, [this] { return _load(); }, [this] { render(); });
+    m_loads->setOnFailure(LoadCycle::OnFailure::Notice, QStringLiteral("Gagal: "));
+    m_loads->setRetryWhenNothingShown(true);
+    m_loads->setLoadingHidesCards(true);
+    m_loads->disableWhileLoading(refresh);
+    connect(m_loads, &LoadCycle::loadingChanged, this, [this](bool loading) {
+        if (loading && m_print)
+            m_print->hide();
+    });
+}
+
+void TeacherMonthScreen::startMonthLoads(QStackedLayout* states, QWidget* refresh)
+{
+    m_pageStates = std::make_unique<MonthPageStates>(states);
+    startMonthLoads(m_pageStates.get(), refresh);
+}
+
+void TeacherMonthScreen::reload()
+{
+    if (m_loads)
+        m_loads->reload();
+}
 
 QCoro::Task<KurikulumService::TeacherMonth> TeacherMonthScreen::readMonth(KurikulumService service, QDate month)
 {
@@ -122,21 +186,14 @@ toolkit::IconButton* TeacherMonthScreen::addMonthAction(toolkit::IconButton* ref
 
 QCoro::Task<> TeacherMonthScreen::_load()
 {
-    const int ticket = m_loads.begin();
-    ++m_loadsBegun;
-    m_loading = true;
-    render();
-    std::optional<KurikulumService::TeacherMonth> month = co_await readLatest(
-        this, [this, ticket] { return m_loads.isCurrent(ticket); }, readMonth(*m_service, m_month),
-        [this] {
-            m_loading = false;
-            render();
-        });
-    if (!month)
+    const QDate month = m_month;
+    auto read = co_await m_loads->read(readMonth(*m_service, month));
+    // A month picked meanwhile has its own load queued.
+    if (!read || month != m_month)
         co_return;
-    m_records = std::move(month->records);
-    m_teachers = std::move(month->teachers);
-    m_loading = false;
+    m_records = std::move(read->records);
+    m_teachers = std::move(read->teachers);
+    m_monthRead = true;
     render();
 }
 
@@ -148,8 +205,14 @@ QCoro::Task<> TeacherMonthScreen::_pickMonth()
     const std::optional<QDate> month = co_await pickReportMonth(this, m_month);
     if (!self || !month)
         co_return;
+    if (*month != m_month) {
+        // The lists of the month before are not this month's: nothing of them stays shown.
+        m_records.clear();
+        m_teachers.clear();
+        m_monthRead = false;
+    }
     m_month = *month;
-    co_await _load();
+    reload();
 }
 
 void TeacherMonthScreen::addPrintButton()
@@ -180,19 +243,18 @@ QCoro::Task<bool> TeacherMonthScreen::rereadForPrint()
     co_return bool(self);
 }
 
-void TeacherMonthScreen::showLoadingView(QStackedLayout* states)
+void TeacherMonthScreen::showLoadingView()
 {
     m_print->hide();
-    states->setCurrentIndex(0);
+    if (!m_pageStates->showsError())
+        m_pageStates->showLoading();
 }
 
-void TeacherMonthScreen::showPageView(QStackedLayout* states, QWidget* page)
+void TeacherMonthScreen::showPageView(QWidget* page)
 {
-    if (m_page) {
-        states->removeWidget(m_page);
-        m_page->deleteLater();
+    if (m_pageStates->showsError()) {
+        page->deleteLater();
+        return;
     }
-    m_page = page;
-    states->addWidget(page);
-    states->setCurrentWidget(page);
+    m_pageStates->showPage(page, m_monthRead);
 }

@@ -9,6 +9,7 @@
 #include "services/kurikulum_service.h"
 #include "toolkit/async.h"
 #include "toolkit/widgets/scaffold.h"
+#include "widgets/load_view.h"
 #include "widgets/styled_label.h"
 
 #include <QByteArray>
@@ -18,9 +19,11 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
+class LoadCycle;
 class QLabel;
 class QVBoxLayout;
 class QWidget;
@@ -53,26 +56,68 @@ QString attendancePercentText(int percent);
 // then `items`.
 QWidget* monthFooter(const QString& name, int teachers, const QList<QWidget*>& items);
 
+// The load states of a month page in a screen's stacked body views (`setUpScreenFrame`, the
+// loading indicator first): the loading indicator, the page drawn (or the page of a month with
+// nothing loaded), or a failed load with its text and "Coba Lagi".
+class MonthPageStates : public LoadView {
+public:
+    explicit MonthPageStates(QStackedLayout* states) : m_states(states) {}
+
+    // `page` in place of the page before; `loaded` whether it shows a month read (not the page of
+    // nothing read yet).
+    void showPage(QWidget* page, bool loaded);
+    bool showsError() const { return m_state == State::Error; }
+
+    void showLoading() override;
+    void showError(const QString& text) override;
+    void setRetry(std::function<void()> retry) override { m_retry = std::move(retry); }
+    bool showsContent() const override { return m_state == State::Content; }
+    bool showsNothing() const override { return m_state == State::Loading || m_state == State::Empty; }
+
+private:
+    enum class State { Loading, Error, Empty, Content };
+    void replacePage(QWidget* page);
+
+    QStackedLayout* m_states;
+    QPointer<QWidget> m_page;
+    std::function<void()> m_retry;
+    State m_state = State::Loading;
+};
+
 // A monthly teacher attendance screen (the grid, the summary, the recap): the month shown (this
-// month at first), its records and the staff list, and their load. A load shows the loading state,
-// reads the month (readMonth) and draws it; only the newest load shows, and a failure of it
-// leaves the lists as they were with "Gagal: " and the failure's text. The month action picks
-// another month and loads it.
+// month at first), its records and the staff list, and their load cycle. Every load shows the
+// loading state, reads the month (readMonth) and draws it, one at a time (a reload asked for
+// meanwhile runs once after it; a month picked meanwhile drops the result read before). A failed
+// load leaves the lists as they were with the notice "Gagal: " and the failure's text; with no
+// month shown yet, its reason with "Coba Lagi", never "Tidak ada data absensi". The month action
+// picks another month and loads it.
 class TeacherMonthScreen : public toolkit::Scaffold {
     Q_OBJECT
 public:
     ~TeacherMonthScreen() override;
 
-    bool isLoading() const { return m_loading; }
+    // A load runs, or none has ended yet.
+    bool isLoading() const;
     const QDate& selectedMonth() const { return m_month; }
-    int loadsBegun() const { return m_loadsBegun; }
+    int loadsBegun() const;
 
     QCoro::Task<> _load();
+    // Asks for a load (the refresh action, F5, the retry, change feeds).
+    void reload();
     QCoro::Task<> _pickMonth();
     virtual QCoro::Task<> _printPdf() = 0;
 
 protected:
     explicit TeacherMonthScreen(QWidget* parent);
+
+    // Starts the load cycle over `view` (the screen's body states); `refresh` is off while a load
+    // runs, and the print button hides while one runs. The screen's frame runs the first load after
+    // the first frame through reload().
+    void startMonthLoads(LoadView* view, QWidget* refresh);
+    // The same over the stacked body views that showLoadingView and showPageView draw in.
+    void startMonthLoads(QStackedLayout* states, QWidget* refresh);
+    // Whether the lists hold a month read (staff or records): what a failed load leaves showing.
+    bool hasMonth() const { return m_monthRead; }
 
     // A load's read; the month and the staff list side by side unless the screen says more.
     virtual QCoro::Task<KurikulumService::TeacherMonth> readMonth(KurikulumService service, QDate month);
@@ -86,20 +131,20 @@ protected:
     // Reads the shown month again before printing; on failure the lists stay as they are. False
     // when the screen closed meanwhile.
     QCoro::Task<bool> rereadForPrint();
-    // The body's loading indicator (the first view of `states`), the print button hidden.
-    void showLoadingView(QStackedLayout* states);
-    // `page` in `states` in place of the page before.
-    void showPageView(QStackedLayout* states, QWidget* page);
+    // The body's loading indicator (the first of the stacked views), the print button hidden; a
+    // failed load stays shown until the next load begins.
+    void showLoadingView();
+    // `page` in the stacked views in place of the page before (unless a failed load is shown).
+    void showPageView(QWidget* page);
 
     std::unique_ptr<KurikulumService> m_service;
     QDate m_month;
-    bool m_loading = true;
     QList<TeacherAttendanceModel> m_records;
     QList<UserModel> m_teachers;
     toolkit::FloatingActionButton* m_print = nullptr;
+    LoadCycle* m_loads = nullptr;
 
 private:
-    QPointer<QWidget> m_page;
-    toolkit::LoadCounter m_loads;
-    int m_loadsBegun = 0;
+    std::unique_ptr<MonthPageStates> m_pageStates; // the states of showPageView's stack
+    bool m_monthRead = false;
 };

@@ -6,14 +6,15 @@
 #include "helpers/snackbar_helper.h"
 #include "providers/auth_provider.h"
 #include "screens/piket/piket_date_row.h"
-#include "screens/shared/teacher_attendance/latest_read.h"
 #include "screens/shared/teacher_attendance/teacher_day_sheet.h"
 #include "screens/shared/teacher_attendance/teacher_status_table.h"
 #include "screens/shared/widgets/no_piket_schedule_panel.h"
 #include "services/realtime_service.h"
 #include "widgets/dashboard_widgets.h"
+#include "widgets/frame_states.h"
 #include "widgets/icon_view.h"
 #include "widgets/initial_avatar.h"
+#include "widgets/load_cycle.h"
 #include "widgets/page_swap.h"
 #include "widgets/search_field.h"
 #include "widgets/styled_label.h"
@@ -22,7 +23,6 @@
 #include "platform/services.h"
 #include "supabase/supabase_client.h"
 #include "toolkit/async.h"
-#include "toolkit/first_frame.h"
 #include "toolkit/material_colors.h"
 #include "toolkit/providers.h"
 #include "toolkit/widgets/app_bar.h"
@@ -31,7 +31,6 @@
 #include "toolkit/widgets/icons.h"
 #include "toolkit/widgets/pickers.h"
 
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLayoutItem>
@@ -54,26 +53,20 @@ PiketAbsentTeacherScreen::PiketAbsentTeacherScreen(QWidget* parent)
     , m_date(platform::Services::clock().now())
 {
     setObjectName(QStringLiteral("piketAbsentTeacherScreen"));
-    m_frame = std::make_unique<DashboardFrame>(this, QStringLiteral("Guru Tidak Hadir"),
-                                               QStringLiteral("refreshButton"), [this] {
-                                                   if (!m_loading)
-                                                       toolkit::fireAndForget(_load());
-                                               });
     // Calendar, then refresh.
-    addSheetCalendarAction(this, m_frame->refreshAction(), [this] { toolkit::fireAndForget(_pickDate()); });
-    RealtimeService::current().addListener(this, [this] {
-        if (!m_loading)
-            toolkit::fireAndForget(_load());
-    });
+    SheetFrame sheet = startSheetFrame(
+        this, QStringLiteral("Guru Tidak Hadir"), [this] { toolkit::fireAndForget(_pickDate()); },
+        [this] { return _load(); }, [this] { render(); });
+    m_frame = std::move(sheet.frame);
+    m_states = std::move(sheet.states);
+    m_loads = sheet.loads;
+    RealtimeService::current().addListener(this, [this] { m_loads->reload(); });
     render();
-    QPointer<PiketAbsentTeacherScreen> self(this);
-    toolkit::afterFirstFrame(this, [self] {
-        if (self)
-            toolkit::fireAndForget(self->_load());
-    });
 }
 
 PiketAbsentTeacherScreen::~PiketAbsentTeacherScreen() = default;
+
+bool PiketAbsentTeacherScreen::isLoading() const { return m_loads->isPending(); }
 
 QString PiketAbsentTeacherScreen::lessonTime(const QString& time)
 {
@@ -94,46 +87,44 @@ QList<AbsentTeacher> PiketAbsentTeacherScreen::filteredItems() const
 
 // ---- Loading ------------------------------------------------------------------------------------
 
+namespace {
+
+// The chosen day as the officer sees it: the roster test, then the day's lessons and absences.
+struct AbsentDay {
+    bool onRoster = false;
+    bool hasSchedules = true;
+    QList<AbsentTeacher> teachers;
+};
+
+QCoro::Task<AbsentDay> readAbsentDay(PiketService service, std::optional<QString> userId, QDateTime date)
+{
+    AbsentDay day;
+    if (!userId)
+        co_return day;
+    day.onRoster = co_await service.isUserScheduledForPiket(*userId, date);
+    if (day.onRoster) {
+        day.hasSchedules = co_await service.hasSchedulesForDate(date);
+        day.teachers = co_await service.getAbsentGuruMapelClasses(date);
+    }
+    co_return day;
+}
+
+} // namespace
+
 QCoro::Task<> PiketAbsentTeacherScreen::_load()
 {
-    const int number = ++m_loadNumber;
-    m_loading = true;
-    render();
+    const QDateTime date = m_date;
     const std::optional<UserModel> user = toolkit::read<AuthProvider>().user();
-    if (!user) {
-        m_loading = false;
-        m_onRoster = false;
-        render();
-        co_return;
-    }
-    struct Day {
-        bool onRoster = false;
-        bool hasSchedules = true;
-        QList<AbsentTeacher> teachers;
-    };
-    std::optional<Day> day = co_await readLatest(
-        this, [this, number] { return number == m_loadNumber; },
-        [](PiketService service, QString userId, QDateTime date) -> QCoro::Task<Day> {
-            Day day;
-            day.onRoster = co_await service.isUserScheduledForPiket(userId, date);
-            if (day.onRoster) {
-                day.hasSchedules = co_await service.hasSchedulesForDate(date);
-                day.teachers = co_await service.getAbsentGuruMapelClasses(date);
-            }
-            co_return day;
-        }(*m_service, user->id, m_date),
-        [this] {
-            m_loading = false;
-            render();
-        });
-    if (!day)
+    auto day =
+        co_await m_loads->read(readAbsentDay(*m_service, user ? std::optional<QString>(user->id) : std::nullopt, date));
+    // A day picked meanwhile has its own load queued.
+    if (!day || date != m_date)
         co_return;
     m_onRoster = day->onRoster;
     if (day->onRoster) {
         m_hasSchedules = day->hasSchedules;
         m_teachers = std::move(day->teachers);
     }
-    m_loading = false;
     render();
 }
 
@@ -147,19 +138,21 @@ QCoro::Task<> PiketAbsentTeacherScreen::_pickDate()
     if (chosen == m_date)
         co_return;
     m_date = chosen;
-    co_await _load();
+    m_loads->reload();
 }
 
 // ---- Drawing ------------------------------------------------------------------------------------
 
 void PiketAbsentTeacherScreen::render()
 {
-    m_frame->refreshAction()->setEnabled(!m_loading);
-    if (m_loading) {
-        m_frame->showLoading();
+    // While a load runs the frame shows its indicator; after a failure, the failure.
+    if (m_loads->isPending() || m_states->showsError())
         return;
-    }
-    m_frame->showPage(m_onRoster ? buildPage() : noPiketSchedulePanel(NoScheduleDay::ChosenDate));
+    // A day off the roster shows the panel: nothing loaded to keep over a failure.
+    if (m_onRoster)
+        m_states->showPage(buildPage());
+    else
+        m_states->showEmpty(noPiketSchedulePanel(NoScheduleDay::ChosenDate));
 }
 
 QWidget* PiketAbsentTeacherScreen::buildPage()
@@ -228,30 +221,10 @@ void PiketAbsentTeacherScreen::renderResults()
             for (const TeacherLesson& l : t.classes)
                 classes.insert(l.className);
         }
-        auto* summary = new toolkit::Card;
-        summary->setObjectName(QStringLiteral("daySummary"));
-        auto* row = new QHBoxLayout(summary);
-        row->setContentsMargins(12, 10, 12, 10);
-        const struct {
-            const char* name;
-            const char* label;
-            int value;
-        } tiles[] = {{"summaryGuru", "Guru", int(passing.size())},
-                     {"summaryJam", "Jam", lessons},
-                     {"summaryKelas", "Kelas", int(classes.size())}};
-        for (const auto& tile : tiles) {
-            auto* cell = new QVBoxLayout;
-            QLabel* value = styledLabel(QString::number(tile.value), toolkit::TextStyle::TitleLarge,
-                                        QString::fromLatin1(tile.name));
-            value->setAlignment(Qt::AlignHCenter);
-            cell->addWidget(value);
-            QLabel* label = styledLabel(QString::fromLatin1(tile.label), toolkit::TextStyle::LabelSmall);
-            label->setAlignment(Qt::AlignHCenter);
-            toolkit::setSecondaryText(label);
-            cell->addWidget(label);
-            row->addLayout(cell, 1);
-        }
-        column->addWidget(summary);
+        column->addWidget(
+            sheetFiguresCard(QStringLiteral("daySummary"), {{"summaryGuru", "Guru", int(passing.size())},
+                                                            {"summaryJam", "Jam", lessons},
+                                                            {"summaryKelas", "Kelas", int(classes.size())}}));
         for (const AbsentTeacher& t : passing)
             column->addWidget(buildTeacherCard(t));
         return;
@@ -307,10 +280,7 @@ QWidget* PiketAbsentTeacherScreen::buildTeacherCard(const AbsentTeacher& teacher
         toolkit::setSecondaryText(note);
         column->addWidget(note);
     }
-    auto* rule = new QFrame;
-    rule->setFrameShape(QFrame::HLine);
-    rule->setStyleSheet(QStringLiteral("color: #E0E0E0;"));
-    column->addWidget(rule);
+    column->addWidget(sheetRule());
     column->addWidget(styledLabel(QStringLiteral("Jadwal mengajar hari ini • %1 jam").arg(teacher.classes.size()),
                                   toolkit::TextStyle::LabelMedium, QStringLiteral("lessonCount"),
                                   AppTheme::light().colorScheme.primary));
@@ -319,7 +289,8 @@ QWidget* PiketAbsentTeacherScreen::buildTeacherCard(const AbsentTeacher& teacher
         QLabel* tag = styledLabel(QStringLiteral("Jam %1").arg(l.jam), toolkit::TextStyle::LabelSmall,
                                   QStringLiteral("lessonTag"));
         tag->setStyleSheet(tag->styleSheet()
-                           + QStringLiteral("background: #EDE7F6; padding: 2px 6px; border-radius: 6px;"));
+                           + QStringLiteral("background: %1; padding: 2px 6px; border-radius: 6px;")
+                                 .arg(material::kDeepPurple50.name()));
         row->addWidget(tag);
         row->addWidget(styledLabel(l.className + QStringLiteral(" — ") + l.subject, toolkit::TextStyle::BodySmall,
                                    QStringLiteral("lessonText")),

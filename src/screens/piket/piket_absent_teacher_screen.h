@@ -3,8 +3,11 @@
 // "cuti") with their lessons of that weekday, inside the back guard. Only a user on the roster of
 // the date's weekday sees the list; everybody else sees the "Tidak Ada Jadwal Piket" panel. A
 // search by name narrows the list and the day's summary (teachers, lessons, classes). It reloads on
-// its refresh button, the pull-down, a picked date (1 January 2020 to today) and the master-data
-// notifier (not while a load runs); loads are numbered and only the newest one started is shown.
+// its refresh button (and F5), the pull-down, a picked date (1 January 2020 to today) and the
+// master-data notifier, one load at a time: a reload asked for meanwhile runs once after it, and a
+// result read for a date no longer chosen is dropped. Every load shows the loading view until it
+// ends. A failed load is a notice over the page shown; with nothing shown yet (the first load, or
+// after a day off the roster) its reason with "Coba Lagi", never the panel of a day off the roster.
 #include "services/piket_service.h"
 #include "toolkit/widgets/scaffold.h"
 
@@ -16,6 +19,8 @@
 #include <memory>
 
 class DashboardFrame;
+class FrameStates;
+class LoadCycle;
 class QVBoxLayout;
 class QWidget;
 
@@ -25,7 +30,7 @@ public:
     explicit PiketAbsentTeacherScreen(QWidget* parent = nullptr);
     ~PiketAbsentTeacherScreen() override;
 
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const;
     bool isOnRoster() const { return m_onRoster; }
     const QDateTime& selectedDate() const { return m_date; }
     // The absent teachers that pass the search.
@@ -44,11 +49,11 @@ private:
 
     std::unique_ptr<PiketService> m_service;
     std::unique_ptr<DashboardFrame> m_frame;
+    std::unique_ptr<FrameStates> m_states;
+    LoadCycle* m_loads = nullptr;
     QDateTime m_date;
-    bool m_loading = true;
     bool m_onRoster = false;
     bool m_hasSchedules = true;
-    int m_loadNumber = 0;
     QList<AbsentTeacher> m_teachers;
     QString m_search;
     QPointer<QWidget> m_results;

@@ -1,17 +1,19 @@
 #include "screens/piket/piket_live_schedule_screen.h"
 
 #include "config/theme.h"
-#include "helpers/failure_text.h"
+#include "screens/shared/teacher_attendance/teacher_day_sheet.h"
 #include "screens/shared/teacher_attendance/teacher_status_table.h"
 #include "services/realtime_service.h"
 #include "widgets/dashboard_widgets.h"
+#include "widgets/frame_states.h"
 #include "widgets/icon_view.h"
+#include "widgets/load_cycle.h"
+#include "widgets/load_error_view.h"
 #include "widgets/styled_label.h"
 
 #include "supabase/supabase_client.h"
 #include "toolkit/async.h"
 #include "toolkit/material_colors.h"
-#include "toolkit/widgets/button.h"
 #include "toolkit/widgets/card.h"
 #include "toolkit/widgets/icon_button.h"
 #include "toolkit/widgets/icons.h"
@@ -19,7 +21,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
+#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -89,6 +91,14 @@ QWidget* iconLine(toolkit::Icon icon, const QColor& color, QLabel* text)
     return line;
 }
 
+// The board's load states: the error view stays, as the board does, while the next load runs (the
+// timer retries every 30 seconds), so neither blinks to the loading view after the first load.
+class LiveBoardStates : public FrameStates {
+public:
+    using FrameStates::FrameStates;
+    bool showsContent() const override { return FrameStates::showsContent() || showsError(); }
+};
+
 // The entry's teacher is in: no attendance row (or an activity, which carries no status) or a
 // status that begins with "hadir".
 bool isHeld(const LiveClassEntry& entry)
@@ -104,81 +114,71 @@ PiketLiveScheduleScreen::PiketLiveScheduleScreen(QWidget* parent)
 {
     setObjectName(QStringLiteral("piketLiveScheduleScreen"));
     m_frame = std::make_unique<DashboardFrame>(this, QStringLiteral("Jadwal Aktif"), QStringLiteral("refreshButton"),
-                                               [this] { toolkit::fireAndForget(_load()); });
+                                               [this] { m_loads->reload(); });
+    m_states = std::make_unique<LiveBoardStates>(m_frame.get());
+    m_loads = new LoadCycle(
+        this, m_states.get(), [this] { return _load(); }, [this] { render(); });
+    m_loads->setErrorPrefix(QStringLiteral("Gagal memuat jadwal: "));
+    // The refresh button is off only until the first load has ended: later loads run behind the
+    // board, and a press meanwhile runs one more after them.
+    m_frame->refreshAction()->setEnabled(false);
+    connect(m_loads, &LoadCycle::loadingChanged, this,
+            [this] { m_frame->refreshAction()->setEnabled(m_loads->loadsEnded() > 0); });
     // The timer belongs to the screen: it stops when the screen closes.
     m_timer = new QTimer(this);
     m_timer->setObjectName(QStringLiteral("refreshTimer"));
     m_timer->setInterval(kRefreshMs);
-    connect(m_timer, &QTimer::timeout, this, [this] { toolkit::fireAndForget(_load()); });
+    connect(m_timer, &QTimer::timeout, m_loads, &LoadCycle::reload);
     m_timer->start();
     RealtimeService::current().addListener(this, [this] {
-        if (!m_loading)
-            toolkit::fireAndForget(_load());
+        if (m_loads->loadsEnded() > 0)
+            m_loads->reload();
     });
-    render();
-    toolkit::fireAndForget(_load());
+    m_loads->loadAfterFirstFrame();
 }
 
 PiketLiveScheduleScreen::~PiketLiveScheduleScreen() = default;
 
-QCoro::Task<> PiketLiveScheduleScreen::_load()
+bool PiketLiveScheduleScreen::isLoading() const { return m_loads->isPending(); }
+
+int PiketLiveScheduleScreen::loadsBegun() const { return m_loads->loadsBegun(); }
+
+std::optional<QString> PiketLiveScheduleScreen::error() const
 {
-    QPointer<PiketLiveScheduleScreen> self(this);
-    const int number = ++m_loadNumber;
-    PiketService service = *m_service;
+    const auto* view =
+        m_states->showsError() ? qobject_cast<const LoadErrorView*>(m_frame->scroll()->widget()) : nullptr;
+    return view ? std::optional<QString>(view->text()) : std::nullopt;
+}
+
+namespace {
+
+// The period running now and what every class does in it, one read after the other.
+struct LiveBoard {
     std::optional<CurrentPeriod> period;
     QList<LiveClassEntry> entries;
-    std::optional<QString> failure;
-    try {
-        period = co_await service.getCurrentPeriodInfo();
-        entries = co_await service.getAllClassesCurrentPeriodInfo();
-    } catch (const std::exception& e) {
-        failure = failureText(e);
-    }
-    if (!self || number != m_loadNumber)
+};
+
+QCoro::Task<LiveBoard> readLiveBoard(PiketService service)
+{
+    LiveBoard board;
+    board.period = co_await service.getCurrentPeriodInfo();
+    board.entries = co_await service.getAllClassesCurrentPeriodInfo();
+    co_return board;
+}
+
+} // namespace
+
+QCoro::Task<> PiketLiveScheduleScreen::_load()
+{
+    auto board = co_await m_loads->read(readLiveBoard(*m_service));
+    if (!board)
         co_return;
-    m_loading = false;
-    if (failure) {
-        m_error = QStringLiteral("Gagal memuat jadwal: ") + *failure;
-    } else {
-        m_error.reset();
-        m_period = period;
-        m_entries = entries;
-    }
+    m_period = std::move(board->period);
+    m_entries = std::move(board->entries);
     render();
 }
 
-void PiketLiveScheduleScreen::render()
-{
-    m_frame->refreshAction()->setEnabled(!m_loading);
-    if (m_loading) {
-        m_frame->showLoading();
-        return;
-    }
-    m_frame->showPage(m_error ? buildError() : buildPage());
-}
-
-QWidget* PiketLiveScheduleScreen::buildError()
-{
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("errorView"));
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(32, 96, 32, 32);
-    column->setSpacing(12);
-    const QColor error = AppTheme::light().colorScheme.error;
-    column->addWidget(new IconView(toolkit::Icon("error_outline"), 56, error), 0, Qt::AlignHCenter);
-    QLabel* text = styledLabel(*m_error, toolkit::TextStyle::BodyMedium, QStringLiteral("errorText"), error);
-    text->setAlignment(Qt::AlignHCenter);
-    text->setWordWrap(true);
-    column->addWidget(text);
-    auto* retry = new toolkit::FilledButton(QStringLiteral("Coba Lagi"));
-    retry->setObjectName(QStringLiteral("retryButton"));
-    retry->setIcon(toolkit::iconIcon(toolkit::Icon("refresh"), Qt::white));
-    connect(retry, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_load()); });
-    column->addWidget(retry, 0, Qt::AlignHCenter);
-    column->addStretch(1);
-    return page;
-}
+void PiketLiveScheduleScreen::render() { m_states->showPage(buildPage()); }
 
 QWidget* PiketLiveScheduleScreen::buildPage()
 {
@@ -277,28 +277,9 @@ QWidget* PiketLiveScheduleScreen::buildStats()
     for (const LiveClassEntry& e : m_entries)
         active += e.hasSchedule && isHeld(e);
     const int all = int(m_entries.size());
-    auto* bar = new toolkit::Card;
-    bar->setObjectName(QStringLiteral("statsBar"));
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(12, 10, 12, 10);
-    const struct {
-        const char* name;
-        const char* label;
-        int value;
-    } figures[] = {{"statKelas", "Kelas", all}, {"statAktif", "Aktif", active}, {"statKosong", "Kosong", all - active}};
-    for (const auto& f : figures) {
-        auto* cell = new QVBoxLayout;
-        QLabel* value =
-            styledLabel(QString::number(f.value), toolkit::TextStyle::TitleLarge, QString::fromLatin1(f.name));
-        value->setAlignment(Qt::AlignHCenter);
-        cell->addWidget(value);
-        QLabel* label = styledLabel(QString::fromLatin1(f.label), toolkit::TextStyle::LabelSmall);
-        label->setAlignment(Qt::AlignHCenter);
-        toolkit::setSecondaryText(label);
-        cell->addWidget(label);
-        row->addLayout(cell, 1);
-    }
-    return bar;
+    return sheetFiguresCard(
+        QStringLiteral("statsBar"),
+        {{"statKelas", "Kelas", all}, {"statAktif", "Aktif", active}, {"statKosong", "Kosong", all - active}});
 }
 
 QWidget* PiketLiveScheduleScreen::buildGrid(const QList<LiveClassEntry>& entries)

@@ -2,10 +2,12 @@
 // "/piket/live-schedule": the period board, inside the back guard and without a roster gate. The
 // banner names the school-wide period running now (Western Indonesian Time); under it every class
 // of grades 7 to 12 shows its own running lesson or activity, its teacher and the teacher's status
-// of the day. It reloads every 30 seconds, on the master-data notifier (once the first load has
-// ended), the refresh button, the pull-down and the error view's retry; loads are numbered and only
-// the newest one started is shown. A failed load shows the error view until a load succeeds. The
-// timer stops when the screen closes.
+// of the day. The first load runs after the first frame; it reloads every 30 seconds, on the
+// master-data notifier (once the first load has ended), the refresh button (and F5), the pull-down
+// and the error view's retry, one load at a time (a reload asked for meanwhile runs once after it);
+// after the first load the board stays in place while a reload runs. A failed load shows the error
+// view ("Gagal memuat jadwal: " and "Coba Lagi") until a load succeeds. The timer stops when the
+// screen closes.
 #include "services/piket_service.h"
 #include "toolkit/widgets/scaffold.h"
 
@@ -16,6 +18,8 @@
 #include <optional>
 
 class DashboardFrame;
+class FrameStates;
+class LoadCycle;
 class QTimer;
 class QWidget;
 
@@ -27,19 +31,19 @@ public:
     explicit PiketLiveScheduleScreen(QWidget* parent = nullptr);
     ~PiketLiveScheduleScreen() override;
 
-    bool isLoading() const { return m_loading; }
-    const std::optional<QString>& error() const { return m_error; }
+    bool isLoading() const;
+    // The text of the failed load shown, none while the board (or the loading view) shows.
+    std::optional<QString> error() const;
     const QList<LiveClassEntry>& entries() const { return m_entries; }
     QTimer* refreshTimer() const { return m_timer; }
     // Loads begun so far.
-    int loadsBegun() const { return m_loadNumber; }
+    int loadsBegun() const;
 
     QCoro::Task<> _load();
 
 private:
     void render();
     QWidget* buildPage();
-    QWidget* buildError();
     QWidget* buildBanner();
     QWidget* buildNoPeriod();
     QWidget* buildStats();
@@ -48,10 +52,9 @@ private:
 
     std::unique_ptr<PiketService> m_service;
     std::unique_ptr<DashboardFrame> m_frame;
+    std::unique_ptr<FrameStates> m_states;
+    LoadCycle* m_loads = nullptr;
     QTimer* m_timer = nullptr;
-    bool m_loading = true;
-    int m_loadNumber = 0;
-    std::optional<QString> m_error;
     std::optional<CurrentPeriod> m_period;
     QList<LiveClassEntry> m_entries;
 };

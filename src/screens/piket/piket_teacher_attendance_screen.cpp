@@ -8,12 +8,13 @@
 #include "models/teacher_leave_model.h"
 #include "providers/auth_provider.h"
 #include "screens/piket/piket_teacher_attendance_parts.h"
-#include "screens/shared/teacher_attendance/latest_read.h"
 #include "screens/shared/widgets/no_piket_schedule_panel.h"
 #include "screens/shared/widgets/teacher_section_header.h"
 #include "services/realtime_service.h"
 #include "widgets/dashboard_widgets.h"
+#include "widgets/frame_states.h"
 #include "widgets/icon_view.h"
+#include "widgets/load_cycle.h"
 #include "widgets/page_swap.h"
 #include "widgets/search_field.h"
 #include "widgets/styled_label.h"
@@ -22,7 +23,6 @@
 #include "platform/services.h"
 #include "supabase/supabase_client.h"
 #include "toolkit/dialogs.h"
-#include "toolkit/first_frame.h"
 #include "toolkit/providers.h"
 #include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/chip.h"
@@ -56,19 +56,22 @@ QLabel* dutyCentredGrey(const QString& text, const QString& name)
     return label;
 }
 
-// The day as the duty sheet reads it, for an officer on the roster of the date's weekday: the
-// holders of the duty role, the roster, whether the weekday has a roster or lessons, the lessons,
-// the rows (the missing ones created first on a day with schedules) and the approved leave. The
-// rows of teachers on leave are written "cuti" ("Otomatis: <reason>") and read again, as is
-// today's sheet; a load that was overtaken writes nothing.
+// The day as the duty sheet reads it, for an officer on the roster of the date's weekday (nobody
+// signed in is on none): the holders of the duty role, the roster, whether the weekday has a
+// roster or lessons, the lessons, the rows (the missing ones created first on a day with
+// schedules) and the approved leave. The rows of teachers on leave are written "cuti" ("Otomatis:
+// <reason>") and read again, as is today's sheet; a load for a date no longer chosen writes
+// nothing.
 QCoro::Task<PiketTeacherAttendanceScreen::DutyDay> readDutyDay(PiketService service, KurikulumService kurikulum,
-                                                               QString userId, QDateTime date,
+                                                               std::optional<QString> userId, QDateTime date,
                                                                std::function<bool()> current,
                                                                std::function<void()> onDuty)
 {
     const bool today = date.date() == platform::Services::clock().currentDate();
     PiketTeacherAttendanceScreen::DutyDay day;
-    day.onDuty = co_await service.isUserScheduledForPiket(userId, date);
+    if (!userId)
+        co_return day;
+    day.onDuty = co_await service.isUserScheduledForPiket(*userId, date);
     if (!day.onDuty || !current())
         co_return day;
     onDuty();
@@ -81,7 +84,7 @@ QCoro::Task<PiketTeacherAttendanceScreen::DutyDay> readDutyDay(PiketService serv
     if (!current())
         co_return day;
     if (day.hasSchedules && toolkit::read<AuthProvider>().user()) {
-        co_await service.generateTeacherAttendance(date, userId);
+        co_await service.generateTeacherAttendance(date, *userId);
         sheet.rows = co_await service.getTeacherAttendance(date);
     }
     TeacherDayLeave leave = co_await readTeacherDayLeave(kurikulum, date);
@@ -95,7 +98,7 @@ QCoro::Task<PiketTeacherAttendanceScreen::DutyDay> readDutyDay(PiketService serv
                                                 QStringLiteral("Otomatis: ")
                                                     + TeacherLeaveModel::reasonLabel(leave.reasons.value(row.teacherId))
                                                           .value_or(QStringLiteral("Cuti")),
-                                                QStringLiteral("cuti"), row.teacherId, userId));
+                                                QStringLiteral("cuti"), row.teacherId, *userId));
     const bool wrote = !leaveWrites.empty();
     co_await toolkit::whenAll(std::move(leaveWrites));
     if ((today && day.hasSchedules) || wrote)
@@ -115,27 +118,33 @@ PiketTeacherAttendanceScreen::PiketTeacherAttendanceScreen(QWidget* parent)
     , m_date(platform::Services::clock().now())
 {
     setObjectName(QStringLiteral("piketTeacherAttendanceScreen"));
-    m_frame =
-        std::make_unique<DashboardFrame>(this, QStringLiteral("Absensi Guru"), QStringLiteral("refreshButton"), [this] {
-            if (!m_loading)
-                toolkit::fireAndForget(_load());
-        });
     // Calendar, regenerate, refresh: the frame's refresh stays last.
-    addSheetCalendarAction(this, m_frame->refreshAction(), [this] { toolkit::fireAndForget(_pickDate()); });
+    SheetFrame sheet = startSheetFrame(
+        this, QStringLiteral("Absensi Guru"), [this] { toolkit::fireAndForget(_pickDate()); },
+        [this] { return _load(); }, [this] { render(); });
+    m_frame = std::move(sheet.frame);
+    m_states = std::move(sheet.states);
+    m_loads = sheet.loads;
     m_regenerate = appBar()->insertAction(m_frame->refreshAction(), toolkit::Icon("playlist_add_check"),
                                           QStringLiteral("Generate ulang (lengkapi baris yang kurang)"));
     m_regenerate->setObjectName(QStringLiteral("regenerateButton"));
     connect(m_regenerate, &QToolButton::clicked, this, [this] { toolkit::fireAndForget(_regenerate()); });
+    // A load that begins or ends turns the regenerate button and the floating actions on or off.
+    connect(m_loads, &LoadCycle::loadingChanged, this, [this] { renderActions(); });
     RealtimeService::current().addListener(this, [this] { _onMasterDataChanged(); });
     render();
-    QPointer<PiketTeacherAttendanceScreen> self(this);
-    toolkit::afterFirstFrame(this, [self] {
-        if (self)
-            toolkit::fireAndForget(self->_load());
-    });
 }
 
 PiketTeacherAttendanceScreen::~PiketTeacherAttendanceScreen() = default;
+
+bool PiketTeacherAttendanceScreen::isLoading() const { return m_loads->isPending() || m_generating; }
+
+int PiketTeacherAttendanceScreen::loadsBegun() const { return m_loads->loadsBegun(); }
+
+bool PiketTeacherAttendanceScreen::sheetShown() const
+{
+    return m_onDuty && m_rowsDate.isValid() && m_rowsDate == m_date.date();
+}
 
 QString PiketTeacherAttendanceScreen::currentStatus(const QString& teacherId) const
 {
@@ -150,31 +159,19 @@ QString PiketTeacherAttendanceScreen::currentStatus(const QString& teacherId) co
 QCoro::Task<> PiketTeacherAttendanceScreen::_load()
 {
     QPointer<PiketTeacherAttendanceScreen> self(this);
-    const int ticket = m_loads.begin();
-    ++m_loadsBegun;
-    m_loading = true;
-    render();
     const std::optional<UserModel> user = toolkit::read<AuthProvider>().user();
-    if (!user) {
-        m_loading = false;
-        m_onDuty = false;
-        render();
-        co_return;
-    }
     const QDateTime date = m_date;
     const bool today = date.date() == platform::Services::clock().currentDate();
-    const std::function<bool()> current = [self, ticket] { return self && self->m_loads.isCurrent(ticket); };
+    // A day picked meanwhile has its own load queued: this one writes nothing more.
+    const std::function<bool()> current = [self, date] { return self && self->m_date == date; };
     // Passing the duty check counts even when a later step of the load fails.
     const std::function<void()> onDuty = [self, current] {
         if (current())
             self->m_onDuty = true;
     };
-    std::optional<DutyDay> day = co_await readLatest(
-        this, current, readDutyDay(*m_service, *m_kurikulum, user->id, date, current, onDuty), [this] {
-            m_loading = false;
-            render();
-        });
-    if (!day)
+    auto day = co_await m_loads->read(readDutyDay(
+        *m_service, *m_kurikulum, user ? std::optional<QString>(user->id) : std::nullopt, date, current, onDuty));
+    if (!day || !current())
         co_return;
     m_onDuty = day->onDuty;
     if (day->onDuty) {
@@ -192,14 +189,13 @@ QCoro::Task<> PiketTeacherAttendanceScreen::_load()
                                         [](const auto& r) { return r.status != QLatin1String("hadir"); });
         }
     }
-    m_loading = false;
     render();
 }
 
 void PiketTeacherAttendanceScreen::_onMasterDataChanged()
 {
     if (!m_saving && m_changed.isEmpty())
-        toolkit::fireAndForget(_load());
+        m_loads->reload();
 }
 
 QCoro::Task<> PiketTeacherAttendanceScreen::_pickDate()
@@ -210,59 +206,45 @@ QCoro::Task<> PiketTeacherAttendanceScreen::_pickDate()
     m_date = QDateTime(*picked, QTime(0, 0));
     // The changes of the day before are dropped now: no save may write them to another day.
     m_changed.clear();
-    co_await _load();
+    m_loads->reload();
 }
 
-QCoro::Task<> PiketTeacherAttendanceScreen::_generate()
+QCoro::Task<> PiketTeacherAttendanceScreen::_generate() { co_await generateThenLoad(true); }
+
+QCoro::Task<> PiketTeacherAttendanceScreen::_regenerate() { co_await generateThenLoad(false); }
+
+QCoro::Task<> PiketTeacherAttendanceScreen::generateThenLoad(bool newSheet)
 {
     const std::optional<UserModel> user = toolkit::read<AuthProvider>().user();
     if (m_generating || !user)
         co_return;
     QPointer<PiketTeacherAttendanceScreen> self(this);
     m_generating = true;
-    m_loading = true;
-    render();
+    // A sheet being made: the loading view stands until the load after it has drawn the rows.
+    if (newSheet)
+        m_states->showLoading();
+    renderActions();
+    std::optional<QString> failure;
+    int created = 0;
     try {
-        const int created = co_await m_service->generateTeacherAttendance(m_date, user->id);
-        if (!self)
-            co_return;
-        SnackBarHelper::success(this, QStringLiteral("Lembar absensi dibuat (%1 guru).").arg(created));
-        co_await _load();
+        created = co_await m_service->generateTeacherAttendance(m_date, user->id);
     } catch (const std::exception& e) {
-        if (!self)
-            co_return;
-        m_loading = false;
-        SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
+        failure = failureText(e);
     }
     if (!self)
         co_return;
     m_generating = false;
-    render();
-}
-
-QCoro::Task<> PiketTeacherAttendanceScreen::_regenerate()
-{
-    const std::optional<UserModel> user = toolkit::read<AuthProvider>().user();
-    if (m_generating || !user)
+    if (failure) {
+        render();
+        SnackBarHelper::error(this, QStringLiteral("Gagal: ") + *failure);
         co_return;
-    QPointer<PiketTeacherAttendanceScreen> self(this);
-    m_generating = true;
-    render();
-    try {
-        const int created = co_await m_service->generateTeacherAttendance(m_date, user->id);
-        if (!self)
-            co_return;
+    }
+    if (newSheet)
+        SnackBarHelper::success(this, QStringLiteral("Lembar absensi dibuat (%1 guru).").arg(created));
+    else
         SnackBarHelper::success(this, created < 1 ? QStringLiteral("Absensi sudah lengkap, tidak ada yang ditambah.")
                                                   : QStringLiteral("Absensi dilengkapi (%1 baris baru).").arg(created));
-        co_await _load();
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
-    }
-    if (!self)
-        co_return;
-    m_generating = false;
-    render();
+    m_loads->reload();
 }
 
 // ---- Sections and counts ------------------------------------------------------------------------
@@ -291,7 +273,7 @@ QStringList PiketTeacherAttendanceScreen::_getTeacherClasses(const QString& teac
 
 QCoro::Task<> PiketTeacherAttendanceScreen::_onStatusChanged(QString teacherId, QString status)
 {
-    if (m_sheet.onLeave.contains(teacherId) || status == currentStatus(teacherId) || m_loading)
+    if (m_sheet.onLeave.contains(teacherId) || status == currentStatus(teacherId) || m_loads->isLoading())
         co_return;
     if (status == QLatin1String("hadir_tidak_lengkap")) {
         co_await _showClassHTSelector(teacherId);
@@ -317,7 +299,7 @@ QCoro::Task<> PiketTeacherAttendanceScreen::_showClassHTSelector(QString teacher
                                                           m_sheet.classHolders.classesOf(teacherId),
                                                           m_sheet.classHolders, teacherId);
     const int result = co_await toolkit::showDialog(this, dialog);
-    if (!self || result != QDialog::Accepted || day != m_rowsDate || m_loading)
+    if (!self || result != QDialog::Accepted || day != m_rowsDate || m_loads->isLoading())
         co_return;
     const QStringList chosen = dialog->selected();
     m_sheet.classHolders.dropTeacher(teacherId);
@@ -352,7 +334,7 @@ QCoro::Task<> PiketTeacherAttendanceScreen::_showNotesDialog(QString teacherId, 
     const QDate day = m_rowsDate;
     auto* dialog = new piket_teacher_sheet::NotesDialog(status, row->notes.value_or(QString()));
     const int result = co_await toolkit::showDialog(this, dialog);
-    if (!self || result != QDialog::Accepted || day != m_rowsDate || m_loading)
+    if (!self || result != QDialog::Accepted || day != m_rowsDate || m_loads->isLoading())
         co_return;
     const QString text = dialog->text();
     for (TeacherAttendanceModel& r : m_sheet.rows)
@@ -368,7 +350,7 @@ QCoro::Task<> PiketTeacherAttendanceScreen::_showNotesDialog(QString teacherId, 
 
 void PiketTeacherAttendanceScreen::_markAllHadir()
 {
-    if (!toolkit::read<AuthProvider>().user() || m_loading)
+    if (!toolkit::read<AuthProvider>().user() || m_loads->isLoading())
         return;
     for (const TeacherAttendanceModel& r : _displayItems()) {
         const QString status = currentStatus(r.teacherId);
@@ -395,13 +377,13 @@ QCoro::Task<> PiketTeacherAttendanceScreen::_confirmReset()
     if (!self || !yes)
         co_return;
     m_markAllUsed = false;
-    toolkit::fireAndForget(_load());
+    m_loads->reload();
 }
 
 QCoro::Task<> PiketTeacherAttendanceScreen::_save()
 {
     const std::optional<UserModel> user = toolkit::read<AuthProvider>().user();
-    if (!user || m_changed.isEmpty() || m_saving || m_loading)
+    if (!user || m_changed.isEmpty() || m_saving || m_loads->isLoading())
         co_return;
     QPointer<PiketTeacherAttendanceScreen> self(this);
     m_saving = true;
@@ -444,19 +426,25 @@ QCoro::Task<> PiketTeacherAttendanceScreen::_save()
 
 void PiketTeacherAttendanceScreen::render()
 {
-    m_frame->refreshAction()->setEnabled(!m_loading);
-    m_regenerate->setEnabled(!m_loading && m_onDuty && m_hasSchedules && !m_generating);
-    renderFloating();
-    if (m_loading) {
-        m_frame->showLoading();
+    renderActions();
+    // While a load runs the frame shows its indicator; after a failure, the failure.
+    if (m_loads->isPending() || m_states->showsError())
         return;
-    }
-    m_frame->showPage(m_onDuty ? buildPage() : noPiketSchedulePanel(NoScheduleDay::Today));
+    if (sheetShown())
+        m_states->showPage(buildPage());
+    else // nothing loaded for the chosen date to keep over a failure
+        m_states->showEmpty(m_onDuty ? new QWidget : noPiketSchedulePanel(NoScheduleDay::Today));
+}
+
+void PiketTeacherAttendanceScreen::renderActions()
+{
+    m_regenerate->setEnabled(!m_loads->isLoading() && m_onDuty && m_hasSchedules && !m_generating);
+    renderFloating();
 }
 
 void PiketTeacherAttendanceScreen::renderFloating()
 {
-    if (m_loading || !m_onDuty || m_sheet.rows.isEmpty()) {
+    if (m_loads->isLoading() || !sheetShown() || m_sheet.rows.isEmpty()) {
         setFloatingActions(nullptr);
         return;
     }

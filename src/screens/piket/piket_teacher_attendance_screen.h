@@ -7,10 +7,13 @@
 // adds notes (a long press), and writes every changed row with "Simpan (n)"; each write is one
 // `upsert_teacher_attendance` call.
 //
-// It reloads after the first frame, on refresh, after a date pick, a generation or a reset, and on
-// the change notifier while nothing is unsaved and no save runs. Loads are numbered and only the
-// newest one shows; picking another date drops the unsaved changes of the day before at once, and
-// a save writes the day its rows belong to.
+// It reloads after the first frame, on refresh (and F5), after a date pick, a generation or a
+// reset, and on the change notifier while nothing is unsaved and no save runs; one load at a time
+// (a reload asked for meanwhile runs once after it), and a result read for a date no longer chosen
+// is dropped. Picking another date drops the unsaved changes of the day before at once, and a save
+// writes the day its rows belong to. A failed load is the notice "Gagal: " over the sheet shown;
+// with no sheet of the chosen date shown (the first load, a day just picked), its reason with
+// "Coba Lagi", never the panel of a day off the roster nor an empty sheet.
 #include "models/teacher_attendance_model.h"
 #include "screens/shared/teacher_attendance/teacher_day_sheet.h"
 #include "services/kurikulum_service.h"
@@ -31,6 +34,8 @@
 #include <optional>
 
 class DashboardFrame;
+class FrameStates;
+class LoadCycle;
 namespace toolkit {
 class IconButton;
 } // namespace toolkit
@@ -49,14 +54,15 @@ public:
     explicit PiketTeacherAttendanceScreen(QWidget* parent = nullptr);
     ~PiketTeacherAttendanceScreen() override;
 
-    bool isLoading() const { return m_loading; }
+    // A load runs (or none has ended yet), or a generation.
+    bool isLoading() const;
     bool isSaving() const { return m_saving; }
     bool isOnDuty() const { return m_onDuty; }
     const QDateTime& selectedDate() const { return m_date; }
     const QList<TeacherAttendanceModel>& rows() const { return m_sheet.rows; }
     const QStringList& changedTeachers() const { return m_changed; }
     QString currentStatus(const QString& teacherId) const;
-    int loadsBegun() const { return m_loadsBegun; }
+    int loadsBegun() const;
 
     QCoro::Task<> _load();
     QCoro::Task<> _pickDate();
@@ -77,9 +83,15 @@ private:
     void _onMasterDataChanged();
     QCoro::Task<> _showClassHTSelector(QString teacherId);
     QStringList _getTeacherClasses(const QString& teacherId) const;
+    // Creates the date's missing rows ("Buat Lembar Absensi" when `newSheet`, else the app bar's
+    // regenerate), says how many, then reloads; a failure is "Gagal: " and its text.
+    QCoro::Task<> generateThenLoad(bool newSheet);
     void markChanged(const QString& teacherId);
 
+    // Whether the sheet shown belongs to the chosen date (a load of it has ended well).
+    bool sheetShown() const;
     void render();
+    void renderActions();
     QWidget* buildPage();
     void renderResults();
     void renderFloating();
@@ -87,12 +99,11 @@ private:
     std::unique_ptr<PiketService> m_service;
     std::unique_ptr<KurikulumService> m_kurikulum;
     std::unique_ptr<DashboardFrame> m_frame;
+    std::unique_ptr<FrameStates> m_states;
+    LoadCycle* m_loads = nullptr;
     toolkit::IconButton* m_regenerate = nullptr;
-    toolkit::LoadCounter m_loads;
-    int m_loadsBegun = 0;
     QDateTime m_date;
     QDate m_rowsDate; // the day the rows and the changes belong to
-    bool m_loading = true;
     bool m_generating = false;
     bool m_onDuty = false;
     bool m_hasSchedules = true;

@@ -7,8 +7,10 @@
 #include "screens/shared/teacher_attendance/teacher_status_table.h"
 #include "services/kurikulum_service.h"
 #include "widgets/dashboard_widgets.h"
+#include "widgets/frame_states.h"
 #include "widgets/icon_view.h"
 #include "widgets/initial_avatar.h"
+#include "widgets/load_cycle.h"
 #include "widgets/search_field.h"
 #include "widgets/styled_label.h"
 
@@ -142,6 +144,25 @@ toolkit::IconButton* addSheetCalendarAction(toolkit::Scaffold* screen, toolkit::
     return calendar;
 }
 
+SheetFrame startSheetFrame(toolkit::Scaffold* screen, const QString& title, std::function<void()> pick,
+                           std::function<QCoro::Task<>()> load, std::function<void()> render)
+{
+    SheetFrame sheet;
+    // The refresh asks the cycle made below, which lives as long as the screen.
+    auto cycle = std::make_shared<QPointer<LoadCycle>>();
+    sheet.frame = std::make_unique<DashboardFrame>(screen, title, QStringLiteral("refreshButton"), [cycle] {
+        if (*cycle)
+            (*cycle)->reload();
+    });
+    sheet.states = std::make_unique<FrameStates>(sheet.frame.get());
+    addSheetCalendarAction(screen, sheet.frame->refreshAction(), std::move(pick));
+    sheet.loads =
+        startFrameLoads(screen, sheet.states.get(), std::move(load), std::move(render), QStringLiteral("Gagal: "));
+    sheet.loads->disableWhileLoading(sheet.frame->refreshAction());
+    *cycle = sheet.loads;
+    return sheet;
+}
+
 QCoro::Task<std::optional<QDate>> pickSheetDate(QWidget* screen, QDate shown)
 {
     QPointer<QWidget> self(screen);
@@ -167,8 +188,29 @@ QWidget* sheetRule()
 {
     auto* rule = new QFrame;
     rule->setFrameShape(QFrame::HLine);
-    rule->setStyleSheet(QStringLiteral("color: #E0E0E0;"));
+    rule->setStyleSheet(QStringLiteral("color: %1;").arg(material::kGrey300.name()));
     return rule;
+}
+
+QWidget* sheetFiguresCard(const QString& cardName, std::initializer_list<SheetFigure> figures)
+{
+    auto* card = new toolkit::Card;
+    card->setObjectName(cardName);
+    auto* row = new QHBoxLayout(card);
+    row->setContentsMargins(12, 10, 12, 10);
+    for (const SheetFigure& figure : figures) {
+        auto* cell = new QVBoxLayout;
+        QLabel* value = styledLabel(QString::number(figure.value), toolkit::TextStyle::TitleLarge,
+                                    QString::fromLatin1(figure.name));
+        value->setAlignment(Qt::AlignHCenter);
+        cell->addWidget(value);
+        QLabel* label = styledLabel(QString::fromLatin1(figure.label), toolkit::TextStyle::LabelSmall);
+        label->setAlignment(Qt::AlignHCenter);
+        toolkit::setSecondaryText(label);
+        cell->addWidget(label);
+        row->addLayout(cell, 1);
+    }
+    return card;
 }
 
 void addTeacherLead(QHBoxLayout* line, const TeacherAttendanceModel& row, int number, int avatarSize)

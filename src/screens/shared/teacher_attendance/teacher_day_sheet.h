@@ -21,9 +21,14 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <initializer_list>
+#include <memory>
 #include <optional>
 
+class DashboardFrame;
+class FrameStates;
 class KurikulumService;
+class LoadCycle;
 class QHBoxLayout;
 class QLabel;
 class QObject;
@@ -85,6 +90,19 @@ QCoro::Task<TeacherDayLeave> readTeacherDayLeave(KurikulumService service, QDate
 // The sheet's calendar action ("calendarButton", "Pilih Tanggal"), before the screen's refresh.
 toolkit::IconButton* addSheetCalendarAction(toolkit::Scaffold* screen, toolkit::IconButton* refresh,
                                             std::function<void()> pick);
+
+// The frame of a day's screen and its load cycle: the title bar `title` with the calendar action
+// (running `pick`) before the refresh ("refreshButton", and F5), which is off while a load runs and
+// otherwise asks for a load; the frame's states; every load shows the loading view, a failure is
+// the notice "Gagal: " over the page shown or, with nothing shown, its reason with "Coba Lagi"; the
+// first load once the first frame is drawn.
+struct SheetFrame {
+    std::unique_ptr<DashboardFrame> frame;
+    std::unique_ptr<FrameStates> states;
+    LoadCycle* loads = nullptr;
+};
+SheetFrame startSheetFrame(toolkit::Scaffold* screen, const QString& title, std::function<void()> pick,
+                           std::function<QCoro::Task<>()> load, std::function<void()> render);
 // Asks for a day from 1 January 2020 to today, opening on `shown`; none when cancelled or when
 // `screen` closed meanwhile.
 QCoro::Task<std::optional<QDate>> pickSheetDate(QWidget* screen, QDate shown);
@@ -93,6 +111,15 @@ QCoro::Task<std::optional<QDate>> pickSheetDate(QWidget* screen, QDate shown);
 QHBoxLayout* sheetDateLine(const QDate& date, toolkit::Icon icon);
 // A thin grey rule across the page.
 QWidget* sheetRule();
+// One figure of a day's card of figures: its number ("name") over its label.
+struct SheetFigure {
+    const char* name;
+    const char* label;
+    int value;
+};
+// A card ("cardName") of `figures` side by side in equal shares, each its number over its label in
+// grey.
+QWidget* sheetFiguresCard(const QString& cardName, std::initializer_list<SheetFigure> figures);
 // A teacher row's start: the number within the section ("rowNumber", right-aligned) and the
 // initial ("?" without a name) in the colour of the teacher's role.
 void addTeacherLead(QHBoxLayout* line, const TeacherAttendanceModel& row, int number, int avatarSize);

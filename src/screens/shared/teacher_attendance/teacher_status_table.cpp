@@ -8,10 +8,10 @@ const QList<TeacherStatusLook>& teacherStatuses()
     static const QList<TeacherStatusLook> table{
         {QStringLiteral("hadir"), QStringLiteral("Hadir"), QStringLiteral("H"), kGreen800, kGreen100, kGreen50,
          toolkit::Icon("check")},
-        {QStringLiteral("hadir_tidak_lengkap"), QStringLiteral("HT"), QStringLiteral("HT"), kYellow800, rgb(0xFEF3C7),
+        {QStringLiteral("hadir_tidak_lengkap"), QStringLiteral("HT"), QStringLiteral("HT"), kYellow800, kAmber75,
          kAmber50, toolkit::Icon("hourglass_bottom")},
-        {QStringLiteral("libur"), QStringLiteral("Libur"), QStringLiteral("L"), kBlueGrey500, rgb(0xCFD8DC),
-         rgb(0xECEFF1), std::nullopt},
+        {QStringLiteral("libur"), QStringLiteral("Libur"), QStringLiteral("L"), kBlueGrey500, kBlueGrey100, kBlueGrey50,
+         std::nullopt},
         {QStringLiteral("absen"), QStringLiteral("Absen"), QStringLiteral("A"), kRed800, kRed100, kRed50,
          toolkit::Icon("close")},
         {QStringLiteral("sakit"), QStringLiteral("Sakit"), QStringLiteral("S"), kOrange900, kOrange100, kOrange50,

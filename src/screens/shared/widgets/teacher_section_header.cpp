@@ -11,11 +11,11 @@
 const QList<TeacherSectionLook>& teacherSections()
 {
     static const QList<TeacherSectionLook> table{
-        {TeacherSection::guruMapel, QStringLiteral("Guru Mapel"), QColor(0xEF6C00), toolkit::Icon("school")},
-        {TeacherSection::musrif, QStringLiteral("Musrif"), QColor(0x00897B), toolkit::Icon("supervisor_account")},
-        {TeacherSection::tenagaKependidikan, QStringLiteral("Tenaga Kependidikan"), QColor(0x546E7A),
+        {TeacherSection::guruMapel, QStringLiteral("Guru Mapel"), material::kOrange800, toolkit::Icon("school")},
+        {TeacherSection::musrif, QStringLiteral("Musrif"), material::kTeal600, toolkit::Icon("supervisor_account")},
+        {TeacherSection::tenagaKependidikan, QStringLiteral("Tenaga Kependidikan"), material::kBlueGrey600,
          toolkit::Icon("badge")},
-        {TeacherSection::petugasPiket, QStringLiteral("Petugas Piket"), QColor(0xF44336), toolkit::Icon("how_to_reg")},
+        {TeacherSection::petugasPiket, QStringLiteral("Petugas Piket"), material::kRed500, toolkit::Icon("how_to_reg")},
     };
     return table;
 }
