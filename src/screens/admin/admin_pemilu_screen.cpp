@@ -7,6 +7,7 @@
 #include "services/admin_service.h"
 #include "services/pdf_report_service.h"
 #include "widgets/app_drawer.h"
+#include "widgets/badge.h"
 #include "widgets/dashboard_widgets.h"
 #include "widgets/load_cycle.h"
 #include "widgets/page_states.h"
@@ -164,19 +165,6 @@ QLabel* pemiluNote(const QString& text, const QString& name)
     toolkit::setSecondaryText(label);
     label->setWordWrap(true);
     return label;
-}
-
-// A small circle with the extra name's position.
-QLabel* pemiluBadge(int number)
-{
-    QLabel* badge = styledLabel(QString::number(number), toolkit::TextStyle::LabelMedium,
-                                QStringLiteral("extraNameNumber"), AppTheme::primary());
-    badge->setAlignment(Qt::AlignCenter);
-    badge->setFixedSize(26, 26);
-    badge->setStyleSheet(badge->styleSheet()
-                         + QStringLiteral("background: %1; border-radius: 13px;")
-                               .arg(dashboardCssColor(material::withAlpha(AppTheme::primary(), 30))));
-    return badge;
 }
 
 // A print button across the column.
@@ -747,7 +735,8 @@ void AdminPemiluScreen::renderExtraNames()
         auto* row = new QHBoxLayout(line);
         row->setContentsMargins(0, 2, 0, 2);
         row->setSpacing(10);
-        row->addWidget(pemiluBadge(i + 1));
+        // The extra name's position in a small circle.
+        row->addWidget(roundBadge(QString::number(i + 1), QStringLiteral("extraNameNumber"), AppTheme::primary()));
         row->addWidget(styledLabel(m_extraNames.at(i), toolkit::TextStyle::BodyLarge, QStringLiteral("extraName")), 1);
         auto* remove = new toolkit::IconButton(toolkit::Icon("delete"), QStringLiteral("Hapus"));
         remove->setObjectName(QStringLiteral("removeExtraNameButton"));

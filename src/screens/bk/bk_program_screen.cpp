@@ -1,4 +1,5 @@
 #include "screens/bk/bk_program_screen.h"
+#include "widgets/badge.h"
 #include "widgets/page_swap.h"
 
 #include "data/indonesia_regions.h"
@@ -59,17 +60,6 @@ namespace {
 
 const QStringList kKategori{QStringLiteral("peminatan"), QStringLiteral("studi"), QStringLiteral("karier")};
 
-// The category's icon in its colour on a tinted square.
-QWidget* kategoriBadge(const BkKategoriLook& look)
-{
-    auto* tile = new TintedBox(material::withAlpha(look.colour, 31), 10);
-    tile->setFixedSize(44, 44);
-    auto* line = new QHBoxLayout(tile);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->addWidget(new IconView(look.icon, 24, look.colour), 0, Qt::AlignCenter);
-    return tile;
-}
-
 // A category offered: badge, bold label, muted description and a chevron; a tap runs `onTap`.
 QWidget* kategoriCard(const QString& kategori, std::function<void()> onTap)
 {
@@ -80,7 +70,9 @@ QWidget* kategoriCard(const QString& kategori, std::function<void()> onTap)
     auto* line = new QHBoxLayout(card);
     line->setContentsMargins(12, 10, 12, 10);
     line->setSpacing(12);
-    line->addWidget(kategoriBadge(look));
+    // The category's icon in its colour on a tinted square.
+    line->addWidget(iconTile(look.icon, 24, QStringLiteral("kategoriBadge"), look.colour,
+                             {.groundAlpha = 31, .radius = 10, .pad = 10}));
     auto* texts = new QVBoxLayout;
     QLabel* label = styledLabel(look.label, toolkit::TextStyle::TitleSmall, QStringLiteral("kategoriLabel"));
     label->setStyleSheet(QStringLiteral("font-weight: 700;"));
@@ -253,7 +245,9 @@ QWidget* BkProgramScreen::programCard(const BkProgramModel& program)
     auto* line = new QHBoxLayout(card);
     line->setContentsMargins(12, 10, 4, 10);
     line->setSpacing(12);
-    line->addWidget(kategoriBadge(look));
+    // The category's icon in its colour on a tinted square.
+    line->addWidget(iconTile(look.icon, 24, QStringLiteral("kategoriBadge"), look.colour,
+                             {.groundAlpha = 31, .radius = 10, .pad = 10}));
     auto* texts = new QVBoxLayout;
     texts->addWidget(styledLabel(look.label, toolkit::TextStyle::TitleSmall, QStringLiteral("programLabel")));
     QLabel* count = styledLabel(QStringLiteral("%1 siswa").arg(program.siswa.size()), toolkit::TextStyle::BodySmall,
