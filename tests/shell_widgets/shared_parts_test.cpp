@@ -7,6 +7,7 @@
 #include "widgets/dashboard_widgets.h"
 #include "widgets/elided_label.h"
 #include "widgets/loading_widget.h"
+#include "widgets/page_swap.h"
 #include "widgets/report_table.h"
 #include "widgets/zoomable_scroll_view.h"
 
@@ -1191,6 +1192,48 @@ TEST(BadgePartsTest, ABadgeFlowWrapsItsBadgesIntoRowsAtItsWidth)
     }
     EXPECT_GE(flow->height(), chips.last()->geometry().bottom() + 6) << "the room under the last row";
     testing_support::saveGrab(&page, QStringLiteral("shared_parts_badges_flow"));
+}
+
+// ----------------------------------------------------------------------------------------------
+// Emptying a layout at once
+
+TEST(PageSwapTest, ALayoutEmptiedAtOnceLosesItsWidgetsNowKeepsItsLastItemsAndDeletesThemLater)
+{
+    applyTheme();
+    QWidget page;
+    auto* rows = new QVBoxLayout(&page);
+    QList<QPointer<QPushButton>> old;
+    for (const char* name : {"first", "second"}) {
+        old << new QPushButton(QString::fromLatin1(name));
+        old.last()->setObjectName(QStringLiteral("oldRow"));
+        rows->addWidget(old.last());
+    }
+    auto* nested = new QHBoxLayout;
+    old << new QPushButton(QStringLiteral("nested"));
+    old.last()->setObjectName(QStringLiteral("oldRow"));
+    nested->addWidget(old.last());
+    rows->addLayout(nested);
+    rows->addStretch(1);
+    page.show();
+    runPosted();
+
+    // The first row's own click empties the rows: it is still there when its signal ends.
+    bool clickEnded = false;
+    QObject::connect(old.first(), &QPushButton::clicked, &page, [&] {
+        clearLayoutAtOnce(rows, 1);
+        EXPECT_TRUE(page.findChildren<QPushButton*>(QStringLiteral("oldRow")).isEmpty())
+            << "gone from the page at once";
+        EXPECT_FALSE(old.first()->isVisible());
+        clickEnded = true;
+    });
+    QTest::mouseClick(old.first(), Qt::LeftButton);
+    EXPECT_TRUE(clickEnded);
+    EXPECT_EQ(rows->count(), 1);
+    EXPECT_NE(rows->itemAt(0)->spacerItem(), nullptr) << "the closing stretch stays";
+    runPosted();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (const QPointer<QPushButton>& row : old)
+        EXPECT_TRUE(row.isNull()) << "deleted once the event loop has them";
 }
 
 } // namespace

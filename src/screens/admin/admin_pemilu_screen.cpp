@@ -11,6 +11,7 @@
 #include "widgets/dashboard_widgets.h"
 #include "widgets/load_cycle.h"
 #include "widgets/page_states.h"
+#include "widgets/page_swap.h"
 #include "widgets/search_field.h"
 #include "widgets/styled_label.h"
 
@@ -193,19 +194,6 @@ QScrollArea* pemiluTabPage(QVBoxLayout*& column, const QString& name)
     column->setAlignment(Qt::AlignTop);
     scroll->setWidget(content);
     return scroll;
-}
-
-void pemiluClearLayout(QVBoxLayout* layout)
-{
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        // Out of the screen at once; deleted later, as a button inside it may be reporting a click.
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->setParent(nullptr);
-            widget->deleteLater();
-        }
-        delete item;
-    }
 }
 
 } // namespace
@@ -629,7 +617,7 @@ void AdminPemiluScreen::render()
 // One line per user, made once per load; the search hides the lines it leaves out.
 void AdminPemiluScreen::buildStaffLines()
 {
-    pemiluClearLayout(m_staffLines);
+    clearLayoutAtOnce(m_staffLines);
     for (const UserModel& user : m_users) {
         QStringList labels;
         for (const QString& role : user.roles)
@@ -675,7 +663,7 @@ void AdminPemiluScreen::renderClasses()
 
 void AdminPemiluScreen::renderStudents()
 {
-    pemiluClearLayout(m_studentArea);
+    clearLayoutAtOnce(m_studentArea);
     m_studentCount = nullptr;
     if (m_loadingStudents) {
         auto* progress = new toolkit::CircularProgress;
@@ -724,7 +712,7 @@ void AdminPemiluScreen::renderStudentCount()
 
 void AdminPemiluScreen::renderExtraNames()
 {
-    pemiluClearLayout(m_extraLines);
+    clearLayoutAtOnce(m_extraLines);
     if (m_extraNames.isEmpty()) {
         m_extraLines->addWidget(pemiluNote(QStringLiteral("Belum ada nama tambahan."), QStringLiteral("noExtraNames")));
         return;

@@ -7,6 +7,7 @@
 #include "helpers/timezone_helper.h"
 #include "providers/auth_provider.h"
 #include "services/wali_kelas_service.h"
+#include "widgets/page_swap.h"
 #include "widgets/styled_label.h"
 
 #include "platform/clock.h"
@@ -379,10 +380,7 @@ void setBusy(toolkit::Button* button, bool busy, int diameter, const QString& bu
         return;
     }
     if (QLayout* row = button->layout()) {
-        while (QLayoutItem* item = row->takeAt(0)) {
-            delete item->widget();
-            delete item;
-        }
+        clearLayoutAtOnce(row);
         delete row;
     }
     button->setText(button->property("idleText").toString());
