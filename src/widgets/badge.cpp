@@ -1,7 +1,6 @@
 #include "widgets/badge.h"
 
 #include "widgets/elided_label.h"
-#include "widgets/icon_view.h"
 
 #include "toolkit/widgets/flow_layout.h"
 
@@ -137,6 +136,36 @@ SummaryChipParts summaryChip(const SummaryChip& c)
     }
     return {chip, value};
 }
+
+CountChip::CountChip(const QString& caption, const CountLook& look, QWidget* parent)
+    : TintedBox(look.ground, look.radius, parent)
+{
+    setObjectName(QStringLiteral("summaryChip"));
+    setProperty("label", caption);
+    if (look.border.isValid())
+        setBorder(look.border, 1);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(look.padX, look.padY, look.padX, look.padY);
+    column->setSpacing(0);
+    m_count = styledLabel(QString(), toolkit::TextStyle::TitleMedium, QStringLiteral("summaryCount"), look.countInk);
+    boldBadgeText(m_count);
+    m_count->setAlignment(Qt::AlignCenter);
+    column->addWidget(m_count);
+    m_caption = styledLabel(caption, toolkit::TextStyle::LabelSmall, QStringLiteral("summaryLabel"), look.captionInk);
+    m_caption->setAlignment(Qt::AlignCenter);
+    column->addWidget(m_caption);
+    setCount(0);
+}
+
+void CountChip::setCount(int count)
+{
+    if (count == m_value)
+        return;
+    m_value = count;
+    m_count->setText(QString::number(count));
+}
+
+QString CountChip::label() const { return m_caption->text(); }
 
 QWidget* badgeFlow(const QList<QWidget*>& badges, int below, int spacing)
 {

@@ -4,6 +4,7 @@
 // tile, and a summary chip of a label and its value. Every text has a style of the type scale and
 // the badge is as big as its text and padding says; an icon is as tall as the text's line unless a
 // size is given. Colours are the caller's named or role colours.
+#include "widgets/icon_view.h"
 #include "widgets/styled_label.h"
 
 #include "toolkit/widgets/icons.h"
@@ -80,6 +81,33 @@ struct SummaryChipParts {
     QLabel* value; // the value's label (the whole line for a one-line chip)
 };
 SummaryChipParts summaryChip(const SummaryChip& chip);
+
+// A counter of a summary bar: a count in bold (TitleMedium, in `countInk`) over its caption
+// (LabelSmall, in `captionInk`), centred on the ground, outlined in `border` when one is given.
+// The count changes in place; the chip is named "summaryChip" with the property "label", its
+// labels "summaryCount" and "summaryLabel".
+struct CountLook {
+    QColor countInk;
+    QColor captionInk;
+    QColor ground;
+    QColor border;
+    int radius = 8;
+    int padX = 2;
+    int padY = 6;
+};
+class CountChip : public TintedBox {
+    Q_OBJECT
+public:
+    CountChip(const QString& caption, const CountLook& look, QWidget* parent = nullptr);
+    void setCount(int count);
+    int count() const { return m_value; }
+    QString label() const;
+
+private:
+    QLabel* m_count;
+    QLabel* m_caption;
+    int m_value = -1;
+};
 
 // Badges side by side in rows that wrap at the width they are given, `below` pixels of room under
 // the last row.

@@ -988,7 +988,9 @@ TEST_P(BadgePartsTest, NamedSizedByItsTextStyleInItsColourAndNeverStretched)
     EXPECT_EQ(text->text(), c.text);
     EXPECT_EQ(text->palette().color(text->foregroundRole()), c.textColour);
     EXPECT_EQ(text->font().pixelSize(), styleTextSize(c.style)) << "the size is the text style's";
-    for (QLabel* label : badge->findChildren<QLabel*>() << qobject_cast<QLabel*>(badge))
+    QList<QLabel*> labels = badge->findChildren<QLabel*>();
+    labels << qobject_cast<QLabel*>(badge);
+    for (QLabel* label : labels)
         if (label)
             EXPECT_FALSE(label->styleSheet().contains(QStringLiteral("font-size")))
                 << label->styleSheet().toStdString();
