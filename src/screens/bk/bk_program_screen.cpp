@@ -9,7 +9,8 @@
 #include "services/pdf_report_service.h"
 #include "widgets/form_submit.h"
 #include "widgets/icon_view.h"
-#include "widgets/loading_widget.h"
+#include "widgets/load_cycle.h"
+#include "widgets/page_states.h"
 #include "widgets/screen_frame.h"
 #include "widgets/styled_label.h"
 
@@ -38,7 +39,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalBlocker>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 #include <exception>
 #include <functional>
@@ -126,9 +126,6 @@ BkProgramScreen::BkProgramScreen(QWidget* parent) : toolkit::Scaffold(parent), m
     m_exportAction->setObjectName(QStringLiteral("exportAction"));
     connect(m_exportAction, &QToolButton::clicked, this, [this] { toolkit::fireAndForget(_export()); });
 
-    auto* body = new QWidget;
-    m_pages = new QStackedLayout(body);
-    m_pages->addWidget(new LoadingWidget);
     auto* scroller = new QScrollArea;
     scroller->setObjectName(QStringLiteral("programScroll"));
     scroller->setWidgetResizable(true);
@@ -149,8 +146,8 @@ BkProgramScreen::BkProgramScreen(QWidget* parent) : toolkit::Scaffold(parent), m
     column->addLayout(m_content);
     column->addStretch(1);
     scroller->setWidget(page);
-    m_pages->addWidget(scroller);
-    setBody(body);
+    m_page = new PageStates(scroller);
+    setBody(m_page);
     setScrollTarget(scroller);
 
     m_add = new toolkit::FloatingActionButton(toolkit::Icon("add"), QStringLiteral("Tambah Program"));
@@ -159,10 +156,27 @@ BkProgramScreen::BkProgramScreen(QWidget* parent) : toolkit::Scaffold(parent), m
             [this] { toolkit::fireAndForget(m_state->opened() ? _openForm() : _showKategoriPicker()); });
     setFloatingActionButton(m_add);
 
+    m_loads = new LoadCycle(
+        this, m_page, [this] { return _load(); }, [this] { render(); });
+    m_loads->setOnFailure(LoadCycle::OnFailure::Notice, QStringLiteral("Gagal memuat: "));
+    m_loads->setRetryWhenNothingShown(true);
     connect(m_state, &BkProgramState::changed, this, [this] { render(); });
     connect(m_state, &BkProgramState::failed, this, [this](const QString& m) { SnackBarHelper::error(this, m); });
+    connect(m_state, &BkProgramState::classesChanged, m_loads, &LoadCycle::reload);
     render();
-    toolkit::fireAndForget(m_state->load());
+    m_loads->loadAfterFirstFrame();
+}
+
+bool BkProgramScreen::isLoading() const { return m_loads->isPending(); }
+
+// ---- Loading --------------------------------------------------------------------------------------
+
+QCoro::Task<> BkProgramScreen::_load()
+{
+    if (co_await m_loads->read(m_state->load())) {
+        render();
+        m_page->showContent();
+    }
 }
 
 // ---- Drawing --------------------------------------------------------------------------------------
@@ -175,7 +189,6 @@ void BkProgramScreen::render()
     m_exportAction->setEnabled(!m_exporting);
     m_add->setVisible(m_state->selectedClassId().has_value());
     m_add->setToolTip(opened ? QStringLiteral("Tambah Siswa") : QStringLiteral("Tambah Program"));
-    m_pages->setCurrentIndex(m_state->isLoading() ? 0 : 1);
     {
         const QSignalBlocker quiet(m_classPicker->comboBox());
         m_classPicker->clear();
@@ -315,7 +328,15 @@ void BkProgramScreen::reselect()
 
 // ---- Changes by the user ----------------------------------------------------------------------------
 
-QCoro::Task<> BkProgramScreen::_onSelectClass(QString classId) { co_await m_state->selectClass(std::move(classId)); }
+QCoro::Task<> BkProgramScreen::_onSelectClass(QString classId)
+{
+    // The old class's programmes go at once; the loading view stands until the new ones are read.
+    m_state->selectClass(classId);
+    render();
+    m_page->showLoading();
+    m_loads->reload();
+    co_return;
+}
 
 QCoro::Task<> BkProgramScreen::_showKategoriPicker()
 {
