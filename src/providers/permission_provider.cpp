@@ -144,11 +144,8 @@ QCoro::Task<bool> PermissionProvider::createPermission(PermissionRequestModel pe
         notifyListeners();
         co_return true;
     } catch (...) {
-        const QString text = permissionFailureText(std::current_exception());
-        if (self) {
-            m_error = text;
-            notifyListeners();
-        }
+        if (self)
+            keepFailure(std::current_exception());
         co_return false;
     }
 }
@@ -159,11 +156,8 @@ QCoro::Task<bool> PermissionProvider::updatePermission(QString id, QJsonObject v
     try {
         co_await m_service.updatePermission(id, values);
     } catch (...) {
-        const QString text = permissionFailureText(std::current_exception());
-        if (self) {
-            m_error = text;
-            notifyListeners();
-        }
+        if (self)
+            keepFailure(std::current_exception());
         co_return false;
     }
     if (!self)
@@ -200,11 +194,8 @@ QCoro::Task<bool> PermissionProvider::recordReturn(QString id, QDateTime actualR
     try {
         stored = co_await m_service.getPermissionById(id);
     } catch (...) {
-        const QString text = permissionFailureText(std::current_exception());
-        if (self) {
-            m_error = text;
-            notifyListeners();
-        }
+        if (self)
+            keepFailure(std::current_exception());
         co_return false;
     }
     if (!self)
@@ -223,11 +214,8 @@ QCoro::Task<bool> PermissionProvider::deletePermission(QString id)
     try {
         co_await m_service.deletePermission(id);
     } catch (...) {
-        const QString text = permissionFailureText(std::current_exception());
-        if (self) {
-            m_error = text;
-            notifyListeners();
-        }
+        if (self)
+            keepFailure(std::current_exception());
         co_return false;
     }
     if (self) {
@@ -236,4 +224,10 @@ QCoro::Task<bool> PermissionProvider::deletePermission(QString id)
         notifyListeners();
     }
     co_return true;
+}
+
+void PermissionProvider::keepFailure(std::exception_ptr failure)
+{
+    m_error = permissionFailureText(failure);
+    notifyListeners();
 }

@@ -14,6 +14,7 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <exception>
 #include <optional>
 
 namespace supabase {
@@ -58,6 +59,8 @@ public:
 
 private:
     void ensureRealtime();
+    // A write's failure: its text becomes the error, and the listeners hear of it.
+    void keepFailure(std::exception_ptr failure);
     void onChange(const supabase::PostgresChangePayload& payload);
 
     supabase::SupabaseClient& m_client;

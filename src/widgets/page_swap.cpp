@@ -27,6 +27,12 @@ void retire(QWidget* old)
     old->deleteLater();
 }
 
+void retireAtOnce(QWidget* old)
+{
+    retire(old);
+    old->setParent(nullptr);
+}
+
 } // namespace
 
 void swapScrollPage(QScrollArea* scroll, QWidget* page)
@@ -65,6 +71,18 @@ void clearLayoutLater(QLayout* layout)
         else if (QLayout* nested = item->layout()) {
             clearLayoutLater(nested);
         }
+        delete item;
+    }
+}
+
+void clearLayoutAtOnce(QLayout* layout, int keepLast)
+{
+    while (layout->count() > keepLast) {
+        QLayoutItem* item = layout->takeAt(0);
+        if (QWidget* widget = item->widget())
+            retireAtOnce(widget);
+        else if (QLayout* nested = item->layout())
+            clearLayoutAtOnce(nested);
         delete item;
     }
 }

@@ -20,3 +20,8 @@ void carryScrollPosition(int position, QScrollArea* to);
 // Empties `layout`: its widgets are hidden, taken out and deleted later; nested layouts are
 // emptied the same way and deleted.
 void clearLayoutLater(QLayout* layout);
+
+// The same for a layout drawn anew whose old widgets must be gone at once, from the screen and
+// from their parent (no lookup by name finds them afterwards), yet deleted only later. The last
+// `keepLast` items stay (a closing stretch, a row's trailing button).
+void clearLayoutAtOnce(QLayout* layout, int keepLast = 0);

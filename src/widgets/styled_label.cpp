@@ -63,9 +63,10 @@ QString cssColor(const QColor& color)
 
 } // namespace
 
-QLabel* badgeLabel(const QString& text, const QString& objectName, const QColor& ink, const BadgeLook& look)
+namespace {
+
+QString badgeSheet(const QColor& ink, const BadgeLook& look)
 {
-    QLabel* badge = styledLabel(text, look.style, objectName);
     QColor ground = look.ground;
     if (!ground.isValid() && ink.isValid()) {
         ground = ink;
@@ -76,12 +77,30 @@ QLabel* badgeLabel(const QString& text, const QString& objectName, const QColor&
         sheet += QStringLiteral("color: %1; ").arg(cssColor(ink));
     if (ground.isValid())
         sheet += QStringLiteral("background: %1; ").arg(cssColor(ground));
-    if (look.outlined && ink.isValid())
-        sheet += QStringLiteral("border: 1px solid %1; ").arg(cssColor(ink));
+    const QColor border = look.border.isValid() ? look.border : ink;
+    if (look.outlined && border.isValid())
+        sheet += QStringLiteral("border: %1px solid %2; ").arg(look.borderWidth).arg(cssColor(border));
     sheet += QStringLiteral("border-radius: %1px; padding: %2px %3px;").arg(look.radius).arg(look.padY).arg(look.padX);
     if (look.bold)
         sheet += QStringLiteral(" font-weight: 600;");
-    badge->setStyleSheet(sheet);
+    return sheet;
+}
+
+} // namespace
+
+QLabel* badgeLabel(const QString& text, const QString& objectName, const QColor& ink, const BadgeLook& look)
+{
+    QLabel* badge = styledLabel(text, look.style, objectName);
+    badge->setStyleSheet(badgeSheet(ink, look));
     badge->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    return badge;
+}
+
+ElidedLabel* elidedBadgeLabel(const QString& text, const QString& objectName, const QColor& ink, const BadgeLook& look)
+{
+    ElidedLabel* badge = styledElidedLabel(text, look.style, objectName);
+    badge->setStyleSheet(badgeSheet(ink, look));
+    badge->setAlignment(Qt::AlignCenter);
+    badge->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     return badge;
 }

@@ -23,7 +23,8 @@ ElidedLabel* styledElidedLabel(const QString& text, toolkit::TextStyle style, co
 
 // How a badge or chip looks: its text in `ink` (the style's own colour when invalid) on a rounded
 // ground (`ground`, or the ink at `groundAlpha` of 255 when no ground is given), `padX`/`padY`
-// pixels around the text, in semi-bold when `bold`, outlined in the ink when `outlined`.
+// pixels around the text, in semi-bold when `bold`, outlined when `outlined` (`borderWidth`
+// pixels in `border`, or in the ink when no border colour is given).
 struct BadgeLook {
     QColor ground;
     int groundAlpha = 28;
@@ -33,9 +34,15 @@ struct BadgeLook {
     toolkit::TextStyle style = toolkit::TextStyle::LabelSmall;
     bool bold = false;
     bool outlined = false;
+    QColor border;
+    qreal borderWidth = 1;
 };
 
 // The one badge, chip and tag of the screens: a short text named `objectName` drawn as `look`
 // says in `ink` (a status's, money's or the Parts' named colour). It is as wide and tall as its
 // text and padding, never stretched by its row.
 QLabel* badgeLabel(const QString& text, const QString& objectName, const QColor& ink, const BadgeLook& look = {});
+// The same badge on one line that may be narrower than its text (a table's column): it takes the
+// width it is given, and a text that does not fit ends in "…" and shows whole as its tooltip.
+ElidedLabel* elidedBadgeLabel(const QString& text, const QString& objectName, const QColor& ink,
+                              const BadgeLook& look = {});

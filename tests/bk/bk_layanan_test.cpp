@@ -464,34 +464,37 @@ TEST_F(BkLayananScreenTest, TheProgrammeStateShowsTheChosenClassOnly)
 {
     signIn(kLayananCounsellor);
     BkProgramState state;
-    QStringList failures;
-    QObject::connect(&state, &BkProgramState::failed, [&](const QString& m) { failures << m; });
-    EXPECT_TRUE(state.isLoading());
     ts::waitFor(state.load());
-    EXPECT_FALSE(state.isLoading());
     EXPECT_EQ(state.classes().size(), scalar("SELECT count(*) FROM classes").toInt());
 
     // 12A (which has the seed's programme) chosen, then 12B at once: 12B's data only.
     const QString twelve = classId("12A");
-    auto first = state.selectClass(twelve);
-    ts::waitFor(state.selectClass(classId("12B")));
+    state.selectClass(twelve);
+    auto first = state.load();
+    state.selectClass(classId("12B"));
+    ts::waitFor(state.load());
     ts::waitFor(std::move(first));
     EXPECT_EQ(state.selectedClassId().value_or(""), classId("12B"));
     EXPECT_TRUE(state.programs().isEmpty());
     for (const StudentModel& s : state.students())
         ASSERT_EQ(s.classId.value_or(""), classId("12B"));
-    ts::waitFor(state.selectClass(twelve));
+    state.selectClass(twelve);
+    ts::waitFor(state.load());
     ASSERT_EQ(state.programs().size(), 1);
     EXPECT_EQ(state.programs().first().kategori, "studi");
     EXPECT_EQ(state.selectedClassLabel(),
               bkClassLabel(ClassModel::fromMap(QJsonObject{
                   {"id", twelve}, {"name", "12A"}, {"code", scalar("SELECT code FROM classes WHERE name = '12A'")}})));
 
-    // A refused load is reported and keeps what was there.
+    // A refused load reaches the caller (the screen's load cycle) and keeps what was there.
     sql("REVOKE SELECT ON public.bk_program FROM authenticated");
-    ts::waitFor(state.load());
-    ASSERT_EQ(failures.size(), 1);
-    EXPECT_TRUE(failures.first().startsWith("Gagal memuat: "));
+    QString failure;
+    try {
+        ts::waitFor(state.load());
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    EXPECT_FALSE(failure.isEmpty());
     EXPECT_EQ(state.programs().size(), 1);
 }
 

@@ -8,6 +8,7 @@
 
 #include "app_support/pdf_read_back.h"
 #include "app_support/screen_fixture.h"
+#include "app_support/screen_reads.h"
 #include "app_support/user_input.h"
 
 #include "platform/folders.h"
@@ -27,6 +28,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -44,7 +46,7 @@ protected:
         navigator->pushNamed(AppRoutes::bkPotensi);
         auto* screen = qobject_cast<BkProgramScreen*>(navigator->currentPage());
         if (screen)
-            EXPECT_TRUE(ts::waitUntil([&] { return !screen->state().isLoading(); }, 15000));
+            EXPECT_TRUE(ts::waitUntil([&] { return !screen->isLoading(); }, 15000));
         return screen;
     }
     // Chooses the class in the screen's picker and waits until its programmes are read.
@@ -53,9 +55,8 @@ protected:
         auto* classes = screen->findChild<toolkit::DropDown*>(QStringLiteral("classPicker"));
         const QString id = classId(className);
         ASSERT_NO_FATAL_FAILURE(ts::chooseEntryAt(classes, classes->findData(id)));
-        ASSERT_TRUE(ts::waitUntil([&] {
-            return !screen->state().isLoading() && screen->state().selectedClassId().value_or(QString()) == id;
-        }));
+        ASSERT_TRUE(ts::waitUntil(
+            [&] { return !screen->isLoading() && screen->state().selectedClassId().value_or(QString()) == id; }));
     }
     // The shown category card `kategori` inside `root`.
     static QWidget* kategoriCard(QWidget* root, const QString& kategori)
@@ -229,7 +230,43 @@ TEST_F(BkProgramScreenTest, AClassChosenWhileAnotherLoadsShowsOnlyItsOwnStudents
     ASSERT_FALSE(screen->state().programs().isEmpty());
     for (const BkProgramModel& p : screen->state().programs())
         EXPECT_EQ(p.classId, nineA);
-    EXPECT_FALSE(screen->state().isLoading());
+    EXPECT_FALSE(screen->isLoading());
+}
+
+TEST_F(BkProgramScreenTest, AFailedLoadShowsItsReasonNeverNoProgrammesAndItsRetryBringsThePage)
+{
+    signIn(QStringLiteral("bk@demo.wiramani.id"));
+    // The classes refused: the reason with "Coba Lagi" instead of an empty picker.
+    localbase().db().exec("REVOKE SELECT ON classes FROM authenticated");
+    navigator->pushNamed(AppRoutes::bkPotensi);
+    auto* screen = qobject_cast<BkProgramScreen*>(navigator->currentPage());
+    ASSERT_NE(screen, nullptr);
+    QString failure = ts::waitForLoadError(screen);
+    EXPECT_TRUE(failure.startsWith("Gagal memuat: ")) << failure.toStdString();
+    EXPECT_TRUE(noticeShows(failure));
+    QWidget* retry = ts::shownRetryButton(screen);
+    ASSERT_NE(retry, nullptr);
+    EXPECT_EQ(static_cast<QPushButton*>(retry)->text(), "Coba Lagi");
+    localbase().db().exec("GRANT SELECT ON classes TO authenticated");
+    click(retry);
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen->isLoading() && !screen->state().classes().isEmpty(); }));
+    EXPECT_TRUE(screen->findChild<QWidget*>(QStringLiteral("classPicker"))->isVisible());
+
+    // A class whose programmes are refused is not a class without programmes.
+    localbase().db().exec("REVOKE SELECT ON bk_program FROM authenticated");
+    auto* classes = screen->findChild<toolkit::DropDown*>(QStringLiteral("classPicker"));
+    ASSERT_NO_FATAL_FAILURE(ts::chooseEntryAt(classes, classes->findData(classId("12A"))));
+    failure = ts::waitForLoadError(screen);
+    EXPECT_TRUE(failure.startsWith("Gagal memuat: ")) << failure.toStdString();
+    auto* none = screen->findChild<QWidget*>(QStringLiteral("noProgramText"));
+    EXPECT_TRUE(!none || !none->isVisibleTo(screen));
+    retry = ts::shownRetryButton(screen);
+    ASSERT_NE(retry, nullptr);
+    localbase().db().exec("GRANT SELECT ON bk_program TO authenticated");
+    click(retry);
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen->isLoading() && !screen->state().programs().isEmpty(); }));
+    EXPECT_EQ(screen->state().selectedClassId().value_or(""), classId("12A")) << "the choice is kept";
+    EXPECT_TRUE(screen->findChild<QWidget*>(QStringLiteral("programCard"))->isVisible());
 }
 
 } // namespace

@@ -206,15 +206,13 @@ TEST_F(BkServiceTest, WithNobodySignedInThereIsNoUserId)
 
 // ---- The suspension screens' loading --------------------------------------------------------------
 
-TEST_F(BkServiceTest, TheSuspensionListLoadsOnceIntoThreeGroupsAndKeepsItsListOnAFailure)
+TEST_F(BkServiceTest, TheSuspensionListReadsIntoThreeGroupsAndKeepsItsListOnAFailure)
 {
     TestServer& server = localbase();
     server.db().exec("DELETE FROM bk_skorsing");
     supabase::SupabaseClient& client = clientAs(server, kCounsellor);
     SkorsingListState empty(QStringLiteral("Menunggu Persetujuan Kesiswaan"));
-    EXPECT_TRUE(empty.isLoading());
-    ts::waitFor(empty.load());
-    EXPECT_FALSE(empty.isLoading());
+    empty.setItems(ts::waitFor(empty.read()));
     EXPECT_TRUE(empty.groups().isEmpty());
     EXPECT_EQ(SkorsingListState::emptyText(), "Belum ada data skorsing");
 
@@ -226,7 +224,7 @@ TEST_F(BkServiceTest, TheSuspensionListLoadsOnceIntoThreeGroupsAndKeepsItsListOn
                (VALUES (0, 'diajukan', 'a'), (0, 'diajukan', 'b'), (5, 'aktif', 'c'), (3, 'selesai', 'd'),
                        (9, 'diajukan', 'e')) AS v(d, status, alasan))");
     SkorsingListState list(QStringLiteral("Menunggu Persetujuan"));
-    ts::waitFor(list.load());
+    list.setItems(ts::waitFor(list.read()));
     ASSERT_EQ(list.items().size(), 5);
     const QList<SkorsingListState::Group> groups = list.groups();
     ASSERT_EQ(groups.size(), 3);
@@ -241,16 +239,15 @@ TEST_F(BkServiceTest, TheSuspensionListLoadsOnceIntoThreeGroupsAndKeepsItsListOn
     EXPECT_EQ(groups[1].items.size(), 1);
     EXPECT_EQ(groups[2].items.size(), 1);
 
-    // A refused reload keeps the list and hands the failure to the screen's load.
+    // A refused read hands the failure to the screen's load; the list stays.
     server.db().exec("REVOKE SELECT ON public.bk_skorsing FROM authenticated");
     QString failure;
     try {
-        ts::waitFor(list.load());
+        list.setItems(ts::waitFor(list.read()));
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
     }
     EXPECT_FALSE(failure.isEmpty());
-    EXPECT_FALSE(list.isLoading());
     EXPECT_EQ(list.items().size(), 5);
     (void)client;
 }

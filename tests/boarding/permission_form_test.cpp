@@ -142,4 +142,26 @@ TEST_F(PermissionFormTest, TheMessagesOfAnEmptySaveGoAsTheFieldsAreFilled)
     EXPECT_EQ(sql("SELECT count(*) FROM permission_requests"), before) << "nothing is saved";
 }
 
+TEST_F(PermissionFormTest, AFailedFirstLoadShowsItsReasonAndItsRetryOpensTheForm)
+{
+    signIn(QStringLiteral("musrif@demo.wiramani.id"));
+    localbase().db().exec("REVOKE SELECT ON student_rooms FROM authenticated");
+    navigator->pushNamed(AppRoutes::musrifCreatePermission);
+    auto* form = qobject_cast<MusrifCreatePermissionScreen*>(navigator->currentPage());
+    ASSERT_NE(form, nullptr);
+    // Not a spinner for ever: the reason, and no form without students.
+    const QString failure = ts::waitForLoadError(form);
+    EXPECT_TRUE(failure.startsWith("Gagal memuat: ")) << failure.toStdString();
+    EXPECT_FALSE(form->findChild<QWidget*>(QStringLiteral("saveButton"))->isVisibleTo(form));
+    QWidget* retry = ts::shownRetryButton(form);
+    ASSERT_NE(retry, nullptr);
+    EXPECT_EQ(static_cast<QPushButton*>(retry)->text(), "Coba Lagi");
+
+    localbase().db().exec("GRANT SELECT ON student_rooms TO authenticated");
+    click(retry);
+    ASSERT_TRUE(ts::waitUntil([&] { return !form->isLoading() && !form->students().isEmpty(); }, 20000));
+    EXPECT_TRUE(form->findChild<QWidget*>(QStringLiteral("saveButton"))->isVisibleTo(form));
+    EXPECT_GT(form->findChild<toolkit::DropDown*>(QStringLiteral("studentField"))->comboBox()->count(), 0);
+}
+
 } // namespace

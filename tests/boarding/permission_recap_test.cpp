@@ -16,6 +16,7 @@
 #include "support/screenshots.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 namespace ts = testing_support;
@@ -99,6 +100,41 @@ TEST_F(PermissionRecapTest, HisStudentsCountsAndAChosenStudentsRecord)
         values << stat->property("value").toString();
     EXPECT_EQ(values, QStringList({"1", "0 kali", "1 kali", "0", "1", "26j 5m"}));
     ts::saveGrab(&window, QStringLiteral("musrif_permission_recap"));
+}
+
+TEST_F(PermissionRecapTest, AFailedFirstLoadShowsItsReasonAndARefusedReloadKeepsTheRecapWithoutANotice)
+{
+    signIn(QStringLiteral("musrif@demo.wiramani.id"));
+    localbase().db().exec("REVOKE SELECT ON permission_requests FROM authenticated");
+    navigator->pushNamed(AppRoutes::musrifPermissionReport);
+    auto* screen = qobject_cast<MusrifPermissionReportScreen*>(navigator->currentPage());
+    ASSERT_NE(screen, nullptr);
+    const QString failure = ts::waitForLoadError(screen);
+    EXPECT_TRUE(failure.startsWith("Gagal memuat: ")) << failure.toStdString();
+    // Not read as a supervisor without permissions: no counts of zero, no "Belum ada izin".
+    auto* totals = screen->findChild<QWidget*>(QStringLiteral("totals"));
+    EXPECT_TRUE(!totals || !totals->isVisibleTo(screen));
+    QWidget* retry = ts::shownRetryButton(screen);
+    ASSERT_NE(retry, nullptr);
+    EXPECT_EQ(static_cast<QPushButton*>(retry)->text(), "Coba Lagi");
+
+    localbase().db().exec("GRANT SELECT ON permission_requests TO authenticated");
+    click(retry);
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen->isLoading() && screen->summary().value("total") > 0; }, 20000));
+    totals = screen->findChild<QWidget*>(QStringLiteral("totals"));
+    ASSERT_NE(totals, nullptr);
+    EXPECT_TRUE(totals->isVisibleTo(screen));
+
+    // Refused later (F5), the recap stays as it was, without a notice.
+    const QHash<QString, int> shown = screen->summary();
+    localbase().db().exec("REVOKE SELECT ON permission_requests FROM authenticated");
+    const int before = ts::loadsBegun(screen);
+    ts::pressKey(screen->findChild<QWidget*>(QStringLiteral("permissionReportList")), Qt::Key_F5);
+    ASSERT_TRUE(ts::waitForLoadAfter(screen, before, 20000));
+    EXPECT_EQ(screen->summary(), shown);
+    EXPECT_TRUE(screen->findChild<QWidget*>(QStringLiteral("totals"))->isVisibleTo(screen));
+    EXPECT_EQ(ts::shownRetryButton(screen), nullptr);
+    EXPECT_FALSE(notice().startsWith("Gagal")) << notice().toStdString();
 }
 
 } // namespace

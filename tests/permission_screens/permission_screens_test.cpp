@@ -372,6 +372,49 @@ TEST_F(PermissionScreensTest, ARefusedLoadShowsTheErrorWithARetryAndRunsOnce)
     EXPECT_EQ(screen->loads()->loadsBegun(), 2);
 }
 
+TEST_F(PermissionScreensTest, TheFormsRefusedClassLookupShowsItsReasonAndItsRetryOpensTheForm)
+{
+    sql(QStringLiteral("REVOKE SELECT ON classes FROM authenticated"));
+    auto* screen = qobject_cast<CreatePermissionScreen*>(open(AppRoutes::waliKelasCreatePermission));
+    ASSERT_NE(screen, nullptr);
+    const QString failure = ts::waitForLoadError(screen);
+    EXPECT_TRUE(failure.startsWith("Gagal memuat: ")) << failure.toStdString();
+    EXPECT_TRUE(noticeShows(failure));
+    EXPECT_FALSE(find(QStringLiteral("saveButton"))->isVisible());
+    QWidget* retry = ts::shownRetryButton(screen);
+    ASSERT_NE(retry, nullptr);
+    EXPECT_EQ(static_cast<QPushButton*>(retry)->text(), "Coba Lagi");
+
+    sql(QStringLiteral("GRANT SELECT ON classes TO authenticated"));
+    click(retry);
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen->isLoading() && find(QStringLiteral("saveButton"))->isVisible(); }));
+    EXPECT_EQ(screen->classId(), klass);
+    EXPECT_EQ(find<toolkit::DropDown>(QStringLiteral("studentField"))->comboBox()->count(), 4);
+}
+
+TEST_F(PermissionScreensTest, ARefusedReadOfOnePermissionShowsItsReasonNotNotFoundAndItsRetryOpensIt)
+{
+    const QString id = permission(ani, "pangkas", at(0, 8), at(0, 10));
+    sql(QStringLiteral("REVOKE SELECT ON permission_requests FROM authenticated"));
+    navigator->pushNamed(AppRoutes::waliKelasReturnPermission, id);
+    auto* screen = qobject_cast<ReturnPermissionScreen*>(page());
+    ASSERT_NE(screen, nullptr);
+    const QString failure = ts::waitForLoadError(screen);
+    EXPECT_TRUE(failure.startsWith("Gagal memuat: ")) << failure.toStdString();
+    EXPECT_TRUE(noticeShows(failure));
+    EXPECT_FALSE(find(QStringLiteral("notFoundText"))->isVisible()) << "a refused read is not a missing permission";
+    QWidget* retry = ts::shownRetryButton(screen);
+    ASSERT_NE(retry, nullptr);
+    EXPECT_EQ(static_cast<QPushButton*>(retry)->text(), "Coba Lagi");
+
+    sql(QStringLiteral("GRANT SELECT ON permission_requests TO authenticated"));
+    click(retry);
+    ASSERT_TRUE(ts::waitUntil([&] { return screen->permission().has_value() && !screen->isLoading(); }));
+    EXPECT_EQ(screen->permission()->id, id);
+    EXPECT_EQ(find<QLabel>(QStringLiteral("studentName"))->text(), "Ani Rahma");
+    EXPECT_TRUE(find(QStringLiteral("studentName"))->isVisible());
+}
+
 TEST_F(PermissionScreensTest, ASuspendedStudentsReturnIsPickedBetweenTheFirstDayAndThirtyDaysAhead)
 {
     const QString running =

@@ -1,15 +1,20 @@
 // The shared screen parts: the dashboard header's avatar and lines, a dashboard's failed reads
 // named on the load error card with its retry, the zoomable view's buttons,
 // limits, viewport fallbacks and zoomed interaction, and the report table's widths, alignments,
-// row tints and empty state, as drawn.
+// row tints and empty state, and the badges (named, sized by their text style, in their colour,
+// never stretched, cut with "…" where they must), as drawn.
+#include "widgets/badge.h"
 #include "widgets/dashboard_widgets.h"
+#include "widgets/elided_label.h"
 #include "widgets/loading_widget.h"
+#include "widgets/page_swap.h"
 #include "widgets/report_table.h"
 #include "widgets/zoomable_scroll_view.h"
 
 #include "config/theme.h"
 #include "toolkit/async.h"
 #include "toolkit/fonts.h"
+#include "toolkit/material_colors.h"
 #include "toolkit/navigator.h"
 #include "toolkit/widgets/circular_progress.h"
 #include "toolkit/widgets/color_scheme.h"
@@ -38,6 +43,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -916,6 +922,320 @@ TEST(SharedPartsScreenshots, DashboardEmptyStateAndReportTable)
     runPosted();
     testing_support::saveGrab(&page, QStringLiteral("shared_parts_report_table_150"));
     EXPECT_EQ(table->zoomView()->scale(), 1.5);
+}
+
+// ----------------------------------------------------------------------------------------------
+// Badges
+
+// The pixel size the theme gives `style`'s text.
+int styleTextSize(toolkit::TextStyle style)
+{
+    std::unique_ptr<QLabel> plain(styledLabel(QStringLiteral("x"), style));
+    plain->ensurePolished();
+    return plain->font().pixelSize();
+}
+
+// `widget` drawn on white, as the screens' pages are.
+QImage drawnOnWhite(QWidget* widget)
+{
+    QImage image(widget->size(), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    widget->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+bool nearColour(const QColor& a, const QColor& b, int slack = 6)
+{
+    return std::abs(a.red() - b.red()) <= slack && std::abs(a.green() - b.green()) <= slack
+           && std::abs(a.blue() - b.blue()) <= slack;
+}
+
+QColor overWhite(const QColor& ink, int alpha)
+{
+    const auto mix = [alpha](int c) { return (c * alpha + 255 * (255 - alpha)) / 255; };
+    return QColor(mix(ink.red()), mix(ink.green()), mix(ink.blue()));
+}
+
+struct BadgeCase {
+    std::string name;
+    std::function<QWidget*()> make;
+    QString objectName;
+    QString textName; // the label that shows the text ("" for the badge itself)
+    QString text;
+    QColor textColour;
+    toolkit::TextStyle style;
+    bool keepsItsWidth; // a badge, never stretched by its row (a summary chip may share a row)
+};
+
+class BadgePartsTest : public testing::TestWithParam<BadgeCase> {};
+
+TEST_P(BadgePartsTest, NamedSizedByItsTextStyleInItsColourAndNeverStretched)
+{
+    applyTheme();
+    const BadgeCase& c = GetParam();
+    QWidget row;
+    auto* line = new QHBoxLayout(&row);
+    line->setContentsMargins(0, 0, 0, 0);
+    QWidget* badge = c.make();
+    line->addWidget(badge);
+    row.resize(900, 200);
+    row.show();
+    runPosted();
+
+    EXPECT_EQ(badge->objectName(), c.objectName);
+    auto* text = c.textName.isEmpty() ? qobject_cast<QLabel*>(badge) : badge->findChild<QLabel*>(c.textName);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(), c.text);
+    EXPECT_EQ(text->palette().color(text->foregroundRole()), c.textColour);
+    EXPECT_EQ(text->font().pixelSize(), styleTextSize(c.style)) << "the size is the text style's";
+    QList<QLabel*> labels = badge->findChildren<QLabel*>();
+    labels << qobject_cast<QLabel*>(badge);
+    for (QLabel* label : labels)
+        if (label)
+            EXPECT_FALSE(label->styleSheet().contains(QStringLiteral("font-size")))
+                << label->styleSheet().toStdString();
+    const QFontMetrics metrics(text->font());
+    EXPECT_GE(badge->width(), metrics.horizontalAdvance(c.text)) << "the whole text has room";
+    EXPECT_GE(badge->height(), metrics.height());
+    EXPECT_LE(badge->height(), metrics.height() + 24) << "as tall as its text and padding";
+    if (c.keepsItsWidth)
+        EXPECT_EQ(badge->width(), badge->sizeHint().width()) << "a wide row does not stretch it";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadgePartsTest,
+    testing::Values(
+        BadgeCase{"PlainBadge",
+                  [] {
+                      return badgeLabel(QStringLiteral("Semua"), QStringLiteral("accessBadge"), material::kGreen800,
+                                        {.ground = material::withAlpha(material::kGreen500, 36), .padX = 6});
+                  },
+                  "accessBadge", "", "Semua", material::kGreen800, toolkit::TextStyle::LabelSmall, true},
+        BadgeCase{"BadgeWithIcon",
+                  [] {
+                      return iconBadge({.text = QStringLiteral("CUTI"),
+                                        .objectName = QStringLiteral("cutiBadge"),
+                                        .textName = QStringLiteral("cutiText"),
+                                        .ink = QColor(0x6A1B9A),
+                                        .icon = toolkit::Icon("event_busy"),
+                                        .look = {.bold = true, .outlined = true, .borderWidth = 1.5}});
+                  },
+                  "cutiBadge", "cutiText", "CUTI", QColor(0x6A1B9A), toolkit::TextStyle::LabelSmall, true},
+        BadgeCase{"BadgeWithInitial",
+                  [] {
+                      return iconBadge({.text = QStringLiteral("Siti Aminah (7A)"),
+                                        .objectName = QStringLiteral("staffChip"),
+                                        .textName = QStringLiteral("staffChipText"),
+                                        .ink = material::kTeal500,
+                                        .initial = QStringLiteral("S"),
+                                        .look = {.radius = 14, .style = toolkit::TextStyle::LabelMedium}});
+                  },
+                  "staffChip", "staffChipText", "Siti Aminah (7A)", material::kTeal500, toolkit::TextStyle::LabelMedium,
+                  true},
+        BadgeCase{
+            "RoundBadge",
+            [] { return roundBadge(QStringLiteral("12"), QStringLiteral("extraNameNumber"), material::kBlue500); },
+            "extraNameNumber", "", "12", material::kBlue500, toolkit::TextStyle::LabelMedium, true},
+        BadgeCase{"FilledRoundBadge",
+                  [] {
+                      return roundBadge(QStringLiteral("MTs"), QStringLiteral("levelBadge"), material::kBlue500,
+                                        {.style = toolkit::TextStyle::TitleMedium, .filled = true});
+                  },
+                  "levelBadge", "", "MTs", Qt::white, toolkit::TextStyle::TitleMedium, true},
+        BadgeCase{"SummaryCaptionOverValue",
+                  [] {
+                      return summaryChip({.caption = QStringLiteral("Total Masuk"),
+                                          .value = QStringLiteral("Rp 150.000"),
+                                          .objectName = QStringLiteral("totalInChip"),
+                                          .valueName = QStringLiteral("totalIn"),
+                                          .ink = material::kGreen700})
+                          .chip;
+                  },
+                  "totalInChip", "totalIn", "Rp 150.000", material::kGreen700, toolkit::TextStyle::TitleSmall, false},
+        BadgeCase{"SummaryOnOneLine",
+                  [] {
+                      return summaryChip({.caption = QStringLiteral("Total"),
+                                          .value = QStringLiteral("4"),
+                                          .objectName = QStringLiteral("statTotal"),
+                                          .valueName = QStringLiteral("statChipText"),
+                                          .ink = material::kBlue500,
+                                          .order = SummaryChip::Order::OneLine,
+                                          .valueStyle = toolkit::TextStyle::LabelMedium,
+                                          .tinted = true})
+                          .chip;
+                  },
+                  "statTotal", "statChipText", "Total: 4", material::kBlue500, toolkit::TextStyle::LabelMedium, true}),
+    [](const testing::TestParamInfo<BadgeCase>& info) { return info.param.name; });
+
+TEST(BadgePartsTest, ALongTextEndsInAnEllipsisWithinItsWidthAndShowsWholeAsItsTooltip)
+{
+    applyTheme();
+    const QString longText = QStringLiteral("Menunggu Kembali dari Rumah Sakit");
+    QWidget row;
+    auto* line = new QHBoxLayout(&row);
+    QWidget* chip = iconBadge({.text = longText,
+                               .objectName = QStringLiteral("statusChip"),
+                               .textName = QStringLiteral("statusChipText"),
+                               .ink = material::kOrange500,
+                               .maxWidth = 100});
+    QWidget* shortChip = iconBadge({.text = QStringLiteral("Kembali"),
+                                    .objectName = QStringLiteral("statusChip"),
+                                    .textName = QStringLiteral("statusChipText"),
+                                    .ink = material::kGreen500,
+                                    .maxWidth = 100});
+    line->addWidget(chip);
+    line->addWidget(shortChip);
+    line->addStretch(1);
+    auto* column = new QWidget;
+    column->setFixedWidth(70);
+    auto* columnLayout = new QVBoxLayout(column);
+    columnLayout->setContentsMargins(0, 0, 0, 0);
+    ElidedLabel* category = elidedBadgeLabel(QStringLiteral("Pendapatan Koperasi"), QStringLiteral("categoryChip"),
+                                             material::kPurple500, {.outlined = true});
+    columnLayout->addWidget(category);
+    line->addWidget(column);
+    row.resize(600, 80);
+    row.show();
+    runPosted();
+
+    EXPECT_LE(chip->width(), 100);
+    auto* cut = chip->findChild<ElidedLabel*>(QStringLiteral("statusChipText"));
+    ASSERT_NE(cut, nullptr);
+    EXPECT_TRUE(cut->isElided());
+    EXPECT_EQ(cut->text(), longText);
+    EXPECT_EQ(cut->toolTip(), longText);
+    auto* whole = shortChip->findChild<ElidedLabel*>(QStringLiteral("statusChipText"));
+    EXPECT_FALSE(whole->isElided()) << "a text that fits is shown whole";
+    EXPECT_LT(shortChip->width(), 100) << "as wide as its text, not its widest";
+
+    EXPECT_EQ(category->width(), 70) << "the badge takes the column's width";
+    EXPECT_TRUE(category->isElided());
+    EXPECT_EQ(category->toolTip(), QStringLiteral("Pendapatan Koperasi"));
+    testing_support::saveGrab(&row, QStringLiteral("shared_parts_badges_elided"));
+}
+
+TEST(BadgePartsTest, RoundBadgesAndTilesAreRoundInTheirColourAndBadgesOfOneListMatch)
+{
+    applyTheme();
+    const QStringList levels{QStringLiteral("RA"), QStringLiteral("MI"), QStringLiteral("MTs"), QStringLiteral("MA")};
+    QWidget row;
+    auto* line = new QHBoxLayout(&row);
+    QList<QLabel*> discs;
+    for (const QString& level : levels) {
+        discs << roundBadge(level, QStringLiteral("levelBadge"), material::kBlue500,
+                            {.style = toolkit::TextStyle::TitleMedium, .filled = true, .sizeFor = levels});
+        line->addWidget(discs.last());
+    }
+    QLabel* small = roundBadge(QStringLiteral("M"), QStringLiteral("levelBadge"), material::kBlue500,
+                               {.style = toolkit::TextStyle::LabelSmall, .filled = true});
+    QLabel* tinted = roundBadge(QStringLiteral("3"), QStringLiteral("extraNameNumber"), material::kBlue500);
+    QLabel* plain = roundBadge(QStringLiteral("9"), QStringLiteral("rankBadge"), QColor());
+    QWidget* tile = iconTile(toolkit::Icon("groups"), 22, QStringLiteral("cardBadge"), material::kRed500);
+    QWidget* square = iconTile(toolkit::Icon("school"), 24, QStringLiteral("kategoriBadge"), material::kIndigo500,
+                               {.groundAlpha = 31, .radius = 10, .pad = 10});
+    for (QWidget* w :
+         {static_cast<QWidget*>(small), static_cast<QWidget*>(tinted), static_cast<QWidget*>(plain), tile, square})
+        line->addWidget(w);
+    line->addStretch(1);
+    row.resize(700, 80);
+    row.show();
+    runPosted();
+
+    for (QLabel* disc : discs) {
+        EXPECT_EQ(disc->size(), discs.first()->size()) << disc->text().toStdString();
+        EXPECT_EQ(disc->width(), disc->height());
+    }
+    EXPECT_GE(discs.first()->width(), QFontMetrics(discs[2]->font()).horizontalAdvance(QStringLiteral("MTs")));
+    EXPECT_LT(small->width(), discs.first()->width()) << "a smaller text style makes a smaller circle";
+    EXPECT_EQ(small->width(), small->height());
+
+    // The ground: the full colour of a filled circle, a tint of a plain one, none without a colour;
+    // white outside the circle's corners.
+    const auto topInside = [](QWidget* w) { return QPoint(w->width() / 2, 4); };
+    const QImage filled = drawnOnWhite(discs.first());
+    EXPECT_TRUE(nearColour(filled.pixelColor(topInside(discs.first())), material::kBlue500));
+    EXPECT_TRUE(nearColour(filled.pixelColor(0, 0), Qt::white)) << "round, not square";
+    EXPECT_TRUE(nearColour(drawnOnWhite(tinted).pixelColor(topInside(tinted)), overWhite(material::kBlue500, 30)));
+    EXPECT_TRUE(nearColour(drawnOnWhite(plain).pixelColor(topInside(plain)), Qt::white));
+
+    EXPECT_EQ(tile->size(), QSize(40, 40)) << "the icon and its padding";
+    const QImage tileImage = drawnOnWhite(tile);
+    EXPECT_TRUE(nearColour(tileImage.pixelColor(0, 0), Qt::white));
+    EXPECT_TRUE(nearColour(tileImage.pixelColor(20, 3), overWhite(material::kRed500, 38)));
+    EXPECT_EQ(square->size(), QSize(44, 44));
+    EXPECT_TRUE(nearColour(drawnOnWhite(square).pixelColor(3, 22), overWhite(material::kIndigo500, 31)));
+    testing_support::saveGrab(&row, QStringLiteral("shared_parts_badges_round"));
+}
+
+TEST(BadgePartsTest, ABadgeFlowWrapsItsBadgesIntoRowsAtItsWidth)
+{
+    applyTheme();
+    QList<QWidget*> chips;
+    for (const QString& name : {QStringLiteral("Ahmad Fauzi"), QStringLiteral("Siti Aminah"),
+                                QStringLiteral("Budi Santoso"), QStringLiteral("Dewi Lestari")})
+        chips << badgeLabel(name, QStringLiteral("studentChip"), {}, {.ground = material::kGrey200});
+    QWidget page;
+    auto* column = new QVBoxLayout(&page);
+    column->setContentsMargins(0, 0, 0, 0);
+    QWidget* flow = badgeFlow(chips, 6);
+    column->addWidget(flow);
+    column->addStretch(1);
+    page.resize(400, 200);
+    page.show();
+    runPosted();
+    EXPECT_EQ(chips.first()->y(), chips.last()->y()) << "room for all on one row";
+
+    page.resize(170, 200);
+    runPosted();
+    EXPECT_LT(chips.first()->y(), chips.last()->y()) << "a narrow width wraps them";
+    for (QWidget* chip : chips) {
+        EXPECT_LE(chip->geometry().right(), flow->width());
+        EXPECT_EQ(chip->width(), chip->sizeHint().width());
+    }
+    EXPECT_GE(flow->height(), chips.last()->geometry().bottom() + 6) << "the room under the last row";
+    testing_support::saveGrab(&page, QStringLiteral("shared_parts_badges_flow"));
+}
+
+// ----------------------------------------------------------------------------------------------
+// Emptying a layout at once
+
+TEST(PageSwapTest, ALayoutEmptiedAtOnceLosesItsWidgetsNowKeepsItsLastItemsAndDeletesThemLater)
+{
+    applyTheme();
+    QWidget page;
+    auto* rows = new QVBoxLayout(&page);
+    QList<QPointer<QPushButton>> old;
+    for (const char* name : {"first", "second"}) {
+        old << new QPushButton(QString::fromLatin1(name));
+        old.last()->setObjectName(QStringLiteral("oldRow"));
+        rows->addWidget(old.last());
+    }
+    auto* nested = new QHBoxLayout;
+    old << new QPushButton(QStringLiteral("nested"));
+    old.last()->setObjectName(QStringLiteral("oldRow"));
+    nested->addWidget(old.last());
+    rows->addLayout(nested);
+    rows->addStretch(1);
+    page.show();
+    runPosted();
+
+    // The first row's own click empties the rows: it is still there when its signal ends.
+    bool clickEnded = false;
+    QObject::connect(old.first(), &QPushButton::clicked, &page, [&] {
+        clearLayoutAtOnce(rows, 1);
+        EXPECT_TRUE(page.findChildren<QPushButton*>(QStringLiteral("oldRow")).isEmpty())
+            << "gone from the page at once";
+        EXPECT_FALSE(old.first()->isVisible());
+        clickEnded = true;
+    });
+    QTest::mouseClick(old.first(), Qt::LeftButton);
+    EXPECT_TRUE(clickEnded);
+    EXPECT_EQ(rows->count(), 1);
+    EXPECT_NE(rows->itemAt(0)->spacerItem(), nullptr) << "the closing stretch stays";
+    runPosted();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (const QPointer<QPushButton>& row : old)
+        EXPECT_TRUE(row.isNull()) << "deleted once the event loop has them";
 }
 
 } // namespace

@@ -7,9 +7,11 @@
 #include "services/admin_service.h"
 #include "services/pdf_report_service.h"
 #include "widgets/app_drawer.h"
+#include "widgets/badge.h"
 #include "widgets/dashboard_widgets.h"
 #include "widgets/load_cycle.h"
 #include "widgets/page_states.h"
+#include "widgets/page_swap.h"
 #include "widgets/search_field.h"
 #include "widgets/styled_label.h"
 
@@ -166,19 +168,6 @@ QLabel* pemiluNote(const QString& text, const QString& name)
     return label;
 }
 
-// A small circle with the extra name's position.
-QLabel* pemiluBadge(int number)
-{
-    QLabel* badge = styledLabel(QString::number(number), toolkit::TextStyle::LabelMedium,
-                                QStringLiteral("extraNameNumber"), AppTheme::primary());
-    badge->setAlignment(Qt::AlignCenter);
-    badge->setFixedSize(26, 26);
-    badge->setStyleSheet(badge->styleSheet()
-                         + QStringLiteral("background: %1; border-radius: 13px;")
-                               .arg(dashboardCssColor(material::withAlpha(AppTheme::primary(), 30))));
-    return badge;
-}
-
 // A print button across the column.
 toolkit::Button* pemiluPrintButton(const QString& text, const QString& name)
 {
@@ -205,19 +194,6 @@ QScrollArea* pemiluTabPage(QVBoxLayout*& column, const QString& name)
     column->setAlignment(Qt::AlignTop);
     scroll->setWidget(content);
     return scroll;
-}
-
-void pemiluClearLayout(QVBoxLayout* layout)
-{
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        // Out of the screen at once; deleted later, as a button inside it may be reporting a click.
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->setParent(nullptr);
-            widget->deleteLater();
-        }
-        delete item;
-    }
 }
 
 } // namespace
@@ -641,7 +617,7 @@ void AdminPemiluScreen::render()
 // One line per user, made once per load; the search hides the lines it leaves out.
 void AdminPemiluScreen::buildStaffLines()
 {
-    pemiluClearLayout(m_staffLines);
+    clearLayoutAtOnce(m_staffLines);
     for (const UserModel& user : m_users) {
         QStringList labels;
         for (const QString& role : user.roles)
@@ -687,7 +663,7 @@ void AdminPemiluScreen::renderClasses()
 
 void AdminPemiluScreen::renderStudents()
 {
-    pemiluClearLayout(m_studentArea);
+    clearLayoutAtOnce(m_studentArea);
     m_studentCount = nullptr;
     if (m_loadingStudents) {
         auto* progress = new toolkit::CircularProgress;
@@ -736,7 +712,7 @@ void AdminPemiluScreen::renderStudentCount()
 
 void AdminPemiluScreen::renderExtraNames()
 {
-    pemiluClearLayout(m_extraLines);
+    clearLayoutAtOnce(m_extraLines);
     if (m_extraNames.isEmpty()) {
         m_extraLines->addWidget(pemiluNote(QStringLiteral("Belum ada nama tambahan."), QStringLiteral("noExtraNames")));
         return;
@@ -747,7 +723,8 @@ void AdminPemiluScreen::renderExtraNames()
         auto* row = new QHBoxLayout(line);
         row->setContentsMargins(0, 2, 0, 2);
         row->setSpacing(10);
-        row->addWidget(pemiluBadge(i + 1));
+        // The extra name's position in a small circle.
+        row->addWidget(roundBadge(QString::number(i + 1), QStringLiteral("extraNameNumber"), AppTheme::primary()));
         row->addWidget(styledLabel(m_extraNames.at(i), toolkit::TextStyle::BodyLarge, QStringLiteral("extraName")), 1);
         auto* remove = new toolkit::IconButton(toolkit::Icon("delete"), QStringLiteral("Hapus"));
         remove->setObjectName(QStringLiteral("removeExtraNameButton"));

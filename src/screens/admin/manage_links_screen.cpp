@@ -5,6 +5,7 @@
 #include "config/theme.h"
 #include "helpers/failure_text.h"
 #include "helpers/snackbar_helper.h"
+#include "widgets/badge.h"
 #include "widgets/card_list.h"
 #include "widgets/dashboard_widgets.h"
 #include "widgets/form_dialog.h"
@@ -28,25 +29,6 @@
 #include <QPointer>
 #include <QVBoxLayout>
 #include <memory>
-
-namespace {
-
-// The access badge: green for everyone, orange for any limit.
-QLabel* accessBadge(const LinkModel& link)
-{
-    const bool everyone = linkAccessLabel(link) == QLatin1String("Semua");
-    const QColor ink = everyone ? material::kGreen800 : material::kOrange800;
-    QColor tint = everyone ? material::kGreen500 : material::kOrange500;
-    tint.setAlpha(36);
-    auto* badge =
-        styledLabel(linkAccessLabel(link), toolkit::TextStyle::LabelSmall, QStringLiteral("accessBadge"), ink);
-    badge->setStyleSheet(
-        badge->styleSheet()
-        + QStringLiteral("background: %1; border-radius: 6px; padding: 1px 6px;").arg(dashboardCssColor(tint)));
-    return badge;
-}
-
-} // namespace
 
 ManageLinksScreen::ManageLinksScreen(QWidget* parent)
     : ListScreen({.objectName = QStringLiteral("manageLinksScreen"),
@@ -133,7 +115,15 @@ QWidget* ManageLinksScreen::linkRow(const LinkModel& link)
     auto* url = styledLabel(link.url, toolkit::TextStyle::BodySmall, QStringLiteral("linkUrl"), material::kGrey600);
     url->setWordWrap(true);
     texts->addWidget(url);
-    texts->addWidget(accessBadge(link), 0, Qt::AlignLeft);
+    // The access badge: green for everyone, orange for any limit.
+    const bool everyone = linkAccessLabel(link) == QLatin1String("Semua");
+    texts->addWidget(
+        badgeLabel(linkAccessLabel(link), QStringLiteral("accessBadge"),
+                   everyone ? material::kGreen800 : material::kOrange800,
+                   {.ground = material::withAlpha(everyone ? material::kGreen500 : material::kOrange500, 36),
+                    .padX = 6,
+                    .padY = 1}),
+        0, Qt::AlignLeft);
     line->addLayout(texts, 1);
     line->addWidget(recordActionButton(RecordAction::edit(
         QStringLiteral("editLinkButton"), [this, link] { toolkit::fireAndForget(_linkForm(link.moduleId, link)); })));

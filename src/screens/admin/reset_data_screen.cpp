@@ -5,6 +5,7 @@
 #include "helpers/failure_text.h"
 #include "helpers/snackbar_helper.h"
 #include "widgets/app_drawer.h"
+#include "widgets/badge.h"
 #include "widgets/elided_label.h"
 #include "widgets/icon_view.h"
 #include "widgets/loading_widget.h"
@@ -55,19 +56,6 @@ QVBoxLayout* dialogColumn(QDialog* dialog, const QString& name, int minimumWidth
     column->setContentsMargins(24, 20, 24, 16);
     column->setSpacing(6);
     return column;
-}
-
-// An option's icon on a small square of its colour.
-QWidget* optionBadge(const ResetDataScreen::ResetOption& option)
-{
-    QColor fill = option.accent;
-    fill.setAlpha(25);
-    auto* box = new TintedBox(fill, 6);
-    box->setObjectName(QStringLiteral("optionIcon"));
-    auto* inside = new QHBoxLayout(box);
-    inside->setContentsMargins(7, 7, 7, 7);
-    inside->addWidget(new IconView(option.icon, 18, option.accent));
-    return box;
 }
 
 } // namespace
@@ -255,7 +243,10 @@ QWidget* ResetDataScreen::_buildCheckboxCard(const ResetOption& option)
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(12, 8, 8, 8);
     row->setSpacing(10);
-    row->addWidget(optionBadge(option), 0, Qt::AlignVCenter);
+    // The option's icon on a small square of its colour.
+    row->addWidget(iconTile(option.icon, 18, QStringLiteral("optionIcon"), option.accent,
+                            {.groundAlpha = 25, .radius = 6, .pad = 7}),
+                   0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
     auto* label = styledLabel(option.label, toolkit::TextStyle::BodyMedium, QStringLiteral("optionLabel"));

@@ -1,4 +1,5 @@
 #include "screens/admin/verification_report_screen.h"
+#include "widgets/badge.h"
 #include "widgets/page_swap.h"
 
 #include "config/theme.h"
@@ -65,21 +66,6 @@ private:
     QColor m_fill;
     int m_radius;
 };
-
-// One figure: the label, ": " and the value in small medium text in the colour, on the colour at
-// alpha 20, corner radius 8.
-QWidget* statChip(const QString& title, int value, const QColor& color, const QString& name)
-{
-    auto* chip = new Tinted(material::withAlpha(color, 20), 8);
-    chip->setObjectName(name);
-    chip->setProperty("color", color);
-    auto* row = new QHBoxLayout(chip);
-    row->setContentsMargins(10, 6, 10, 6);
-    row->addWidget(inColour(styledLabel(title + QStringLiteral(": ") + QString::number(value),
-                                        toolkit::TextStyle::LabelMedium, QStringLiteral("statChipText")),
-                            color));
-    return chip;
-}
 
 // The row's state: a circle in the state colour at alpha 30 with the state's icon.
 class StateBadge : public QWidget {
@@ -238,17 +224,31 @@ void VerificationReportScreen::render()
         auto* row = new QHBoxLayout(chips);
         row->setContentsMargins(16, 0, 16, 4);
         row->setSpacing(8);
-        row->addWidget(statChip(QStringLiteral("Total"), f.total, material::kBlue500, QStringLiteral("statTotal")));
-        row->addWidget(
-            statChip(QStringLiteral("Terverifikasi"), f.verified, material::kGreen500, QStringLiteral("statVerified")));
-        row->addWidget(
-            statChip(QStringLiteral("Lengkap"), f.complete, material::kTeal500, QStringLiteral("statComplete")));
-        row->addWidget(statChip(QStringLiteral("Belum Verif"), f.notVerified,
-                                f.notVerified == 0 ? material::kGrey500 : material::kOrange500,
-                                QStringLiteral("statNotVerified")));
-        row->addWidget(statChip(QStringLiteral("Ada Masalah"), f.withErrors,
-                                f.withErrors == 0 ? material::kGrey500 : material::kRed500,
-                                QStringLiteral("statErrors")));
+        // One figure: the label, ": " and the value in the colour, on the colour at alpha 20.
+        const auto figure = [row](const QString& caption, int value, const QColor& ink, const QString& name) {
+            QWidget* chip = summaryChip({.caption = caption,
+                                         .value = QString::number(value),
+                                         .objectName = name,
+                                         .valueName = QStringLiteral("statChipText"),
+                                         .ink = ink,
+                                         .order = SummaryChip::Order::OneLine,
+                                         .valueStyle = toolkit::TextStyle::LabelMedium,
+                                         .tinted = true,
+                                         .groundAlpha = 20,
+                                         .radius = 8,
+                                         .padX = 10,
+                                         .padY = 6})
+                                .chip;
+            chip->setProperty("color", ink);
+            row->addWidget(chip);
+        };
+        figure(QStringLiteral("Total"), f.total, material::kBlue500, QStringLiteral("statTotal"));
+        figure(QStringLiteral("Terverifikasi"), f.verified, material::kGreen500, QStringLiteral("statVerified"));
+        figure(QStringLiteral("Lengkap"), f.complete, material::kTeal500, QStringLiteral("statComplete"));
+        figure(QStringLiteral("Belum Verif"), f.notVerified,
+               f.notVerified == 0 ? material::kGrey500 : material::kOrange500, QStringLiteral("statNotVerified"));
+        figure(QStringLiteral("Ada Masalah"), f.withErrors, f.withErrors == 0 ? material::kGrey500 : material::kRed500,
+               QStringLiteral("statErrors"));
         row->addStretch(1);
         strip->setWidget(chips);
         strip->setFixedHeight(chips->sizeHint().height() + 4);

@@ -9,6 +9,7 @@
 #include "services/bendahara_service.h"
 #include "services/pdf_report_service.h"
 #include "widgets/app_drawer.h"
+#include "widgets/badge.h"
 #include "widgets/elided_label.h"
 #include "widgets/resizable_table.h"
 #include "widgets/styled_label.h"
@@ -17,6 +18,7 @@
 #include "platform/services.h"
 #include "supabase/supabase_client.h"
 #include "toolkit/async.h"
+#include "toolkit/material_colors.h"
 #include "toolkit/providers.h"
 #include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/button.h"
@@ -89,20 +91,6 @@ QLabel* statementCell(const QString& text, const QColor& color, int weight, bool
                              .arg(weight)
                              .arg(italic ? QStringLiteral("italic") : QStringLiteral("normal")));
     return label;
-}
-
-QLabel* statementChip(const QString& category)
-{
-    const QColor color = statementCategoryColor(category);
-    // One line in the column's width: a longer label ends in "…" and shows whole as its tooltip.
-    auto* chip = new ElidedLabel(ledgerCategoryLabel(category), 1);
-    chip->setObjectName(QStringLiteral("categoryChip"));
-    chip->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    chip->setAlignment(Qt::AlignCenter);
-    chip->setStyleSheet(QStringLiteral("color: %1; background: %2; border: 0.5px solid %3; border-radius: 4px; "
-                                       "font-size: 10px; font-weight: 600; padding: 0 2px;")
-                            .arg(color.name(), argbName(color, 25), argbName(color, 80)));
-    return chip;
 }
 
 // A summary tile: the label over the value, in `color` on a tint of it.
@@ -319,7 +307,18 @@ void BendaharaRekeningKoranScreen::render()
         const QString description = statementDescription(e);
         QWidget* strip = m_table->addStrip(
             {statementCell(QString::number(k + 1), grey, 400),
-             statementCell(e.txDate.date().toString(QStringLiteral("dd/MM/yy")), text, 500), statementChip(e.category),
+             statementCell(e.txDate.date().toString(QStringLiteral("dd/MM/yy")), text, 500),
+             // One line in the column's width: a longer label ends in "…" and shows whole as its tooltip.
+             elidedBadgeLabel(ledgerCategoryLabel(e.category), QStringLiteral("categoryChip"),
+                              statementCategoryColor(e.category),
+                              {.groundAlpha = 25,
+                               .radius = 4,
+                               .padX = 2,
+                               .padY = 0,
+                               .bold = true,
+                               .outlined = true,
+                               .border = material::withAlpha(statementCategoryColor(e.category), 80),
+                               .borderWidth = 0.5}),
              statementCell(description.isEmpty() ? QStringLiteral("—") : description, text, 500, false, 3,
                            QStringLiteral("description")),
              e.isMasuk() ? statementCell(formatMoney(e.amount, MoneyForm::Dotted), QColor(0x38, 0x8E, 0x3C), 600)

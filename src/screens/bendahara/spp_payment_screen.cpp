@@ -4,6 +4,7 @@
 #include "helpers/fee_calendar.h"
 #include "helpers/format_helpers.h"
 #include "providers/auth_provider.h"
+#include "widgets/page_swap.h"
 #include "widgets/screen_frame.h"
 #include "widgets/styled_label.h"
 
@@ -231,12 +232,8 @@ QCoro::Task<> BendaharaSppPaymentScreen::_cancelPayment(QString studentId)
 
 void BendaharaSppPaymentScreen::buildRows()
 {
-    for (const Row& row : m_rows)
-        if (QWidget* host = row.tick ? row.tick->parentWidget() : nullptr)
-            host->deleteLater();
     m_rows.clear();
-    while (QLayoutItem* item = m_rowsBox->takeAt(0))
-        delete item;
+    clearLayoutLater(m_rowsBox);
     for (const StudentModel& s : m_students) {
         auto* host = new QWidget;
         host->setObjectName(QStringLiteral("studentRow"));

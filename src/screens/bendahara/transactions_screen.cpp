@@ -9,6 +9,7 @@
 #include "screens/bendahara/ledger_entries.h"
 #include "services/bendahara_service.h"
 #include "widgets/app_drawer.h"
+#include "widgets/badge.h"
 #include "widgets/form_submit.h"
 #include "widgets/load_cycle.h"
 #include "widgets/loading_widget.h"
@@ -309,22 +310,6 @@ private:
 
 // ---- Drawing parts --------------------------------------------------------------------------
 
-// A small grey label over its bold value in `color`.
-QWidget* ledgerSummaryChip(const QString& label, QLabel*& value, const QColor& color, const QString& name)
-{
-    auto* chip = new QWidget;
-    auto* column = new QVBoxLayout(chip);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(2);
-    auto* caption = styledLabel(label, toolkit::TextStyle::BodySmall);
-    toolkit::setSecondaryText(caption);
-    column->addWidget(caption);
-    value = styledLabel(QString(), toolkit::TextStyle::TitleSmall, name, color);
-    value->setStyleSheet(value->styleSheet() + QStringLiteral("font-weight: bold;"));
-    column->addWidget(value);
-    return chip;
-}
-
 QWidget* ledgerRowCard(const BendaharaTransactionModel& row, double balance, std::function<void()> onDelete)
 {
     auto* card = new toolkit::Card;
@@ -421,13 +406,15 @@ BendaharaTransactionsScreen::BendaharaTransactionsScreen(QWidget* parent)
     strip->setStyleSheet(QStringLiteral("#summaryStrip { background: %1; }").arg(tint.name(QColor::HexArgb)));
     auto* chips = new QHBoxLayout(strip);
     chips->setContentsMargins(16, 12, 16, 12);
-    chips->addWidget(
-        ledgerSummaryChip(QStringLiteral("Total Masuk"), m_totalIn, material::kGreen700, QStringLiteral("totalIn")), 1);
-    chips->addWidget(
-        ledgerSummaryChip(QStringLiteral("Total Keluar"), m_totalOut, material::kRed700, QStringLiteral("totalOut")),
-        1);
-    chips->addWidget(
-        ledgerSummaryChip(QStringLiteral("Sisa Uang"), m_left, AppTheme::primary(), QStringLiteral("moneyLeft")), 1);
+    // Each total: a small grey caption over its bold value in the total's colour.
+    const auto total = [chips](const QString& caption, const QColor& ink, const QString& name) {
+        const SummaryChipParts parts = summaryChip({.caption = caption, .valueName = name, .ink = ink});
+        chips->addWidget(parts.chip, 1);
+        return parts.value;
+    };
+    m_totalIn = total(QStringLiteral("Total Masuk"), material::kGreen700, QStringLiteral("totalIn"));
+    m_totalOut = total(QStringLiteral("Total Keluar"), material::kRed700, QStringLiteral("totalOut"));
+    m_left = total(QStringLiteral("Sisa Uang"), AppTheme::primary(), QStringLiteral("moneyLeft"));
     column->addWidget(strip);
     auto* listHost = new QWidget;
     m_listStates = new QStackedLayout(listHost);

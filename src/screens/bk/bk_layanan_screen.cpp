@@ -6,6 +6,7 @@
 #include "toolkit/widgets/button.h"
 #include "toolkit/widgets/floating_action_button.h"
 #include "toolkit/widgets/icon_button.h"
+#include "widgets/badge.h"
 #include "widgets/loading_widget.h"
 #include "widgets/page_swap.h"
 #include "widgets/record_card.h"
@@ -58,17 +59,6 @@ QWidget* layananField(const QString& label, const std::optional<QString>& value)
     row->setWordWrap(true);
     row->setProperty("label", label);
     row->setContentsMargins(0, 0, 0, 6);
-    return row;
-}
-
-// Chips in rows that wrap.
-QWidget* chipRow(const QList<QLabel*>& chips)
-{
-    auto* row = new QWidget;
-    auto* flow = new toolkit::FlowLayout(row, 6, 6);
-    flow->setContentsMargins(0, 0, 0, 6);
-    for (QLabel* chip : chips)
-        flow->addWidget(chip);
     return row;
 }
 
@@ -273,10 +263,12 @@ void BkLayananScreen::renderHeader()
             body->addWidget(name);
             body->addWidget(styledLabel(QStringLiteral("NIS: ") + line.nis, toolkit::TextStyle::LabelSmall,
                                         QStringLiteral("problemNis"), material::kGrey600));
-            body->addWidget(chipRow({badgeLabel(QString::number(line.pelanggaran) + QStringLiteral(" Pelanggaran"),
-                                                QStringLiteral("layananChip"), material::kRed500, {.bold = true})}));
-            body->addWidget(chipRow({badgeLabel(QString::number(line.prestasi) + QStringLiteral(" Prestasi"),
-                                                QStringLiteral("layananChip"), material::kGreen500, {.bold = true})}));
+            body->addWidget(badgeFlow({badgeLabel(QString::number(line.pelanggaran) + QStringLiteral(" Pelanggaran"),
+                                                  QStringLiteral("layananChip"), material::kRed500, {.bold = true})},
+                                      6));
+            body->addWidget(badgeFlow({badgeLabel(QString::number(line.prestasi) + QStringLiteral(" Prestasi"),
+                                                  QStringLiteral("layananChip"), material::kGreen500, {.bold = true})},
+                                      6));
             body->addStretch(1);
             auto* counsel = new toolkit::Button(toolkit::Button::Kind::Text, toolkit::Icon("psychology"),
                                                 QStringLiteral("Konseling"));
@@ -380,11 +372,11 @@ QWidget* BkLayananScreen::layananCard(const BkLayananModel& s)
     auto* rows = new QVBoxLayout(details);
     rows->setContentsMargins(0, 8, 0, 0);
     rows->setSpacing(0);
-    QList<QLabel*> names;
+    QList<QWidget*> names;
     for (const QString& name : s.studentNames)
         names << badgeLabel(name, QStringLiteral("studentChip"), {}, {.ground = material::kGrey200});
     if (!names.isEmpty())
-        rows->addWidget(chipRow(names));
+        rows->addWidget(badgeFlow(names, 6));
     const auto addField = [rows](const QString& label, const std::optional<QString>& value) {
         if (QWidget* field = layananField(label, value))
             rows->addWidget(field);
@@ -394,7 +386,7 @@ QWidget* BkLayananScreen::layananCard(const BkLayananModel& s)
         addField(QStringLiteral("Jenis Peringatan"),
                  s.jenisPeringatan ? std::optional<QString>(bkPeringatanLabel(s.jenisPeringatan)) : std::nullopt);
     }
-    QList<QLabel*> parties;
+    QList<QWidget*> parties;
     if (!s.pihakOrang.isEmpty()) {
         for (const BkPihakOrang& person : s.pihakOrang)
             parties << badgeLabel(bkPihakTerlibatLabel(person.role) + QStringLiteral(": ") + person.name,
@@ -405,7 +397,7 @@ QWidget* BkLayananScreen::layananCard(const BkLayananModel& s)
                                   QStringLiteral("partyChip"), {}, {.ground = material::kAmber100});
     }
     if (!parties.isEmpty())
-        rows->addWidget(chipRow(parties));
+        rows->addWidget(badgeFlow(parties, 6));
     addField(QStringLiteral("Catatan"), s.catatan);
     addField(QStringLiteral("Tahap 1 - Orientasi"), s.pendahuluan);
     addField(QStringLiteral("Tahap 2 - Kegiatan Inti"), s.inti);

@@ -1,4 +1,5 @@
 #include "screens/bk/bk_program_screen.h"
+#include "widgets/badge.h"
 #include "widgets/page_swap.h"
 
 #include "data/indonesia_regions.h"
@@ -8,7 +9,8 @@
 #include "services/pdf_report_service.h"
 #include "widgets/form_submit.h"
 #include "widgets/icon_view.h"
-#include "widgets/loading_widget.h"
+#include "widgets/load_cycle.h"
+#include "widgets/page_states.h"
 #include "widgets/screen_frame.h"
 #include "widgets/styled_label.h"
 
@@ -37,7 +39,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalBlocker>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 #include <exception>
 #include <functional>
@@ -59,17 +60,6 @@ namespace {
 
 const QStringList kKategori{QStringLiteral("peminatan"), QStringLiteral("studi"), QStringLiteral("karier")};
 
-// The category's icon in its colour on a tinted square.
-QWidget* kategoriBadge(const BkKategoriLook& look)
-{
-    auto* tile = new TintedBox(material::withAlpha(look.colour, 31), 10);
-    tile->setFixedSize(44, 44);
-    auto* line = new QHBoxLayout(tile);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->addWidget(new IconView(look.icon, 24, look.colour), 0, Qt::AlignCenter);
-    return tile;
-}
-
 // A category offered: badge, bold label, muted description and a chevron; a tap runs `onTap`.
 QWidget* kategoriCard(const QString& kategori, std::function<void()> onTap)
 {
@@ -80,7 +70,9 @@ QWidget* kategoriCard(const QString& kategori, std::function<void()> onTap)
     auto* line = new QHBoxLayout(card);
     line->setContentsMargins(12, 10, 12, 10);
     line->setSpacing(12);
-    line->addWidget(kategoriBadge(look));
+    // The category's icon in its colour on a tinted square.
+    line->addWidget(iconTile(look.icon, 24, QStringLiteral("kategoriBadge"), look.colour,
+                             {.groundAlpha = 31, .radius = 10, .pad = 10}));
     auto* texts = new QVBoxLayout;
     QLabel* label = styledLabel(look.label, toolkit::TextStyle::TitleSmall, QStringLiteral("kategoriLabel"));
     label->setStyleSheet(QStringLiteral("font-weight: 700;"));
@@ -134,9 +126,6 @@ BkProgramScreen::BkProgramScreen(QWidget* parent) : toolkit::Scaffold(parent), m
     m_exportAction->setObjectName(QStringLiteral("exportAction"));
     connect(m_exportAction, &QToolButton::clicked, this, [this] { toolkit::fireAndForget(_export()); });
 
-    auto* body = new QWidget;
-    m_pages = new QStackedLayout(body);
-    m_pages->addWidget(new LoadingWidget);
     auto* scroller = new QScrollArea;
     scroller->setObjectName(QStringLiteral("programScroll"));
     scroller->setWidgetResizable(true);
@@ -157,8 +146,8 @@ BkProgramScreen::BkProgramScreen(QWidget* parent) : toolkit::Scaffold(parent), m
     column->addLayout(m_content);
     column->addStretch(1);
     scroller->setWidget(page);
-    m_pages->addWidget(scroller);
-    setBody(body);
+    m_page = new PageStates(scroller);
+    setBody(m_page);
     setScrollTarget(scroller);
 
     m_add = new toolkit::FloatingActionButton(toolkit::Icon("add"), QStringLiteral("Tambah Program"));
@@ -167,10 +156,27 @@ BkProgramScreen::BkProgramScreen(QWidget* parent) : toolkit::Scaffold(parent), m
             [this] { toolkit::fireAndForget(m_state->opened() ? _openForm() : _showKategoriPicker()); });
     setFloatingActionButton(m_add);
 
+    m_loads = new LoadCycle(
+        this, m_page, [this] { return _load(); }, [this] { render(); });
+    m_loads->setOnFailure(LoadCycle::OnFailure::Notice, QStringLiteral("Gagal memuat: "));
+    m_loads->setRetryWhenNothingShown(true);
     connect(m_state, &BkProgramState::changed, this, [this] { render(); });
     connect(m_state, &BkProgramState::failed, this, [this](const QString& m) { SnackBarHelper::error(this, m); });
+    connect(m_state, &BkProgramState::classesChanged, m_loads, &LoadCycle::reload);
     render();
-    toolkit::fireAndForget(m_state->load());
+    m_loads->loadAfterFirstFrame();
+}
+
+bool BkProgramScreen::isLoading() const { return m_loads->isPending(); }
+
+// ---- Loading --------------------------------------------------------------------------------------
+
+QCoro::Task<> BkProgramScreen::_load()
+{
+    if (co_await m_loads->read(m_state->load())) {
+        render();
+        m_page->showContent();
+    }
 }
 
 // ---- Drawing --------------------------------------------------------------------------------------
@@ -183,7 +189,6 @@ void BkProgramScreen::render()
     m_exportAction->setEnabled(!m_exporting);
     m_add->setVisible(m_state->selectedClassId().has_value());
     m_add->setToolTip(opened ? QStringLiteral("Tambah Siswa") : QStringLiteral("Tambah Program"));
-    m_pages->setCurrentIndex(m_state->isLoading() ? 0 : 1);
     {
         const QSignalBlocker quiet(m_classPicker->comboBox());
         m_classPicker->clear();
@@ -253,7 +258,9 @@ QWidget* BkProgramScreen::programCard(const BkProgramModel& program)
     auto* line = new QHBoxLayout(card);
     line->setContentsMargins(12, 10, 4, 10);
     line->setSpacing(12);
-    line->addWidget(kategoriBadge(look));
+    // The category's icon in its colour on a tinted square.
+    line->addWidget(iconTile(look.icon, 24, QStringLiteral("kategoriBadge"), look.colour,
+                             {.groundAlpha = 31, .radius = 10, .pad = 10}));
     auto* texts = new QVBoxLayout;
     texts->addWidget(styledLabel(look.label, toolkit::TextStyle::TitleSmall, QStringLiteral("programLabel")));
     QLabel* count = styledLabel(QStringLiteral("%1 siswa").arg(program.siswa.size()), toolkit::TextStyle::BodySmall,
@@ -321,7 +328,15 @@ void BkProgramScreen::reselect()
 
 // ---- Changes by the user ----------------------------------------------------------------------------
 
-QCoro::Task<> BkProgramScreen::_onSelectClass(QString classId) { co_await m_state->selectClass(std::move(classId)); }
+QCoro::Task<> BkProgramScreen::_onSelectClass(QString classId)
+{
+    // The old class's programmes go at once; the loading view stands until the new ones are read.
+    m_state->selectClass(classId);
+    render();
+    m_page->showLoading();
+    m_loads->reload();
+    co_return;
+}
 
 QCoro::Task<> BkProgramScreen::_showKategoriPicker()
 {

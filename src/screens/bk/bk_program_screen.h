@@ -6,7 +6,10 @@
 // edited in the plan dialog and deleted, and the programmes of every class are exported as one
 // PDF ("pemetaan_program_bk.pdf"). Tables `classes`, `students`, `bk_program`,
 // `bk_program_siswa`; reloads the chosen class on the master-data notifier (the programme tables
-// are not among those it watches). A class chosen while another loads shows only its own data.
+// are not among those it watches). It loads after the first frame, one load at a time
+// (`LoadCycle`); a chosen class shows the loading view until its programmes are read. A class
+// chosen while another loads shows only its own data. A failed load is a notice, and with nothing
+// shown its reason with "Coba Lagi".
 #include "models/bk_layanan_model.h"
 #include "screens/bk/program_state.h"
 #include "services/bk_service.h"
@@ -22,8 +25,9 @@
 #include <optional>
 
 class FormSubmit;
+class LoadCycle;
+class PageStates;
 class QVBoxLayout;
-class QStackedLayout;
 namespace toolkit {
 class DropDown;
 class FloatingActionButton;
@@ -36,6 +40,7 @@ public:
     explicit BkProgramScreen(QWidget* parent = nullptr);
 
     BkProgramState& state() { return *m_state; }
+    bool isLoading() const;
     bool isExporting() const { return m_exporting; }
 
     QCoro::Task<> _onSelectClass(QString classId);
@@ -47,6 +52,7 @@ public:
     QCoro::Task<> _export();
 
 private:
+    QCoro::Task<> _load();
     void render();
     QWidget* programCard(const BkProgramModel& program);
     QWidget* entryCard(const BkProgramModel& program, const BkProgramSiswaModel& entry);
@@ -55,7 +61,8 @@ private:
 
     BkProgramState* m_state;
     bool m_exporting = false;
-    QStackedLayout* m_pages = nullptr;
+    PageStates* m_page = nullptr;
+    LoadCycle* m_loads = nullptr;
     toolkit::DropDown* m_classPicker = nullptr;
     QVBoxLayout* m_content = nullptr;
     toolkit::IconButton* m_deleteProgram = nullptr;

@@ -27,45 +27,20 @@ QString BkProgramState::selectedClassLabel() const
 QCoro::Task<> BkProgramState::load()
 {
     QPointer<BkProgramState> self(this);
-    m_loading = true;
-    emit changed();
     BkService service = m_service;
-    try {
-        QList<ClassModel> classes = co_await service.getClasses();
-        if (!self)
-            co_return;
-        m_classes = std::move(classes);
-        if (m_classId)
-            co_await loadPrograms();
-    } catch (const std::exception& e) {
-        if (self)
-            emit failed(QStringLiteral("Gagal memuat: ") + failureText(e));
-    }
+    QList<ClassModel> classes = co_await service.getClasses();
     if (!self)
         co_return;
-    m_loading = false;
-    emit changed();
+    m_classes = std::move(classes);
+    if (m_classId)
+        co_await loadPrograms();
 }
 
-QCoro::Task<> BkProgramState::selectClass(QString classId)
+void BkProgramState::selectClass(const QString& classId)
 {
-    QPointer<BkProgramState> self(this);
     m_classId = classId;
     m_opened.reset();
-    m_loading = true;
     m_programs.clear();
-    emit changed();
-    bool current = true;
-    try {
-        current = co_await loadPrograms();
-    } catch (const std::exception& e) {
-        if (self && m_classId == classId)
-            emit failed(QStringLiteral("Gagal memuat: ") + failureText(e));
-    }
-    if (!self || !current || m_classId != classId)
-        co_return;
-    m_loading = false;
-    emit changed();
 }
 
 QCoro::Task<bool> BkProgramState::loadPrograms()
@@ -102,7 +77,7 @@ QCoro::Task<> BkProgramState::reload()
 void BkProgramState::onMasterDataChanged()
 {
     if (!m_classId) {
-        toolkit::fireAndForget(load());
+        emit classesChanged();
         return;
     }
     // Not reported when it fails: what was shown stays.

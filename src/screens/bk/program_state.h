@@ -2,8 +2,8 @@
 // What the mapping and programme screen ("/bk/potensi") loads, apart from its view: the classes,
 // and for the chosen class its students and programmes (`bk_program` with `bk_program_siswa`),
 // reloaded on the master-data notifier; and the set-up of the per-student entry dialog (the
-// students it offers and the values it starts from). A reload that a newer one or another class
-// overtook is dropped, so only the chosen class's data shows.
+// students it offers and the values it starts from). The screen's load cycle runs load(); a read
+// that a newer one or another class overtook is dropped, so only the chosen class's data shows.
 #include "models/bk_layanan_model.h"
 #include "models/class_model.h"
 #include "models/student_model.h"
@@ -27,15 +27,15 @@ public:
     const QList<BkProgramModel>& programs() const { return m_programs; }
     const std::optional<BkProgramModel>& opened() const { return m_opened; }
     const std::optional<QString>& selectedClassId() const { return m_classId; }
-    bool isLoading() const { return m_loading; }
     // The label of the chosen class (bkClassLabel), "" when none is chosen or it is not listed.
     QString selectedClassLabel() const;
 
     // The classes, then the chosen class's students and programmes; a failure keeps what was
-    // there and is reported through failed().
+    // there and reaches the caller.
     QCoro::Task<> load();
-    // Chooses a class: its programmes are read anew, the opened one is closed.
-    QCoro::Task<> selectClass(QString classId);
+    // Chooses a class: the opened programme is closed and the old class's programmes go; the
+    // screen's next load() reads the new class's.
+    void selectClass(const QString& classId);
     void open(const std::optional<BkProgramModel>& program) { m_opened = program; }
     // The chosen class's students and programmes read again, as after a write; a failure is
     // reported through failed() and keeps what was there. The opened programme is left as it was.
@@ -43,8 +43,10 @@ public:
 
 signals:
     void changed();
-    // "Gagal memuat: " and the failure's text.
+    // "Gagal: " and the failure's text, of a reload after a write.
     void failed(const QString& message);
+    // The master data changed while no class is chosen: the classes are to be read again.
+    void classesChanged();
 
 private:
     // The chosen class's students, then its programmes; false when overtaken.
@@ -57,7 +59,6 @@ private:
     QList<BkProgramModel> m_programs;
     std::optional<BkProgramModel> m_opened;
     std::optional<QString> m_classId;
-    bool m_loading = true;
     toolkit::LoadCounter m_loads;
 };
 

@@ -3,6 +3,7 @@
 #include "config/theme.h"
 #include "models/attendance_status.h"
 #include "screens/guru_mapel/period_attendance_rules.h"
+#include "widgets/badge.h"
 #include "widgets/icon_view.h"
 #include "widgets/styled_label.h"
 
@@ -158,38 +159,7 @@ void DateSelector::setDate(const QString& formatted, bool isToday)
     m_today->setVisible(isToday);
 }
 
-// ---- SummaryChip / SummaryBar ----------------------------------------------------------------------
-
-SummaryChip::SummaryChip(const QString& label, const QColor& color, QWidget* parent) : QWidget(parent), m_color(color)
-{
-    setObjectName(QStringLiteral("summaryChip"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(2, 6, 2, 6);
-    column->setSpacing(0);
-    m_count = styledLabel(QStringLiteral("0"), toolkit::TextStyle::TitleMedium, "summaryCount");
-    m_count->setAlignment(Qt::AlignCenter);
-    setColor(m_count, color, QStringLiteral("font-weight: 700;"));
-    column->addWidget(m_count);
-    m_label = styledLabel(label, toolkit::TextStyle::LabelSmall, "summaryLabel");
-    m_label->setAlignment(Qt::AlignCenter);
-    setColor(m_label, color);
-    column->addWidget(m_label);
-}
-
-void SummaryChip::setCount(int count) { m_count->setText(QString::number(count)); }
-
-QString SummaryChip::label() const { return m_label->text(); }
-
-int SummaryChip::count() const { return m_count->text().toInt(); }
-
-void SummaryChip::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(tinted(m_color, 28));
-    p.drawRoundedRect(QRectF(rect()), 8, 8);
-}
+// ---- SummaryBar ----------------------------------------------------------------------
 
 SummaryBar::SummaryBar(QWidget* parent) : toolkit::Card(parent)
 {
@@ -203,7 +173,9 @@ SummaryBar::SummaryBar(QWidget* parent) : toolkit::Card(parent)
     for (const AttendanceStatus& status : attendanceStatuses()) {
         if (status.key == QLatin1String("skor"))
             continue;
-        auto* chip = new SummaryChip(status.label, status.color);
+        // The count and its label in the status's colour on a light tint of it.
+        auto* chip = new CountChip(
+            status.label, {.countInk = status.color, .captionInk = status.color, .ground = tinted(status.color, 28)});
         m_chips << chip;
         row->addWidget(chip, 1);
     }
@@ -220,10 +192,10 @@ void SummaryBar::setCounts(int, int hadir, int ht, int absen, int sakit, int izi
     }
 }
 
-QList<SummaryChip*> SummaryBar::visibleChips() const
+QList<CountChip*> SummaryBar::visibleChips() const
 {
-    QList<SummaryChip*> shown;
-    for (SummaryChip* chip : m_chips)
+    QList<CountChip*> shown;
+    for (CountChip* chip : m_chips)
         if (!chip->isHidden())
             shown << chip;
     return shown;

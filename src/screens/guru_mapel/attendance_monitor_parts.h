@@ -7,6 +7,8 @@
 // The parts live in their own namespace: C++ reserves names that begin with an underscore and a
 // capital letter, so they go without the underscore.
 #include "models/student_model.h"
+#include "widgets/badge.h"
+
 #include "toolkit/material_colors.h"
 #include "toolkit/widgets/card.h"
 
@@ -46,24 +48,6 @@ private:
     QLabel* m_today;
 };
 
-// A count in bold in its colour over its label, on a light tint of the colour.
-class SummaryChip : public QWidget {
-    Q_OBJECT
-public:
-    SummaryChip(const QString& label, const QColor& color, QWidget* parent = nullptr);
-    void setCount(int count);
-    QString label() const;
-    int count() const;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QColor m_color;
-    QLabel* m_count;
-    QLabel* m_label;
-};
-
 // The counter card: Hadir, Absen, Sakit and Izin always, HT, PI and PS only above zero, sharing
 // the width equally.
 class SummaryBar : public toolkit::Card {
@@ -72,10 +56,10 @@ public:
     explicit SummaryBar(QWidget* parent = nullptr);
     void setCounts(int total, int hadir, int ht, int absen, int sakit, int izin, int pulangIzin, int pulangSakit);
     // The chips on show, in order.
-    QList<SummaryChip*> visibleChips() const;
+    QList<CountChip*> visibleChips() const;
 
 private:
-    QList<SummaryChip*> m_chips;
+    QList<CountChip*> m_chips;
 };
 
 // The eight status letters in a row, the effective one highlighted, at half opacity; taps go

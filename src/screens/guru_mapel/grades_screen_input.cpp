@@ -10,6 +10,7 @@
 #include "providers/auth_provider.h"
 #include "screens/guru_mapel/grade_summary.h"
 #include "widgets/initial_avatar.h"
+#include "widgets/page_swap.h"
 #include "widgets/styled_label.h"
 
 #include "helpers/failure_text.h"
@@ -235,11 +236,7 @@ void GuruMapelGradesScreen::renderHarianTabs()
         if (auto* chip = qobject_cast<toolkit::Chip*>(chips->itemAt(i)->widget()))
             shown << chip->text();
     if (shown != m_harianLabels) {
-        while (chips->count() > 1) {
-            QLayoutItem* item = chips->takeAt(0);
-            delete item->widget();
-            delete item;
-        }
+        clearLayoutAtOnce(chips, 1);
         for (int i = 0; i < m_harianLabels.size(); ++i) {
             const QString label = m_harianLabels[i];
             auto* chip = new toolkit::Chip(label);
@@ -269,11 +266,7 @@ void GuruMapelGradesScreen::renderStudentScoreList()
     for (const StudentModel& student : m_students)
         order << student.id;
     if (order != m_scoreFieldOrder) {
-        while (m_studentRows->count() > 1) {
-            QLayoutItem* item = m_studentRows->takeAt(0);
-            delete item->widget();
-            delete item;
-        }
+        clearLayoutAtOnce(m_studentRows, 1);
         m_scoreFields.clear();
         for (int i = 0; i < m_students.size(); ++i) {
             const StudentModel& student = m_students[i];

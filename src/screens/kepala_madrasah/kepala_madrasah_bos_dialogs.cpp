@@ -5,6 +5,7 @@
 #include "helpers/format_helpers.h"
 #include "helpers/snackbar_helper.h"
 #include "screens/shared/widgets/bos_budget_parts.h"
+#include "widgets/badge.h"
 #include "widgets/icon_view.h"
 #include "widgets/page_swap.h"
 #include "widgets/styled_label.h"
@@ -377,7 +378,9 @@ BosCarryOverDialog::BosCarryOverDialog(QList<BosAnggaranModel> candidates, const
              [this](int i, toolkit::Card* card, QHBoxLayout* row) {
                  const BosAnggaranModel& a = m_candidates.at(i);
                  card->setProperty("budgetId", a.id);
-                 row->addWidget(bosLevelBadge(a.tingkat, 36));
+                 row->addWidget(roundBadge(
+                     a.tingkat, QStringLiteral("levelBadge"), bos::levelColor(a.tingkat),
+                     {.style = toolkit::TextStyle::TitleSmall, .filled = true, .sizeFor = bos::levelCodes()}));
                  auto* texts = new QVBoxLayout;
                  texts->setSpacing(0);
                  texts->addWidget(styledLabel(QStringLiteral("%1 (%2)").arg(a.tahap).arg(a.tahun),

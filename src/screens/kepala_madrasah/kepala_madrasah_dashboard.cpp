@@ -1,4 +1,5 @@
 #include "screens/kepala_madrasah/kepala_madrasah_dashboard.h"
+#include "widgets/badge.h"
 #include "widgets/page_swap.h"
 
 #include "config/roles.h"
@@ -120,27 +121,6 @@ QWidget* kmRecentSection(const QString& name, const QString& title, toolkit::Ico
             column->addWidget(kmRecentTile(e.title, e.subtitle));
     column->addStretch(1);
     return section;
-}
-
-// A staff member's chip in the role's colour on a faint tint of it, with the initial's avatar.
-QWidget* kmStaffChip(const QString& text, const QColor& color)
-{
-    auto* chip = new QWidget;
-    chip->setObjectName(QStringLiteral("staffChip"));
-    chip->setProperty("text", text);
-    chip->setAttribute(Qt::WA_StyledBackground);
-    QColor tint = color;
-    tint.setAlphaF(0.10);
-    chip->setStyleSheet(QStringLiteral("#staffChip { background: %1; border: 1px solid %2; border-radius: 14px; }")
-                            .arg(dashboardCssColor(tint), dashboardCssColor(color)));
-    auto* row = new QHBoxLayout(chip);
-    row->setContentsMargins(4, 3, 10, 3);
-    row->setSpacing(6);
-    auto* avatar = new InitialAvatar(text, 22);
-    avatar->setColor(color);
-    row->addWidget(avatar);
-    row->addWidget(styledLabel(text, toolkit::TextStyle::LabelMedium, QStringLiteral("staffChipText"), color));
-    return chip;
 }
 
 } // namespace
@@ -368,7 +348,20 @@ QWidget* KepalaMadrasahDashboard::buildTeachers()
         QString text = _capitalizeName(teacher.fullName.value_or(QStringLiteral("-")));
         if (teacher.role == QStringLiteral("wali_kelas") && teacher.className && !teacher.className->isEmpty())
             text += QStringLiteral(" (") + *teacher.className + QStringLiteral(")");
-        flow->addWidget(kmStaffChip(text, Roles::color(teacher.role)));
+        // The member's chip in the role's colour on a faint tint of it, after the initial's disc.
+        QWidget* chip = iconBadge({.text = text,
+                                   .objectName = QStringLiteral("staffChip"),
+                                   .textName = QStringLiteral("staffChipText"),
+                                   .ink = Roles::color(teacher.role),
+                                   .initial = InitialAvatar::initialOf(text),
+                                   .look = {.groundAlpha = 26,
+                                            .radius = 14,
+                                            .padX = 10,
+                                            .padY = 3,
+                                            .style = toolkit::TextStyle::LabelMedium,
+                                            .outlined = true}});
+        chip->setProperty("text", text);
+        flow->addWidget(chip);
     }
     return box;
 }

@@ -6,6 +6,7 @@
 #include "helpers/timezone_helper.h"
 #include "screens/kurikulum/book_shortage_document.h"
 #include "widgets/app_drawer.h"
+#include "widgets/badge.h"
 #include "widgets/card_list.h"
 #include "widgets/elided_label.h"
 #include "widgets/icon_view.h"
@@ -43,32 +44,6 @@ namespace {
 const QColor kShortRed(0xC6, 0x28, 0x28);
 const QColor kShortGreen(0x2E, 0x7D, 0x32);
 constexpr int kRowHeight = 28;
-
-// One summary chip: a big bold value above a small label, tinted in its colour.
-QWidget* summaryChip(const QString& name, const QString& label, int value, const QColor& color)
-{
-    auto* box = new QWidget;
-    box->setObjectName(name);
-    box->setProperty("value", value);
-    box->setAttribute(Qt::WA_StyledBackground);
-    QColor tint = color;
-    tint.setAlpha(25);
-    box->setStyleSheet(QStringLiteral("#%1 { background: rgba(%2, %3, %4, %5); border-radius: 10px; }")
-                           .arg(name)
-                           .arg(tint.red())
-                           .arg(tint.green())
-                           .arg(tint.blue())
-                           .arg(tint.alpha()));
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(8, 8, 8, 8);
-    column->setSpacing(0);
-    auto* number =
-        styledLabel(QString::number(value), toolkit::TextStyle::HeadlineSmall, name + QStringLiteral("Value"), color);
-    number->setStyleSheet(number->styleSheet() + QStringLiteral("font-weight: bold;"));
-    column->addWidget(number, 0, Qt::AlignHCenter);
-    column->addWidget(styledLabel(label, toolkit::TextStyle::LabelSmall, QString(), color), 0, Qt::AlignHCenter);
-    return box;
-}
 
 // The two header rows' tints.
 const QColor kHeadTint(0xEA, 0xDD, 0xFF);
@@ -439,11 +414,24 @@ QWidget* BookShortageReportScreen::summaryChips()
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(16, 4, 16, 4);
     layout->setSpacing(8);
-    layout->addWidget(
-        summaryChip(QStringLiteral("totalChip"), QStringLiteral("Total Siswa"), total, AppTheme::primary()), 1);
-    layout->addWidget(summaryChip(QStringLiteral("lackingChip"), QStringLiteral("Kurang"), lacking, kShortRed), 1);
-    layout->addWidget(
-        summaryChip(QStringLiteral("completeChip"), QStringLiteral("Lengkap"), total - lacking, kShortGreen), 1);
+    // Each count: a big bold value above a small label, tinted in its colour.
+    const auto count = [layout](const QString& name, const QString& caption, int value, const QColor& ink) {
+        QWidget* chip = summaryChip({.caption = caption,
+                                     .value = QString::number(value),
+                                     .objectName = name,
+                                     .valueName = name + QStringLiteral("Value"),
+                                     .ink = ink,
+                                     .order = SummaryChip::Order::ValueOverCaption,
+                                     .captionStyle = toolkit::TextStyle::LabelSmall,
+                                     .valueStyle = toolkit::TextStyle::HeadlineSmall,
+                                     .tinted = true})
+                            .chip;
+        chip->setProperty("value", value);
+        layout->addWidget(chip, 1);
+    };
+    count(QStringLiteral("totalChip"), QStringLiteral("Total Siswa"), total, AppTheme::primary());
+    count(QStringLiteral("lackingChip"), QStringLiteral("Kurang"), lacking, kShortRed);
+    count(QStringLiteral("completeChip"), QStringLiteral("Lengkap"), total - lacking, kShortGreen);
     return row;
 }
 

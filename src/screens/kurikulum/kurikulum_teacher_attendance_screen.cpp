@@ -437,7 +437,7 @@ QWidget* KurikulumTeacherAttendanceScreen::_buildTeacherRow(const TeacherAttenda
     line->addLayout(text, 1);
 
     if (onLeave) {
-        line->addWidget(teacherLeaveBadge(false));
+        line->addWidget(iconBadge(teacherLeaveLook(false)));
         return card;
     }
     auto* status = new toolkit::DropDown;

@@ -6,47 +6,55 @@
 #include "services/app_exception.h"
 #include "services/realtime_service.h"
 #include "services/wali_kelas_service.h"
+#include "widgets/load_cycle.h"
 
 #include "supabase/supabase_client.h"
 #include "toolkit/async.h"
-#include "toolkit/first_frame.h"
 #include "toolkit/providers.h"
 
 #include <QPointer>
+
+namespace {
+
+// The supervisor's students; with `keepOnFailure` a failed read gives nothing instead of failing.
+QCoro::Task<std::optional<QList<StudentModel>>> readFormStudents(MusrifService service, QString userId,
+                                                                 bool keepOnFailure)
+{
+    try {
+        co_return co_await service.getMyStudents(userId);
+    } catch (const std::exception&) {
+        if (!keepOnFailure)
+            throw;
+    }
+    co_return std::nullopt;
+}
+
+} // namespace
 
 MusrifCreatePermissionScreen::MusrifCreatePermissionScreen(QWidget* parent)
     : PermissionFormScreen(QStringLiteral("musrifCreatePermissionScreen"), parent)
     , m_service(supabase::SupabaseClient::instance())
 {
+    loads()->setErrorPrefix(QStringLiteral("Gagal memuat: "));
     // The students follow the master data while the form is not saving.
     RealtimeService::current().addListener(this, [this] {
         if (!m_saving)
-            toolkit::fireAndForget(_loadStudents());
-    });
-    QPointer<MusrifCreatePermissionScreen> self(this);
-    toolkit::afterFirstFrame(this, [self] {
-        if (self)
-            toolkit::fireAndForget(self->_loadStudents());
+            loads()->reload();
     });
 }
 
 MusrifCreatePermissionScreen::~MusrifCreatePermissionScreen() = default;
 
-QCoro::Task<> MusrifCreatePermissionScreen::_loadStudents()
+QCoro::Task<> MusrifCreatePermissionScreen::_load()
 {
     const std::optional<UserModel> user = toolkit::read<AuthProvider>().user();
     if (!user)
         co_return;
     QPointer<MusrifCreatePermissionScreen> self(this);
-    MusrifService service = m_service;
-    try {
-        QList<StudentModel> students = co_await service.getMyStudents(user->id);
-        if (!self)
-            co_return;
-        m_students = std::move(students);
-    } catch (const std::exception&) {
+    const auto read = co_await loads()->read(readFormStudents(m_service, user->id, showsForm()));
+    if (!self || !read || !*read)
         co_return; // the form keeps what it showed
-    }
+    m_students = std::move(**read);
     fillStudents(m_students);
     showForm();
 }

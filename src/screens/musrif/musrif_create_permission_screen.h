@@ -2,7 +2,9 @@
 // "/musrif/create-permission": the shared "Buat Izin" form for a student of the boarding
 // supervisor's rooms, who leaves the boarding house. A failed check of open permissions stops the
 // save ("Gagal memeriksa izin aktif: …"). The permission and its attendance days are stored in one
-// call. The students reload on the master-data notifier while the form is not saving.
+// call. The students reload on the master-data notifier while the form is not saving, the fields
+// kept. A failed load with the form shown keeps it as it was, without a notice; before the form
+// has shown, its reason with "Coba Lagi".
 #include "screens/shared/permission_form_screen.h"
 #include "services/musrif_service.h"
 
@@ -20,7 +22,7 @@ public:
     const QList<StudentModel>& students() const { return m_students; }
 
 private:
-    QCoro::Task<> _loadStudents();
+    QCoro::Task<> _load() override;
     QCoro::Task<bool> hasActivePermission(QString studentId) override;
     QString activeCheckFailure(const std::exception& failure) const override;
     QCoro::Task<std::optional<QString>> storePermission(PermissionRequestModel permission) override;

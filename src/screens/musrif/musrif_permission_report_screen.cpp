@@ -3,13 +3,42 @@
 #include "providers/auth_provider.h"
 #include "screens/shared/widgets/permission_cards.h"
 #include "services/realtime_service.h"
+#include "widgets/load_cycle.h"
+#include "widgets/page_states.h"
 #include "widgets/refreshable_scroll_area.h"
 
 #include "supabase/supabase_client.h"
-#include "toolkit/first_frame.h"
 #include "toolkit/providers.h"
 
 #include <QPointer>
+
+namespace {
+
+// The supervisor's students and their permissions. `keepOnFailure`: a failed read gives nothing
+// instead of failing, so that the recap shown stays without a notice.
+struct MusrifRecap {
+    QList<StudentModel> students;
+    QList<PermissionRequestModel> permissions;
+};
+
+QCoro::Task<std::optional<MusrifRecap>> readMusrifRecap(MusrifService service, QString userId, bool keepOnFailure)
+{
+    try {
+        MusrifRecap recap;
+        recap.students = co_await service.getMyStudents(userId);
+        QStringList ids;
+        for (const StudentModel& s : recap.students)
+            ids << s.id;
+        recap.permissions = co_await service.getPermissions(ids);
+        co_return recap;
+    } catch (const std::exception&) {
+        if (!keepOnFailure)
+            throw;
+    }
+    co_return std::nullopt;
+}
+
+} // namespace
 
 MusrifPermissionReportScreen::MusrifPermissionReportScreen(QWidget* parent)
     : PermissionRecapScreen({.objectName = QStringLiteral("musrifPermissionReportScreen"),
@@ -18,44 +47,35 @@ MusrifPermissionReportScreen::MusrifPermissionReportScreen(QWidget* parent)
                              .allStudents = QStringLiteral("Semua Santri"),
                              .totalsName = QStringLiteral("totals"),
                              .emptyHistory = QStringLiteral("Belum ada izin")},
-                            new RefreshableScrollArea([this] { toolkit::fireAndForget(_load()); }), parent)
+                            new RefreshableScrollArea([this] { m_cycle->reload(); }), parent)
     , m_service(supabase::SupabaseClient::instance())
 {
-    RealtimeService::current().addListener(this, [this] { toolkit::fireAndForget(_load()); });
-    render();
-    QPointer<MusrifPermissionReportScreen> self(this);
-    toolkit::afterFirstFrame(this, [self] {
-        if (self)
-            toolkit::fireAndForget(self->_load());
-    });
+    pageStates()->showLoading();
+    m_cycle = new LoadCycle(
+        this, pageStates(), [this] { return _load(); }, [this] { render(); });
+    m_cycle->setErrorPrefix(QStringLiteral("Gagal memuat: "));
+    RealtimeService::current().addListener(this, [this] { m_cycle->reload(); });
+    m_cycle->loadAfterFirstFrame();
 }
 
 MusrifPermissionReportScreen::~MusrifPermissionReportScreen() = default;
+
+bool MusrifPermissionReportScreen::isLoading() const { return m_cycle->isPending(); }
 
 QCoro::Task<> MusrifPermissionReportScreen::_load()
 {
     const std::optional<UserModel> user = toolkit::read<AuthProvider>().user();
     if (!user)
+        co_return; // nobody signed in: the loading view stays
+    const bool shown = pageStates()->showsContent();
+    auto read = co_await m_cycle->read(readMusrifRecap(m_service, user->id, shown));
+    if (!read)
         co_return;
-    QPointer<MusrifPermissionReportScreen> self(this);
-    const int ticket = m_loads.begin();
-    MusrifService service = m_service;
-    try {
-        QList<StudentModel> students = co_await service.getMyStudents(user->id);
-        QStringList ids;
-        for (const StudentModel& s : students)
-            ids << s.id;
-        QList<PermissionRequestModel> permissions = co_await service.getPermissions(ids);
-        if (!self || !m_loads.isCurrent(ticket))
-            co_return;
-        m_students = std::move(students);
-        m_permissions = std::move(permissions);
+    if (*read) {
+        m_students = std::move((*read)->students);
+        m_permissions = std::move((*read)->permissions);
         m_summary = permission_ui::permissionSummary(m_permissions);
-    } catch (const std::exception&) {
-        // What was shown stays.
-        if (!self || !m_loads.isCurrent(ticket))
-            co_return;
     }
-    m_loading = false;
     render();
+    pageStates()->showContent();
 }

@@ -145,7 +145,7 @@ void MusrifPrayerAttendanceScreen::buildPage()
     totals->setContentsMargins(16, 0, 16, 0);
     totals->setSpacing(6);
     for (const PrayerTotal& total : kPrayerTotals) {
-        auto* chip = new attendance_sheet::SummaryChip(QString::fromLatin1(total.label), total.color);
+        auto* chip = new CountChip(QString::fromLatin1(total.label), attendance_sheet::counterLook(total.color));
         chip->setObjectName(QStringLiteral("total_") + QString::fromLatin1(total.label));
         totals->addWidget(chip, 1);
         m_totals << chip;

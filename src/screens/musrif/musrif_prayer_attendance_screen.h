@@ -22,12 +22,12 @@
 #include <QStringList>
 
 class QLabel;
+class CountChip;
 class QStackedLayout;
 class QVBoxLayout;
 
 namespace attendance_sheet {
 class DateSelector;
-class SummaryChip;
 class TooltipMessage;
 } // namespace attendance_sheet
 namespace prayer_sheet {
@@ -79,7 +79,7 @@ private:
     QWidget* m_typeRow = nullptr;
     QList<toolkit::Chip*> m_typeChips;
     attendance_sheet::DateSelector* m_date = nullptr;
-    QList<attendance_sheet::SummaryChip*> m_totals;
+    QList<CountChip*> m_totals;
     QLabel* m_count = nullptr;
     attendance_sheet::TooltipMessage* m_lockHint = nullptr;
     QLabel* m_filled = nullptr;

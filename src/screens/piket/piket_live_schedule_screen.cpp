@@ -4,6 +4,7 @@
 #include "screens/shared/teacher_attendance/teacher_day_sheet.h"
 #include "screens/shared/teacher_attendance/teacher_status_table.h"
 #include "services/realtime_service.h"
+#include "widgets/badge.h"
 #include "widgets/dashboard_widgets.h"
 #include "widgets/frame_states.h"
 #include "widgets/icon_view.h"
@@ -57,7 +58,8 @@ const QList<ChipLook>& chipLooks()
 const QColor& kDeepOrange = material::kOrange900;
 const QColor& kGrey = material::kGrey500;
 
-QWidget* statusChip(const QString& status)
+// The teacher's status as a badge: its icon and label in its colour on a tint, outlined.
+IconBadge teacherStatusLook(const QString& status)
 {
     QString label = status.toUpper();
     QColor color = kGrey;
@@ -69,15 +71,14 @@ QWidget* statusChip(const QString& status)
             icon = look.icon;
             break;
         }
-    auto* chip = new TintedBox(material::withAlpha(color, 30), 8);
-    chip->setObjectName(QStringLiteral("statusChip"));
-    chip->setBorder(material::withAlpha(color, 120), 1);
-    auto* row = new QHBoxLayout(chip);
-    row->setContentsMargins(8, 4, 8, 4);
-    row->setSpacing(4);
-    row->addWidget(new IconView(icon, 14, color));
-    row->addWidget(styledLabel(label, toolkit::TextStyle::LabelSmall, QStringLiteral("statusChipLabel"), color), 1);
-    return chip;
+    return {
+        .text = label,
+        .objectName = QStringLiteral("statusChip"),
+        .textName = QStringLiteral("statusChipLabel"),
+        .ink = color,
+        .icon = icon,
+        .look = {
+            .groundAlpha = 30, .radius = 8, .padY = 4, .outlined = true, .border = material::withAlpha(color, 120)}};
 }
 
 QWidget* iconLine(toolkit::Icon icon, const QColor& color, QLabel* text)
@@ -345,7 +346,7 @@ QWidget* PiketLiveScheduleScreen::buildCard(const LiveClassEntry& entry)
             QLabel* teacher =
                 styledLabel(entry.teacherName, toolkit::TextStyle::BodySmall, QStringLiteral("cardTeacher"));
             body->addWidget(iconLine(toolkit::Icon("person"), accent, teacher));
-            body->addWidget(statusChip(entry.teacherStatus.value_or(QStringLiteral("hadir"))));
+            body->addWidget(iconBadge(teacherStatusLook(entry.teacherStatus.value_or(QStringLiteral("hadir")))));
         }
     }
     body->addStretch(1);

@@ -127,7 +127,7 @@ TeacherAttendanceTile::TeacherAttendanceTile(const TeacherAttendanceModel& row, 
     line->addLayout(text, 1);
 
     if (onLeave) {
-        line->addWidget(teacherLeaveBadge(true));
+        line->addWidget(iconBadge(teacherLeaveLook(true)));
         return;
     }
     auto* buttons = new QWidget;

@@ -6,6 +6,7 @@
 #include "screens/shared/widgets/bos_budget_parts.h"
 #include "services/bos_document_service.h"
 #include "services/pdf_report_service.h"
+#include "widgets/badge.h"
 #include "widgets/icon_view.h"
 #include "widgets/list_screen.h"
 #include "widgets/page_swap.h"
@@ -60,9 +61,6 @@ double realisation(const BosRekapTotal& t)
 {
     return t.totalAnggaran > 0 ? std::clamp(t.totalBelanja / t.totalAnggaran, 0.0, 1.0) : 0.0;
 }
-
-// A small disc in the level colour with the level's first character.
-QWidget* rekapBadge(const QString& tingkat) { return bosLevelBadge(tingkat, 24, tingkat.left(1)); }
 
 } // namespace
 
@@ -227,7 +225,8 @@ QWidget* BosRekapTotalScreen::levelTable()
         const QColor fill = r % 2 == 1 ? QColor(Qt::white) : material::kGrey100;
         QHBoxLayout* first =
             cell(r, 0, rekapLabel(t.tingkat, 12, false, material::kGrey900, QStringLiteral("levelName")), fill);
-        first->insertWidget(0, rekapBadge(t.tingkat));
+        first->insertWidget(0, roundBadge(t.tingkat.left(1), QStringLiteral("levelBadge"), bos::levelColor(t.tingkat),
+                                          {.style = toolkit::TextStyle::LabelSmall, .filled = true}));
         cell(r, 1, amount(rekapLabel(bos::fmt(t.totalAnggaran), 11, false)), fill);
         cell(r, 2, amount(rekapLabel(bos::fmt(t.totalBelanja), 11, false)), fill);
         cell(r, 3,
@@ -259,7 +258,8 @@ QWidget* BosRekapTotalScreen::realisationTile(const BosRekapTotal& t)
     column->setSpacing(6);
     auto* top = new QHBoxLayout;
     top->setSpacing(8);
-    top->addWidget(rekapBadge(t.tingkat));
+    top->addWidget(roundBadge(t.tingkat.left(1), QStringLiteral("levelBadge"), bos::levelColor(t.tingkat),
+                              {.style = toolkit::TextStyle::LabelSmall, .filled = true}));
     top->addWidget(rekapLabel(t.tingkat, 13, true), 1);
     top->addWidget(rekapLabel(QString::number(realisation(t) * 100, 'f', 1) + QLatin1Char('%'), 13, true,
                               material::kGrey900, QStringLiteral("realisationPercent")));
@@ -307,7 +307,8 @@ QWidget* BosRekapTotalScreen::itemSection(const BosRekapTingkat& level)
     auto* headRow = new QHBoxLayout(head);
     headRow->setContentsMargins(0, 0, 0, 0);
     headRow->setSpacing(8);
-    headRow->addWidget(rekapBadge(level.tingkat));
+    headRow->addWidget(roundBadge(level.tingkat.left(1), QStringLiteral("levelBadge"), bos::levelColor(level.tingkat),
+                                  {.style = toolkit::TextStyle::LabelSmall, .filled = true}));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
     texts->addWidget(rekapLabel(level.tingkat, 14, true));

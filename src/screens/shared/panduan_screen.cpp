@@ -35,6 +35,7 @@
 
 // The navigation drawer, which screens give to their scaffold.
 #include "widgets/app_drawer.h"
+#include "widgets/badge.h"
 #include "widgets/styled_label.h"
 
 namespace {
@@ -118,21 +119,6 @@ protected:
 private:
     QColor m_color;
 };
-
-// One chip of the summary: a role-coloured icon and a short text on a tint of the role's colour.
-QWidget* statChip(toolkit::Icon icon, const QString& text, const QColor& color, const QString& name)
-{
-    auto* chip = new TintedBox(material::withAlpha(color, 0x1A), 10);
-    chip->setObjectName(name);
-    auto* row = new QHBoxLayout(chip);
-    row->setContentsMargins(10, 8, 10, 8);
-    row->setSpacing(6);
-    row->addWidget(new IconView(icon, 16, color));
-    auto* label = styledLabel(text, toolkit::TextStyle::LabelSmall, QStringLiteral("chipText"));
-    setGuideTextColor(label, color);
-    row->addWidget(label, 1);
-    return chip;
-}
 
 // The help dialog's rows: a grey icon, a bold title and a grey explanation.
 QWidget* helpItem(toolkit::Icon icon, const QString& title, const QString& explanation)
@@ -329,12 +315,23 @@ void PanduanScreen::render()
     summaryColumn->addWidget(summaryTitle);
     auto* chips = new QHBoxLayout;
     chips->setSpacing(10);
-    chips->addWidget(statChip(toolkit::Icon("format_list_numbered"), QString::number(total) + QStringLiteral(" Fitur"),
-                              color, QStringLiteral("stepCountChip")),
-                     1);
-    chips->addWidget(
-        statChip(toolkit::Icon("touch_app"), QStringLiteral("Ketuk untuk detail"), color, QStringLiteral("tapChip")),
-        1);
+    // The two chips share the row: a role-coloured icon and a short text on a tint of the colour.
+    const BadgeLook chipLook{.groundAlpha = 0x1A, .radius = 10, .padX = 10, .padY = 8};
+    for (QWidget* chip : {iconBadge({.text = QString::number(total) + QStringLiteral(" Fitur"),
+                         .objectName = QStringLiteral("stepCountChip"),
+                         .textName = QStringLiteral("chipText"),
+                         .ink = color,
+                         .icon = toolkit::Icon("format_list_numbered"),
+                         .look = chipLook}),
+                          iconBadge({.text = QStringLiteral("Ketuk untuk detail"),
+                          .objectName = QStringLiteral("tapChip"),
+                          .textName = QStringLiteral("chipText"),
+                          .ink = color,
+                          .icon = toolkit::Icon("touch_app"),
+                          .look = chipLook})}) {
+        chip->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        chips->addWidget(chip, 1);
+    }
     summaryColumn->addLayout(chips);
     column->addWidget(summary);
     column->addStretch(1);

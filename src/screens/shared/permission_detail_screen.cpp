@@ -7,13 +7,13 @@
 #include "screens/shared/widgets/flow_step_card.h"
 #include "screens/shared/widgets/permission_widgets.h"
 #include "widgets/app_drawer.h"
-#include "widgets/loading_widget.h"
+#include "widgets/load_cycle.h"
+#include "widgets/page_states.h"
 #include "widgets/styled_label.h"
 
 #include "platform/clock.h"
 #include "platform/services.h"
 #include "toolkit/async.h"
-#include "toolkit/first_frame.h"
 #include "toolkit/material_colors.h"
 #include "toolkit/navigator.h"
 #include "toolkit/widgets/app_bar.h"
@@ -32,7 +32,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 
 // The verdict under the actual return: light red with a warning sign and the lateness, or light
@@ -109,29 +108,29 @@ PermissionDetailScreen::PermissionDetailScreen(Kind kind, std::optional<QString>
     appBar()->addActionWidget(m_deleteAction);
     m_deleteAction->hide();
 
-    auto* body = new QWidget;
-    m_pages = new QStackedLayout(body);
-    m_pages->addWidget(new LoadingWidget);
+    auto* host = new QWidget;
+    m_viewHost = new QVBoxLayout(host);
+    m_viewHost->setContentsMargins(0, 0, 0, 0);
     auto* missing = new QLabel(QStringLiteral("Izin tidak ditemukan"));
     missing->setObjectName(QStringLiteral("notFoundText"));
     missing->setAlignment(Qt::AlignCenter);
-    m_pages->addWidget(missing);
-    setBody(body);
+    m_page = new PageStates(host, missing);
+    setBody(m_page);
+    m_loads = new LoadCycle(this, m_page, [this] { return _load(); }, {});
+    m_loads->setOnFailure(LoadCycle::OnFailure::Notice, QStringLiteral("Gagal memuat: "));
+    m_loads->setRetryWhenNothingShown(true);
 
     if (!m_id) {
         // Opened without an id there is nothing to load.
-        m_loading = false;
-        m_pages->setCurrentIndex(1);
+        m_page->showEmpty();
         return;
     }
-    QPointer<PermissionDetailScreen> self(this);
-    toolkit::afterFirstFrame(this, [self] {
-        if (self)
-            toolkit::fireAndForget(self->_load());
-    });
+    m_loads->loadAfterFirstFrame();
 }
 
 PermissionDetailScreen::~PermissionDetailScreen() = default;
+
+bool PermissionDetailScreen::isLoading() const { return m_id && m_loads->isPending(); }
 
 bool PermissionDetailScreen::_isReturned() const { return m_permission && !m_permission->isWaiting(); }
 
@@ -145,23 +144,12 @@ QString PermissionDetailScreen::_formatDuration(qint64 msecs) { return permissio
 QCoro::Task<> PermissionDetailScreen::_load()
 {
     QPointer<PermissionDetailScreen> self(this);
-    std::optional<PermissionRequestModel> found;
-    try {
-        found = co_await readPermission(*m_id);
-    } catch (const std::exception& e) {
-        if (!self)
-            co_return;
-        m_loading = false;
-        m_pages->setCurrentIndex(1);
-        SnackBarHelper::error(this, QStringLiteral("Gagal memuat: ") + failureText(e));
+    auto found = co_await m_loads->read(readPermission(*m_id));
+    if (!self || !found)
         co_return;
-    }
-    if (!self)
-        co_return;
-    m_loading = false;
-    m_permission = std::move(found);
+    m_permission = std::move(*found);
     if (!m_permission) {
-        m_pages->setCurrentIndex(1);
+        m_page->showEmpty();
         co_return;
     }
     const PermissionRequestModel& p = *m_permission;
@@ -280,8 +268,8 @@ void PermissionDetailScreen::buildView()
             button->setMinimumHeight(48);
     }
     outer->addWidget(bar);
-    m_pages->addWidget(m_view);
-    m_pages->setCurrentWidget(m_view);
+    m_viewHost->addWidget(m_view);
+    m_page->showContent();
     render();
 }
 

@@ -4,7 +4,9 @@
 // clock's time of the press, judged against the stored expected return). Once the student is back
 // ("Edit Izin") the whole permission is edited and the return judged again on every save. Deleting
 // works in either state. Every successful save or delete closes the screen; a failure keeps it
-// open with the working values. How the permission is read and stored is the role's screen's.
+// open with the working values. The permission is read after the first frame (`LoadCycle`); none
+// found reads "Izin tidak ditemukan", a failed read is a notice and its reason with "Coba Lagi".
+// How the permission is read and stored is the role's screen's.
 #include "models/permission_request_model.h"
 
 #include "toolkit/widgets/icons.h"
@@ -18,8 +20,9 @@
 #include <functional>
 #include <optional>
 
-class QLabel;
-class QStackedLayout;
+class LoadCycle;
+class PageStates;
+class QVBoxLayout;
 class TripTimeField;
 class VerdictCard;
 
@@ -46,7 +49,7 @@ public:
     ~PermissionDetailScreen() override;
 
     const std::optional<PermissionRequestModel>& permission() const { return m_permission; }
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const;
     bool isSaving() const { return m_saving; }
     bool _isReturned() const;
     // Whether the working actual return is one whole minute or more after the working expected one.
@@ -103,7 +106,6 @@ private:
     Kind m_kind;
     std::optional<QString> m_id;
     std::optional<PermissionRequestModel> m_permission;
-    bool m_loading = true;
     bool m_saving = false;
     QDateTime m_departure;
     QDateTime m_expected;
@@ -112,7 +114,9 @@ private:
     std::optional<QString> m_companionType;
     std::optional<QString> m_companionDetail;
 
-    QStackedLayout* m_pages = nullptr;
+    PageStates* m_page = nullptr;
+    LoadCycle* m_loads = nullptr;
+    QVBoxLayout* m_viewHost = nullptr;
     QWidget* m_view = nullptr;
     toolkit::IconButton* m_deleteAction = nullptr;
     toolkit::DropDown* m_reasonField = nullptr;

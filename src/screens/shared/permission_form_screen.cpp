@@ -5,7 +5,8 @@
 #include "providers/auth_provider.h"
 #include "services/wali_kelas_service.h"
 #include "widgets/app_drawer.h"
-#include "widgets/loading_widget.h"
+#include "widgets/load_cycle.h"
+#include "widgets/page_states.h"
 
 #include "toolkit/async.h"
 #include "toolkit/navigator.h"
@@ -19,7 +20,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 
 namespace {
@@ -37,18 +37,8 @@ PermissionFormScreen::PermissionFormScreen(const QString& objectName, QWidget* p
     m_choices.departure = wibCurrentDateTime();
     m_choices.expectedReturn = m_choices.departure.addSecs(2 * 3600);
 
-    auto* body = new QWidget;
-    m_pages = new QStackedLayout(body);
-    m_pages->addWidget(new LoadingWidget);
-    m_failure = new QLabel;
-    m_failure->setObjectName(QStringLiteral("loadFailureText"));
-    m_failure->setAlignment(Qt::AlignCenter);
-    m_failure->setWordWrap(true);
-    m_pages->addWidget(m_failure);
-
     QVBoxLayout* column = nullptr;
     QScrollArea* scroll = permission_ui::formScroller(column);
-    m_form = scroll;
 
     m_student = new toolkit::DropDown(QStringLiteral("Siswa"));
     m_student->setObjectName(QStringLiteral("studentField"));
@@ -93,8 +83,10 @@ PermissionFormScreen::PermissionFormScreen(const QString& objectName, QWidget* p
     connect(m_saveButton, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_save()); });
     column->addWidget(m_saveButton);
     column->addStretch(1);
-    m_pages->addWidget(scroll);
-    setBody(body);
+    m_page = new PageStates(scroll);
+    setBody(m_page);
+    m_loads = new LoadCycle(this, m_page, [this] { return _load(); }, {});
+    m_loads->loadAfterFirstFrame();
 
     permission_ui::companionTypeChosen(m_choices.companionType, m_choices.companionDetail, m_companionDetailField,
                                        m_companionName);
@@ -114,18 +106,11 @@ void PermissionFormScreen::fillStudents(const QList<StudentModel>& students)
     m_choices.student = permission_ui::chosenKey(m_student);
 }
 
-void PermissionFormScreen::showForm()
-{
-    m_loading = false;
-    m_pages->setCurrentWidget(m_form);
-}
+bool PermissionFormScreen::isLoading() const { return m_loads->isPending(); }
 
-void PermissionFormScreen::showFailure(const QString& text)
-{
-    m_loading = false;
-    m_failure->setText(text);
-    m_pages->setCurrentWidget(m_failure);
-}
+void PermissionFormScreen::showForm() { m_page->showContent(); }
+
+bool PermissionFormScreen::showsForm() const { return m_page->showsContent(); }
 
 void PermissionFormScreen::showTimes()
 {

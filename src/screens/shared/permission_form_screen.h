@@ -4,8 +4,10 @@
 // with whom, when, and when the student is expected back (departure now, expected return two
 // hours later by default). The save button is off from the first press until the store has
 // answered; saving checks every field, refuses a student who still has an open permission, stores
-// the permission and closes the form with "Izin berhasil dibuat". Where the students come from
-// and how the permission is stored is the role's screen's.
+// the permission and closes the form with "Izin berhasil dibuat". The form's load (the role's
+// screen's `_load`, through loads()) runs after the first frame, the loading view showing until
+// the form is shown; a reload keeps the fields as they are. Where the students come from, how a
+// failed load shows and how the permission is stored is the role's screen's.
 #include "models/permission_request_model.h"
 #include "models/student_model.h"
 #include "screens/shared/widgets/permission_widgets.h"
@@ -19,8 +21,8 @@
 #include <exception>
 #include <optional>
 
-class QLabel;
-class QStackedLayout;
+class LoadCycle;
+class PageStates;
 class TripTimeField;
 
 namespace toolkit {
@@ -37,7 +39,7 @@ public:
 
     const QDateTime& departureTime() const { return m_choices.departure; }
     const QDateTime& expectedReturnTime() const { return m_choices.expectedReturn; }
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const;
     bool isSaving() const { return m_saving; }
 
     QCoro::Task<> _save();
@@ -50,8 +52,10 @@ protected:
     void fillStudents(const QList<StudentModel>& students);
     // The form, once the students are known.
     void showForm();
-    // In place of the form: the load's failure.
-    void showFailure(const QString& text);
+    bool showsForm() const;
+    LoadCycle* loads() const { return m_loads; }
+    // The role's load, run by loads().
+    virtual QCoro::Task<> _load() = 0;
 
     // Whether the student has a permission that is still open.
     virtual QCoro::Task<bool> hasActivePermission(QString studentId) = 0;
@@ -62,7 +66,6 @@ protected:
     virtual QCoro::Task<std::optional<QString>> storePermission(PermissionRequestModel permission) = 0;
     virtual void showSaveFailure(const std::exception& failure) = 0;
 
-    bool m_loading = true;
     bool m_saving = false;
 
 private:
@@ -78,9 +81,8 @@ private:
 
     permission_ui::NewPermissionChoices m_choices;
 
-    QStackedLayout* m_pages = nullptr;
-    QLabel* m_failure = nullptr;
-    QWidget* m_form = nullptr;
+    PageStates* m_page = nullptr;
+    LoadCycle* m_loads = nullptr;
     toolkit::DropDown* m_student = nullptr;
     toolkit::DropDown* m_reasonField = nullptr;
     toolkit::DropDown* m_companionTypeField = nullptr;

@@ -4,6 +4,7 @@
 #include "screens/shared/widgets/permission_cards.h"
 #include "widgets/app_drawer.h"
 #include "widgets/loading_widget.h"
+#include "widgets/page_states.h"
 #include "widgets/page_swap.h"
 #include "widgets/styled_label.h"
 
@@ -28,7 +29,9 @@ PermissionRecapScreen::PermissionRecapScreen(Kind kind, QScrollArea* scroll, QWi
     m_scroll->setObjectName(QStringLiteral("permissionReportList"));
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
-    setBody(m_scroll);
+    m_states = new PageStates(m_scroll);
+    m_states->showContent();
+    setBody(m_states);
     setScrollTarget(m_scroll);
 
     m_filter = new toolkit::DropDown(m_kind.filterLabel);

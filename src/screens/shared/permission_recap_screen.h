@@ -2,7 +2,8 @@
 // The read-only leave permission recap of the homeroom teacher (his class) and the boarding
 // supervisor (the students of his rooms): the four counts by state, a filter by student, the chosen
 // student's punctuality record, and the permissions as a history ("Riwayat Izin"). What it holds
-// and how it loads is the role's screen's.
+// and how it loads is the role's screen's; a screen on a load cycle drives the page's states
+// (pageStates()), which show the page itself otherwise.
 #include "models/permission_request_model.h"
 #include "models/student_model.h"
 
@@ -13,6 +14,7 @@
 #include <QString>
 #include <optional>
 
+class PageStates;
 class QScrollArea;
 
 namespace toolkit {
@@ -54,6 +56,8 @@ protected:
     virtual const QHash<QString, int>& totals() const = 0;
 
     void render();
+    // The page's loading, error and content states around the scroll area.
+    PageStates* pageStates() const { return m_states; }
 
 private:
     void fillFilter();
@@ -61,6 +65,7 @@ private:
     Kind m_kind;
     std::optional<QString> m_selected;
     QScrollArea* m_scroll = nullptr;
+    PageStates* m_states = nullptr;
     toolkit::DropDown* m_filter = nullptr;
     bool m_fillingFilter = false;
 };

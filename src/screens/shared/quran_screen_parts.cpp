@@ -91,12 +91,6 @@ QString quranReadingDetail(const QuranReadingModel& r)
 
 namespace {
 
-QWidget* dateChip(const QDate& date)
-{
-    return styledLabel(date.toString(QStringLiteral("dd/MM/yyyy")), toolkit::TextStyle::LabelSmall,
-                       QStringLiteral("recordDate"), material::kGrey600);
-}
-
 QDateTime deviceNow() { return platform::Services::clock().now(); }
 
 } // namespace
@@ -113,7 +107,8 @@ QWidget* quranReadingCard(const QuranReadingModel& r, const QColor& iconColor, s
          .titleName = QStringLiteral("ngajiTitle"),
          .subtitle = quranReadingDetail(r),
          .subtitleName = QStringLiteral("ngajiDetail"),
-         .chips = {dateChip(r.date)},
+         .chips = {styledLabel(r.date.toString(QStringLiteral("dd/MM/yyyy")), toolkit::TextStyle::LabelSmall,
+                               QStringLiteral("recordDate"), material::kGrey600)},
          .actions = {RecordAction::edit(QStringLiteral("editNgajiButton"), std::move(onEdit)),
                      RecordAction::remove(QStringLiteral("deleteNgajiButton"), std::move(onDelete))}});
 }
@@ -129,7 +124,8 @@ QWidget* quranMemorizationCard(const MemorizationModel& m, std::function<void()>
          .titleName = QStringLiteral("hafalanTitle"),
          .subtitle = QStringLiteral("Ayat %1 - %2").arg(m.fromAyat).arg(m.toAyat),
          .subtitleName = QStringLiteral("hafalanDetail"),
-         .chips = {dateChip(m.date)},
+         .chips = {styledLabel(m.date.toString(QStringLiteral("dd/MM/yyyy")), toolkit::TextStyle::LabelSmall,
+                               QStringLiteral("recordDate"), material::kGrey600)},
          .actions = {RecordAction::remove(QStringLiteral("deleteHafalanButton"), std::move(onDelete))}});
 }
 

@@ -133,8 +133,10 @@ void SkorsingListScreen::followUser()
 
 QCoro::Task<> SkorsingListScreen::_load()
 {
-    if (co_await loads()->read(m_state->load()))
+    if (auto items = co_await loads()->read(m_state->read())) {
+        m_state->setItems(std::move(*items));
         render();
+    }
 }
 
 // ---- Drawing --------------------------------------------------------------------------------------

@@ -37,25 +37,11 @@ QList<SkorsingListState::Group> SkorsingListState::groups() const
     return groups;
 }
 
-QCoro::Task<> SkorsingListState::load()
+QCoro::Task<QList<SkorsingModel>> SkorsingListState::read() const
 {
-    QPointer<SkorsingListState> self(this);
+    // A copy: the state may be gone when the answer comes.
     BkService service = m_service;
-    std::exception_ptr failure;
-    try {
-        QList<SkorsingModel> items = co_await service.getSkorsing(false);
-        if (!self)
-            co_return;
-        m_items = std::move(items);
-    } catch (const std::exception&) {
-        if (!self)
-            co_return;
-        failure = std::current_exception();
-    }
-    m_loading = false;
-    emit changed();
-    if (failure)
-        std::rethrow_exception(failure);
+    co_return co_await service.getSkorsing(false);
 }
 
 SkorsingFormState::SkorsingFormState(QObject* parent)

@@ -13,10 +13,11 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <utility>
 
-// The loaded suspensions of "/bk/skorsing" and "/kesiswaan/skorsing". Loading from its creation
-// until the first load ends; later loads (pull-to-refresh, the return from the form) run without
-// the loading state. Overlapping loads each replace the list when they end.
+// The loaded suspensions of "/bk/skorsing" and "/kesiswaan/skorsing". The screen's load cycle
+// reads them (read()) and keeps what its current load gives (setItems()): a read that a newer one
+// overtook never replaces the list.
 class SkorsingListState : public QObject {
     Q_OBJECT
 public:
@@ -30,24 +31,20 @@ public:
     // counsellor, "Menunggu Persetujuan" for student affairs.
     SkorsingListState(QString waitingHeading, QObject* parent = nullptr);
 
-    bool isLoading() const { return m_loading; }
     const QList<SkorsingModel>& items() const { return m_items; }
+    void setItems(QList<SkorsingModel> items) { m_items = std::move(items); }
     // The waiting, running and finished groups; empty when none of them has a row (the screen
     // then shows emptyText()). The waiting group holds the proposals and the approved suspensions
     // whose first day is after today; a row of another status is in no group.
     QList<Group> groups() const;
     static QString emptyText() { return QStringLiteral("Belum ada data skorsing"); }
 
-    // Reads every suspension; a failure keeps the list and reaches the caller.
-    QCoro::Task<> load();
-
-signals:
-    void changed();
+    // Reads every suspension; a failure reaches the caller (the list stays as it was).
+    QCoro::Task<QList<SkorsingModel>> read() const;
 
 private:
     BkService m_service;
     QString m_waitingHeading;
-    bool m_loading = true;
     QList<SkorsingModel> m_items;
 };
 

@@ -7,6 +7,7 @@
 #include "widgets/app_drawer.h"
 #include "widgets/load_cycle.h"
 #include "widgets/page_states.h"
+#include "widgets/page_swap.h"
 #include "widgets/search_field.h"
 #include "widgets/styled_label.h"
 
@@ -281,11 +282,7 @@ QStringList AssignBooksScreen::shownStudentIds() const
 
 void AssignBooksScreen::renderRows()
 {
-    while (m_rows->count() > 1) {
-        QLayoutItem* item = m_rows->takeAt(0);
-        delete item->widget();
-        delete item;
-    }
+    clearLayoutAtOnce(m_rows, 1);
     QHash<QString, const StudentModel*> byId;
     for (const StudentModel& s : m_students)
         byId.insert(s.id, &s);

@@ -17,6 +17,7 @@
 #include "widgets/card_list.h"
 #include "widgets/icon_view.h"
 #include "widgets/loading_widget.h"
+#include "widgets/page_swap.h"
 #include "widgets/search_field.h"
 #include "widgets/styled_label.h"
 
@@ -644,11 +645,7 @@ void AttendanceScreen::renderClassPicker()
     if (signature == m_pickerSignature)
         return;
     m_pickerSignature = signature;
-    while (m_classPickerRows->count() > 0) {
-        QLayoutItem* item = m_classPickerRows->takeAt(0);
-        delete item->widget();
-        delete item;
-    }
+    clearLayoutAtOnce(m_classPickerRows);
     const toolkit::ColorScheme& scheme = AppTheme::light().colorScheme;
     for (const ClassModel& c : m_classes) {
         auto* card = new toolkit::Card;

@@ -4,41 +4,50 @@
 #include "helpers/snackbar_helper.h"
 #include "providers/permission_provider.h"
 #include "supabase/realtime_channel.h" // the state object's channel pointer
+#include "widgets/load_cycle.h"
 
 #include "toolkit/async.h"
-#include "toolkit/first_frame.h"
 #include "toolkit/providers.h"
 
 #include <QPointer>
+#include <stdexcept>
+
+namespace {
+
+// The teacher's class, then its permissions and students (through the shared state); a failed
+// lookup fails the load.
+QCoro::Task<permission_ui::ClassLookup> readFormClass(WaliKelasService service, PermissionProvider* permissions)
+{
+    permission_ui::ClassLookup found = co_await permission_ui::lookUpTeacherClass(service);
+    if (!found.failure.isEmpty())
+        throw std::runtime_error(found.failure.mid(QStringLiteral("Gagal memuat: ").size()).toStdString());
+    if (found.signedIn && found.klass)
+        co_await permissions->loadPermissions(found.klass->id);
+    co_return found;
+}
+
+} // namespace
 
 CreatePermissionScreen::CreatePermissionScreen(QWidget* parent)
     : PermissionFormScreen(QStringLiteral("createPermissionScreen"), parent)
     , m_permissions(toolkit::watch<PermissionProvider>(this, [this] { fillStudents(m_permissions.students()); }))
 {
+    // A failed lookup is a notice, and its reason with "Coba Lagi" in place of the form.
+    loads()->setOnFailure(LoadCycle::OnFailure::Notice, QStringLiteral("Gagal memuat: "));
+    loads()->setRetryWhenNothingShown(true);
     fillStudents(m_permissions.students());
-    toolkit::afterFirstFrame(this, [this] { toolkit::fireAndForget(_loadClass()); });
 }
 
 CreatePermissionScreen::~CreatePermissionScreen() = default;
 
-QCoro::Task<> CreatePermissionScreen::_loadClass()
+QCoro::Task<> CreatePermissionScreen::_load()
 {
     QPointer<CreatePermissionScreen> self(this);
-    const permission_ui::ClassLookup found = co_await permission_ui::lookUpTeacherClass(m_service);
-    if (!self || !found.signedIn)
-        co_return;
-    if (!found.failure.isEmpty()) {
-        // No text of its own for this: the failure replaces the spinner.
-        showFailure(found.failure);
-        SnackBarHelper::error(this, found.failure);
-        co_return;
-    }
-    if (found.klass) {
-        m_classId = found.klass->id;
-        co_await m_permissions.loadPermissions(found.klass->id);
-        if (!self)
-            co_return;
-    }
+    const auto found = co_await loads()->read(readFormClass(m_service, &m_permissions));
+    if (!self || !found || !found->signedIn)
+        co_return; // nobody signed in: the loading view stays
+    if (found->klass)
+        m_classId = found->klass->id;
     showForm();
 }
 

@@ -21,7 +21,7 @@ public:
     const std::optional<QString>& classId() const { return m_classId; }
 
 private:
-    QCoro::Task<> _loadClass();
+    QCoro::Task<> _load() override;
     QCoro::Task<bool> hasActivePermission(QString studentId) override;
     QString activeCheckFailure(const std::exception& failure) const override;
     QCoro::Task<std::optional<QString>> storePermission(PermissionRequestModel permission) override;

@@ -96,7 +96,7 @@ QCoro::Task<> PermissionScreen::_load()
     auto page = co_await loads()->read(readPermissionPage(m_service, &m_permissions, m_classId));
     if (!self || !page || !page->lookup.signedIn)
         co_return; // nobody signed in: the loading view stays
-    m_loading = false;
+    m_classLookedUp = true;
     if (!page->lookup.failure.isEmpty()) {
         // The screen gives no text of its own for this; the failure replaces the spinner.
         m_message->setText(page->lookup.failure);
@@ -134,7 +134,7 @@ QCoro::Task<std::optional<QString>> PermissionScreen::removePermission(QString i
 
 void PermissionScreen::render()
 {
-    if (m_loading)
+    if (!m_classLookedUp)
         return; // the list's loading state, or its error, stays
     if (!m_classId) {
         floatingActionButton()->hide();

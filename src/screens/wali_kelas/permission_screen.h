@@ -28,7 +28,7 @@ public:
     QCoro::Task<> refresh();
 
     const std::optional<QString>& classId() const { return m_classId; }
-    bool isLoadingClass() const { return m_loading; }
+    bool isLoadingClass() const { return !m_classLookedUp; }
 
     // The companion as the card shows it: type, the parent for "orang_tua", the name, joined with
     // " - "; "" without a type.
@@ -41,12 +41,14 @@ private:
     QCoro::Task<std::optional<QString>> removePermission(QString id) override;
     bool reloadsAfterDelete() const override { return false; }
     bool reloadsAfterRoute() const override { return m_classId.has_value(); }
-    bool listShown() const override { return !m_loading && m_classId; }
+    bool listShown() const override { return m_classLookedUp && m_classId; }
 
     WaliKelasService m_service;
     PermissionProvider& m_permissions;
     std::optional<QString> m_classId;
-    bool m_loading = true;
+    // Whether a load has ended with the teacher's class (or none) known; until then the list's
+    // loading state or its failure stays.
+    bool m_classLookedUp = false;
 
     QStackedLayout* m_pages = nullptr;
     QLabel* m_message = nullptr; // no class, or the class lookup's failure

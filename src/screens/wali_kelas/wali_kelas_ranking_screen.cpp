@@ -1,4 +1,5 @@
 #include "screens/wali_kelas/wali_kelas_ranking_screen.h"
+#include "widgets/badge.h"
 #include "widgets/page_swap.h"
 
 #include "config/theme.h"
@@ -70,18 +71,8 @@ QLabel* mutedText(const QString& text, const QString& name)
     return label;
 }
 
-// The rank in a small circle: amber, grey and brown for the first three.
-QWidget* rankBadge(int rank)
-{
-    auto* badge = styledLabel(QString::number(rank), toolkit::TextStyle::LabelMedium, QStringLiteral("rankBadge"));
-    badge->setAlignment(Qt::AlignCenter);
-    badge->setFixedSize(26, 26);
-    const QColor colours[] = {material::kAmber500, material::kGrey500, QColor(0x8D, 0x6E, 0x63)};
-    if (rank >= 1 && rank <= 3)
-        badge->setStyleSheet(QStringLiteral("background: %1; color: white; font-weight: bold; border-radius: 13px;")
-                                 .arg(colours[rank - 1].name()));
-    return badge;
-}
+// The colours of the first three ranks' circles: amber, grey and brown.
+const QColor kPodium[] = {material::kAmber500, material::kGrey500, QColor(0x8D, 0x6E, 0x63)};
 
 QString numberOf(const StudentModel& student)
 {
@@ -489,7 +480,10 @@ void WaliKelasRankingScreen::_buildRankingTable()
     QList<ReportTable::Row> rows;
     for (const RankingResult& r : m_results) {
         const int rank = r.rank.value_or(0);
-        ReportTable::Row row{ReportTable::Cell(rankBadge(rank)), ReportTable::Cell(nameCell(r.student))};
+        ReportTable::Row row{
+            ReportTable::Cell(roundBadge(QString::number(rank), QStringLiteral("rankBadge"),
+                                         rank >= 1 && rank <= 3 ? kPodium[rank - 1] : QColor(), {.filled = true})),
+            ReportTable::Cell(nameCell(r.student))};
         for (const RankingCategoryModel& c : m_categories)
             row << ReportTable::Cell(r.categoryScores.contains(c.id)
                                          ? ExcelService::fixedText(r.categoryScores.value(c.id), 0)

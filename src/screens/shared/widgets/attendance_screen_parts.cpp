@@ -133,46 +133,16 @@ void DateSelector::setDate(const QDate&, const QString& formatted, bool isToday)
     m_today->setVisible(isToday);
 }
 
-// ---- SummaryChip / SummaryBar ------------------------------------------------------------------
+// ---- SummaryBar ------------------------------------------------------------------
 
-SummaryChip::SummaryChip(const QString& label, const QColor& color, QWidget* parent) : QWidget(parent), m_color(color)
+CountLook counterLook(const QColor& color)
 {
-    setObjectName(QStringLiteral("summaryChip"));
-    setProperty("label", label);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(4, 6, 4, 6);
-    column->setSpacing(0);
-    m_count = styledLabel(QStringLiteral("0"), toolkit::TextStyle::TitleMedium, "summaryCount");
-    QFont bold = m_count->font();
-    bold.setWeight(QFont::Bold);
-    m_count->setFont(bold);
-    m_count->setAlignment(Qt::AlignCenter);
-    m_count->setStyleSheet(QStringLiteral("color: %1;").arg(color.darker(115).name()));
-    column->addWidget(m_count);
-    m_label = styledLabel(label, toolkit::TextStyle::LabelSmall, "summaryLabel");
-    m_label->setAlignment(Qt::AlignCenter);
-    m_label->setStyleSheet(QStringLiteral("color: %1;").arg(color.darker(130).name()));
-    column->addWidget(m_label);
-    setCount(0);
-}
-
-QString SummaryChip::label() const { return m_label->text(); }
-
-void SummaryChip::setCount(int count)
-{
-    if (count == m_countValue)
-        return;
-    m_countValue = count;
-    m_count->setText(QString::number(count));
-}
-
-void SummaryChip::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(tint(m_color, 60), 1));
-    p.setBrush(tint(m_color, 30));
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+    return {.countInk = color.darker(115),
+            .captionInk = color.darker(130),
+            .ground = tint(color, 30),
+            .border = tint(color, 60),
+            .radius = 10,
+            .padX = 4};
 }
 
 SummaryBar::SummaryBar(QWidget* parent) : QWidget(parent)
@@ -183,7 +153,7 @@ SummaryBar::SummaryBar(QWidget* parent) : QWidget(parent)
     row->setSpacing(6);
     // One counter per status of the table, in its order, in the status's counter colour.
     for (const AttendanceStatus& status : attendanceStatuses()) {
-        auto* chip = new SummaryChip(status.label, status.countColor);
+        auto* chip = new CountChip(status.label, counterLook(status.countColor));
         m_chips << chip;
         row->addWidget(chip, 1);
     }
@@ -219,10 +189,10 @@ void SummaryBar::setCounts(const Counts& counts, bool justSaved)
     }
 }
 
-QList<SummaryChip*> SummaryBar::visibleChips() const
+QList<CountChip*> SummaryBar::visibleChips() const
 {
-    QList<SummaryChip*> shown;
-    for (SummaryChip* chip : m_chips)
+    QList<CountChip*> shown;
+    for (CountChip* chip : m_chips)
         if (!chip->isHidden())
             shown << chip;
     return shown;

@@ -12,6 +12,7 @@
 #include "models/student_model.h"
 #include "toolkit/widgets/card.h"
 #include "toolkit/widgets/drop_down.h"
+#include "widgets/badge.h"
 
 #include <QAbstractButton>
 #include <QColor>
@@ -61,24 +62,9 @@ private:
     QLabel* m_today;
 };
 
-// A count in bold over its label, on a light tint of its colour.
-class SummaryChip : public QWidget {
-    Q_OBJECT
-public:
-    SummaryChip(const QString& label, const QColor& color, QWidget* parent = nullptr);
-    void setCount(int count);
-    int count() const { return m_countValue; }
-    QString label() const;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QColor m_color;
-    QLabel* m_count;
-    QLabel* m_label;
-    int m_countValue = -1;
-};
+// The sheet's counters: the count and its label in darker shades of `color`, on an outlined tint of
+// it.
+CountLook counterLook(const QColor& color);
 
 // The counters of the sheet: Hadir, HT, Absen, Sakit and Izin always; PI, PS and BO when above
 // zero; a light green tint and an "OK" badge while the sheet was just saved.
@@ -91,13 +77,13 @@ public:
     explicit SummaryBar(QWidget* parent = nullptr);
     void setCounts(const Counts& counts, bool justSaved);
     // The chips on show, in order.
-    QList<SummaryChip*> visibleChips() const;
+    QList<CountChip*> visibleChips() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QList<SummaryChip*> m_chips;
+    QList<CountChip*> m_chips;
     QWidget* m_savedBadge;
     bool m_justSaved = false;
 };

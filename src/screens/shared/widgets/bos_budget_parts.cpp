@@ -5,11 +5,11 @@
 #include "helpers/snackbar_helper.h"
 #include "helpers/thousand_separator.h"
 #include "services/bos_document_service.h"
+#include "widgets/badge.h"
 #include "widgets/busy_write.h"
 #include "widgets/card_list.h"
 #include "widgets/form_dialog.h"
 #include "widgets/icon_view.h"
-#include "widgets/initial_avatar.h"
 #include "widgets/list_screen.h"
 #include "widgets/load_cycle.h"
 #include "widgets/open_record_read.h"
@@ -165,7 +165,9 @@ QWidget* bosBudgetCard(const BosBudgetCard& card)
     return makeRecordCard({
         .name = QStringLiteral("budgetCard"),
         .properties = {{"budgetId", card.anggaran.id}},
-        .leading = bosLevelBadge(card.anggaran.tingkat, 40),
+        .leading =
+            roundBadge(card.anggaran.tingkat, QStringLiteral("levelBadge"), bos::levelColor(card.anggaran.tingkat),
+                       {.style = toolkit::TextStyle::TitleMedium, .filled = true, .sizeFor = bos::levelCodes()}),
         .title = bosBudgetTitle(card.anggaran),
         .titleName = QStringLiteral("budgetTitle"),
         .subtitle = card.subtitle,
@@ -177,15 +179,6 @@ QWidget* bosBudgetCard(const BosBudgetCard& card)
                                           {QStringLiteral("Hapus"), toolkit::Icon("delete"), start(card.remove)}})},
         .onTap = open,
     });
-}
-
-QWidget* bosLevelBadge(const QString& tingkat, int diameter, const QString& text)
-{
-    auto* badge = new InitialAvatar(tingkat, diameter);
-    badge->setObjectName(QStringLiteral("levelBadge"));
-    badge->setText(text.isNull() ? tingkat : text);
-    badge->setColor(bos::levelColor(tingkat));
-    return badge;
 }
 
 QString bosBudgetTitle(const BosAnggaranModel& anggaran)
@@ -223,7 +216,9 @@ QWidget* bosBudgetHeaderBox(const BosBudgetHeader& header, QWidget* below)
 
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(10);
-    titleRow->addWidget(bosLevelBadge(a.tingkat, 32));
+    titleRow->addWidget(
+        roundBadge(a.tingkat, QStringLiteral("levelBadge"), color,
+                   {.style = toolkit::TextStyle::LabelMedium, .filled = true, .sizeFor = bos::levelCodes()}));
     auto* title = styledLabel(bosBudgetTitle(a), toolkit::TextStyle::TitleMedium, QStringLiteral("budgetTitle"));
     QFont bold = title->font();
     bold.setBold(true);

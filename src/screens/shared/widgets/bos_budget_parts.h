@@ -55,8 +55,6 @@ LoadCycle* bosScreenFrame(toolkit::Scaffold* screen, const QString& title, Scree
 // notice "File tersimpan: " and its path, or "Gagal export Excel: " and the failure's text.
 void bosExportWorkbook(QWidget* screen, const std::function<QByteArray()>& build, const QString& fileName);
 
-// A disc in the level's colour with the level text (or `text`) in white bold.
-QWidget* bosLevelBadge(const QString& tingkat, int diameter, const QString& text = QString());
 // "MTs - Tahap 1 (2025)".
 QString bosBudgetTitle(const BosAnggaranModel& anggaran);
 

@@ -3,7 +3,7 @@
 #include "helpers/format_helpers.h"
 #include "helpers/timezone_helper.h"
 #include "screens/shared/widgets/permission_widgets.h"
-#include "widgets/icon_view.h"
+#include "widgets/badge.h"
 #include "widgets/search_field.h"
 #include "widgets/styled_label.h"
 
@@ -26,12 +26,6 @@ namespace permission_ui {
 
 namespace {
 
-QColor withOpacity(QColor c, qreal opacity)
-{
-    c.setAlphaF(opacity);
-    return c;
-}
-
 // The chip of a suspension: pure red, apart from the material reds of the rest of the card.
 const QColor kSuspensionChipRed(0xFF, 0x00, 0x00);
 
@@ -51,17 +45,9 @@ void colourIconButton(toolkit::IconButton* button, const QColor& colour)
 
 namespace {
 
-// A round tinted badge with the icon in the full colour.
-QWidget* leadingBadge(toolkit::Icon icon, const QColor& colour)
-{
-    auto* badge = new TintedBox(withOpacity(colour, 0.15), 20);
-    badge->setObjectName(QStringLiteral("cardBadge"));
-    badge->setFixedSize(40, 40);
-    auto* layout = new QHBoxLayout(badge);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new IconView(icon, 22, colour), 0, Qt::AlignCenter);
-    return badge;
-}
+// The compact status chip of a card: the text in its colour on the colour at 10 %, cut with "…"
+// beyond the chip's widest.
+const BadgeLook kStatusChipLook{.groundAlpha = 26, .radius = 8, .padX = 6, .padY = 4};
 
 // The card's frame: margin, badge, the texts column and the 130-wide trailing part.
 struct CardParts {
@@ -127,7 +113,8 @@ QWidget* permissionCard(const PermissionRequestModel& permission, std::function<
         icon = toolkit::Icon("warning_amber");
     else if (permission.status == QStringLiteral("menunggu"))
         icon = toolkit::Icon("hourglass_empty");
-    CardParts parts = cardFrame("permissionCard", leadingBadge(icon, c), permission_ui::studentNameOf(permission));
+    CardParts parts = cardFrame("permissionCard", iconTile(icon, 22, QStringLiteral("cardBadge"), c),
+                                permission_ui::studentNameOf(permission));
     parts.card->setProperty("permissionId", permission.id);
     parts.card->setClickable(true);
 
@@ -147,8 +134,12 @@ QWidget* permissionCard(const PermissionRequestModel& permission, std::function<
     }
 
     // Without the delete button the chip has the whole trailing width.
-    parts.trailing->addWidget(permission_ui::statusChip(PermissionRequestModel::statusLabel(permission.status), c,
-                                                        permission.isWaiting() ? 130 : 100),
+    parts.trailing->addWidget(iconBadge({.text = PermissionRequestModel::statusLabel(permission.status),
+                                         .objectName = QStringLiteral("statusChip"),
+                                         .textName = QStringLiteral("statusChipText"),
+                                         .ink = c,
+                                         .look = kStatusChipLook,
+                                         .maxWidth = permission.isWaiting() ? 130 : 100}),
                               0, Qt::AlignVCenter);
     if (!permission.isWaiting()) {
         auto* removeButton = smallIconButton(toolkit::Icon("delete_outline"), QStringLiteral("Hapus Izin"),
@@ -162,8 +153,9 @@ QWidget* permissionCard(const PermissionRequestModel& permission, std::function<
 
 QWidget* skorsingCard(const SkorsingModel& skorsing, std::function<void()> back_)
 {
-    CardParts parts = cardFrame("skorsingCard", leadingBadge(toolkit::Icon("block"), material::kRed500),
-                                skorsing.studentName.value_or(QStringLiteral("Siswa")));
+    CardParts parts =
+        cardFrame("skorsingCard", iconTile(toolkit::Icon("block"), 22, QStringLiteral("cardBadge"), material::kRed500),
+                  skorsing.studentName.value_or(QStringLiteral("Siswa")));
     parts.card->setProperty("skorsingId", skorsing.id);
     QString number = QStringLiteral("-");
     if (skorsing.nisn && !skorsing.nisn->isEmpty())
@@ -181,8 +173,13 @@ QWidget* skorsingCard(const SkorsingModel& skorsing, std::function<void()> back_
         parts.texts->addWidget(wrappedLine(styledLabel(QStringLiteral("Alasan: ") + *skorsing.alasan,
                                                        toolkit::TextStyle::BodyMedium, QStringLiteral("cardAlasan"))));
 
-    parts.trailing->addWidget(permission_ui::statusChip(QStringLiteral("Skorsing"), kSuspensionChipRed), 0,
-                              Qt::AlignVCenter);
+    parts.trailing->addWidget(iconBadge({.text = QStringLiteral("Skorsing"),
+                                         .objectName = QStringLiteral("statusChip"),
+                                         .textName = QStringLiteral("statusChipText"),
+                                         .ink = kSuspensionChipRed,
+                                         .look = kStatusChipLook,
+                                         .maxWidth = 96}),
+                              0, Qt::AlignVCenter);
     // A suspension whose return is already recorded, for a day still ahead, is listed until then
     // without a second return.
     if (skorsing.isAktif()) {

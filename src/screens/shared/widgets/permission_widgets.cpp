@@ -7,7 +7,7 @@
 #include "helpers/timezone_helper.h"
 #include "providers/auth_provider.h"
 #include "services/wali_kelas_service.h"
-#include "widgets/icon_view.h"
+#include "widgets/page_swap.h"
 #include "widgets/styled_label.h"
 
 #include "platform/clock.h"
@@ -380,34 +380,13 @@ void setBusy(toolkit::Button* button, bool busy, int diameter, const QString& bu
         return;
     }
     if (QLayout* row = button->layout()) {
-        while (QLayoutItem* item = row->takeAt(0)) {
-            delete item->widget();
-            delete item;
-        }
+        clearLayoutAtOnce(row);
         delete row;
     }
     button->setText(button->property("idleText").toString());
     if (const auto icon = toolkit::Icon::fromName(button->property("idleIcon").toString()))
         button->setMaterialIcon(*icon);
     button->setEnabled(true);
-}
-
-QWidget* statusChip(const QString& text, const QColor& colour, int maxWidth)
-{
-    QColor fill = colour;
-    fill.setAlphaF(0.10);
-    auto* chip = new TintedBox(fill, 8);
-    chip->setObjectName(QStringLiteral("statusChip"));
-    auto* row = new QHBoxLayout(chip);
-    row->setContentsMargins(6, 4, 6, 4);
-    auto* label = styledLabel({}, toolkit::TextStyle::LabelSmall, QStringLiteral("statusChipText"), colour);
-    label->ensurePolished(); // the style's font, to cut the text by
-    label->setText(label->fontMetrics().elidedText(text, Qt::ElideRight, maxWidth - 12));
-    label->setToolTip(text);
-    row->addWidget(label);
-    chip->setMaximumWidth(maxWidth);
-    chip->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-    return chip;
 }
 
 QString studentNameOf(const PermissionRequestModel& permission)

@@ -170,10 +170,6 @@ QCoro::Task<bool> confirmDelete(QWidget* context, PermissionRequestModel permiss
 // and, when `busyText` is not empty, that text in place of its label; false brings back both.
 void setBusy(toolkit::Button* button, bool busy, int diameter, const QString& busyText = {});
 
-// The compact chip of a list card: the text in the small label style in `colour` on `colour` at
-// 10 %, cut with an ellipsis beyond `maxWidth`.
-QWidget* statusChip(const QString& text, const QColor& colour, int maxWidth = 96);
-
 // The student's name, or "Siswa" without one.
 QString studentNameOf(const PermissionRequestModel& permission);
 // The colour of a permission status, grey for a status without one.

@@ -83,20 +83,12 @@ TeacherSectionHeader::TeacherSectionHeader(TeacherSection section, int count, QW
     outer->addWidget(box);
 }
 
-QWidget* teacherLeaveBadge(bool withIcon)
+IconBadge teacherLeaveLook(bool withIcon)
 {
-    const QColor purple(0x6A1B9A);
-    auto* badge = new TintedBox(material::withAlpha(purple, 25), 6);
-    badge->setBorder(purple, 1.5);
-    badge->setObjectName(QStringLiteral("cutiBadge"));
-    auto* row = new QHBoxLayout(badge);
-    row->setContentsMargins(8, 3, 8, 3);
-    row->setSpacing(4);
-    if (withIcon)
-        row->addWidget(new IconView(toolkit::Icon("event_busy"), 14, purple));
-    QLabel* text =
-        styledLabel(QStringLiteral("CUTI"), toolkit::TextStyle::LabelSmall, QStringLiteral("cutiText"), purple);
-    text->setStyleSheet(text->styleSheet() + QStringLiteral("font-weight: bold;"));
-    row->addWidget(text);
-    return badge;
+    return {.text = QStringLiteral("CUTI"),
+            .objectName = QStringLiteral("cutiBadge"),
+            .textName = QStringLiteral("cutiText"),
+            .ink = QColor(0x6A1B9A),
+            .icon = withIcon ? std::optional(toolkit::Icon("event_busy")) : std::nullopt,
+            .look = {.groundAlpha = 25, .padY = 3, .bold = true, .outlined = true, .borderWidth = 1.5}};
 }

@@ -4,6 +4,8 @@
 // rule both sheets add on top (a duty officer is listed only on a day of their roster), and the
 // header a group is shown under: its icon and label in its colour and the head count as a badge;
 // and the "CUTI" badge both sheets show in place of the status of a teacher on approved leave.
+#include "widgets/badge.h"
+
 #include "toolkit/widgets/icons.h"
 
 #include <QColor>
@@ -48,6 +50,6 @@ private:
     int m_count;
 };
 
-// "CUTI" in bold purple (#6A1B9A) on a light purple tint with a 1.5 border ("cutiBadge"), after an
-// event-busy icon when `withIcon`.
-QWidget* teacherLeaveBadge(bool withIcon);
+// The leave badge (for iconBadge): "CUTI" in bold purple (#6A1B9A) on a light purple tint with a
+// 1.5 border ("cutiBadge"), after an event-busy icon when `withIcon`.
+IconBadge teacherLeaveLook(bool withIcon);
