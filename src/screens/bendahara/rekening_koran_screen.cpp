@@ -10,8 +10,11 @@
 #include "services/pdf_report_service.h"
 #include "widgets/app_drawer.h"
 #include "widgets/elided_label.h"
+#include "widgets/load_cycle.h"
+#include "widgets/page_states.h"
 #include "widgets/resizable_table.h"
 #include "widgets/styled_label.h"
+#include "widgets/zoomable_scroll_view.h"
 
 #include "platform/clock.h"
 #include "platform/services.h"
@@ -29,7 +32,6 @@
 #include <QHash>
 #include <QLabel>
 #include <QPointer>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -181,7 +183,6 @@ BendaharaRekeningKoranScreen::BendaharaRekeningKoranScreen(QWidget* parent)
     auto* reload = new toolkit::TextButton(QStringLiteral("Muat Ulang"));
     reload->setObjectName(QStringLiteral("reloadButton"));
     reload->setMaterialIcon(toolkit::Icon("refresh"));
-    connect(reload, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(_load()); });
     monthRow->addWidget(reload);
     column->addWidget(monthBar);
 
@@ -198,26 +199,40 @@ BendaharaRekeningKoranScreen::BendaharaRekeningKoranScreen(QWidget* parent)
     paintTile(m_totalOut, QColor(0xF4, 0x43, 0x36));
     column->addLayout(tiles);
 
-    auto* body = new QWidget;
-    m_states = feeLoadingStack(body, m_loadingView);
+    auto* none =
+        styledLabel(QStringLiteral("Belum ada transaksi"), toolkit::TextStyle::BodyMedium, QStringLiteral("emptyText"));
+    none->setAlignment(Qt::AlignCenter);
     m_table = new ResizableTable(QStringLiteral("rekening_koran_col_widths"), statementColumns());
-    addFeeTable(m_states, QStringLiteral("Belum ada transaksi"), m_table);
-    column->addWidget(body, 1);
+    m_table->loadWidths();
+    m_page = new PageStates(new ZoomableScrollView(m_table), none);
+    column->addWidget(m_page, 1);
     setBody(page);
+
+    m_loads = new LoadCycle(
+        this, m_page, [this] { return _load(); }, [this] { render(); });
+    // While a month loads the table gives way to the progress indicator, as it does when it opens.
+    m_loads->setLoadingHidesCards(true);
+    m_loads->setOnFailure(LoadCycle::OnFailure::Notice, QStringLiteral("Gagal memuat: "));
+    m_loads->setRetryWhenNothingShown(true);
+    // The PDF action stands only while no load runs.
+    connect(m_loads, &LoadCycle::loadingChanged, this, [this] { m_pdf.show(!m_loads->isPending(), m_exporting); });
+    connect(reload, &QAbstractButton::clicked, m_loads, &LoadCycle::reload);
 
     const QDate today = platform::Services::clock().currentDate();
     m_statement.month = QDate(today.year(), today.month(), 1);
     render();
-    toolkit::fireAndForget(_load());
+    m_loads->loadAfterFirstFrame();
 }
 
 BendaharaRekeningKoranScreen::~BendaharaRekeningKoranScreen() = default;
+
+bool BendaharaRekeningKoranScreen::isLoading() const { return m_loads->isPending(); }
 
 void BendaharaRekeningKoranScreen::selectMonth(const QDate& day)
 {
     m_statement.month = QDate(day.year(), day.month(), 1);
     render();
-    toolkit::fireAndForget(_load());
+    m_loads->reload();
 }
 
 QCoro::Task<> BendaharaRekeningKoranScreen::_pickMonth()
@@ -233,37 +248,40 @@ QCoro::Task<> BendaharaRekeningKoranScreen::_pickMonth()
     selectMonth(*day);
 }
 
+namespace {
+
+struct StatementRead {
+    double opening = 0;
+    QList<BendaharaTransactionModel> entries;
+};
+
+// The balance carried into `month` (every entry up to the last day of the month before) and the
+// month's entries from its first to its last day, by date.
+QCoro::Task<StatementRead> readStatement(BendaharaService service, QDate month)
+{
+    StatementRead read;
+    const QList<BendaharaTransactionModel> before =
+        co_await service.getTransactionsSafe(std::nullopt, QDateTime(month.addDays(-1), QTime(0, 0)));
+    for (const BendaharaTransactionModel& e : before)
+        read.opening += signedAmount(e);
+    read.entries = co_await service.getTransactionsSafe(QDateTime(month, QTime(0, 0)),
+                                                        QDateTime(month.addMonths(1).addDays(-1), QTime(0, 0)));
+    std::stable_sort(read.entries.begin(), read.entries.end(),
+                     [](const auto& a, const auto& b) { return a.txDate.date() < b.txDate.date(); });
+    co_return read;
+}
+
+} // namespace
+
 QCoro::Task<> BendaharaRekeningKoranScreen::_load()
 {
-    QPointer<BendaharaRekeningKoranScreen> self(this);
-    const int ticket = m_loads.begin();
     const QDate month = m_statement.month;
-    m_loading = true;
-    render();
-    try {
-        BendaharaService service = *m_service;
-        // Every entry up to the last day of the month before: the balance carried in.
-        const QList<BendaharaTransactionModel> before =
-            co_await service.getTransactionsSafe(std::nullopt, QDateTime(month.addDays(-1), QTime(0, 0)));
-        if (!self || !m_loads.isCurrent(ticket))
-            co_return;
-        double opening = 0;
-        for (const BendaharaTransactionModel& e : before)
-            opening += signedAmount(e);
-        m_statement.opening = opening;
-        QList<BendaharaTransactionModel> entries = co_await service.getTransactionsSafe(
-            QDateTime(month, QTime(0, 0)), QDateTime(month.addMonths(1).addDays(-1), QTime(0, 0)));
-        if (!self || !m_loads.isCurrent(ticket))
-            co_return;
-        std::stable_sort(entries.begin(), entries.end(),
-                         [](const auto& a, const auto& b) { return a.txDate.date() < b.txDate.date(); });
-        m_statement.entries = entries;
-    } catch (const std::exception& e) {
-        if (!self || !m_loads.isCurrent(ticket))
-            co_return;
-        SnackBarHelper::plain(this, QStringLiteral("Gagal memuat: ") + failureText(e));
-    }
-    m_loading = false;
+    auto read = co_await m_loads->read(readStatement(*m_service, month));
+    // A month picked meanwhile has its own load queued: this one's entries are not its.
+    if (!read || m_statement.month != month)
+        co_return;
+    m_statement.opening = read->opening;
+    m_statement.entries = std::move(read->entries);
     render();
 }
 
@@ -281,23 +299,21 @@ QCoro::Task<> BendaharaRekeningKoranScreen::_exportPdf()
 
 void BendaharaRekeningKoranScreen::render()
 {
-    m_pdf.show(!m_loading, m_exporting);
+    m_pdf.show(!m_loads->isPending(), m_exporting);
     m_monthLabel->setText(m_statement.monthLabel());
     m_totalIn->setText(formatMoney(m_statement.totalIn(), MoneyForm::Dotted));
     m_totalOut->setText(formatMoney(m_statement.totalOut(), MoneyForm::Dotted));
     const double closing = m_statement.closing();
     m_closing->setText(formatMoney(closing, MoneyForm::Dotted));
     paintTile(m_closing, closing >= 0 ? AppTheme::primary() : QColor(0xF4, 0x43, 0x36));
-    if (m_loading) {
-        m_states->setCurrentWidget(m_loadingView);
+    if (m_loads->isLoading() || m_loads->loadsEnded() == 0)
         return;
-    }
     const bool hasEntries = !m_statement.entries.isEmpty();
     if (!hasEntries && m_statement.opening == 0) {
-        m_states->setCurrentIndex(1);
+        m_page->showEmpty();
         return;
     }
-    m_states->setCurrentIndex(2);
+    m_page->showContent();
     m_table->clearStrips();
     m_table->addHeader();
     const QColor primary = AppTheme::primary();
