@@ -1135,6 +1135,27 @@ TEST_F(BosScreensTest, AdministratorFiltersByYearViewsAPlanAndAssignsHeadmasters
 
 // ---- The recap -------------------------------------------------------------------------------------
 
+// Refused from the start, the recap is its reason with "Coba Lagi", never "Belum ada data
+// anggaran BOS."; the retry shows the levels.
+TEST_F(BosScreensTest, AFailedFirstRecapShowsItsReasonAndTheRetryShowsTheLevels)
+{
+    budget("MA", 2025, "Tahap 1", 10000000, m_head);
+    exec("REVOKE SELECT ON bos_anggaran FROM authenticated");
+    auto* screen = open<BosRekapTotalScreen>("km@t.id", AppRoutes::bosRekapTotal);
+    ASSERT_NE(screen, nullptr);
+    const QString failure = ts::waitForLoadError(screen);
+    EXPECT_TRUE(failure.startsWith("Gagal: ")) << failure.toStdString();
+    EXPECT_TRUE(noticeShows(failure));
+    EXPECT_TRUE(texts(screen, "emptyText").isEmpty());
+    QWidget* retry = ts::shownRetryAtBothSizes(&window, screen, QStringLiteral("bos_recap_refused"));
+    ASSERT_NE(retry, nullptr);
+
+    exec("GRANT SELECT ON bos_anggaran TO authenticated");
+    click(retry);
+    ASSERT_TRUE(ts::waitUntil([&] { return texts(screen, "levelName") == QStringList{"MA"}; }, 8000));
+    EXPECT_EQ(ts::shownRetryButton(screen), nullptr);
+}
+
 TEST_F(BosScreensTest, TheRecapSumsEveryLevelAndMakesItsDocuments)
 {
     auto* empty = open<BosRekapTotalScreen>("km@t.id", AppRoutes::bosRekapTotal);
