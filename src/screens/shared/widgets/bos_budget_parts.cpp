@@ -13,6 +13,7 @@
 #include "widgets/list_screen.h"
 #include "widgets/load_cycle.h"
 #include "widgets/open_record_read.h"
+#include "widgets/page_states.h"
 #include "widgets/page_swap.h"
 #include "widgets/record_card.h"
 #include "widgets/screen_frame.h"
@@ -96,17 +97,16 @@ void bosExportWorkbook(QWidget* screen, const std::function<QByteArray()>& build
     }
 }
 
-LoadCycle* bosScreenFrame(toolkit::Scaffold* screen, const QString& title, ScreenFrame* frame, bool* loading,
+LoadCycle* bosScreenFrame(toolkit::Scaffold* screen, const QString& title, QWidget* views, PageStates** page,
                           std::function<QCoro::Task<>()> load, std::function<void()> render)
 {
-    *frame = setUpScreenFrame(screen, title, [load] { toolkit::fireAndForget(load()); });
-    frame->refreshAction->hide();
-    // The flag and the drawing belong to the screen, which outlives its cycle.
-    auto* cycle = new LoadCycle(screen, nullptr, load, [loading, render] {
-        *loading = false;
-        render();
-    });
+    setUpTitleBar(screen, title, QString());
+    *page = new PageStates(views);
+    screen->setBody(*page);
+    auto* cycle = new LoadCycle(screen, *page, std::move(load), std::move(render));
     cycle->setOnFailure(LoadCycle::OnFailure::Notice);
+    cycle->setRetryWhenNothingShown(true);
+    cycle->loadAfterFirstFrame();
     return cycle;
 }
 
@@ -354,8 +354,10 @@ QCoro::Task<bool> showBosBudgetForm(QWidget* context, BosBudgetFormSetup setup,
 
 BosBudgetScreen::BosBudgetScreen(QWidget* parent, const QString& title) : toolkit::Scaffold(parent)
 {
+    auto* views = new QWidget;
+    m_views = new QStackedLayout(views);
     m_loads = bosScreenFrame(
-        this, title, &m_frame, &m_loading, [this] { return _load(); }, [this] { render(); });
+        this, title, views, &m_page, [this] { return _load(); }, [this] { render(); });
     m_listView = new QWidget;
     m_listColumn = new QVBoxLayout(m_listView);
     m_listColumn->setContentsMargins(0, 8, 0, 0);
@@ -363,6 +365,8 @@ BosBudgetScreen::BosBudgetScreen(QWidget* parent, const QString& title) : toolki
 }
 
 BosBudgetScreen::~BosBudgetScreen() = default;
+
+bool BosBudgetScreen::isLoading() const { return m_loads->isPending(); }
 
 void BosBudgetScreen::addBudgetActions(std::function<void()> add)
 {
@@ -379,9 +383,9 @@ void BosBudgetScreen::addBudgetViews(const QString& emptyText, const QString& de
 {
     m_list = new CardList(emptyListText(emptyText), QStringLiteral("budgetList"));
     m_listColumn->addWidget(m_list, 1);
-    m_frame.states->addWidget(m_listView);
+    m_views->addWidget(m_listView);
     m_detailView = bosScroll(detailName);
-    m_frame.states->addWidget(m_detailView);
+    m_views->addWidget(m_detailView);
 }
 
 // ---- Loading ---------------------------------------------------------------------------------------
@@ -417,13 +421,12 @@ void BosBudgetScreen::render()
     m_backAction->setVisible(detail);
     m_addButton->setEnabled(!m_busy);
     renderActions(detail);
-    if (m_loading) {
-        m_frame.states->setCurrentWidget(m_frame.loadingView);
+    // Nothing is drawn before the lists have arrived.
+    if (!m_page->showsContent())
         return;
-    }
     if (detail) {
         renderDetail();
-        m_frame.states->setCurrentWidget(m_detailView);
+        m_views->setCurrentWidget(m_detailView);
         return;
     }
     renderFilters();
@@ -437,7 +440,7 @@ void BosBudgetScreen::render()
                               .edit = [this, anggaran] { return _editAnggaran(anggaran); },
                               .remove = [this, anggaran] { return _deleteAnggaran(anggaran); }});
     });
-    m_frame.states->setCurrentWidget(m_listView);
+    m_views->setCurrentWidget(m_listView);
 }
 
 void BosBudgetScreen::renderDetail()
