@@ -195,8 +195,8 @@ BendaharaRekeningKoranScreen::BendaharaRekeningKoranScreen(QWidget* parent)
     int n = 0;
     for (QLabel* value : {m_totalIn, m_totalOut, m_closing})
         value->parentWidget()->setObjectName(QStringLiteral("tile%1").arg(n++));
-    paintTile(m_totalIn, QColor(0x4C, 0xAF, 0x50));
-    paintTile(m_totalOut, QColor(0xF4, 0x43, 0x36));
+    paintTile(m_totalIn, AppTheme::moneyInLight());
+    paintTile(m_totalOut, AppTheme::moneyOutLight());
     column->addLayout(tiles);
 
     auto* none =
@@ -305,7 +305,7 @@ void BendaharaRekeningKoranScreen::render()
     m_totalOut->setText(formatMoney(m_statement.totalOut(), MoneyForm::Dotted));
     const double closing = m_statement.closing();
     m_closing->setText(formatMoney(closing, MoneyForm::Dotted));
-    paintTile(m_closing, closing >= 0 ? AppTheme::primary() : QColor(0xF4, 0x43, 0x36));
+    paintTile(m_closing, closing >= 0 ? AppTheme::primary() : AppTheme::moneyOutLight());
     if (m_loads->isLoading() || m_loads->loadsEnded() == 0)
         return;
     const bool hasEntries = !m_statement.entries.isEmpty();
@@ -338,12 +338,10 @@ void BendaharaRekeningKoranScreen::render()
              statementCell(e.txDate.date().toString(QStringLiteral("dd/MM/yy")), text, 500), statementChip(e.category),
              statementCell(description.isEmpty() ? QStringLiteral("—") : description, text, 500, false, 3,
                            QStringLiteral("description")),
-             e.isMasuk() ? statementCell(formatMoney(e.amount, MoneyForm::Dotted), QColor(0x38, 0x8E, 0x3C), 600)
-                         : empty(),
-             e.isMasuk() ? empty()
-                         : statementCell(formatMoney(e.amount, MoneyForm::Dotted), QColor(0xD3, 0x2F, 0x2F), 600),
-             statementCell(formatMoney(balance, MoneyForm::Dotted), balance >= 0 ? text : QColor(0xF4, 0x43, 0x36), 600,
-                           false, 1, QStringLiteral("balance"))},
+             e.isMasuk() ? statementCell(formatMoney(e.amount, MoneyForm::Dotted), AppTheme::moneyIn(), 600) : empty(),
+             e.isMasuk() ? empty() : statementCell(formatMoney(e.amount, MoneyForm::Dotted), AppTheme::moneyOut(), 600),
+             statementCell(formatMoney(balance, MoneyForm::Dotted), balance >= 0 ? text : AppTheme::moneyOutLight(),
+                           600, false, 1, QStringLiteral("balance"))},
             k % 2 == 1 ? QColor(128, 128, 128, 12) : palette().color(QPalette::Base));
         strip->setProperty("kind", QStringLiteral("entry"));
     }
@@ -351,8 +349,8 @@ void BendaharaRekeningKoranScreen::render()
         m_table
             ->addStrip(
                 {empty(), empty(), empty(), statementCell(QStringLiteral("Total"), primary, 600),
-                 statementCell(formatMoney(m_statement.totalIn(), MoneyForm::Dotted), QColor(0x38, 0x8E, 0x3C), 600),
-                 statementCell(formatMoney(m_statement.totalOut(), MoneyForm::Dotted), QColor(0xD3, 0x2F, 0x2F), 600),
+                 statementCell(formatMoney(m_statement.totalIn(), MoneyForm::Dotted), AppTheme::moneyIn(), 600),
+                 statementCell(formatMoney(m_statement.totalOut(), MoneyForm::Dotted), AppTheme::moneyOut(), 600),
                  empty()},
                 primaryContainerTint(50))
             ->setProperty("kind", QStringLiteral("total"));

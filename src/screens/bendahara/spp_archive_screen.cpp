@@ -1,5 +1,6 @@
 #include "screens/bendahara/spp_archive_screen.h"
 
+#include "config/theme.h"
 #include "screens/shared/widgets/fee_archive_grid.h"
 #include "screens/shared/widgets/fee_sheet_common.h"
 
@@ -60,7 +61,7 @@ BendaharaSppArchiveScreen::BendaharaSppArchiveScreen(QWidget* parent)
     m_summary->setWordWrap(true);
     column->addWidget(m_summary);
     m_arrears =
-        styledLabel(QString(), toolkit::TextStyle::BodySmall, QStringLiteral("archiveArrears"), material::kRed700);
+        styledLabel(QString(), toolkit::TextStyle::BodySmall, QStringLiteral("archiveArrears"), AppTheme::feeArrears());
     column->addWidget(m_arrears);
     auto* note = styledLabel(QStringLiteral("Arsip hanya-baca. Pembayaran dilakukan lewat menu \"Pembayaran SPP\"."),
                              toolkit::TextStyle::BodySmall, QStringLiteral("archiveNote"), QColor(Qt::gray));

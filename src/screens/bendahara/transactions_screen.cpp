@@ -422,9 +422,9 @@ BendaharaTransactionsScreen::BendaharaTransactionsScreen(QWidget* parent)
     auto* chips = new QHBoxLayout(strip);
     chips->setContentsMargins(16, 12, 16, 12);
     chips->addWidget(
-        ledgerSummaryChip(QStringLiteral("Total Masuk"), m_totalIn, material::kGreen700, QStringLiteral("totalIn")), 1);
+        ledgerSummaryChip(QStringLiteral("Total Masuk"), m_totalIn, AppTheme::moneyIn(), QStringLiteral("totalIn")), 1);
     chips->addWidget(
-        ledgerSummaryChip(QStringLiteral("Total Keluar"), m_totalOut, material::kRed700, QStringLiteral("totalOut")),
+        ledgerSummaryChip(QStringLiteral("Total Keluar"), m_totalOut, AppTheme::moneyOut(), QStringLiteral("totalOut")),
         1);
     chips->addWidget(
         ledgerSummaryChip(QStringLiteral("Sisa Uang"), m_left, AppTheme::primary(), QStringLiteral("moneyLeft")), 1);

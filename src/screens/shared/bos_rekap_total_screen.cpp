@@ -1,5 +1,6 @@
 #include "screens/shared/bos_rekap_total_screen.h"
 
+#include "config/theme.h"
 #include "helpers/bos_format.h"
 #include "helpers/failure_text.h"
 #include "helpers/snackbar_helper.h"
@@ -164,9 +165,9 @@ QWidget* BosRekapTotalScreen::buildContent()
         summary(QStringLiteral("Total Anggaran"), budget, material::kBlue500, QStringLiteral("totalBudget")), 1);
     cards->addWidget(
         summary(QStringLiteral("Total Belanja"), spent, material::kOrange500, QStringLiteral("totalSpent")), 1);
-    cards->addWidget(summary(QStringLiteral("Sisa"), remainder, remainder < 0 ? material::kRed500 : material::kGreen500,
-                             QStringLiteral("totalRemainder")),
-                     1);
+    cards->addWidget(
+        summary(QStringLiteral("Sisa"), remainder, AppTheme::moneyLeft(remainder), QStringLiteral("totalRemainder")),
+        1);
     column->addLayout(cards);
     column->addWidget(levelTable());
 
@@ -228,7 +229,8 @@ QWidget* BosRekapTotalScreen::levelTable()
         cell(r, 1, amount(rekapLabel(bos::fmt(t.totalAnggaran), 11, false)), fill);
         cell(r, 2, amount(rekapLabel(bos::fmt(t.totalBelanja), 11, false)), fill);
         cell(r, 3,
-             amount(rekapLabel(bos::fmt(t.sisa), 11, false, t.sisa < 0 ? material::kRed800 : material::kGreen800,
+             amount(rekapLabel(bos::fmt(t.sisa), 11, false,
+                               t.sisa < 0 ? AppTheme::moneyOutDark() : AppTheme::moneyInDark(),
                                QStringLiteral("levelRemainder"))),
              fill);
         budget += t.totalAnggaran;
@@ -241,7 +243,7 @@ QWidget* BosRekapTotalScreen::levelTable()
     cell(r, 2, amount(rekapLabel(bos::fmt(spent), 12, true)), blue);
     cell(r, 3,
          amount(rekapLabel(bos::fmt(budget - spent), 12, true,
-                           budget - spent < 0 ? material::kRed800 : material::kGreen800)),
+                           budget - spent < 0 ? AppTheme::moneyOutDark() : AppTheme::moneyInDark())),
          blue);
     return card;
 }

@@ -53,7 +53,7 @@ namespace {
 
 QString cashMoney(qint64 amount) { return formatMoney(amount, MoneyForm::Comma); }
 
-QColor cashColor(bool income) { return income ? material::kGreen700 : material::kRed700; }
+QColor cashColor(bool income) { return income ? AppTheme::moneyIn() : AppTheme::moneyOut(); }
 
 // The first of two date pickers: the range's start, then its end (not before the start).
 QCoro::Task<std::optional<std::pair<QDate, QDate>>> pickCashRange(QWidget* context,

@@ -1,5 +1,6 @@
 #include "screens/shared/widgets/bos_budget_parts.h"
 
+#include "config/theme.h"
 #include "helpers/bos_format.h"
 #include "helpers/failure_text.h"
 #include "helpers/snackbar_helper.h"
@@ -252,7 +253,7 @@ QWidget* bosBudgetHeaderBox(const BosBudgetHeader& header, QWidget* below)
         // Its own sheet: the theme's would paint it in the primary colour.
         bar->setStyleSheet(
             QStringLiteral("toolkit--LinearProgress { qproperty-color: %1; qproperty-trackColor: #E0E0E0; }")
-                .arg(remainder < 0 ? QStringLiteral("#F44336") : QStringLiteral("#4CAF50")));
+                .arg(AppTheme::moneyLeft(remainder).name()));
         bar->setValue(a.nominal > 0 ? std::clamp(header.spent / a.nominal, 0.0, 1.0) : 0.0);
         column->addWidget(bar);
     }
