@@ -318,10 +318,7 @@ QWidget* AdminBosTemplateScreen::leftPane()
                           1);
     } else {
         QScrollArea* scroll = bosScroll();
-        auto* inner = new QWidget;
-        auto* list = new QVBoxLayout(inner);
-        list->setContentsMargins(0, 0, 0, 0);
-        list->setSpacing(0);
+        QVBoxLayout* list = bosScrollColumn(scroll, 0);
         for (const BosTemplateModel& t : m_templates) {
             const bool chosen = m_selected && m_selected->id == t.id;
             QWidget* card =
@@ -356,7 +353,6 @@ QWidget* AdminBosTemplateScreen::leftPane()
             list->addWidget(card);
         }
         list->addStretch(1);
-        scroll->setWidget(inner);
         column->addWidget(scroll, 1);
     }
     column->addWidget(
@@ -445,16 +441,10 @@ QWidget* AdminBosTemplateScreen::rightPane()
         return names.value(a).compare(names.value(b)) < 0;
     });
     QScrollArea* scroll = bosScroll(QStringLiteral("itemScroll"));
-    auto* inner = new QWidget;
-    // As wide as the view: the cards fit their texts to it.
-    inner->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    auto* list = new QVBoxLayout(inner);
-    list->setContentsMargins(0, 0, 0, 0);
-    list->setSpacing(8);
+    QVBoxLayout* list = bosScrollColumn(scroll, 8, true);
     for (const QString& key : keys)
         list->addWidget(groupCard(key, grouped.value(key)));
     list->addStretch(1);
-    scroll->setWidget(inner);
     column->addWidget(scroll, 1);
     return pane;
 }

@@ -4,6 +4,7 @@
 
 #include "helpers/failure_text.h"
 #include "helpers/snackbar_helper.h"
+#include "screens/shared/widgets/bos_budget_parts.h"
 #include "services/bos_document_service.h"
 #include "widgets/styled_label.h"
 
@@ -19,7 +20,6 @@
 
 #include <QDateTime>
 #include <QDialog>
-#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -203,12 +203,7 @@ QCoro::Task<> AdminBosTemplateScreen::_importFromExcel()
             {QStringLiteral("xlsx"), QStringLiteral("xls")}, {.withBytes = true});
         if (!self || files.isEmpty())
             co_return;
-        QByteArray bytes = files.first().bytes;
-        if (bytes.isEmpty()) {
-            QFile file(files.first().path);
-            if (file.open(QIODevice::ReadOnly))
-                bytes = file.readAll();
-        }
+        const QByteArray bytes = bosPickedBytes(files.first());
         if (bytes.isEmpty()) {
             SnackBarHelper::error(this, QStringLiteral("Gagal membaca file"));
             co_return;

@@ -25,7 +25,6 @@
 #include "xlsx/reader.h"
 #include "xlsx/writer.h"
 
-#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -359,22 +358,19 @@ QCoro::Task<> BosVocabularyDialog::_edit(BosKategoriModel kategori)
     m_reload();
 }
 
-QCoro::Task<> BosVocabularyDialog::_deleteKategori(BosKategoriModel kategori)
+QCoro::Task<> BosVocabularyDialog::deleteEntry(QString title, QString message, std::function<QCoro::Task<>()> remove,
+                                               std::function<void()> forget)
 {
     QPointer<BosVocabularyDialog> self(this);
     const bool yes = co_await toolkit::confirm(
-        this, {.title = QStringLiteral("Hapus Kategori"),
-               .message = QStringLiteral("Hapus kategori \"%1 - %2\"?").arg(kategori.code, kategori.name),
-               .confirmText = QStringLiteral("Hapus"),
-               .destructive = true});
+        this, {.title = title, .message = message, .confirmText = QStringLiteral("Hapus"), .destructive = true});
     if (!self || !yes)
         co_return;
     try {
-        BosKategoriService service = m_kategoriService;
-        co_await service.deleteKategori(kategori.id);
+        co_await remove();
         if (!self)
             co_return;
-        m_kategori.removeIf([&](const BosKategoriModel& k) { return k.id == kategori.id; });
+        forget();
         renderList();
         m_reload();
     } catch (const std::exception& e) {
@@ -383,28 +379,21 @@ QCoro::Task<> BosVocabularyDialog::_deleteKategori(BosKategoriModel kategori)
     }
 }
 
+QCoro::Task<> BosVocabularyDialog::_deleteKategori(BosKategoriModel kategori)
+{
+    co_await deleteEntry(
+        QStringLiteral("Hapus Kategori"),
+        QStringLiteral("Hapus kategori \"%1 - %2\"?").arg(kategori.code, kategori.name),
+        [service = m_kategoriService, id = kategori.id]() mutable { return service.deleteKategori(id); },
+        [this, id = kategori.id] { m_kategori.removeIf([&](const BosKategoriModel& k) { return k.id == id; }); });
+}
+
 QCoro::Task<> BosVocabularyDialog::_deleteSatuan(BosSatuanModel satuan)
 {
-    QPointer<BosVocabularyDialog> self(this);
-    const bool yes =
-        co_await toolkit::confirm(this, {.title = QStringLiteral("Hapus Satuan"),
-                                         .message = QStringLiteral("Hapus satuan \"%1\"?").arg(satuan.name),
-                                         .confirmText = QStringLiteral("Hapus"),
-                                         .destructive = true});
-    if (!self || !yes)
-        co_return;
-    try {
-        BosSatuanService service = m_satuanService;
-        co_await service.deleteSatuan(satuan.id);
-        if (!self)
-            co_return;
-        m_satuan.removeIf([&](const BosSatuanModel& s) { return s.id == satuan.id; });
-        renderList();
-        m_reload();
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
-    }
+    co_await deleteEntry(
+        QStringLiteral("Hapus Satuan"), QStringLiteral("Hapus satuan \"%1\"?").arg(satuan.name),
+        [service = m_satuanService, id = satuan.id]() mutable { return service.deleteSatuan(id); },
+        [this, id = satuan.id] { m_satuan.removeIf([&](const BosSatuanModel& s) { return s.id == id; }); });
 }
 
 // ---- Workbooks ------------------------------------------------------------------------------------------
@@ -473,12 +462,7 @@ QCoro::Task<> BosVocabularyDialog::_importFromExcel()
     }
     if (!self || files.isEmpty())
         co_return;
-    QByteArray bytes = files.first().bytes;
-    if (bytes.isEmpty()) {
-        QFile file(files.first().path);
-        if (file.open(QIODevice::ReadOnly))
-            bytes = file.readAll();
-    }
+    const QByteArray bytes = bosPickedBytes(files.first());
     if (bytes.isEmpty()) {
         SnackBarHelper::error(this, QStringLiteral("Gagal membaca file"));
         co_return;

@@ -21,6 +21,7 @@
 #include "widgets/styled_label.h"
 
 #include "platform/clock.h"
+#include "platform/file_picker.h"
 #include "platform/opener.h"
 #include "platform/services.h"
 #include "toolkit/async.h"
@@ -36,6 +37,7 @@
 #include "toolkit/widgets/scaffold.h"
 #include "toolkit/widgets/text_field.h"
 
+#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -67,6 +69,26 @@ QScrollArea* bosScroll(const QString& objectName)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     return scroll;
+}
+
+QByteArray bosPickedBytes(const platform::PickedFile& file)
+{
+    if (!file.bytes.isEmpty())
+        return file.bytes;
+    QFile stored(file.path);
+    return stored.open(QIODevice::ReadOnly) ? stored.readAll() : QByteArray();
+}
+
+QVBoxLayout* bosScrollColumn(QScrollArea* scroll, int spacing, bool fitWidth)
+{
+    auto* page = new QWidget;
+    if (fitWidth)
+        page->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(spacing);
+    scroll->setWidget(page);
+    return column;
 }
 
 QLabel* bosBold(const QString& text, toolkit::TextStyle style, const QString& objectName, int weight)
@@ -114,10 +136,7 @@ LoadCycle* bosScreenFrame(toolkit::Scaffold* screen, const QString& title, QWidg
 QScrollArea* bosChoiceCards(const BosChoiceCards& setup, QList<toolkit::Card*>* cards)
 {
     QScrollArea* scroll = bosScroll();
-    auto* inner = new QWidget;
-    auto* column = new QVBoxLayout(inner);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
+    QVBoxLayout* column = bosScrollColumn(scroll, 4);
     for (int i = 0; i < setup.count; ++i) {
         auto* card = new toolkit::Card;
         card->setObjectName(setup.cardName);
@@ -133,7 +152,6 @@ QScrollArea* bosChoiceCards(const BosChoiceCards& setup, QList<toolkit::Card*>* 
             *cards << card;
     }
     column->addStretch(1);
-    scroll->setWidget(inner);
     return scroll;
 }
 

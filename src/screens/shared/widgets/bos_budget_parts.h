@@ -27,6 +27,9 @@ class QMargins;
 class QVBoxLayout;
 class QScrollArea;
 class QWidget;
+namespace platform {
+struct PickedFile;
+}
 namespace toolkit {
 class Card;
 class FloatingActionButton;
@@ -39,6 +42,9 @@ QWidget* bosRupiahRow(toolkit::TextField* field);
 
 // A vertical scroller without a frame whose content takes its width (no horizontal bar).
 QScrollArea* bosScroll(const QString& objectName = QString());
+// The column of `scroll`'s page, without margins and `spacing` apart; with `fitWidth` the page is
+// as wide as the view, so the cards fit their texts to it. The caller adds the rows and the stretch.
+QVBoxLayout* bosScrollColumn(QScrollArea* scroll, int spacing, bool fitWidth = false);
 // A label in `style`, made bold (or `weight`).
 QLabel* bosBold(const QString& text, toolkit::TextStyle style, const QString& objectName = QString(), int weight = 700);
 // A tap handler that starts `flow` while `screen` is still open.
@@ -52,6 +58,10 @@ std::function<void()> bosStart(QWidget* screen, std::function<QCoro::Task<>()> f
 // "Coba Lagi". The cycle belongs to `screen`.
 LoadCycle* bosScreenFrame(toolkit::Scaffold* screen, const QString& title, QWidget* views, PageStates** page,
                           std::function<QCoro::Task<>()> load, std::function<void()> render);
+
+// The bytes of a workbook the user picked: as the picker read them, else read from its path;
+// empty when neither gives any.
+QByteArray bosPickedBytes(const platform::PickedFile& file);
 
 // The workbook that `build` gives, written to the documents folder as `fileName` and opened: the
 // notice "File tersimpan: " and its path, or "Gagal export Excel: " and the failure's text.
