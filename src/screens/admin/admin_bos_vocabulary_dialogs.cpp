@@ -66,6 +66,22 @@ public:
     }
 };
 
+// The form's check: a code (where the form has one) and a name, each told when blank.
+std::function<bool()> vocabularyCheck(FormDialog* form, toolkit::TextField* code, toolkit::TextField* name)
+{
+    return [form, code, name] {
+        if (code && code->text().trimmed().isEmpty()) {
+            SnackBarHelper::error(form, QStringLiteral("Kode wajib diisi"));
+            return false;
+        }
+        if (name->text().trimmed().isEmpty()) {
+            SnackBarHelper::error(form, QStringLiteral("Nama wajib diisi"));
+            return false;
+        }
+        return true;
+    };
+}
+
 void showUpperCase(toolkit::TextField* field)
 {
     field->lineEdit()->setValidator(new UpperCaseValidator(field->lineEdit()));
@@ -281,17 +297,7 @@ QCoro::Task<> BosVocabularyDialog::_add()
         description = form->addField(new toolkit::TextField(QStringLiteral("Deskripsi (opsional)")),
                                      QStringLiteral("descriptionField"));
     }
-    form->setCheck([form, code, name] {
-        if (code && code->text().trimmed().isEmpty()) {
-            SnackBarHelper::error(form, QStringLiteral("Kode wajib diisi"));
-            return false;
-        }
-        if (name->text().trimmed().isEmpty()) {
-            SnackBarHelper::error(form, QStringLiteral("Nama wajib diisi"));
-            return false;
-        }
-        return true;
-    });
+    form->setCheck(vocabularyCheck(form, code, name));
     // The entry is written with the form open: a refusal is the notice over the form as typed.
     BosKategoriService kategoriService = m_kategoriService;
     BosSatuanService satuanService = m_satuanService;
@@ -329,17 +335,7 @@ QCoro::Task<> BosVocabularyDialog::_edit(BosKategoriModel kategori)
     code->setText(kategori.code);
     name->setText(kategori.name);
     description->setText(kategori.description.value_or(QString()));
-    form->setCheck([form, code, name] {
-        if (code->text().trimmed().isEmpty()) {
-            SnackBarHelper::error(form, QStringLiteral("Kode wajib diisi"));
-            return false;
-        }
-        if (name->text().trimmed().isEmpty()) {
-            SnackBarHelper::error(form, QStringLiteral("Nama wajib diisi"));
-            return false;
-        }
-        return true;
-    });
+    form->setCheck(vocabularyCheck(form, code, name));
     // The change is written with the form open: a refusal is the notice over the form as typed.
     BosKategoriService service = m_kategoriService;
     const bool written = co_await showWritingDialog(this, form, [=]() mutable -> QCoro::Task<> {

@@ -11,24 +11,25 @@ const QColor kFeePdfGrid(0xE0, 0xE0, 0xE0);
 
 pdf::Block feePdfBanner(const PdfReportService& fonts, const FeePdfBanner& banner)
 {
-    return pdf::Box{.child = pdf::Row{{{pdf::Width::flex(),
-                                        pdf::text(banner.title, fonts.tsBold(banner.titleSize, Qt::white))},
-                                       {pdf::Width::content(),
-                                        pdf::text(banner.note, fonts.tsRegular(banner.noteSize, QColor(255, 255, 255, 176)),
-                                                  pdf::Align::End)}},
-                                      0,
-                                      pdf::CrossAlign::Center},
-                    .fill = banner.fill,
-                    .radius = banner.radius,
-                    .padding = banner.padding};
+    return pdf::Box{
+        .child = pdf::Row{{{pdf::Width::flex(), pdf::text(banner.title, fonts.tsBold(banner.titleSize, Qt::white))},
+                           {pdf::Width::content(),
+                            pdf::text(banner.note, fonts.tsRegular(banner.noteSize, QColor(255, 255, 255, 176)),
+                                      pdf::Align::End)}},
+                          0,
+                          pdf::CrossAlign::Center},
+        .fill = banner.fill,
+        .radius = banner.radius,
+        .padding = banner.padding};
 }
 
 pdf::Block feePdfFooter(const PdfReportService& fonts, const FeePdfFooter& footer, int page)
 {
     return pdf::Box{
-        .child = pdf::Row{{{pdf::Width::flex(), pdf::text(footer.text, fonts.tsRegular(footer.size, kFeePdfGrey))},
-                           {pdf::Width::content(), pdf::text(QStringLiteral("- Halaman %1").arg(page),
-                                                             fonts.tsRegular(footer.size, kFeePdfGrey), pdf::Align::End)}}},
+        .child =
+            pdf::Row{{{pdf::Width::flex(), pdf::text(footer.text, fonts.tsRegular(footer.size, kFeePdfGrey))},
+                      {pdf::Width::content(), pdf::text(QStringLiteral("- Halaman %1").arg(page),
+                                                        fonts.tsRegular(footer.size, kFeePdfGrey), pdf::Align::End)}}},
         .border = pdf::Borders::topOnly(0.5, kFeePdfGrid),
         .padding = footer.padding};
 }
