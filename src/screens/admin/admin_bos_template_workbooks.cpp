@@ -60,16 +60,6 @@ std::optional<QString> templateCell(const xlsx::Sheet& sheet, int row, int colum
     return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
 }
 
-QString templateStamp()
-{
-    return platform::Services::clock()
-        .now()
-        .toLocalTime()
-        .toString(Qt::ISODateWithMs)
-        .left(23)
-        .replace(QLatin1Char(':'), QLatin1Char('-'));
-}
-
 } // namespace
 
 QString bosSheetName(const QString& name, const QStringList& taken)
@@ -156,7 +146,7 @@ QCoro::Task<> AdminBosTemplateScreen::_exportAllTemplates()
             names << sheetName;
             writeTemplateSheet(book.addSheet(sheetName), items, categories);
         }
-        const QString path = bos::saveToDocuments(book.toBytes(), QStringLiteral("template_belanja_") + templateStamp()
+        const QString path = bos::saveToDocuments(book.toBytes(), QStringLiteral("template_belanja_") + bosFileStamp()
                                                                       + QStringLiteral(".xlsx"));
         if (!self)
             co_return;

@@ -39,17 +39,6 @@
 
 namespace {
 
-// "2025-03-07T14-05-09.123": the local moment with every ":" made "-".
-QString vocabularyStamp()
-{
-    return platform::Services::clock()
-        .now()
-        .toLocalTime()
-        .toString(Qt::ISODateWithMs)
-        .left(23)
-        .replace(QLatin1Char(':'), QLatin1Char('-'));
-}
-
 std::optional<QString> vocabularyOptional(const QString& text)
 {
     return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
@@ -430,9 +419,9 @@ QCoro::Task<> BosVocabularyDialog::_exportToExcel()
     try {
         const QString path = categories
                                  ? bos::saveToDocuments(kategoriWorkbook(m_kategori),
-                                                        QStringLiteral("kategori_bos_") + vocabularyStamp() + ".xlsx")
+                                                        QStringLiteral("kategori_bos_") + bosFileStamp() + ".xlsx")
                                  : bos::saveToDocuments(satuanWorkbook(m_satuan),
-                                                        QStringLiteral("satuan_bos_") + vocabularyStamp() + ".xlsx");
+                                                        QStringLiteral("satuan_bos_") + bosFileStamp() + ".xlsx");
         SnackBarHelper::success(this, QStringLiteral("%1 %2 berhasil di-export")
                                           .arg(count)
                                           .arg(categories ? QStringLiteral("kategori") : QStringLiteral("satuan")));

@@ -71,6 +71,16 @@ QScrollArea* bosScroll(const QString& objectName)
     return scroll;
 }
 
+QString bosFileStamp()
+{
+    return platform::Services::clock()
+        .now()
+        .toLocalTime()
+        .toString(Qt::ISODateWithMs)
+        .left(23)
+        .replace(QLatin1Char(':'), QLatin1Char('-'));
+}
+
 QByteArray bosPickedBytes(const platform::PickedFile& file)
 {
     if (!file.bytes.isEmpty())

@@ -59,6 +59,10 @@ std::function<void()> bosStart(QWidget* screen, std::function<QCoro::Task<>()> f
 LoadCycle* bosScreenFrame(toolkit::Scaffold* screen, const QString& title, QWidget* views, PageStates** page,
                           std::function<QCoro::Task<>()> load, std::function<void()> render);
 
+// "2025-03-07T14-05-09.123": the local moment with every ":" made "-", for the names of exported
+// files.
+QString bosFileStamp();
+
 // The bytes of a workbook the user picked: as the picker read them, else read from its path;
 // empty when neither gives any.
 QByteArray bosPickedBytes(const platform::PickedFile& file);
