@@ -62,4 +62,7 @@ public:
     static QColor moneyLeft(double amount) { return amount < 0 ? moneyOutLight() : moneyInLight(); }
     // Secondary text: the generated scheme's on-surface-variant colour.
     static QColor secondaryText();
+    // The scheme's primary container colour at `alpha` (of 255): the bands and total rows of the
+    // treasurer's printout screens.
+    static QColor primaryContainerTint(int alpha);
 };

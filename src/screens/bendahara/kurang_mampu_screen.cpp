@@ -6,6 +6,7 @@
 #include "helpers/timezone_helper.h"
 #include "providers/auth_provider.h"
 #include "screens/bendahara/fee_class_filter.h"
+#include "screens/bendahara/fee_printout_frame.h"
 #include "screens/bendahara/fee_register_loads.h"
 #include "services/bendahara_service.h"
 #include "services/pdf_report_service.h"
@@ -65,13 +66,6 @@ QLabel* registerCell(const QString& text, const std::optional<QColor>& color = {
     return label;
 }
 
-QColor registerTint(int alpha)
-{
-    QColor tint = AppTheme::light().colorScheme.primaryContainer;
-    tint.setAlpha(alpha);
-    return tint;
-}
-
 } // namespace
 
 BendaharaKurangMampuScreen::BendaharaKurangMampuScreen(QWidget* parent)
@@ -80,21 +74,14 @@ BendaharaKurangMampuScreen::BendaharaKurangMampuScreen(QWidget* parent)
 {
     setObjectName(QStringLiteral("bendaharaKurangMampuScreen"));
     m_year = BendaharaService::getCurrentAcademicYear(platform::Services::clock().now());
-    auto* bar = new toolkit::AppBar(QStringLiteral("Arsip Kurang Mampu"));
-    m_pdf = addPdfBarAction(bar, this, [this] { toolkit::fireAndForget(_exportPdf()); });
-    m_refresh = bar->addAction(toolkit::Icon("refresh"), QStringLiteral("Muat ulang"));
+    const FeePrintoutFrame frame =
+        setUpFeePrintout(this, QStringLiteral("Arsip Kurang Mampu"), [this] { toolkit::fireAndForget(_exportPdf()); });
+    m_pdf = frame.pdf;
+    m_refresh = frame.bar->addAction(toolkit::Icon("refresh"), QStringLiteral("Muat ulang"));
     m_refresh->setObjectName(QStringLiteral("refreshAction"));
-    setAppBar(bar);
-    setDrawer(new AppDrawer);
-
-    auto* page = new QWidget;
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    auto* band = new QWidget;
-    band->setObjectName(QStringLiteral("registerBand"));
-    band->setStyleSheet(
-        QStringLiteral("QWidget#registerBand { background: %1; }").arg(registerTint(60).name(QColor::HexArgb)));
+    QWidget* page = frame.page;
+    QVBoxLayout* column = frame.column;
+    QWidget* band = addFeeBand(column, QStringLiteral("registerBand"), 60);
     auto* bandColumn = new QVBoxLayout(band);
     bandColumn->setContentsMargins(12, 10, 12, 10);
     bandColumn->setSpacing(2);
@@ -109,7 +96,6 @@ BendaharaKurangMampuScreen::BendaharaKurangMampuScreen(QWidget* parent)
                              toolkit::TextStyle::BodySmall, QStringLiteral("registerNote"), QColor(Qt::gray));
     note->setWordWrap(true);
     bandColumn->addWidget(note);
-    column->addWidget(band);
     auto* line = new QFrame;
     line->setFrameShape(QFrame::HLine);
     column->addWidget(line);
@@ -216,6 +202,6 @@ void BendaharaKurangMampuScreen::render()
              registerCell(QString::number(n), primary, 700),
              registerCell(QString::number(list.withScholarship()), primary, 700, QStringLiteral("totalScholarships")),
              empty()},
-            registerTint(110))
+            AppTheme::primaryContainerTint(110))
         ->setProperty("kind", QStringLiteral("total"));
 }

@@ -5,6 +5,7 @@
 #include "helpers/format_helpers.h"
 #include "helpers/snackbar_helper.h"
 #include "providers/auth_provider.h"
+#include "screens/bendahara/fee_printout_frame.h"
 #include "screens/shared/widgets/fee_sheet_common.h"
 #include "services/bendahara_service.h"
 #include "services/pdf_report_service.h"
@@ -63,15 +64,6 @@ QColor statementCategoryColor(const QString& category)
         {QStringLiteral("pemeliharaan"), QColor(0x79, 0x55, 0x48)},
     };
     return colors.value(category, QColor(0x9E, 0x9E, 0x9E));
-}
-
-// The theme's primary container colour at `alpha`.
-QColor primaryContainerTint(int alpha)
-{
-    static const QColor container = AppTheme::light().colorScheme.primaryContainer;
-    QColor tint = container;
-    tint.setAlpha(alpha);
-    return tint;
 }
 
 QString argbName(QColor color, int alpha)
@@ -141,20 +133,13 @@ BendaharaRekeningKoranScreen::BendaharaRekeningKoranScreen(QWidget* parent)
     , m_service(std::make_unique<BendaharaService>(supabase::SupabaseClient::instance()))
 {
     setObjectName(QStringLiteral("bendaharaRekeningKoranScreen"));
-    auto* bar = new toolkit::AppBar(QStringLiteral("Rekening Koran"));
-    m_pdf = addPdfBarAction(bar, this, [this] { toolkit::fireAndForget(_exportPdf()); });
-    setAppBar(bar);
-    setDrawer(new AppDrawer);
+    const FeePrintoutFrame frame =
+        setUpFeePrintout(this, QStringLiteral("Rekening Koran"), [this] { toolkit::fireAndForget(_exportPdf()); });
+    m_pdf = frame.pdf;
+    QWidget* page = frame.page;
+    QVBoxLayout* column = frame.column;
 
-    auto* page = new QWidget;
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-
-    auto* monthBar = new QWidget;
-    monthBar->setObjectName(QStringLiteral("monthBar"));
-    monthBar->setStyleSheet(
-        QStringLiteral("QWidget#monthBar { background: %1; }").arg(primaryContainerTint(50).name(QColor::HexArgb)));
+    QWidget* monthBar = addFeeBand(column, QStringLiteral("monthBar"), 50);
     auto* monthRow = new QHBoxLayout(monthBar);
     monthRow->setContentsMargins(12, 6, 8, 6);
     // The calendar icon, the month and the arrow are one tappable group that opens the month choice.
@@ -184,7 +169,6 @@ BendaharaRekeningKoranScreen::BendaharaRekeningKoranScreen(QWidget* parent)
     reload->setObjectName(QStringLiteral("reloadButton"));
     reload->setMaterialIcon(toolkit::Icon("refresh"));
     monthRow->addWidget(reload);
-    column->addWidget(monthBar);
 
     auto* tiles = new QHBoxLayout;
     tiles->setContentsMargins(12, 8, 12, 8);
@@ -352,14 +336,14 @@ void BendaharaRekeningKoranScreen::render()
                  statementCell(formatMoney(m_statement.totalIn(), MoneyForm::Dotted), AppTheme::moneyIn(), 600),
                  statementCell(formatMoney(m_statement.totalOut(), MoneyForm::Dotted), AppTheme::moneyOut(), 600),
                  empty()},
-                primaryContainerTint(50))
+                AppTheme::primaryContainerTint(50))
             ->setProperty("kind", QStringLiteral("total"));
         m_table
             ->addStrip({empty(), empty(), empty(), statementCell(QStringLiteral("Saldo Akhir"), primary, 600), empty(),
                         empty(),
                         statementCell(formatMoney(closing, MoneyForm::Dotted), primary, 600, false, 1,
                                       QStringLiteral("balance"))},
-                       primaryContainerTint(80))
+                       AppTheme::primaryContainerTint(80))
             ->setProperty("kind", QStringLiteral("closing"));
     }
 }
