@@ -360,7 +360,11 @@ TEST_F(SppPaymentYearScreenTest, BothSheetsShowAFailedReadWithItsReasonAndARetry
         ASSERT_NE(retry, nullptr);
         localbase().db().exec("GRANT SELECT ON spp_payments TO authenticated");
         click(retry);
+        // While the class is read again its refresh is off.
+        ASSERT_TRUE(sheet->isLoading());
+        EXPECT_FALSE(sheet->findChild<QWidget*>("refreshAction")->isEnabled());
         ASSERT_TRUE(ts::waitUntil([&] { return !sheet->isLoading() && sheet->students().size() == 3; }));
+        EXPECT_TRUE(sheet->findChild<QWidget*>("refreshAction")->isEnabled());
         EXPECT_FALSE(sheet->findChild<QLabel*>(QString::fromLatin1(c.message))->isVisible());
         EXPECT_EQ(ts::shownRetryButton(sheet), nullptr);
         navigator->pop();

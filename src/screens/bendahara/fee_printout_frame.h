@@ -17,7 +17,7 @@ class Scaffold;
 struct FeePrintoutFrame {
     toolkit::AppBar* bar = nullptr;
     PdfBarAction pdf;
-    QWidget* page = nullptr;     // the screen's page (the caller puts it in its body)
+    QWidget* page = nullptr;       // the screen's page (the caller puts it in its body)
     QVBoxLayout* column = nullptr; // the page's column, without margins or spacing
 };
 // Gives `screen` its title bar `title`, whose PDF action runs `exportPdf`, and the drawer.

@@ -125,6 +125,8 @@ FeeSheet::FeeSheet(QWidget* parent, Texts texts)
     m_loads->setOnFailure(LoadCycle::OnFailure::Notice, QStringLiteral("Gagal memuat: "));
     m_loads->setRetryWhenNothingShown(true);
     connect(m_refresh, &QAbstractButton::clicked, m_loads, &LoadCycle::reload);
+    // The refresh and the save buttons are off while a read runs, as render draws them.
+    connect(m_loads, &LoadCycle::loadingChanged, this, [this] { render(); });
     RealtimeService::current().addListener(this, [this] { onMasterDataChanged(); });
     m_loads->loadAfterFirstFrame();
 }
