@@ -726,3 +726,10 @@ AppThemeData AppTheme::light()
 }
 
 QColor AppTheme::secondaryText() { return generatedScheme().onSurfaceVariant; }
+
+QColor AppTheme::primaryContainerTint(int alpha)
+{
+    QColor tint = generatedScheme().primaryContainer;
+    tint.setAlpha(alpha);
+    return tint;
+}

@@ -47,6 +47,22 @@ public:
     // A destructive action's icon or text (delete buttons, "Hapus" in menus).
     static QColor destructive() { return QColor(0xD3, 0x2F, 0x2F); }
     static QColor surface() { return QColor(0xF0, 0xF2, 0xF5); }
+    // Money on the treasurer's, the cash and the budget screens: an amount in and out (a ledger's
+    // rows and totals, income and spending), the lighter tones of summary tiles, bars and a
+    // negative balance, and the darker ones of a budget table's remainder.
+    static QColor moneyIn() { return QColor(0x38, 0x8E, 0x3C); }
+    static QColor moneyOut() { return QColor(0xD3, 0x2F, 0x2F); }
+    static QColor moneyInLight() { return QColor(0x4C, 0xAF, 0x50); }
+    static QColor moneyOutLight() { return QColor(0xF4, 0x43, 0x36); }
+    static QColor moneyInDark() { return QColor(0x2E, 0x7D, 0x32); }
+    static QColor moneyOutDark() { return QColor(0xC6, 0x28, 0x28); }
+    // Fees: the count of due months not paid (arrears).
+    static QColor feeArrears() { return QColor(0xD3, 0x2F, 0x2F); }
+    // Money left of a budget or a balance: the lighter money tone of its sign.
+    static QColor moneyLeft(double amount) { return amount < 0 ? moneyOutLight() : moneyInLight(); }
     // Secondary text: the generated scheme's on-surface-variant colour.
     static QColor secondaryText();
+    // The scheme's primary container colour at `alpha` (of 255): the bands and total rows of the
+    // treasurer's printout screens.
+    static QColor primaryContainerTint(int alpha);
 };

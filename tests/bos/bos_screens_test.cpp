@@ -1135,6 +1135,69 @@ TEST_F(BosScreensTest, AdministratorFiltersByYearViewsAPlanAndAssignsHeadmasters
 
 // ---- The recap -------------------------------------------------------------------------------------
 
+// Each budget and template screen, refused its first read, shows the reason with "Coba Lagi"
+// instead of an empty list; the retry, once the table may be read, shows the screen's page.
+TEST_F(BosScreensTest, AFailedFirstReadOfABudgetScreenShowsItsReasonAndTheRetryShowsThePage)
+{
+    budget("MA", 2025, "Tahap 1", 10000000, m_head);
+    const struct {
+        const char* email;
+        QString route;
+        const char* table;
+        const char* shown; // an object name the loaded page shows
+    } cases[] = {
+        {"km@t.id", AppRoutes::kepalaMadrasahBos, "bos_anggaran", "budgetCard"},
+        {"admin@t.id", AppRoutes::adminBosAnggaran, "bos_anggaran", "budgetCard"},
+        {"admin@t.id", AppRoutes::adminBosTemplate, "bos_template", "panesScroll"},
+        {"km@t.id", AppRoutes::kepalaMadrasahBosTemplate, "bos_template", "templateList"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.route.toStdString());
+        exec(QStringLiteral("REVOKE SELECT ON %1 FROM authenticated").arg(QString::fromLatin1(c.table)));
+        signIn(QString::fromLatin1(c.email), QString::fromLatin1(ts::kStaffPassword));
+        navigator->pushNamed(c.route);
+        QWidget* screen = navigator->currentPage();
+        ASSERT_NE(screen, nullptr);
+        const QString failure = ts::waitForLoadError(screen);
+        EXPECT_TRUE(failure.startsWith("Gagal: ")) << failure.toStdString();
+        EXPECT_TRUE(texts(screen, "emptyText").isEmpty());
+        QWidget* retry = ts::shownRetryButton(screen);
+        ASSERT_NE(retry, nullptr);
+        EXPECT_EQ(static_cast<QAbstractButton*>(retry)->text(), "Coba Lagi");
+
+        exec(QStringLiteral("GRANT SELECT ON %1 TO authenticated").arg(QString::fromLatin1(c.table)));
+        click(retry);
+        ASSERT_TRUE(ts::waitUntil([&] {
+            auto* page = screen->findChild<QWidget*>(QString::fromLatin1(c.shown));
+            return page && page->isVisible();
+        }));
+        EXPECT_EQ(ts::shownRetryButton(screen), nullptr);
+        navigator->pop();
+        ts::runPosted();
+    }
+}
+
+// Refused from the start, the recap is its reason with "Coba Lagi", never "Belum ada data
+// anggaran BOS."; the retry shows the levels.
+TEST_F(BosScreensTest, AFailedFirstRecapShowsItsReasonAndTheRetryShowsTheLevels)
+{
+    budget("MA", 2025, "Tahap 1", 10000000, m_head);
+    exec("REVOKE SELECT ON bos_anggaran FROM authenticated");
+    auto* screen = open<BosRekapTotalScreen>("km@t.id", AppRoutes::bosRekapTotal);
+    ASSERT_NE(screen, nullptr);
+    const QString failure = ts::waitForLoadError(screen);
+    EXPECT_TRUE(failure.startsWith("Gagal: ")) << failure.toStdString();
+    EXPECT_TRUE(noticeShows(failure));
+    EXPECT_TRUE(texts(screen, "emptyText").isEmpty());
+    QWidget* retry = ts::shownRetryAtBothSizes(&window, screen, QStringLiteral("bos_recap_refused"));
+    ASSERT_NE(retry, nullptr);
+
+    exec("GRANT SELECT ON bos_anggaran TO authenticated");
+    click(retry);
+    ASSERT_TRUE(ts::waitUntil([&] { return texts(screen, "levelName") == QStringList{"MA"}; }, 8000));
+    EXPECT_EQ(ts::shownRetryButton(screen), nullptr);
+}
+
 TEST_F(BosScreensTest, TheRecapSumsEveryLevelAndMakesItsDocuments)
 {
     auto* empty = open<BosRekapTotalScreen>("km@t.id", AppRoutes::bosRekapTotal);

@@ -12,6 +12,7 @@
 #include "fee_school.h"
 
 #include "app_support/screen_fixture.h"
+#include "app_support/screen_reads.h"
 #include "app_support/staff_session.h"
 #include "app_support/user_input.h"
 #include "localbase/testing/localbase_test.h"
@@ -299,6 +300,36 @@ TEST_F(CashScreenTest, AFailedLookUpOfTheHomeroomClassEndsTheSpinnerWithARetry)
     ASSERT_TRUE(ts::waitUntil([&] { return screen()->selectedClass().has_value(); }, 8000));
     waitCash();
     EXPECT_EQ(screen()->appBar()->title(), "Kas 7A");
+}
+
+// A refused read of the homeroom class's book is its reason with "Coba Lagi", never "Belum ada
+// transaksi" over zero totals; the retry shows the book, and a refresh pressed while a read runs
+// reads once more after it, with the filter kept.
+TEST_F(CashScreenTest, AFailedReadOfTheBookShowsItsReasonAndARefreshDuringAReadRunsAfterIt)
+{
+    localbase().db().exec("REVOKE SELECT ON class_cash FROM authenticated");
+    ASSERT_NE(open("wali@t.id", AppRoutes::waliKelasCash), nullptr);
+    const QString failure = ts::waitForLoadError(screen());
+    EXPECT_TRUE(failure.startsWith("Gagal memuat: ")) << failure.toStdString();
+    EXPECT_TRUE(noticeShows(failure));
+    EXPECT_EQ(text("emptyText"), "(none)");
+    EXPECT_EQ(text("saldoValue"), "(none)");
+    QWidget* retry = ts::shownRetryAtBothSizes(&window, screen(), QStringLiteral("cash_book_refused"));
+    ASSERT_NE(retry, nullptr);
+
+    localbase().db().exec("GRANT SELECT ON class_cash TO authenticated");
+    click(retry);
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen()->isLoading() && entries().size() == 3; }, 8000));
+    EXPECT_EQ(ts::shownRetryButton(screen()), nullptr);
+
+    ASSERT_NO_FATAL_FAILURE(filterBy("pengeluaran", QDate(2026, 2, 1), QDate(2026, 3, 31)));
+    ASSERT_TRUE(ts::waitUntil([&] { return entries().size() == 2; }));
+    const int before = ts::loadsBegun(screen());
+    click(screen()->findChild<QWidget*>("refreshAction"));
+    click(screen()->findChild<QWidget*>("refreshAction"));
+    ASSERT_TRUE(ts::waitUntil([&] { return ts::loadsBegun(screen()) == before + 2 && !screen()->isLoading(); }));
+    waitCash();
+    EXPECT_EQ(entries().size(), 2);
 }
 
 TEST_F(CashScreenTest, AnOvertakenLoadNeverShowsItsClassAndARefusedChangeStaysAFailure)

@@ -9,6 +9,7 @@
 
 #include "app_support/pdf_read_back.h"
 #include "app_support/screen_fixture.h"
+#include "app_support/screen_reads.h"
 #include "app_support/staff_session.h"
 #include "app_support/user_input.h"
 #include "localbase/testing/localbase_test.h"
@@ -180,6 +181,29 @@ TEST(KurangMampuPdf, AnEmptyRegisterStillPrintsItsHeaderOnceAndTheTotalRow)
     EXPECT_EQ(long_.text.count("Besaran"), 1);
     EXPECT_EQ(long_.text.count("ARSIP SISWA KURANG MAMPU"), long_.pages);
     EXPECT_TRUE(long_.text.contains("- Halaman 2"));
+}
+
+// Refused from the start, the register is its reason with "Coba Lagi", never "Siswa: 0" over
+// "Belum ada data."; the retry, once the scholarships may be read, shows the register.
+TEST_F(KurangMampuTest, AFailedFirstLoadShowsItsReasonAndTheRetryShowsTheRegister)
+{
+    signIn(QStringLiteral("bendahara@t.id"), QString::fromLatin1(ts::kStaffPassword));
+    localbase().db().exec("REVOKE SELECT ON spp_scholarships FROM authenticated");
+    navigator->pushNamed(AppRoutes::bendaharaKurangMampu);
+    ASSERT_NE(screen(), nullptr);
+    const QString failure = ts::waitForLoadError(screen());
+    EXPECT_TRUE(failure.startsWith("Gagal memuat: ")) << failure.toStdString();
+    EXPECT_TRUE(noticeShows(failure));
+    EXPECT_FALSE(screen()->findChild<QLabel*>("studentCount")->isVisible());
+    EXPECT_FALSE(screen()->findChild<QLabel*>("emptyText")->isVisible());
+    QWidget* retry = ts::shownRetryAtBothSizes(&window, screen(), QStringLiteral("kurang_mampu_refused"));
+    ASSERT_NE(retry, nullptr);
+
+    localbase().db().exec("GRANT SELECT ON spp_scholarships TO authenticated");
+    click(retry);
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen()->isLoading() && cells("studentName").size() == 3; }, 8000));
+    EXPECT_EQ(screen()->findChild<QLabel*>("studentCount")->text(), "Siswa: 3");
+    EXPECT_EQ(ts::shownRetryButton(screen()), nullptr);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "app_support/layout_checks.h"
 #include "app_support/pdf_read_back.h"
 #include "app_support/screen_fixture.h"
+#include "app_support/screen_reads.h"
 #include "app_support/staff_session.h"
 #include "localbase/testing/localbase_test.h"
 #include "platform/clock.h"
@@ -122,6 +123,30 @@ TEST_F(RekeningKoranTest, SavesTheMonthsPdfFromItsOwnDialogAndReportsAFailedRead
         << notice().toStdString();
     EXPECT_FALSE(screen->isLoading());
     EXPECT_EQ(screen->statement().entries.size(), 3);
+}
+
+// Refused from the start, the statement is its reason with "Coba Lagi", never "Belum ada
+// transaksi" over zero totals; the retry, once the ledger may be read, shows the month.
+TEST_F(RekeningKoranTest, AFailedFirstLoadShowsItsReasonAndTheRetryShowsTheMonth)
+{
+    signIn(QStringLiteral("bendahara@t.id"), QString::fromLatin1(ts::kStaffPassword));
+    localbase().db().exec("REVOKE SELECT ON bendahara_transactions FROM authenticated;");
+    navigator->pushNamed(AppRoutes::bendaharaRekeningKoran);
+    auto* screen = qobject_cast<BendaharaRekeningKoranScreen*>(navigator->currentPage());
+    ASSERT_NE(screen, nullptr);
+    const QString failure = ts::waitForLoadError(screen);
+    EXPECT_TRUE(failure.startsWith("Gagal memuat: ")) << failure.toStdString();
+    EXPECT_TRUE(noticeShows(failure));
+    EXPECT_FALSE(screen->findChild<QLabel*>(QStringLiteral("emptyText"))->isVisible());
+    QWidget* retry = ts::shownRetryAtBothSizes(&window, screen, QStringLiteral("rekening_koran_refused"));
+    ASSERT_NE(retry, nullptr);
+
+    localbase().db().exec("GRANT SELECT ON bendahara_transactions TO authenticated;");
+    click(retry);
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen->isLoading() && screen->statement().entries.size() == 3; }, 8000));
+    EXPECT_TRUE(screen->table()->isVisible());
+    EXPECT_EQ(figure(screen, "totalIn"), "Rp 600.000");
+    EXPECT_EQ(ts::shownRetryButton(screen), nullptr);
 }
 
 // The ring stands in the action's place while the dialog is open; a dismissed dialog and faces

@@ -9,6 +9,7 @@
 #include "fee_school.h"
 
 #include "app_support/screen_fixture.h"
+#include "app_support/screen_reads.h"
 #include "app_support/staff_session.h"
 #include "app_support/user_input.h"
 #include "localbase/testing/localbase_test.h"
@@ -266,6 +267,37 @@ TEST_F(ScholarshipScreenTest, AnAmountDiscountIsTypedAfterItsRupiahPrefix)
     click(inDialog<QAbstractButton>("confirmButton"));
     EXPECT_TRUE(ts::waitUntil(
         [&] { return localbase().db().scalar("SELECT count(*) FROM spp_scholarships WHERE value = 25000") == "1"; }));
+}
+
+// Refused from the start, the list is its reason with "Coba Lagi", never "Belum ada siswa"; the
+// retry lists the students, and F5 pressed while the refresh's load runs loads once more after
+// it, with the search typed still applied.
+TEST_F(ScholarshipScreenTest, AFailedFirstLoadShowsItsReasonAndAReloadDuringALoadRunsAfterIt)
+{
+    signIn(QStringLiteral("bendahara@t.id"), QString::fromLatin1(ts::kStaffPassword));
+    localbase().db().exec("REVOKE SELECT ON spp_scholarships FROM authenticated");
+    navigator->pushNamed(AppRoutes::bendaharaScholarship);
+    ASSERT_NE(screen(), nullptr);
+    const QString failure = ts::waitForLoadError(screen());
+    EXPECT_TRUE(failure.startsWith("Gagal memuat: ")) << failure.toStdString();
+    EXPECT_TRUE(noticeShows(failure));
+    QWidget* retry = ts::shownRetryAtBothSizes(&window, screen(), QStringLiteral("scholarship_refused"));
+    ASSERT_NE(retry, nullptr);
+
+    localbase().db().exec("GRANT SELECT ON spp_scholarships TO authenticated");
+    click(retry);
+    ASSERT_NO_FATAL_FAILURE(waitIdle());
+    auto* list = screen()->findChild<CardList*>();
+    EXPECT_EQ(list->shownCount(), 7);
+    EXPECT_EQ(ts::shownRetryButton(screen()), nullptr);
+
+    QTest::keyClicks(screen()->findChild<toolkit::TextField*>("searchField")->lineEdit(), "7a");
+    const int before = ts::loadsBegun(screen());
+    click(screen()->findChild<QWidget*>("refreshAction"));
+    ASSERT_TRUE(screen()->isLoading());
+    ts::pressKey(list, Qt::Key_F5);
+    ASSERT_TRUE(ts::waitUntil([&] { return ts::loadsBegun(screen()) == before + 2 && !screen()->isLoading(); }));
+    EXPECT_EQ(list->shownCount(), 3);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 
 #include "app_support/layout_checks.h"
 #include "app_support/screen_fixture.h"
+#include "app_support/screen_reads.h"
 #include "app_support/staff_session.h"
 #include "app_support/user_input.h"
 #include "localbase/testing/localbase_test.h"
@@ -119,6 +120,36 @@ TEST_F(SppArchiveScreenTest, CountsArrearsOverEveryStudentAndTheFilteredOnes)
     EXPECT_TRUE(ts::waitUntil([&] { return archive()->filteredStudents().size() == 1; }));
     EXPECT_EQ(archive()->filteredStudents().first().fullName, "Gita Ayu");
     EXPECT_EQ(archive()->table()->widths().size(), 16);
+}
+
+// Refused from the start, the archive is its reason with "Coba Lagi", never zero counters over
+// "Belum ada data siswa."; the retry shows the grid, and a refused reload later is a notice over it.
+TEST_F(SppArchiveScreenTest, AFailedFirstLoadShowsItsReasonAndARefusedReloadKeepsTheGrid)
+{
+    signIn(QStringLiteral("bendahara@t.id"), QString::fromLatin1(ts::kStaffPassword));
+    localbase().db().exec("REVOKE SELECT ON spp_payments FROM authenticated");
+    navigator->pushNamed(AppRoutes::bendaharaSppArchive);
+    ASSERT_NE(archive(), nullptr);
+    const QString failure = ts::waitForLoadError(archive());
+    EXPECT_TRUE(failure.startsWith("Gagal memuat: ")) << failure.toStdString();
+    EXPECT_TRUE(noticeShows(failure));
+    EXPECT_FALSE(archive()->findChild<QLabel*>("archiveSummary")->isVisible());
+    EXPECT_FALSE(archive()->findChild<QLabel*>("emptyText")->isVisible());
+    QWidget* retry = ts::shownRetryAtBothSizes(&window, archive(), QStringLiteral("spp_archive_refused"));
+    ASSERT_NE(retry, nullptr);
+
+    localbase().db().exec("GRANT SELECT ON spp_payments TO authenticated");
+    click(retry);
+    ASSERT_TRUE(ts::waitUntil([&] { return !archive()->isLoading() && rowOf(kStudent1); }, 8000));
+    EXPECT_EQ(cellsOf(kStudent1).join(""), "PPPPPPPPPPPP");
+
+    localbase().db().exec("REVOKE SELECT ON spp_payments FROM authenticated");
+    const int before = ts::loadsBegun(archive());
+    click(archive()->findChild<QWidget*>("refreshAction"));
+    ASSERT_TRUE(ts::waitForLoadAfter(archive(), before));
+    EXPECT_TRUE(newNoticeShows(failure)) << notice().toStdString();
+    EXPECT_NE(rowOf(kStudent1), nullptr);
+    EXPECT_EQ(ts::shownRetryButton(archive()), nullptr);
 }
 
 // The month headers read whole ("Ags", "Sep", "Des"), the badges stand beside the name, not over

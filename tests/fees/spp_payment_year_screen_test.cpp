@@ -8,6 +8,7 @@
 // cancellation whose posting the ledger refuses leaves the month locked, so it is cancelled again.
 #include "config/routes.h"
 #include "providers/class_provider.h"
+#include "screens/bendahara/spp_payment_screen.h"
 #include "screens/bendahara/spp_payment_year_screen.h"
 
 #include "fee_school.h"
@@ -318,6 +319,57 @@ TEST_F(SppPaymentYearScreenTest, ACancellationTheLedgerRefusesKeepsTheMonthLocke
     EXPECT_EQ(postings(), "1:150000");
     EXPECT_FALSE(grid()->isTicked(kCitra, 1));
     EXPECT_FALSE(grid()->isLocked(kCitra, 1));
+}
+
+// Both fee sheets, refused the prices, show the reason with "Coba Lagi" instead of a sheet without
+// classes; refused the chosen class's payments, the reason with the sheet's own prefix instead of
+// "Belum ada siswa di kelas ini."; each retry, once the table may be read, goes on.
+TEST_F(SppPaymentYearScreenTest, BothSheetsShowAFailedReadWithItsReasonAndARetry)
+{
+    signIn(QStringLiteral("bendahara@t.id"), QString::fromLatin1(ts::kStaffPassword));
+    const struct {
+        QString route;
+        const char* message;
+        const char* prefix;
+    } cases[] = {
+        {AppRoutes::bendaharaSppPayment, "sheetMessage", "Gagal memuat: "},
+        {AppRoutes::bendaharaSppPaymentYear, "gridMessage", "Gagal memuat siswa: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.route.toStdString());
+        localbase().db().exec("REVOKE SELECT ON spp_settings FROM authenticated");
+        navigator->pushNamed(c.route);
+        auto* sheet = qobject_cast<FeeSheet*>(navigator->currentPage());
+        ASSERT_NE(sheet, nullptr);
+        QString failure = ts::waitForLoadError(sheet);
+        EXPECT_TRUE(failure.startsWith("Gagal memuat: ")) << failure.toStdString();
+        QWidget* retry = ts::shownRetryButton(sheet);
+        ASSERT_NE(retry, nullptr);
+        localbase().db().exec("GRANT SELECT ON spp_settings TO authenticated");
+        click(retry);
+        auto* picker = sheet->findChild<toolkit::DropDown*>("classPicker");
+        ASSERT_TRUE(ts::waitUntil([&] { return !sheet->isLoading() && picker->isVisible() && picker->count() > 0; }));
+
+        localbase().db().exec("REVOKE SELECT ON spp_payments FROM authenticated");
+        ASSERT_NO_FATAL_FAILURE(ts::chooseEntryAt(picker, picker->findData(kClassA)));
+        failure = ts::waitForLoadError(sheet);
+        EXPECT_TRUE(failure.startsWith(QString::fromLatin1(c.prefix))) << failure.toStdString();
+        EXPECT_TRUE(noticeShows(failure));
+        EXPECT_FALSE(sheet->findChild<QLabel*>(QString::fromLatin1(c.message))->isVisible());
+        retry = ts::shownRetryAtBothSizes(&window, sheet, QStringLiteral("fee_sheet_refused_") + c.message);
+        ASSERT_NE(retry, nullptr);
+        localbase().db().exec("GRANT SELECT ON spp_payments TO authenticated");
+        click(retry);
+        // While the class is read again its refresh is off.
+        ASSERT_TRUE(sheet->isLoading());
+        EXPECT_FALSE(sheet->findChild<QWidget*>("refreshAction")->isEnabled());
+        ASSERT_TRUE(ts::waitUntil([&] { return !sheet->isLoading() && sheet->students().size() == 3; }));
+        EXPECT_TRUE(sheet->findChild<QWidget*>("refreshAction")->isEnabled());
+        EXPECT_FALSE(sheet->findChild<QLabel*>(QString::fromLatin1(c.message))->isVisible());
+        EXPECT_EQ(ts::shownRetryButton(sheet), nullptr);
+        navigator->pop();
+        ts::runPosted();
+    }
 }
 
 } // namespace

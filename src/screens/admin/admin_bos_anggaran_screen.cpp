@@ -9,6 +9,7 @@
 #include "widgets/icon_view.h"
 #include "widgets/list_screen.h"
 #include "widgets/load_cycle.h"
+#include "widgets/page_states.h"
 #include "widgets/page_swap.h"
 #include "widgets/record_card.h"
 #include "widgets/styled_label.h"
@@ -85,7 +86,7 @@ QCoro::Task<> AdminBosAnggaranScreen::_load()
         co_return;
     std::optional<BosAnggaranModel> fresh;
     std::tie(m_anggaran, m_headmasters, fresh) = std::move(*loaded);
-    m_loading = false;
+    m_page->showContent();
     // The open budget anew, with its lines, while it is still the one open.
     const bool reopen = fresh && isOpen(fresh->id);
     if (reopen)

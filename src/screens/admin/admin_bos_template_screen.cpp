@@ -11,6 +11,7 @@
 #include "widgets/icon_view.h"
 #include "widgets/load_cycle.h"
 #include "widgets/open_record_read.h"
+#include "widgets/page_states.h"
 #include "widgets/page_swap.h"
 #include "widgets/record_card.h"
 #include "widgets/styled_label.h"
@@ -184,8 +185,9 @@ BosTemplateItemWrite BosItemFormDialog::values() const
 AdminBosTemplateScreen::AdminBosTemplateScreen(QWidget* parent) : toolkit::Scaffold(parent)
 {
     setObjectName(QStringLiteral("adminBosTemplateScreen"));
+    m_panesScroll = new QScrollArea;
     m_loads = bosScreenFrame(
-        this, QStringLiteral("Template Belanja BOS"), &m_frame, &m_loading, [this] { return _load(); },
+        this, QStringLiteral("Template Belanja BOS"), m_panesScroll, &m_page, [this] { return _load(); },
         [this] { render(); });
     auto* importAction = appBar()->addAction(toolkit::Icon("upload"), QStringLiteral("Import dari Excel"));
     importAction->setObjectName(QStringLiteral("importAction"));
@@ -204,16 +206,16 @@ AdminBosTemplateScreen::AdminBosTemplateScreen(QWidget* parent) : toolkit::Scaff
     // they scroll sideways, the list on the left and the chosen template's items on the right. The
     // strip scrolls sideways only: the panes take the window's height and each list scrolls down
     // inside its own pane.
-    m_panesScroll = new QScrollArea;
     m_panesScroll->setObjectName(QStringLiteral("panesScroll"));
     m_panesScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_panesScroll->setFrameShape(QFrame::NoFrame);
     m_panesScroll->setWidgetResizable(true);
     m_panesScroll->setWidget(m_panes);
-    m_frame.states->addWidget(m_panesScroll);
 }
 
 AdminBosTemplateScreen::~AdminBosTemplateScreen() = default;
+
+bool AdminBosTemplateScreen::isLoading() const { return m_loads->isPending(); }
 
 QCoro::Task<> AdminBosTemplateScreen::_load()
 {
@@ -226,7 +228,7 @@ QCoro::Task<> AdminBosTemplateScreen::_load()
     if (!loaded)
         co_return;
     std::tie(m_templates, m_kategori, m_satuan) = std::move(*loaded);
-    m_loading = false;
+    m_page->showContent();
     // The chosen template anew (a changed name shows), or none when it is gone.
     if (m_selected) {
         const QString id = m_selected->id;
@@ -281,10 +283,9 @@ QString AdminBosTemplateScreen::_buildItemSubtitle(const BosTemplateItemModel& i
 
 void AdminBosTemplateScreen::render()
 {
-    if (m_loading) {
-        m_frame.states->setCurrentWidget(m_frame.loadingView);
+    // Nothing is drawn before the lists have arrived.
+    if (!m_page->showsContent())
         return;
-    }
     auto* row = static_cast<QHBoxLayout*>(m_panes->layout());
     clearLayoutLater(row);
     row->addWidget(leftPane());
@@ -292,7 +293,6 @@ void AdminBosTemplateScreen::render()
     // Room for the item cards and the two buttons over them.
     right->setMinimumWidth(320);
     row->addWidget(right, 1);
-    m_frame.states->setCurrentWidget(m_panesScroll);
 }
 
 QWidget* AdminBosTemplateScreen::leftPane()
@@ -318,10 +318,7 @@ QWidget* AdminBosTemplateScreen::leftPane()
                           1);
     } else {
         QScrollArea* scroll = bosScroll();
-        auto* inner = new QWidget;
-        auto* list = new QVBoxLayout(inner);
-        list->setContentsMargins(0, 0, 0, 0);
-        list->setSpacing(0);
+        QVBoxLayout* list = bosScrollColumn(scroll, 0);
         for (const BosTemplateModel& t : m_templates) {
             const bool chosen = m_selected && m_selected->id == t.id;
             QWidget* card =
@@ -356,7 +353,6 @@ QWidget* AdminBosTemplateScreen::leftPane()
             list->addWidget(card);
         }
         list->addStretch(1);
-        scroll->setWidget(inner);
         column->addWidget(scroll, 1);
     }
     column->addWidget(
@@ -445,16 +441,10 @@ QWidget* AdminBosTemplateScreen::rightPane()
         return names.value(a).compare(names.value(b)) < 0;
     });
     QScrollArea* scroll = bosScroll(QStringLiteral("itemScroll"));
-    auto* inner = new QWidget;
-    // As wide as the view: the cards fit their texts to it.
-    inner->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    auto* list = new QVBoxLayout(inner);
-    list->setContentsMargins(0, 0, 0, 0);
-    list->setSpacing(8);
+    QVBoxLayout* list = bosScrollColumn(scroll, 8, true);
     for (const QString& key : keys)
         list->addWidget(groupCard(key, grouped.value(key)));
     list->addStretch(1);
-    scroll->setWidget(inner);
     column->addWidget(scroll, 1);
     return pane;
 }

@@ -12,7 +12,6 @@
 #include "toolkit/async.h"
 #include "toolkit/widgets/scaffold.h"
 #include "widgets/form_dialog.h"
-#include "widgets/screen_frame.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -23,6 +22,7 @@
 #include <optional>
 
 class LoadCycle;
+class PageStates;
 class QVBoxLayout;
 namespace xlsx {
 class Sheet;
@@ -72,7 +72,7 @@ public:
     explicit AdminBosTemplateScreen(QWidget* parent = nullptr);
     ~AdminBosTemplateScreen() override;
 
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const;
     bool isBusy() const { return m_busy; }
     const QList<BosTemplateModel>& templates() const { return m_templates; }
     const std::optional<BosTemplateModel>& selected() const { return m_selected; }
@@ -117,7 +117,6 @@ private:
     BosTemplateService m_templateService;
     BosKategoriService m_kategoriService;
     BosSatuanService m_satuanService;
-    bool m_loading = true;
     bool m_busy = false;
     QList<BosTemplateModel> m_templates;
     std::optional<BosTemplateModel> m_selected;
@@ -129,7 +128,7 @@ private:
     // template's item loads.
     LoadCycle* m_loads = nullptr;
     toolkit::LoadCounter m_itemLoads;
-    ScreenFrame m_frame;
+    PageStates* m_page = nullptr;
     QWidget* m_panes = nullptr;
     QScrollArea* m_panesScroll = nullptr;
 };

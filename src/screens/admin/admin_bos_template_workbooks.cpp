@@ -4,6 +4,7 @@
 
 #include "helpers/failure_text.h"
 #include "helpers/snackbar_helper.h"
+#include "screens/shared/widgets/bos_budget_parts.h"
 #include "services/bos_document_service.h"
 #include "widgets/styled_label.h"
 
@@ -19,7 +20,6 @@
 
 #include <QDateTime>
 #include <QDialog>
-#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -58,16 +58,6 @@ std::optional<QString> templateCell(const xlsx::Sheet& sheet, int row, int colum
     const QString text =
         cell.isNumber() ? QString::number(cell.numberValue(), 'g', 15) : sheet.displayText(row, column).trimmed();
     return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
-}
-
-QString templateStamp()
-{
-    return platform::Services::clock()
-        .now()
-        .toLocalTime()
-        .toString(Qt::ISODateWithMs)
-        .left(23)
-        .replace(QLatin1Char(':'), QLatin1Char('-'));
 }
 
 } // namespace
@@ -156,7 +146,7 @@ QCoro::Task<> AdminBosTemplateScreen::_exportAllTemplates()
             names << sheetName;
             writeTemplateSheet(book.addSheet(sheetName), items, categories);
         }
-        const QString path = bos::saveToDocuments(book.toBytes(), QStringLiteral("template_belanja_") + templateStamp()
+        const QString path = bos::saveToDocuments(book.toBytes(), QStringLiteral("template_belanja_") + bosFileStamp()
                                                                       + QStringLiteral(".xlsx"));
         if (!self)
             co_return;
@@ -203,12 +193,7 @@ QCoro::Task<> AdminBosTemplateScreen::_importFromExcel()
             {QStringLiteral("xlsx"), QStringLiteral("xls")}, {.withBytes = true});
         if (!self || files.isEmpty())
             co_return;
-        QByteArray bytes = files.first().bytes;
-        if (bytes.isEmpty()) {
-            QFile file(files.first().path);
-            if (file.open(QIODevice::ReadOnly))
-                bytes = file.readAll();
-        }
+        const QByteArray bytes = bosPickedBytes(files.first());
         if (bytes.isEmpty()) {
             SnackBarHelper::error(this, QStringLiteral("Gagal membaca file"));
             co_return;

@@ -25,7 +25,6 @@
 #include "xlsx/reader.h"
 #include "xlsx/writer.h"
 
-#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -39,17 +38,6 @@
 #include <memory>
 
 namespace {
-
-// "2025-03-07T14-05-09.123": the local moment with every ":" made "-".
-QString vocabularyStamp()
-{
-    return platform::Services::clock()
-        .now()
-        .toLocalTime()
-        .toString(Qt::ISODateWithMs)
-        .left(23)
-        .replace(QLatin1Char(':'), QLatin1Char('-'));
-}
 
 std::optional<QString> vocabularyOptional(const QString& text)
 {
@@ -66,6 +54,22 @@ public:
         return Acceptable;
     }
 };
+
+// The form's check: a code (where the form has one) and a name, each told when blank.
+std::function<bool()> vocabularyCheck(FormDialog* form, toolkit::TextField* code, toolkit::TextField* name)
+{
+    return [form, code, name] {
+        if (code && code->text().trimmed().isEmpty()) {
+            SnackBarHelper::error(form, QStringLiteral("Kode wajib diisi"));
+            return false;
+        }
+        if (name->text().trimmed().isEmpty()) {
+            SnackBarHelper::error(form, QStringLiteral("Nama wajib diisi"));
+            return false;
+        }
+        return true;
+    };
+}
 
 void showUpperCase(toolkit::TextField* field)
 {
@@ -282,17 +286,7 @@ QCoro::Task<> BosVocabularyDialog::_add()
         description = form->addField(new toolkit::TextField(QStringLiteral("Deskripsi (opsional)")),
                                      QStringLiteral("descriptionField"));
     }
-    form->setCheck([form, code, name] {
-        if (code && code->text().trimmed().isEmpty()) {
-            SnackBarHelper::error(form, QStringLiteral("Kode wajib diisi"));
-            return false;
-        }
-        if (name->text().trimmed().isEmpty()) {
-            SnackBarHelper::error(form, QStringLiteral("Nama wajib diisi"));
-            return false;
-        }
-        return true;
-    });
+    form->setCheck(vocabularyCheck(form, code, name));
     // The entry is written with the form open: a refusal is the notice over the form as typed.
     BosKategoriService kategoriService = m_kategoriService;
     BosSatuanService satuanService = m_satuanService;
@@ -330,17 +324,7 @@ QCoro::Task<> BosVocabularyDialog::_edit(BosKategoriModel kategori)
     code->setText(kategori.code);
     name->setText(kategori.name);
     description->setText(kategori.description.value_or(QString()));
-    form->setCheck([form, code, name] {
-        if (code->text().trimmed().isEmpty()) {
-            SnackBarHelper::error(form, QStringLiteral("Kode wajib diisi"));
-            return false;
-        }
-        if (name->text().trimmed().isEmpty()) {
-            SnackBarHelper::error(form, QStringLiteral("Nama wajib diisi"));
-            return false;
-        }
-        return true;
-    });
+    form->setCheck(vocabularyCheck(form, code, name));
     // The change is written with the form open: a refusal is the notice over the form as typed.
     BosKategoriService service = m_kategoriService;
     const bool written = co_await showWritingDialog(this, form, [=]() mutable -> QCoro::Task<> {
@@ -359,22 +343,19 @@ QCoro::Task<> BosVocabularyDialog::_edit(BosKategoriModel kategori)
     m_reload();
 }
 
-QCoro::Task<> BosVocabularyDialog::_deleteKategori(BosKategoriModel kategori)
+QCoro::Task<> BosVocabularyDialog::deleteEntry(QString title, QString message, std::function<QCoro::Task<>()> remove,
+                                               std::function<void()> forget)
 {
     QPointer<BosVocabularyDialog> self(this);
     const bool yes = co_await toolkit::confirm(
-        this, {.title = QStringLiteral("Hapus Kategori"),
-               .message = QStringLiteral("Hapus kategori \"%1 - %2\"?").arg(kategori.code, kategori.name),
-               .confirmText = QStringLiteral("Hapus"),
-               .destructive = true});
+        this, {.title = title, .message = message, .confirmText = QStringLiteral("Hapus"), .destructive = true});
     if (!self || !yes)
         co_return;
     try {
-        BosKategoriService service = m_kategoriService;
-        co_await service.deleteKategori(kategori.id);
+        co_await remove();
         if (!self)
             co_return;
-        m_kategori.removeIf([&](const BosKategoriModel& k) { return k.id == kategori.id; });
+        forget();
         renderList();
         m_reload();
     } catch (const std::exception& e) {
@@ -383,28 +364,21 @@ QCoro::Task<> BosVocabularyDialog::_deleteKategori(BosKategoriModel kategori)
     }
 }
 
+QCoro::Task<> BosVocabularyDialog::_deleteKategori(BosKategoriModel kategori)
+{
+    co_await deleteEntry(
+        QStringLiteral("Hapus Kategori"),
+        QStringLiteral("Hapus kategori \"%1 - %2\"?").arg(kategori.code, kategori.name),
+        [service = m_kategoriService, id = kategori.id]() mutable { return service.deleteKategori(id); },
+        [this, id = kategori.id] { m_kategori.removeIf([&](const BosKategoriModel& k) { return k.id == id; }); });
+}
+
 QCoro::Task<> BosVocabularyDialog::_deleteSatuan(BosSatuanModel satuan)
 {
-    QPointer<BosVocabularyDialog> self(this);
-    const bool yes =
-        co_await toolkit::confirm(this, {.title = QStringLiteral("Hapus Satuan"),
-                                         .message = QStringLiteral("Hapus satuan \"%1\"?").arg(satuan.name),
-                                         .confirmText = QStringLiteral("Hapus"),
-                                         .destructive = true});
-    if (!self || !yes)
-        co_return;
-    try {
-        BosSatuanService service = m_satuanService;
-        co_await service.deleteSatuan(satuan.id);
-        if (!self)
-            co_return;
-        m_satuan.removeIf([&](const BosSatuanModel& s) { return s.id == satuan.id; });
-        renderList();
-        m_reload();
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
-    }
+    co_await deleteEntry(
+        QStringLiteral("Hapus Satuan"), QStringLiteral("Hapus satuan \"%1\"?").arg(satuan.name),
+        [service = m_satuanService, id = satuan.id]() mutable { return service.deleteSatuan(id); },
+        [this, id = satuan.id] { m_satuan.removeIf([&](const BosSatuanModel& s) { return s.id == id; }); });
 }
 
 // ---- Workbooks ------------------------------------------------------------------------------------------
@@ -445,9 +419,9 @@ QCoro::Task<> BosVocabularyDialog::_exportToExcel()
     try {
         const QString path = categories
                                  ? bos::saveToDocuments(kategoriWorkbook(m_kategori),
-                                                        QStringLiteral("kategori_bos_") + vocabularyStamp() + ".xlsx")
+                                                        QStringLiteral("kategori_bos_") + bosFileStamp() + ".xlsx")
                                  : bos::saveToDocuments(satuanWorkbook(m_satuan),
-                                                        QStringLiteral("satuan_bos_") + vocabularyStamp() + ".xlsx");
+                                                        QStringLiteral("satuan_bos_") + bosFileStamp() + ".xlsx");
         SnackBarHelper::success(this, QStringLiteral("%1 %2 berhasil di-export")
                                           .arg(count)
                                           .arg(categories ? QStringLiteral("kategori") : QStringLiteral("satuan")));
@@ -473,12 +447,7 @@ QCoro::Task<> BosVocabularyDialog::_importFromExcel()
     }
     if (!self || files.isEmpty())
         co_return;
-    QByteArray bytes = files.first().bytes;
-    if (bytes.isEmpty()) {
-        QFile file(files.first().path);
-        if (file.open(QIODevice::ReadOnly))
-            bytes = file.readAll();
-    }
+    const QByteArray bytes = bosPickedBytes(files.first());
     if (bytes.isEmpty()) {
         SnackBarHelper::error(this, QStringLiteral("Gagal membaca file"));
         co_return;

@@ -58,6 +58,10 @@ public:
 
 private:
     void renderList();
+    // Asks "Hapus …" with `message`, then `remove` writes; once stored, `forget` drops the entry
+    // here, the list is drawn again and the screen reloads. A refusal is the notice "Gagal: ".
+    QCoro::Task<> deleteEntry(QString title, QString message, std::function<QCoro::Task<>()> remove,
+                              std::function<void()> forget);
 
     Kind m_kind;
     QList<BosKategoriModel> m_kategori;

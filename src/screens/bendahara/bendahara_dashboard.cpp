@@ -147,10 +147,10 @@ QWidget* BendaharaDashboard::buildPage()
     inside->addSpacing(8);
     auto* month = new QHBoxLayout;
     month->setSpacing(12);
-    month->addWidget(treasurerMiniStat(kIncomeTitle, treasurerFigure(m_monthIncome), material::kGreen700,
+    month->addWidget(treasurerMiniStat(kIncomeTitle, treasurerFigure(m_monthIncome), AppTheme::moneyIn(),
                                        QStringLiteral("monthIncome")),
                      1);
-    month->addWidget(treasurerMiniStat(kSpendingTitle, treasurerFigure(m_monthSpending), material::kRed700,
+    month->addWidget(treasurerMiniStat(kSpendingTitle, treasurerFigure(m_monthSpending), AppTheme::moneyOut(),
                                        QStringLiteral("monthSpending")),
                      1);
     inside->addLayout(month);

@@ -5,10 +5,13 @@
 #include "providers/class_provider.h"
 #include "services/bendahara_service.h"
 #include "services/realtime_service.h"
+#include "widgets/load_cycle.h"
+#include "widgets/page_states.h"
 #include "widgets/screen_frame.h"
 #include "widgets/styled_label.h"
 
 #include "supabase/supabase_client.h"
+#include "toolkit/async.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/providers.h"
 #include "toolkit/widgets/button.h"
@@ -29,6 +32,7 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <tuple>
 
 namespace {
 
@@ -107,16 +111,33 @@ FeeSheet::FeeSheet(QWidget* parent, Texts texts)
     , m_classes(toolkit::read<ClassProvider>())
     , m_texts(std::move(texts))
 {
-    m_frame = std::make_unique<ScreenFrame>(setUpScreenFrame(this, m_texts.title, [this] {
-        if (!m_baseLoaded)
-            toolkit::fireAndForget(loadBase());
-        else if (!m_loading)
-            toolkit::fireAndForget(loadClass());
-    }));
+    m_refresh = setUpTitleBar(this, m_texts.title, QStringLiteral("refreshAction"));
+    m_sheetHost = new QWidget;
+    auto* host = new QVBoxLayout(m_sheetHost);
+    host->setContentsMargins(0, 0, 0, 0);
+    m_page = new PageStates(m_sheetHost);
+    setBody(m_page);
+    m_loads = new LoadCycle(
+        this, m_page, [this] { return _load(); }, [this] { render(); });
+    // Each read hides the sheet behind the loading indicator, as it clears what it reads anew.
+    m_loads->setLoadingHidesCards(true);
+    // The notice's prefix is the base's here and the class's before its read (see _load).
+    m_loads->setOnFailure(LoadCycle::OnFailure::Notice, QStringLiteral("Gagal memuat: "));
+    m_loads->setRetryWhenNothingShown(true);
+    connect(m_refresh, &QAbstractButton::clicked, m_loads, &LoadCycle::reload);
+    // The refresh and the save buttons are off while a read runs, as render draws them.
+    connect(m_loads, &LoadCycle::loadingChanged, this, [this] { render(); });
     RealtimeService::current().addListener(this, [this] { onMasterDataChanged(); });
+    m_loads->loadAfterFirstFrame();
 }
 
 FeeSheet::~FeeSheet() = default;
+
+bool FeeSheet::isLoading() const { return m_loads->isPending() || m_writing; }
+
+void FeeSheet::setSheetPage(QWidget* page) { m_sheetHost->layout()->addWidget(page); }
+
+void FeeSheet::reload() { m_loads->reload(); }
 
 bool FeeSheet::isFresh(const QString& studentId, int month) const
 {
@@ -188,19 +209,24 @@ toolkit::FloatingActionButton* FeeSheet::addSaveButton()
 
 QString FeeSheet::saveText() const
 {
-    return m_loading ? QStringLiteral("Menyimpan...") : QStringLiteral("Simpan (%1)").arg(m_pending.size());
+    return isLoading() ? QStringLiteral("Menyimpan...") : QStringLiteral("Simpan (%1)").arg(m_pending.size());
 }
 
 bool FeeSheet::showState()
 {
-    m_frame->refreshAction->setEnabled(!m_loading);
+    m_refresh->setEnabled(!isLoading());
     m_saveButton->setVisible(!m_pending.isEmpty());
     m_saveButton->setText(saveText());
-    if (m_loading) {
-        m_frame->states->setCurrentWidget(m_frame->loadingView);
+    // A failed read stays until the next load replaces it.
+    if (m_page->state() == PageStates::State::Error)
+        return false;
+    // The loading indicator while a read or a write runs, and where nothing has been read: the
+    // base, or the students of the class chosen (a failed read then shows its reason there).
+    if (isLoading() || !m_baseLoaded || (m_classId && !m_classRead)) {
+        m_page->showLoading();
         return false;
     }
-    m_frame->states->setCurrentIndex(1);
+    m_page->showContent();
     if (!m_classId || m_students.isEmpty()) {
         m_message->setText(!m_classId ? m_texts.noClass : QStringLiteral("Belum ada siswa di kelas ini."));
         m_content->setCurrentWidget(m_message);
@@ -212,27 +238,36 @@ bool FeeSheet::showState()
 
 // ---- Loading ------------------------------------------------------------------------------
 
-QCoro::Task<> FeeSheet::loadBase()
+namespace {
+
+struct FeeBase {
+    QMap<int, double> prices;
+    QHash<QString, SppScholarshipModel> scholarships;
+};
+
+// The classes when the root has none yet, then the prices and the scholarships side by side.
+QCoro::Task<FeeBase> readFeeBase(BendaharaService service, ClassProvider& classes)
 {
-    QPointer<FeeSheet> self(this);
-    m_loading = true;
-    m_students.clear();
-    render();
-    try {
-        if (!m_classes.hasData()) {
-            co_await m_classes.loadClasses();
-            if (!self)
-                co_return;
-        }
-        BendaharaService service = *m_service;
-        auto prices = service.getSppSettingsMap();
-        auto scholarships = service.getScholarshipMapByStudent();
-        QMap<int, double> priceMap = co_await std::move(prices);
-        QHash<QString, SppScholarshipModel> scholarshipMap = co_await std::move(scholarships);
-        if (!self)
+    if (!classes.hasData())
+        co_await classes.loadClasses();
+    FeeBase base;
+    std::tie(base.prices, base.scholarships) =
+        co_await toolkit::whenAll(service.getSppSettingsMap(), service.getScholarshipMapByStudent());
+    co_return base;
+}
+
+} // namespace
+
+QCoro::Task<> FeeSheet::_load()
+{
+    if (!m_baseLoaded) {
+        m_students.clear();
+        m_loads->setOnFailure(LoadCycle::OnFailure::Notice, QStringLiteral("Gagal memuat: "));
+        auto base = co_await m_loads->read(readFeeBase(*m_service, m_classes));
+        if (!base)
             co_return;
-        m_prices = std::move(priceMap);
-        m_scholarships = std::move(scholarshipMap);
+        m_prices = std::move(base->prices);
+        m_scholarships = std::move(base->scholarships);
         m_baseLoaded = true;
         // The class list in the provider's order, keeping the chosen class.
         const QSignalBlocker blocker(m_classPicker);
@@ -241,28 +276,14 @@ QCoro::Task<> FeeSheet::loadBase()
         for (const ClassModel& c : m_classes.classes())
             m_classPicker->addItem(c.name, c.id);
         m_classPicker->setCurrentIndex(m_classId ? m_classPicker->findData(*m_classId) : -1);
-    } catch (const std::exception& e) {
-        if (!self)
-            co_return;
-        SnackBarHelper::error(this, QStringLiteral("Gagal memuat: ") + failureText(e));
     }
-    m_loading = false;
-    render();
-    if (m_classId)
-        co_await loadClass();
-}
-
-QCoro::Task<> FeeSheet::loadClass()
-{
-    QPointer<FeeSheet> self(this);
-    const int ticket = m_loads.begin();
     if (!m_classId) {
         m_students.clear();
         render();
         co_return;
     }
     const QString classId = *m_classId;
-    m_loading = true;
+    m_classRead = false;
     m_students.clear();
     m_ticked.clear();
     m_locked.clear();
@@ -270,38 +291,32 @@ QCoro::Task<> FeeSheet::loadClass()
     if (m_dropPendingOnLoad)
         m_pending.clear();
     render();
-    try {
-        BendaharaService service = *m_service;
-        auto studentsTask = service.getStudentsWithClass();
-        auto paymentsTask = service.getPayments(m_year);
-        const QList<StudentModel> all = co_await std::move(studentsTask);
-        const QList<SppPaymentModel> payments = co_await std::move(paymentsTask);
-        if (!self || !m_loads.isCurrent(ticket))
-            co_return;
-        QList<StudentModel> students;
-        for (const StudentModel& s : all)
-            if (s.classId == classId)
-                students << s;
-        std::stable_sort(students.begin(), students.end(), [](const StudentModel& a, const StudentModel& b) {
-            return a.fullName.toLower() < b.fullName.toLower();
-        });
-        for (const StudentModel& s : students)
-            m_ticked.insert(s.id, Marks{});
-        for (const SppPaymentModel& p : payments) {
-            if (!m_ticked.contains(p.studentId) || p.month < 1 || p.month > 12)
-                continue;
-            m_ticked[p.studentId][p.month] = p.paid;
-            m_locked[p.studentId][p.month] = p.locked;
-            m_storedPaid[p.studentId][p.month] = p.paid;
-        }
-        m_students = students;
-        m_pending.clear();
-    } catch (const std::exception& e) {
-        if (!self || !m_loads.isCurrent(ticket))
-            co_return;
-        SnackBarHelper::error(this, m_texts.loadFailure + failureText(e));
+    m_loads->setOnFailure(LoadCycle::OnFailure::Notice, m_texts.loadFailure);
+    BendaharaService service = *m_service;
+    auto read = co_await m_loads->read(toolkit::whenAll(service.getStudentsWithClass(), service.getPayments(m_year)));
+    // Another class chosen meanwhile has its own load queued: these are not its students.
+    if (!read || m_classId != classId)
+        co_return;
+    const auto& [all, payments] = *read;
+    QList<StudentModel> students;
+    for (const StudentModel& s : all)
+        if (s.classId == classId)
+            students << s;
+    std::stable_sort(students.begin(), students.end(), [](const StudentModel& a, const StudentModel& b) {
+        return a.fullName.toLower() < b.fullName.toLower();
+    });
+    for (const StudentModel& s : students)
+        m_ticked.insert(s.id, Marks{});
+    for (const SppPaymentModel& p : payments) {
+        if (!m_ticked.contains(p.studentId) || p.month < 1 || p.month > 12)
+            continue;
+        m_ticked[p.studentId][p.month] = p.paid;
+        m_locked[p.studentId][p.month] = p.locked;
+        m_storedPaid[p.studentId][p.month] = p.paid;
     }
-    m_loading = false;
+    m_students = students;
+    m_pending.clear();
+    m_classRead = true;
     buildRows();
     render();
 }
@@ -309,9 +324,9 @@ QCoro::Task<> FeeSheet::loadClass()
 void FeeSheet::onMasterDataChanged()
 {
     // A reload would drop unsaved ticks.
-    if (m_saving || m_loading || !m_pending.isEmpty())
+    if (m_saving || m_writing || !m_pending.isEmpty())
         return;
-    toolkit::fireAndForget(m_classId ? loadClass() : loadBase());
+    m_loads->reload();
 }
 
 // ---- Changes by the user ------------------------------------------------------------------
@@ -322,7 +337,8 @@ void FeeSheet::chooseClass(int index)
     if (!id.isValid())
         return;
     m_classId = id.toString();
-    toolkit::fireAndForget(loadClass());
+    m_classRead = false;
+    m_loads->reload();
 }
 
 void FeeSheet::markPending(const QString& studentId, int month)
@@ -360,7 +376,7 @@ QCoro::Task<> FeeSheet::save(std::function<QDialog*()> ask, bool reload, QString
     render();
     // Stored: the sheet shows what the database holds now, payments of other users included.
     if (reload && choice != kFeeSaveCancelled && m_pending.isEmpty())
-        co_await loadClass();
+        m_loads->reload();
 }
 
 QCoro::Task<> FeeSheet::syncMonth(int month, bool onlyIfExists)
@@ -372,7 +388,7 @@ QCoro::Task<> FeeSheet::syncMonth(int month, bool onlyIfExists)
 QCoro::Task<> FeeSheet::persist(bool post)
 {
     QPointer<FeeSheet> self(this);
-    m_loading = true;
+    m_writing = true;
     render();
     std::optional<QString> failure;
     try {
@@ -407,7 +423,7 @@ QCoro::Task<> FeeSheet::persist(bool post)
             co_return;
         failure = failureText(e);
     }
-    m_loading = false;
+    m_writing = false;
     updateRows();
     render();
     if (failure) {
@@ -420,7 +436,7 @@ QCoro::Task<> FeeSheet::persist(bool post)
 QCoro::Task<> FeeSheet::cancelStored(QString studentId, int month)
 {
     QPointer<FeeSheet> self(this);
-    m_loading = true;
+    m_writing = true;
     render();
     try {
         BendaharaService service = *m_service;
@@ -441,7 +457,7 @@ QCoro::Task<> FeeSheet::cancelStored(QString studentId, int month)
             co_return;
         SnackBarHelper::error(this, m_texts.failedPrefix + failureText(e));
     }
-    m_loading = false;
+    m_writing = false;
     updateRows();
     render();
 }

@@ -4,19 +4,20 @@
 // pending changes, the flows that read and write them, the save dialog's frame and the error
 // dialog of a failed save.
 //
-// Loading: the prices and scholarships once (after the classes when the root has none yet), then
-// the chosen class's students and every payment of the year, filtered on the device; an overtaken
-// class load is dropped. Saving: every pending change in one request (all or none), which locks the
-// paid ones; with a posting, the fee posting of every touched month is then rebuilt in the database
-// from the payments stored as paid there (so payments other users stored count too). The changes
-// stay pending until the postings are written too, so a failed posting is retried by the next save.
-// A cancellation writes one month back unpaid and rebuilds an existing posting of it, never a new
-// one; the marks change only once both are written, so a failed cancellation is retried from the
-// still locked cell.
+// Loading, one load at a time after the first frame, on the refresh, a class chosen and every
+// master-data notice (one asked for during a load runs after it): the prices and scholarships
+// until they have been read (after the classes when the root has none yet), then the chosen
+// class's students and every payment of the year, filtered on the device; the students of a class
+// no longer chosen are dropped. A failed read is the notice of its prefix and, as nothing of the
+// class is then shown, its reason with "Coba Lagi" in place of the sheet. Saving: every pending change in one request
+// (all or none), which locks the paid ones; with a posting, the fee posting of every touched month is then rebuilt in
+// the database from the payments stored as paid there (so payments other users stored count too). The changes stay
+// pending until the postings are written too, so a failed posting is retried by the next save. A cancellation writes
+// one month back unpaid and rebuilds an existing posting of it, never a new one; the marks change only once both are
+// written, so a failed cancellation is retried from the still locked cell.
 #include "models/spp_models.h"
 #include "models/student_model.h"
 
-#include "toolkit/async.h"
 #include "toolkit/widgets/scaffold.h"
 
 #include <QCoroTask>
@@ -32,15 +33,17 @@
 
 class BendaharaService;
 class ClassProvider;
+class LoadCycle;
+class PageStates;
 class QDialog;
 class QLabel;
 class QStackedLayout;
 class QVBoxLayout;
-struct ScreenFrame;
 namespace toolkit {
 class Card;
 class DropDown;
 class FloatingActionButton;
+class IconButton;
 } // namespace toolkit
 
 // What "Simpan Pembayaran SPP?" answers.
@@ -63,7 +66,8 @@ public:
     ~FeeSheet() override;
 
     int academicYear() const { return m_year; }
-    bool isLoading() const { return m_loading; }
+    // While a load or a write runs (the sheet shows the loading indicator).
+    bool isLoading() const;
     bool isSaving() const { return m_saving; }
     const QList<StudentModel>& students() const { return m_students; }
     // The pending changes as "<student id>|<month>", in the order they were first made.
@@ -100,6 +104,8 @@ protected:
     // The refresh action, then the loading view, the message for no class or no students, or the
     // body; true when the body shows.
     bool showState();
+    // The screen's page, under the title bar.
+    void setSheetPage(QWidget* page);
 
     // The card with the class chooser "Kelas" ("classPicker"); the caller may add to its column.
     toolkit::Card* addClassCard(QVBoxLayout*& box);
@@ -119,8 +125,10 @@ protected:
     // The pending changes of the shown students, in their order.
     QList<Change> changes() const;
 
-    QCoro::Task<> loadBase();
-    QCoro::Task<> loadClass();
+    // The load: the base until it has been read, then the chosen class.
+    QCoro::Task<> _load();
+    // Reads the sheet again (once more after a running load).
+    void reload();
     void markPending(const QString& studentId, int month);
     void setTicked(const QString& studentId, int month, bool value);
     const StudentModel* studentOf(const QString& id) const;
@@ -150,10 +158,13 @@ protected:
     // A class load drops the pending changes as it starts (else once it has succeeded).
     bool m_dropPendingOnLoad = false;
     bool m_baseLoaded = false;
-    bool m_loading = true;
+    // Whether the chosen class's students have been read.
+    bool m_classRead = false;
+    // A write's busy flag (a save or a cancellation stored): the sheet shows the loading indicator.
+    bool m_writing = false;
     bool m_saving = false;
 
-    std::unique_ptr<ScreenFrame> m_frame;
+    toolkit::IconButton* m_refresh = nullptr;
     toolkit::DropDown* m_classPicker = nullptr;
     toolkit::FloatingActionButton* m_saveButton = nullptr;
 
@@ -164,7 +175,9 @@ private:
     // Rebuilds the month's posting from the payments stored in the database.
     QCoro::Task<> syncMonth(int month, bool onlyIfExists);
 
-    toolkit::LoadCounter m_loads;
+    QWidget* m_sheetHost = nullptr;
+    PageStates* m_page = nullptr;
+    LoadCycle* m_loads = nullptr;
     QStackedLayout* m_content = nullptr;
     QLabel* m_message = nullptr;
     QWidget* m_body = nullptr;

@@ -3,6 +3,7 @@
 #include "helpers/decimal_text.h"
 #include "helpers/format_helpers.h"
 #include "helpers/timezone_helper.h"
+#include "screens/bendahara/fee_pdf_parts.h"
 #include "services/pdf_report_service.h"
 
 #include "pdf/blocks.h"
@@ -19,9 +20,7 @@ const QColor kRegisterHeader(0x39, 0x49, 0xAB);
 const QColor kRegisterAccent(0x1A, 0x23, 0x7E);
 const QColor kRegisterGreen(0x2E, 0x7D, 0x32);
 const QColor kRegisterBlue(0x15, 0x65, 0xC0);
-const QColor kRegisterGrid(0xE0, 0xE0, 0xE0);
 const QColor kRegisterLight(0xF5, 0xF5, 0xF5);
-const QColor kRegisterGrey(0x9E, 0x9E, 0x9E);
 
 pdf::Block registerCard(const PdfReportService& ts, const QString& label, const QString& value, const QColor& color)
 {
@@ -91,26 +90,18 @@ QCoro::Task<QByteArray> kurangMampuPdf(LowIncomeRegister list, QString signer, Q
     document.setTitle(QStringLiteral("Arsip Siswa Kurang Mampu ") + yearLabel);
     document.addSection(pdf::PageSetup{.margins = pdf::Edges::all(20), .footerGap = 4});
     document.setHeader([&ts, yearLabel](const pdf::PageInfo&) -> pdf::Block {
-        return pdf::Box{.child = pdf::Row{{{pdf::Width::flex(), pdf::text(QStringLiteral("ARSIP SISWA KURANG MAMPU"),
-                                                                          ts.tsBold(13, Qt::white))},
-                                           {pdf::Width::content(),
-                                            pdf::text(QStringLiteral("Tahun Ajaran ") + yearLabel,
-                                                      ts.tsRegular(9, QColor(255, 255, 255, 176)), pdf::Align::End)}},
-                                          0,
-                                          pdf::CrossAlign::Center},
-                        .fill = kRegisterHeader,
-                        .radius = 4,
-                        .padding = pdf::Edges::symmetric(14, 8)};
+        return feePdfBanner(ts, {.title = QStringLiteral("ARSIP SISWA KURANG MAMPU"),
+                                 .titleSize = 13,
+                                 .note = QStringLiteral("Tahun Ajaran ") + yearLabel,
+                                 .noteSize = 9,
+                                 .fill = kRegisterHeader,
+                                 .radius = 4,
+                                 .padding = pdf::Edges::symmetric(14, 8)});
     });
     const QString printedText =
         QStringLiteral("Arsip hanya-baca — Dicetak ") + printed.toString(QStringLiteral("dd/MM/yyyy"));
     document.setFooter([&ts, printedText](const pdf::PageInfo& page) -> pdf::Block {
-        return pdf::Box{
-            .child = pdf::Row{{{pdf::Width::flex(), pdf::text(printedText, ts.tsRegular(7, kRegisterGrey))},
-                               {pdf::Width::content(), pdf::text(QStringLiteral("- Halaman %1").arg(page.number),
-                                                                 ts.tsRegular(7, kRegisterGrey), pdf::Align::End)}}},
-            .border = pdf::Borders::topOnly(0.5, kRegisterGrid),
-            .padding = pdf::Edges::symmetric(8, 3)};
+        return feePdfFooter(ts, {.text = printedText, .size = 7, .padding = pdf::Edges::symmetric(8, 3)}, page.number);
     });
 
     const int n = int(list.students.size());
@@ -122,17 +113,16 @@ QCoro::Task<QByteArray> kurangMampuPdf(LowIncomeRegister list, QString signer, Q
         8});
     document.add(pdf::Spacer{.height = 14});
 
-    pdf::Table table;
-    for (qreal w : {0.3, 0.7, 1.5, 0.7, 0.35, 0.35, 0.7})
-        table.columns << pdf::Width::flex(w);
-    table.columnAlign = {pdf::Align::Center, pdf::Align::Left,   pdf::Align::Left,  pdf::Align::Left,
-                         pdf::Align::Center, pdf::Align::Center, pdf::Align::Center};
-    table.grid = {0.5, kRegisterGrid};
-    table.cellPadding = pdf::Edges::all(4);
-    table.headerPadding = pdf::Edges::all(5);
-    table.headerFill = kRegisterHeader;
-    table.headerStyle = ts.tsBold(9, Qt::white);
-    table.bodyStyle = ts.tsRegular(9, Qt::black);
+    using A = pdf::Align;
+    pdf::Table table = feePdfTable(ts,
+                                   {{0.3, A::Center},
+                                    {0.7, A::Left},
+                                    {1.5, A::Left},
+                                    {0.7, A::Left},
+                                    {0.35, A::Center},
+                                    {0.35, A::Center},
+                                    {0.7, A::Center}},
+                                   kRegisterHeader, 9);
     table.repeatHeader = false;
     pdf::TableRow head;
     for (const char* h : {"No", "NISN", "Nama", "Kelas", "KM", "Beasiswa", "Besaran"}) {
@@ -171,14 +161,6 @@ QCoro::Task<QByteArray> kurangMampuPdf(LowIncomeRegister list, QString signer, Q
     table.rows << total;
     document.add(table);
     document.add(pdf::Spacer{.height = 30});
-    document.add(pdf::Row{
-        {{pdf::Width::flex(), pdf::Block()},
-         {pdf::Width::content(),
-          pdf::Column{{pdf::text(QStringLiteral("Bendahara,"), ts.tsRegular(10, Qt::black), pdf::Align::Center),
-                       pdf::Spacer{.height = 40},
-                       pdf::text(QStringLiteral("( ") + signer + QStringLiteral(" )"), ts.tsBold(10, Qt::black),
-                                 pdf::Align::Center)},
-                      0,
-                      pdf::CrossAlign::Center}}}});
+    document.add(feePdfSignature(ts, signer));
     co_return document.toPdf();
 }

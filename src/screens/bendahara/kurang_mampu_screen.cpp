@@ -6,11 +6,14 @@
 #include "helpers/timezone_helper.h"
 #include "providers/auth_provider.h"
 #include "screens/bendahara/fee_class_filter.h"
+#include "screens/bendahara/fee_printout_frame.h"
+#include "screens/bendahara/fee_register_loads.h"
 #include "services/bendahara_service.h"
 #include "services/pdf_report_service.h"
-#include "services/realtime_service.h"
 #include "widgets/app_drawer.h"
 #include "widgets/elided_label.h"
+#include "widgets/load_cycle.h"
+#include "widgets/page_states.h"
 #include "widgets/resizable_table.h"
 #include "widgets/styled_label.h"
 
@@ -63,13 +66,6 @@ QLabel* registerCell(const QString& text, const std::optional<QColor>& color = {
     return label;
 }
 
-QColor registerTint(int alpha)
-{
-    QColor tint = AppTheme::light().colorScheme.primaryContainer;
-    tint.setAlpha(alpha);
-    return tint;
-}
-
 } // namespace
 
 BendaharaKurangMampuScreen::BendaharaKurangMampuScreen(QWidget* parent)
@@ -78,24 +74,14 @@ BendaharaKurangMampuScreen::BendaharaKurangMampuScreen(QWidget* parent)
 {
     setObjectName(QStringLiteral("bendaharaKurangMampuScreen"));
     m_year = BendaharaService::getCurrentAcademicYear(platform::Services::clock().now());
-    auto* bar = new toolkit::AppBar(QStringLiteral("Arsip Kurang Mampu"));
-    m_pdf = addPdfBarAction(bar, this, [this] { toolkit::fireAndForget(_exportPdf()); });
-    m_refresh = bar->addAction(toolkit::Icon("refresh"), QStringLiteral("Muat ulang"));
+    const FeePrintoutFrame frame =
+        setUpFeePrintout(this, QStringLiteral("Arsip Kurang Mampu"), [this] { toolkit::fireAndForget(_exportPdf()); });
+    m_pdf = frame.pdf;
+    m_refresh = frame.bar->addAction(toolkit::Icon("refresh"), QStringLiteral("Muat ulang"));
     m_refresh->setObjectName(QStringLiteral("refreshAction"));
-    connect(m_refresh, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(_load()); });
-    setAppBar(bar);
-    setDrawer(new AppDrawer);
-
-    auto* body = new QWidget;
-    m_states = feeLoadingStack(body, m_loadingView);
-    auto* page = new QWidget;
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    auto* band = new QWidget;
-    band->setObjectName(QStringLiteral("registerBand"));
-    band->setStyleSheet(
-        QStringLiteral("QWidget#registerBand { background: %1; }").arg(registerTint(60).name(QColor::HexArgb)));
+    QWidget* page = frame.page;
+    QVBoxLayout* column = frame.column;
+    QWidget* band = addFeeBand(column, QStringLiteral("registerBand"), 60);
     auto* bandColumn = new QVBoxLayout(band);
     bandColumn->setContentsMargins(12, 10, 12, 10);
     bandColumn->setSpacing(2);
@@ -110,7 +96,6 @@ BendaharaKurangMampuScreen::BendaharaKurangMampuScreen(QWidget* parent)
                              toolkit::TextStyle::BodySmall, QStringLiteral("registerNote"), QColor(Qt::gray));
     note->setWordWrap(true);
     bandColumn->addWidget(note);
-    column->addWidget(band);
     auto* line = new QFrame;
     line->setFrameShape(QFrame::HLine);
     column->addWidget(line);
@@ -123,16 +108,19 @@ BendaharaKurangMampuScreen::BendaharaKurangMampuScreen(QWidget* parent)
     column->addWidget(filterHost);
     m_table = new ResizableTable(QStringLiteral("kurang_mampu_col_widths"), registerColumns());
     column->addWidget(feeTableHost(m_tableStates, QStringLiteral("Belum ada data."), m_table), 1);
-    m_states->addWidget(page);
-    setBody(body);
-
+    m_page = new PageStates(page);
+    setBody(m_page);
+    m_loads = startFeeRegisterLoads(
+        this, m_page, m_refresh, [this] { return _load(); }, [this] { render(); });
+    // The PDF action stands only while no load runs.
+    connect(m_loads, &LoadCycle::loadingChanged, this, [this] { m_pdf.show(!m_loads->isPending(), m_exporting); });
+    m_pdf.show(false, m_exporting);
     onFeeClassChosen(m_classFilter, this, [this](std::optional<QString> classId) { setClassFilter(classId); });
-    RealtimeService::current().addListener(this, [this] { toolkit::fireAndForget(_load()); });
-    render();
-    toolkit::fireAndForget(_load());
 }
 
 BendaharaKurangMampuScreen::~BendaharaKurangMampuScreen() = default;
+
+bool BendaharaKurangMampuScreen::isLoading() const { return m_loads->isPending(); }
 
 LowIncomeRegister BendaharaKurangMampuScreen::shown() const
 {
@@ -147,28 +135,18 @@ void BendaharaKurangMampuScreen::setClassFilter(std::optional<QString> classId)
 
 QCoro::Task<> BendaharaKurangMampuScreen::_load()
 {
-    QPointer<BendaharaKurangMampuScreen> self(this);
-    const int ticket = m_loads.begin();
-    m_loading = true;
-    render();
-    try {
-        BendaharaService service = *m_service;
-        // The low-income students alone: the register shows no other.
-        auto studentsTask = service.getStudentsWithClass({.economicStatus = QStringLiteral("kurang_mampu")});
-        auto scholarshipsTask = service.getScholarships(true);
-        QList<StudentModel> students = co_await std::move(studentsTask);
-        QList<SppScholarshipModel> scholarships = co_await std::move(scholarshipsTask);
-        if (!self || !m_loads.isCurrent(ticket))
-            co_return;
-        m_scholarships = scholarships;
-        m_students = lowIncomeRows(students, std::nullopt);
-        fillFeeClassFilter(m_classFilter, m_students);
-    } catch (const std::exception& e) {
-        if (!self || !m_loads.isCurrent(ticket))
-            co_return;
-        SnackBarHelper::error(this, QStringLiteral("Gagal memuat: ") + failureText(e));
-    }
-    m_loading = false;
+    BendaharaService service = *m_service;
+    // The low-income students alone: the register shows no other.
+    auto read = co_await m_loads->read(
+        toolkit::whenAll(service.getStudentsWithClass({.economicStatus = QStringLiteral("kurang_mampu")}),
+                         service.getScholarships(true)));
+    if (!read)
+        co_return;
+    auto& [students, scholarships] = *read;
+    m_scholarships = std::move(scholarships);
+    m_students = lowIncomeRows(students, std::nullopt);
+    m_read = true;
+    fillFeeClassFilter(m_classFilter, m_students);
     render();
 }
 
@@ -187,13 +165,11 @@ QCoro::Task<> BendaharaKurangMampuScreen::_exportPdf()
 
 void BendaharaKurangMampuScreen::render()
 {
-    m_pdf.show(!m_loading, m_exporting);
-    m_refresh->setEnabled(!m_loading);
-    if (m_loading) {
-        m_states->setCurrentWidget(m_loadingView);
+    m_pdf.show(!m_loads->isPending(), m_exporting);
+    // Until a load has ended well the page stays on its loading or error state.
+    if (m_loads->isLoading() || !m_read)
         return;
-    }
-    m_states->setCurrentIndex(1);
+    m_page->showContent();
     const LowIncomeRegister list = shown();
     const int n = int(list.students.size());
     m_count->setText(QStringLiteral("Siswa: %1").arg(n));
@@ -226,6 +202,6 @@ void BendaharaKurangMampuScreen::render()
              registerCell(QString::number(n), primary, 700),
              registerCell(QString::number(list.withScholarship()), primary, 700, QStringLiteral("totalScholarships")),
              empty()},
-            registerTint(110))
+            AppTheme::primaryContainerTint(110))
         ->setProperty("kind", QStringLiteral("total"));
 }

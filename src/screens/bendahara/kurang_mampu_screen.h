@@ -1,12 +1,13 @@
 #pragma once
 // "/bendahara/kurang-mampu": the read-only register of low-income students with their current
 // scholarship, by class, on a table whose column widths the user drags ("kurang_mampu_col_widths"),
-// and the register as a PDF. Loads when it opens, on its refresh button and on every master-data
-// notice; a load overtaken by a newer one is dropped.
+// and the register as a PDF. Loads after the first frame, on its refresh button and on every
+// master-data notice, one load at a time (one asked for during a load runs after it); the class
+// chosen stays. A failed load is a red notice over the lists kept; with nothing read yet, its
+// reason with "Coba Lagi".
 #include "screens/bendahara/kurang_mampu_pdf.h"
 
 #include "screens/shared/widgets/fee_sheet_common.h"
-#include "toolkit/async.h"
 #include "toolkit/widgets/scaffold.h"
 
 #include <QCoroTask>
@@ -14,6 +15,8 @@
 #include <optional>
 
 class BendaharaService;
+class LoadCycle;
+class PageStates;
 class QLabel;
 class QStackedLayout;
 class ResizableTable;
@@ -28,7 +31,7 @@ public:
     explicit BendaharaKurangMampuScreen(QWidget* parent = nullptr);
     ~BendaharaKurangMampuScreen() override;
 
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const;
     bool isExporting() const { return m_exporting; }
     // Where the PDF's faces are read from: the bundled ones unless a test points elsewhere.
     void setFontFolder(const QString& folder) { m_fontFolder = folder; }
@@ -49,15 +52,15 @@ private:
     QList<StudentModel> m_students;
     QList<SppScholarshipModel> m_scholarships;
     std::optional<QString> m_filter;
-    bool m_loading = true;
+    // Whether a load has ended well: no register is shown before.
+    bool m_read = false;
     bool m_exporting = false;
     QString m_fontFolder = QStringLiteral(":/fonts");
-    toolkit::LoadCounter m_loads;
 
     PdfBarAction m_pdf;
     toolkit::IconButton* m_refresh = nullptr;
-    QStackedLayout* m_states = nullptr;
-    QWidget* m_loadingView = nullptr;
+    PageStates* m_page = nullptr;
+    LoadCycle* m_loads = nullptr;
     QLabel* m_count = nullptr;
     toolkit::DropDown* m_classFilter = nullptr;
     QStackedLayout* m_tableStates = nullptr;

@@ -1,6 +1,7 @@
 #include "screens/bendahara/rekening_koran_pdf.h"
 
 #include "helpers/format_helpers.h"
+#include "screens/bendahara/fee_pdf_parts.h"
 #include "services/pdf_report_service.h"
 
 #include "pdf/blocks.h"
@@ -15,7 +16,6 @@ const QColor kStatementIn(0x2E, 0x7D, 0x32);
 const QColor kStatementOut(0xC6, 0x28, 0x28);
 const QColor kStatementAccent(0x1A, 0x23, 0x7E);
 const QColor kStatementHeader(0x39, 0x49, 0xAB);
-const QColor kStatementGrid(0xE0, 0xE0, 0xE0);
 const QColor kStatementLight(0xF5, 0xF5, 0xF5);
 const QColor kStatementGrey(0x9E, 0x9E, 0x9E);
 
@@ -94,25 +94,20 @@ QCoro::Task<QByteArray> rekeningKoranPdf(StatementMonth statement, QString signe
     pdf::Document document;
     document.setTitle(QStringLiteral("Rekening Koran ") + label);
     document.addSection(pdf::PageSetup{.margins = {20, 16, 20, 16}, .footerGap = 6});
-    document.setHeader([ts, label](const pdf::PageInfo&) -> pdf::Block {
-        return pdf::Box{
-            .child = pdf::Row{{{pdf::Width::flex(), pdf::text(QStringLiteral("REKENING KORAN"), ts.b(14, Qt::white))},
-                               {pdf::Width::content(),
-                                pdf::text(label, ts.r(8, QColor(255, 255, 255, 176)), pdf::Align::End)}},
-                              0,
-                              pdf::CrossAlign::Center},
-            .fill = kStatementAccent,
-            .radius = 6,
-            .padding = pdf::Edges::symmetric(16, 10)};
+    document.setHeader([&fonts, label](const pdf::PageInfo&) -> pdf::Block {
+        return feePdfBanner(fonts, {.title = QStringLiteral("REKENING KORAN"),
+                                    .titleSize = 14,
+                                    .note = label,
+                                    .noteSize = 8,
+                                    .fill = kStatementAccent,
+                                    .radius = 6,
+                                    .padding = pdf::Edges::symmetric(16, 10)});
     });
-    document.setFooter([ts](const pdf::PageInfo& page) -> pdf::Block {
-        return pdf::Box{.child =
-                            pdf::Row{{{pdf::Width::flex(),
-                                       pdf::text(QStringLiteral("Wiramani Mobile v24.04.27"), ts.r(6, kStatementGrey))},
-                                      {pdf::Width::content(), pdf::text(QStringLiteral("- Halaman %1").arg(page.number),
-                                                                        ts.r(6, kStatementGrey), pdf::Align::End)}}},
-                        .border = pdf::Borders::topOnly(0.5, kStatementGrid),
-                        .padding = pdf::Edges::symmetric(12, 4)};
+    document.setFooter([&fonts](const pdf::PageInfo& page) -> pdf::Block {
+        return feePdfFooter(
+            fonts,
+            {.text = QStringLiteral("Wiramani Mobile v24.04.27"), .size = 6, .padding = pdf::Edges::symmetric(12, 4)},
+            page.number);
     });
 
     document.add(pdf::Spacer{.height = 8});
@@ -160,17 +155,16 @@ QCoro::Task<QByteArray> rekeningKoranPdf(StatementMonth statement, QString signe
                   statement.closing()};
 
     const bool hasEntries = !statement.entries.isEmpty();
-    pdf::Table table;
-    for (qreal w : {0.4, 0.8, 1.0, 1.8, 1.2, 1.2, 1.3})
-        table.columns << pdf::Width::flex(w);
-    table.columnAlign = {pdf::Align::Left,  pdf::Align::Left,  pdf::Align::Left, pdf::Align::Left,
-                         pdf::Align::Right, pdf::Align::Right, pdf::Align::Right};
-    table.grid = {0.5, kStatementGrid};
-    table.cellPadding = pdf::Edges::all(4);
-    table.headerPadding = pdf::Edges::all(5);
-    table.headerFill = kStatementHeader;
-    table.headerStyle = ts.b(7.5, Qt::white);
-    table.bodyStyle = ts.r(7.5);
+    using A = pdf::Align;
+    pdf::Table table = feePdfTable(fonts,
+                                   {{0.4, A::Left},
+                                    {0.8, A::Left},
+                                    {1.0, A::Left},
+                                    {1.8, A::Left},
+                                    {1.2, A::Right},
+                                    {1.2, A::Right},
+                                    {1.3, A::Right}},
+                                   kStatementHeader, 7.5);
     // An entry whose note lists a whole class flows on over the page's end instead of leaving the
     // rest of the page empty.
     table.splitRows = true;
@@ -208,12 +202,6 @@ QCoro::Task<QByteArray> rekeningKoranPdf(StatementMonth statement, QString signe
     }
     document.add(table);
     document.add(pdf::Spacer{.height = 30});
-    document.add(pdf::Row{
-        {{pdf::Width::flex(), pdf::Block()},
-         {pdf::Width::content(),
-          pdf::Column{{pdf::text(QStringLiteral("Bendahara,"), ts.r(10), pdf::Align::Center), pdf::Spacer{.height = 40},
-                       pdf::text(QStringLiteral("( ") + signer + QStringLiteral(" )"), ts.b(10), pdf::Align::Center)},
-                      0,
-                      pdf::CrossAlign::Center}}}});
+    document.add(feePdfSignature(fonts, signer));
     co_return document.toPdf();
 }

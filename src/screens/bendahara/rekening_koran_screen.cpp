@@ -5,14 +5,18 @@
 #include "helpers/format_helpers.h"
 #include "helpers/snackbar_helper.h"
 #include "providers/auth_provider.h"
+#include "screens/bendahara/fee_printout_frame.h"
 #include "screens/shared/widgets/fee_sheet_common.h"
 #include "services/bendahara_service.h"
 #include "services/pdf_report_service.h"
 #include "widgets/app_drawer.h"
 #include "widgets/badge.h"
 #include "widgets/elided_label.h"
+#include "widgets/load_cycle.h"
+#include "widgets/page_states.h"
 #include "widgets/resizable_table.h"
 #include "widgets/styled_label.h"
+#include "widgets/zoomable_scroll_view.h"
 
 #include "platform/clock.h"
 #include "platform/services.h"
@@ -31,7 +35,6 @@
 #include <QHash>
 #include <QLabel>
 #include <QPointer>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -63,15 +66,6 @@ QColor statementCategoryColor(const QString& category)
         {QStringLiteral("pemeliharaan"), QColor(0x79, 0x55, 0x48)},
     };
     return colors.value(category, QColor(0x9E, 0x9E, 0x9E));
-}
-
-// The theme's primary container colour at `alpha`.
-QColor primaryContainerTint(int alpha)
-{
-    static const QColor container = AppTheme::light().colorScheme.primaryContainer;
-    QColor tint = container;
-    tint.setAlpha(alpha);
-    return tint;
 }
 
 QString argbName(QColor color, int alpha)
@@ -127,20 +121,13 @@ BendaharaRekeningKoranScreen::BendaharaRekeningKoranScreen(QWidget* parent)
     , m_service(std::make_unique<BendaharaService>(supabase::SupabaseClient::instance()))
 {
     setObjectName(QStringLiteral("bendaharaRekeningKoranScreen"));
-    auto* bar = new toolkit::AppBar(QStringLiteral("Rekening Koran"));
-    m_pdf = addPdfBarAction(bar, this, [this] { toolkit::fireAndForget(_exportPdf()); });
-    setAppBar(bar);
-    setDrawer(new AppDrawer);
+    const FeePrintoutFrame frame =
+        setUpFeePrintout(this, QStringLiteral("Rekening Koran"), [this] { toolkit::fireAndForget(_exportPdf()); });
+    m_pdf = frame.pdf;
+    QWidget* page = frame.page;
+    QVBoxLayout* column = frame.column;
 
-    auto* page = new QWidget;
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-
-    auto* monthBar = new QWidget;
-    monthBar->setObjectName(QStringLiteral("monthBar"));
-    monthBar->setStyleSheet(
-        QStringLiteral("QWidget#monthBar { background: %1; }").arg(primaryContainerTint(50).name(QColor::HexArgb)));
+    QWidget* monthBar = addFeeBand(column, QStringLiteral("monthBar"), 50);
     auto* monthRow = new QHBoxLayout(monthBar);
     monthRow->setContentsMargins(12, 6, 8, 6);
     // The calendar icon, the month and the arrow are one tappable group that opens the month choice.
@@ -169,9 +156,7 @@ BendaharaRekeningKoranScreen::BendaharaRekeningKoranScreen(QWidget* parent)
     auto* reload = new toolkit::TextButton(QStringLiteral("Muat Ulang"));
     reload->setObjectName(QStringLiteral("reloadButton"));
     reload->setMaterialIcon(toolkit::Icon("refresh"));
-    connect(reload, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(_load()); });
     monthRow->addWidget(reload);
-    column->addWidget(monthBar);
 
     auto* tiles = new QHBoxLayout;
     tiles->setContentsMargins(12, 8, 12, 8);
@@ -182,30 +167,44 @@ BendaharaRekeningKoranScreen::BendaharaRekeningKoranScreen(QWidget* parent)
     int n = 0;
     for (QLabel* value : {m_totalIn, m_totalOut, m_closing})
         value->parentWidget()->setObjectName(QStringLiteral("tile%1").arg(n++));
-    paintTile(m_totalIn, QColor(0x4C, 0xAF, 0x50));
-    paintTile(m_totalOut, QColor(0xF4, 0x43, 0x36));
+    paintTile(m_totalIn, AppTheme::moneyInLight());
+    paintTile(m_totalOut, AppTheme::moneyOutLight());
     column->addLayout(tiles);
 
-    auto* body = new QWidget;
-    m_states = feeLoadingStack(body, m_loadingView);
+    auto* none =
+        styledLabel(QStringLiteral("Belum ada transaksi"), toolkit::TextStyle::BodyMedium, QStringLiteral("emptyText"));
+    none->setAlignment(Qt::AlignCenter);
     m_table = new ResizableTable(QStringLiteral("rekening_koran_col_widths"), statementColumns());
-    addFeeTable(m_states, QStringLiteral("Belum ada transaksi"), m_table);
-    column->addWidget(body, 1);
+    m_table->loadWidths();
+    m_page = new PageStates(new ZoomableScrollView(m_table), none);
+    column->addWidget(m_page, 1);
     setBody(page);
+
+    m_loads = new LoadCycle(
+        this, m_page, [this] { return _load(); }, [this] { render(); });
+    // While a month loads the table gives way to the progress indicator, as it does when it opens.
+    m_loads->setLoadingHidesCards(true);
+    m_loads->setOnFailure(LoadCycle::OnFailure::Notice, QStringLiteral("Gagal memuat: "));
+    m_loads->setRetryWhenNothingShown(true);
+    // The PDF action stands only while no load runs.
+    connect(m_loads, &LoadCycle::loadingChanged, this, [this] { m_pdf.show(!m_loads->isPending(), m_exporting); });
+    connect(reload, &QAbstractButton::clicked, m_loads, &LoadCycle::reload);
 
     const QDate today = platform::Services::clock().currentDate();
     m_statement.month = QDate(today.year(), today.month(), 1);
     render();
-    toolkit::fireAndForget(_load());
+    m_loads->loadAfterFirstFrame();
 }
 
 BendaharaRekeningKoranScreen::~BendaharaRekeningKoranScreen() = default;
+
+bool BendaharaRekeningKoranScreen::isLoading() const { return m_loads->isPending(); }
 
 void BendaharaRekeningKoranScreen::selectMonth(const QDate& day)
 {
     m_statement.month = QDate(day.year(), day.month(), 1);
     render();
-    toolkit::fireAndForget(_load());
+    m_loads->reload();
 }
 
 QCoro::Task<> BendaharaRekeningKoranScreen::_pickMonth()
@@ -221,37 +220,40 @@ QCoro::Task<> BendaharaRekeningKoranScreen::_pickMonth()
     selectMonth(*day);
 }
 
+namespace {
+
+struct StatementRead {
+    double opening = 0;
+    QList<BendaharaTransactionModel> entries;
+};
+
+// The balance carried into `month` (every entry up to the last day of the month before) and the
+// month's entries from its first to its last day, by date.
+QCoro::Task<StatementRead> readStatement(BendaharaService service, QDate month)
+{
+    StatementRead read;
+    const QList<BendaharaTransactionModel> before =
+        co_await service.getTransactionsSafe(std::nullopt, QDateTime(month.addDays(-1), QTime(0, 0)));
+    for (const BendaharaTransactionModel& e : before)
+        read.opening += signedAmount(e);
+    read.entries = co_await service.getTransactionsSafe(QDateTime(month, QTime(0, 0)),
+                                                        QDateTime(month.addMonths(1).addDays(-1), QTime(0, 0)));
+    std::stable_sort(read.entries.begin(), read.entries.end(),
+                     [](const auto& a, const auto& b) { return a.txDate.date() < b.txDate.date(); });
+    co_return read;
+}
+
+} // namespace
+
 QCoro::Task<> BendaharaRekeningKoranScreen::_load()
 {
-    QPointer<BendaharaRekeningKoranScreen> self(this);
-    const int ticket = m_loads.begin();
     const QDate month = m_statement.month;
-    m_loading = true;
-    render();
-    try {
-        BendaharaService service = *m_service;
-        // Every entry up to the last day of the month before: the balance carried in.
-        const QList<BendaharaTransactionModel> before =
-            co_await service.getTransactionsSafe(std::nullopt, QDateTime(month.addDays(-1), QTime(0, 0)));
-        if (!self || !m_loads.isCurrent(ticket))
-            co_return;
-        double opening = 0;
-        for (const BendaharaTransactionModel& e : before)
-            opening += signedAmount(e);
-        m_statement.opening = opening;
-        QList<BendaharaTransactionModel> entries = co_await service.getTransactionsSafe(
-            QDateTime(month, QTime(0, 0)), QDateTime(month.addMonths(1).addDays(-1), QTime(0, 0)));
-        if (!self || !m_loads.isCurrent(ticket))
-            co_return;
-        std::stable_sort(entries.begin(), entries.end(),
-                         [](const auto& a, const auto& b) { return a.txDate.date() < b.txDate.date(); });
-        m_statement.entries = entries;
-    } catch (const std::exception& e) {
-        if (!self || !m_loads.isCurrent(ticket))
-            co_return;
-        SnackBarHelper::plain(this, QStringLiteral("Gagal memuat: ") + failureText(e));
-    }
-    m_loading = false;
+    auto read = co_await m_loads->read(readStatement(*m_service, month));
+    // A month picked meanwhile has its own load queued: this one's entries are not its.
+    if (!read || m_statement.month != month)
+        co_return;
+    m_statement.opening = read->opening;
+    m_statement.entries = std::move(read->entries);
     render();
 }
 
@@ -269,23 +271,21 @@ QCoro::Task<> BendaharaRekeningKoranScreen::_exportPdf()
 
 void BendaharaRekeningKoranScreen::render()
 {
-    m_pdf.show(!m_loading, m_exporting);
+    m_pdf.show(!m_loads->isPending(), m_exporting);
     m_monthLabel->setText(m_statement.monthLabel());
     m_totalIn->setText(formatMoney(m_statement.totalIn(), MoneyForm::Dotted));
     m_totalOut->setText(formatMoney(m_statement.totalOut(), MoneyForm::Dotted));
     const double closing = m_statement.closing();
     m_closing->setText(formatMoney(closing, MoneyForm::Dotted));
-    paintTile(m_closing, closing >= 0 ? AppTheme::primary() : QColor(0xF4, 0x43, 0x36));
-    if (m_loading) {
-        m_states->setCurrentWidget(m_loadingView);
+    paintTile(m_closing, closing >= 0 ? AppTheme::primary() : AppTheme::moneyOutLight());
+    if (m_loads->isLoading() || m_loads->loadsEnded() == 0)
         return;
-    }
     const bool hasEntries = !m_statement.entries.isEmpty();
     if (!hasEntries && m_statement.opening == 0) {
-        m_states->setCurrentIndex(1);
+        m_page->showEmpty();
         return;
     }
-    m_states->setCurrentIndex(2);
+    m_page->showContent();
     m_table->clearStrips();
     m_table->addHeader();
     const QColor primary = AppTheme::primary();
@@ -321,12 +321,10 @@ void BendaharaRekeningKoranScreen::render()
                                .borderWidth = 0.5}),
              statementCell(description.isEmpty() ? QStringLiteral("—") : description, text, 500, false, 3,
                            QStringLiteral("description")),
-             e.isMasuk() ? statementCell(formatMoney(e.amount, MoneyForm::Dotted), QColor(0x38, 0x8E, 0x3C), 600)
-                         : empty(),
-             e.isMasuk() ? empty()
-                         : statementCell(formatMoney(e.amount, MoneyForm::Dotted), QColor(0xD3, 0x2F, 0x2F), 600),
-             statementCell(formatMoney(balance, MoneyForm::Dotted), balance >= 0 ? text : QColor(0xF4, 0x43, 0x36), 600,
-                           false, 1, QStringLiteral("balance"))},
+             e.isMasuk() ? statementCell(formatMoney(e.amount, MoneyForm::Dotted), AppTheme::moneyIn(), 600) : empty(),
+             e.isMasuk() ? empty() : statementCell(formatMoney(e.amount, MoneyForm::Dotted), AppTheme::moneyOut(), 600),
+             statementCell(formatMoney(balance, MoneyForm::Dotted), balance >= 0 ? text : AppTheme::moneyOutLight(),
+                           600, false, 1, QStringLiteral("balance"))},
             k % 2 == 1 ? QColor(128, 128, 128, 12) : palette().color(QPalette::Base));
         strip->setProperty("kind", QStringLiteral("entry"));
     }
@@ -334,17 +332,17 @@ void BendaharaRekeningKoranScreen::render()
         m_table
             ->addStrip(
                 {empty(), empty(), empty(), statementCell(QStringLiteral("Total"), primary, 600),
-                 statementCell(formatMoney(m_statement.totalIn(), MoneyForm::Dotted), QColor(0x38, 0x8E, 0x3C), 600),
-                 statementCell(formatMoney(m_statement.totalOut(), MoneyForm::Dotted), QColor(0xD3, 0x2F, 0x2F), 600),
+                 statementCell(formatMoney(m_statement.totalIn(), MoneyForm::Dotted), AppTheme::moneyIn(), 600),
+                 statementCell(formatMoney(m_statement.totalOut(), MoneyForm::Dotted), AppTheme::moneyOut(), 600),
                  empty()},
-                primaryContainerTint(50))
+                AppTheme::primaryContainerTint(50))
             ->setProperty("kind", QStringLiteral("total"));
         m_table
             ->addStrip({empty(), empty(), empty(), statementCell(QStringLiteral("Saldo Akhir"), primary, 600), empty(),
                         empty(),
                         statementCell(formatMoney(closing, MoneyForm::Dotted), primary, 600, false, 1,
                                       QStringLiteral("balance"))},
-                       primaryContainerTint(80))
+                       AppTheme::primaryContainerTint(80))
             ->setProperty("kind", QStringLiteral("closing"));
     }
 }

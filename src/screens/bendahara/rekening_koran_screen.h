@@ -2,20 +2,22 @@
 // "/bendahara/rekening-koran": one month of the treasurer's ledger as a bank statement: the
 // balance carried in, every entry of the month with the balance after it, the month's totals and
 // the closing balance, on a table whose column widths the user drags ("rekening_koran_col_widths"),
-// and the same statement as a PDF. Loads when it opens, after a month is picked and on "Muat Ulang";
-// a load overtaken by a newer one is dropped.
+// and the same statement as a PDF. Loads after the first frame, after a month is picked and on
+// "Muat Ulang", one load at a time (a press during a load reloads once after it); the result of a
+// month no longer chosen is dropped. A failed load is a notice over what was shown; with nothing
+// shown, its reason with "Coba Lagi".
 #include "screens/bendahara/rekening_koran_pdf.h"
 
 #include "screens/shared/widgets/fee_sheet_common.h"
-#include "toolkit/async.h"
 #include "toolkit/widgets/scaffold.h"
 
 #include <QCoroTask>
 #include <memory>
 
 class BendaharaService;
+class LoadCycle;
+class PageStates;
 class QLabel;
-class QStackedLayout;
 class ResizableTable;
 namespace toolkit {
 class IconButton;
@@ -27,7 +29,7 @@ public:
     explicit BendaharaRekeningKoranScreen(QWidget* parent = nullptr);
     ~BendaharaRekeningKoranScreen() override;
 
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const;
     bool isExporting() const { return m_exporting; }
     const StatementMonth& statement() const { return m_statement; }
     ResizableTable* table() const { return m_table; }
@@ -44,10 +46,8 @@ private:
     void render();
 
     std::unique_ptr<BendaharaService> m_service;
-    bool m_loading = true;
     bool m_exporting = false;
     StatementMonth m_statement;
-    toolkit::LoadCounter m_loads;
     QString m_fontFolder = QStringLiteral(":/fonts");
 
     PdfBarAction m_pdf;
@@ -55,8 +55,7 @@ private:
     QLabel* m_totalIn = nullptr;
     QLabel* m_totalOut = nullptr;
     QLabel* m_closing = nullptr;
-    QStackedLayout* m_states = nullptr;
-    QWidget* m_loadingView = nullptr;
-    QStackedLayout* m_tableStates = nullptr;
+    PageStates* m_page = nullptr;
+    LoadCycle* m_loads = nullptr;
     ResizableTable* m_table = nullptr;
 };

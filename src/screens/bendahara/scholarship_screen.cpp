@@ -10,10 +10,11 @@
 #include "helpers/thousand_separator.h"
 #include "providers/auth_provider.h"
 #include "screens/bendahara/fee_class_filter.h"
+#include "screens/bendahara/fee_register_loads.h"
 #include "services/admin_service.h"
 #include "services/bendahara_service.h"
-#include "services/realtime_service.h"
 #include "widgets/card_list.h"
+#include "widgets/load_cycle.h"
 #include "widgets/record_card.h"
 #include "widgets/screen_frame.h"
 #include "widgets/search_field.h"
@@ -39,6 +40,7 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 #include <cmath>
+#include <tuple>
 
 namespace {
 
@@ -88,7 +90,6 @@ BendaharaScholarshipScreen::BendaharaScholarshipScreen(QWidget* parent)
 {
     setObjectName(QStringLiteral("bendaharaScholarshipScreen"));
     m_refresh = setUpTitleBar(this, QStringLiteral("Kurang Mampu & Beasiswa"), QStringLiteral("refreshAction"));
-    connect(m_refresh, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(_load()); });
 
     auto* body = new QWidget;
     auto* column = new QVBoxLayout(body);
@@ -104,15 +105,16 @@ BendaharaScholarshipScreen::BendaharaScholarshipScreen(QWidget* parent)
     m_list->setNoMatchView(styledLabel(QStringLiteral("Tidak ada siswa yang cocok"), toolkit::TextStyle::BodyMedium));
     column->addWidget(m_list, 1);
     setBody(body);
-
+    m_loads = startFeeRegisterLoads(
+        this, m_list, m_refresh, [this] { return _load(); }, [this] { render(); });
+    m_list->setRefreshKey([this] { m_loads->reload(); });
     connect(m_classFilter, &toolkit::DropDown::currentIndexChanged, this, [this] { applyFilter(); });
     connect(m_search, &toolkit::TextField::textChanged, this, [this] { applyFilter(); });
-    RealtimeService::current().addListener(this, [this] { toolkit::fireAndForget(_load()); });
-    render();
-    toolkit::fireAndForget(_load());
 }
 
 BendaharaScholarshipScreen::~BendaharaScholarshipScreen() = default;
+
+bool BendaharaScholarshipScreen::isLoading() const { return m_loads->isPending(); }
 
 std::optional<SppScholarshipModel> BendaharaScholarshipScreen::scholarshipFor(const QString& studentId) const
 {
@@ -148,29 +150,13 @@ std::optional<QString> BendaharaScholarshipScreen::refusalOf(const StudentModel&
 
 QCoro::Task<> BendaharaScholarshipScreen::_load()
 {
-    QPointer<BendaharaScholarshipScreen> self(this);
-    m_loading = true;
-    render();
-    try {
-        BendaharaService service = *m_service;
-        auto students = service.getStudentsWithClass();
-        auto scholarships = service.getScholarships();
-        auto prices = service.getSppSettingsMap();
-        QList<StudentModel> s = co_await std::move(students);
-        QList<SppScholarshipModel> b = co_await std::move(scholarships);
-        QMap<int, double> p = co_await std::move(prices);
-        if (!self)
-            co_return;
-        m_students = s;
-        m_scholarships = b;
-        m_prices = p;
-        fillFeeClassFilter(m_classFilter, m_students);
-    } catch (const std::exception& e) {
-        if (!self)
-            co_return;
-        SnackBarHelper::error(this, QStringLiteral("Gagal memuat: ") + failureText(e));
-    }
-    m_loading = false;
+    BendaharaService service = *m_service;
+    auto read = co_await m_loads->read(
+        toolkit::whenAll(service.getStudentsWithClass(), service.getScholarships(), service.getSppSettingsMap()));
+    if (!read)
+        co_return;
+    std::tie(m_students, m_scholarships, m_prices) = std::move(*read);
+    fillFeeClassFilter(m_classFilter, m_students);
     render();
 }
 
@@ -338,10 +324,9 @@ QCoro::Task<> BendaharaScholarshipScreen::_editScholarship(StudentModel student)
             co_await service.deleteScholarship(current->id);
         if (!self)
             co_return;
-        co_await _load();
-        if (self)
-            SnackBarHelper::success(this, answer == kRemove ? QStringLiteral("Beasiswa dihapus")
-                                                            : QStringLiteral("Beasiswa tersimpan"));
+        m_loads->reload();
+        SnackBarHelper::success(this, answer == kRemove ? QStringLiteral("Beasiswa dihapus")
+                                                        : QStringLiteral("Beasiswa tersimpan"));
     } catch (const std::exception& e) {
         if (self)
             SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
@@ -374,11 +359,8 @@ QCoro::Task<> BendaharaScholarshipScreen::storeFromForm(QDialog* form, QWidget* 
 
 void BendaharaScholarshipScreen::render()
 {
-    m_refresh->setEnabled(!m_loading);
-    if (m_loading) {
-        m_list->showLoading();
+    if (m_loads->isLoading())
         return;
-    }
     m_list->setRecords(int(m_students.size()), [this](int index) { return studentCard(index); });
     applyFilter();
 }

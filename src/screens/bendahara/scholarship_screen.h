@@ -4,8 +4,10 @@
 // the student's row; a scholarship is checked before it is saved (above 0, at most 100 percent, a
 // fixed amount never above the student's fee) and the percent field takes decimals after a comma
 // ("2,5"); the form stays open while it is stored and keeps what was typed when the write is
-// refused. Loads when it opens, on its refresh button, after a scholarship write and on every
-// master-data notice.
+// refused. Loads after the first frame, on its refresh button (and F5), after a scholarship write
+// and on every master-data notice, one load at a time (one asked for during a load runs after it);
+// the class and search typed stay. A failed load is a red notice over the students kept; with none
+// read yet, its reason with "Coba Lagi".
 #include "models/spp_models.h"
 #include "models/student_model.h"
 
@@ -22,6 +24,7 @@ class AdminService;
 class QDialog;
 class BendaharaService;
 class CardList;
+class LoadCycle;
 class SearchField;
 namespace toolkit {
 class DropDown;
@@ -34,7 +37,7 @@ public:
     explicit BendaharaScholarshipScreen(QWidget* parent = nullptr);
     ~BendaharaScholarshipScreen() override;
 
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const;
     const QList<StudentModel>& students() const { return m_students; }
     std::optional<SppScholarshipModel> scholarshipFor(const QString& studentId) const;
     double effectiveSpp(const StudentModel& student) const;
@@ -58,10 +61,10 @@ private:
     QList<StudentModel> m_students;
     QList<SppScholarshipModel> m_scholarships;
     QMap<int, double> m_prices;
-    bool m_loading = true;
 
     toolkit::IconButton* m_refresh = nullptr;
     toolkit::DropDown* m_classFilter = nullptr;
     SearchField* m_search = nullptr;
     CardList* m_list = nullptr;
+    LoadCycle* m_loads = nullptr;
 };

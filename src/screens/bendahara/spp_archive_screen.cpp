@@ -1,5 +1,6 @@
 #include "screens/bendahara/spp_archive_screen.h"
 
+#include "config/theme.h"
 #include "screens/shared/widgets/fee_archive_grid.h"
 #include "screens/shared/widgets/fee_sheet_common.h"
 
@@ -7,8 +8,10 @@
 #include "helpers/fee_calendar.h"
 #include "helpers/snackbar_helper.h"
 #include "screens/bendahara/fee_class_filter.h"
+#include "screens/bendahara/fee_register_loads.h"
 #include "services/bendahara_service.h"
-#include "services/realtime_service.h"
+#include "widgets/load_cycle.h"
+#include "widgets/page_states.h"
 #include "widgets/resizable_table.h"
 #include "widgets/screen_frame.h"
 #include "widgets/styled_label.h"
@@ -31,6 +34,7 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <tuple>
 
 namespace {
 
@@ -49,10 +53,7 @@ BendaharaSppArchiveScreen::BendaharaSppArchiveScreen(QWidget* parent)
     m_year = BendaharaService::getCurrentAcademicYear(m_reference);
     m_book = FeeArchiveBook(m_year, m_reference);
     m_refresh = setUpTitleBar(this, QStringLiteral("Arsip Rekap SPP"), QStringLiteral("refreshAction"));
-    connect(m_refresh, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(_load()); });
 
-    auto* body = new QWidget;
-    m_states = feeLoadingStack(body, m_loadingView);
     auto* page = new QWidget;
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(12, 12, 12, 0);
@@ -60,7 +61,7 @@ BendaharaSppArchiveScreen::BendaharaSppArchiveScreen(QWidget* parent)
     m_summary->setWordWrap(true);
     column->addWidget(m_summary);
     m_arrears =
-        styledLabel(QString(), toolkit::TextStyle::BodySmall, QStringLiteral("archiveArrears"), material::kRed700);
+        styledLabel(QString(), toolkit::TextStyle::BodySmall, QStringLiteral("archiveArrears"), AppTheme::feeArrears());
     column->addWidget(m_arrears);
     auto* note = styledLabel(QStringLiteral("Arsip hanya-baca. Pembayaran dilakukan lewat menu \"Pembayaran SPP\"."),
                              toolkit::TextStyle::BodySmall, QStringLiteral("archiveNote"), QColor(Qt::gray));
@@ -74,16 +75,16 @@ BendaharaSppArchiveScreen::BendaharaSppArchiveScreen(QWidget* parent)
     connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { buildMoreIfNearEnd(); });
     connect(m_view->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { buildMoreIfNearEnd(); });
     column->addWidget(tableHost, 1);
-    m_states->addWidget(page);
-    setBody(body);
-
+    m_page = new PageStates(page);
+    setBody(m_page);
+    m_loads = startFeeRegisterLoads(
+        this, m_page, m_refresh, [this] { return _load(); }, [this] { render(); });
     onFeeClassChosen(m_classFilter, this, [this](std::optional<QString> classId) { setClassFilter(classId); });
-    RealtimeService::current().addListener(this, [this] { toolkit::fireAndForget(_load()); });
-    render();
-    toolkit::fireAndForget(_load());
 }
 
 BendaharaSppArchiveScreen::~BendaharaSppArchiveScreen() = default;
+
+bool BendaharaSppArchiveScreen::isLoading() const { return m_loads->isPending(); }
 
 bool BendaharaSppArchiveScreen::isDue(int month) const { return m_book.isDue(month); }
 
@@ -124,41 +125,26 @@ QList<StudentModel> BendaharaSppArchiveScreen::filteredStudents() const
 
 QCoro::Task<> BendaharaSppArchiveScreen::_load()
 {
-    QPointer<BendaharaSppArchiveScreen> self(this);
-    const int ticket = m_loads.begin();
-    m_loading = true;
-    render();
-    try {
-        BendaharaService service = *m_service;
-        auto studentsTask = service.getStudentsWithClass();
-        auto paymentsTask = service.getPayments(m_year);
-        auto scholarshipsTask = service.getScholarships(true);
-        QList<StudentModel> students = co_await std::move(studentsTask);
-        QList<SppPaymentModel> payments = co_await std::move(paymentsTask);
-        QList<SppScholarshipModel> scholarships = co_await std::move(scholarshipsTask);
-        if (!self || !m_loads.isCurrent(ticket))
-            co_return;
-        m_book.setPayments(payments);
-        m_book.setScholarships(scholarships);
-        m_students = students;
-        fillFeeClassFilter(m_classFilter, m_students, true);
-    } catch (const std::exception& e) {
-        if (!self || !m_loads.isCurrent(ticket))
-            co_return;
-        SnackBarHelper::error(this, QStringLiteral("Gagal memuat: ") + failureText(e));
-    }
-    m_loading = false;
+    BendaharaService service = *m_service;
+    auto read = co_await m_loads->read(
+        toolkit::whenAll(service.getStudentsWithClass(), service.getPayments(m_year), service.getScholarships(true)));
+    if (!read)
+        co_return;
+    auto& [students, payments, scholarships] = *read;
+    m_book.setPayments(payments);
+    m_book.setScholarships(scholarships);
+    m_students = std::move(students);
+    m_read = true;
+    fillFeeClassFilter(m_classFilter, m_students, true);
     render();
 }
 
 void BendaharaSppArchiveScreen::render()
 {
-    m_refresh->setEnabled(!m_loading);
-    if (m_loading) {
-        m_states->setCurrentWidget(m_loadingView);
+    // Until a load has ended well the page stays on its loading or error state.
+    if (m_loads->isLoading() || !m_read)
         return;
-    }
-    m_states->setCurrentIndex(1);
+    m_page->showContent();
     int fullyPaid = 0;
     int dueCells = 0;
     for (const StudentModel& s : m_students) {

@@ -2,13 +2,14 @@
 // "/bendahara/spp-archive": the current academic year's fee payments of every student, read only:
 // one row per student with the due months not paid, one column per fee month, and the school's
 // counters (some over every student, some over the class filter). The table's column widths are
-// dragged by the user and kept on the device ("spp_archive_col_widths"). Loads when it opens, on
-// its refresh button and on every master-data notice; writes nothing.
+// dragged by the user and kept on the device ("spp_archive_col_widths"). Loads after the first
+// frame, on its refresh button and on every master-data notice, one load at a time (one asked for
+// during a load runs after it); the class chosen stays. A failed load is a red notice over what
+// was shown; with nothing read yet, its reason with "Coba Lagi". Writes nothing.
 #include "models/spp_models.h"
 #include "models/student_model.h"
 #include "screens/shared/widgets/fee_archive_grid.h"
 
-#include "toolkit/async.h"
 #include "toolkit/widgets/scaffold.h"
 
 #include <QCoroTask>
@@ -20,6 +21,8 @@
 #include <optional>
 
 class BendaharaService;
+class LoadCycle;
+class PageStates;
 class QLabel;
 class QStackedLayout;
 class ResizableTable;
@@ -35,7 +38,7 @@ public:
     explicit BendaharaSppArchiveScreen(QWidget* parent = nullptr);
     ~BendaharaSppArchiveScreen() override;
 
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const;
     int academicYear() const { return m_year; }
     ResizableTable* table() const { return m_table; }
     bool isDue(int month) const;
@@ -64,13 +67,12 @@ private:
     std::optional<QString> m_filter;
     QList<StudentModel> m_shown;
     int m_built = 0;
-    bool m_loading = true;
-    // A load overtaken by a newer one (the refresh, a master-data notice) is dropped.
-    toolkit::LoadCounter m_loads;
+    // Whether a load has ended well: no counters or rows are shown before.
+    bool m_read = false;
 
     toolkit::IconButton* m_refresh = nullptr;
-    QStackedLayout* m_states = nullptr;
-    QWidget* m_loadingView = nullptr;
+    PageStates* m_page = nullptr;
+    LoadCycle* m_loads = nullptr;
     QLabel* m_summary = nullptr;
     QLabel* m_arrears = nullptr;
     toolkit::DropDown* m_classFilter = nullptr;

@@ -132,7 +132,7 @@ BendaharaSppPaymentScreen::BendaharaSppPaymentScreen(QWidget* parent)
     sheetBox->addSpacing(72);
     column->addWidget(addContent(sheet), 1);
 
-    m_frame->states->addWidget(page);
+    setSheetPage(page);
     addSaveButton();
 
     connect(m_previous, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(_goToMonth(m_month - 1)); });
@@ -155,7 +155,7 @@ QString BendaharaSppPaymentScreen::savedText(int count, bool posted) const
 
 void BendaharaSppPaymentScreen::toggle(const QString& studentId)
 {
-    if (m_loading)
+    if (isLoading())
         return;
     if (isLocked(studentId, m_month)) {
         updateRows();
@@ -191,7 +191,7 @@ QCoro::Task<> BendaharaSppPaymentScreen::_goToMonth(int month)
     }
     m_month = month;
     render();
-    co_await loadClass();
+    reload();
 }
 
 QCoro::Task<> BendaharaSppPaymentScreen::_save(bool silent)
@@ -302,7 +302,7 @@ void BendaharaSppPaymentScreen::render()
                           + QString::number(calendarYearForMonth(m_year, m_month)) + QLatin1Char(')'));
     m_previous->setEnabled(m_month > 1);
     m_next->setEnabled(m_month < 12);
-    m_saveButton->setEnabled(!m_loading && !m_saving);
+    m_saveButton->setEnabled(!isLoading() && !m_saving);
     if (showState()) {
         m_heading->setText(QStringLiteral("Daftar Siswa — ") + feeMonthShortName(m_month));
         updateSummary();

@@ -220,7 +220,7 @@ BendaharaSppPaymentYearScreen::BendaharaSppPaymentYearScreen(QWidget* parent)
     gridBox->addWidget(totals);
     gridBox->addSpacing(72);
     column->addWidget(addContent(gridPage), 1);
-    m_frame->states->addWidget(page);
+    setSheetPage(page);
     addSaveButton();
 
     connect(semester, &QAbstractButton::clicked, this, [this] { bulkCheck(6); });
@@ -442,7 +442,7 @@ void BendaharaSppPaymentYearScreen::updateRows()
         const bool fresh = isFresh(cell.studentId, cell.month);
         const QSignalBlocker blocker(cell.tick);
         cell.lock->setVisible(locked && ticked);
-        cell.lock->setEnabled(!m_loading);
+        cell.lock->setEnabled(!isLoading());
         cell.tick->setVisible(!(locked && ticked));
         cell.tick->setChecked(ticked);
         cell.tick->setEnabled(!locked);
@@ -469,12 +469,12 @@ void BendaharaSppPaymentYearScreen::updateRows()
 
 void BendaharaSppPaymentYearScreen::render()
 {
-    m_saveButton->setEnabled(!m_loading);
+    m_saveButton->setEnabled(!isLoading());
     m_cardSave->setText(saveText());
-    m_cardSave->setEnabled(!m_pending.isEmpty() && !m_loading && !m_saving);
+    m_cardSave->setEnabled(!m_pending.isEmpty() && !isLoading() && !m_saving);
     for (const Cell& cell : m_cells)
-        cell.lock->setEnabled(!m_loading);
+        cell.lock->setEnabled(!isLoading());
     const bool grid = showState();
-    if (!m_loading)
+    if (!isLoading())
         m_summaryBox->setVisible(grid);
 }

@@ -412,8 +412,8 @@ BendaharaTransactionsScreen::BendaharaTransactionsScreen(QWidget* parent)
         chips->addWidget(parts.chip, 1);
         return parts.value;
     };
-    m_totalIn = total(QStringLiteral("Total Masuk"), material::kGreen700, QStringLiteral("totalIn"));
-    m_totalOut = total(QStringLiteral("Total Keluar"), material::kRed700, QStringLiteral("totalOut"));
+    m_totalIn = total(QStringLiteral("Total Masuk"), AppTheme::moneyIn(), QStringLiteral("totalIn"));
+    m_totalOut = total(QStringLiteral("Total Keluar"), AppTheme::moneyOut(), QStringLiteral("totalOut"));
     m_left = total(QStringLiteral("Sisa Uang"), AppTheme::primary(), QStringLiteral("moneyLeft"));
     column->addWidget(strip);
     auto* listHost = new QWidget;

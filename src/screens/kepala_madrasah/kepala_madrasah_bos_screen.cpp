@@ -14,6 +14,7 @@
 #include "widgets/icon_view.h"
 #include "widgets/list_screen.h"
 #include "widgets/load_cycle.h"
+#include "widgets/page_states.h"
 #include "widgets/page_swap.h"
 #include "widgets/record_card.h"
 #include "widgets/styled_label.h"
@@ -137,7 +138,7 @@ QCoro::Task<> KepalaMadrasahBosScreen::_load()
         co_return;
     std::tie(m_anggaran, m_itemNames, m_itemPrices, m_templates, m_templateItems, m_kategori, m_satuan) =
         std::move(*loaded);
-    m_loading = false;
+    m_page->showContent();
     render();
 }
 

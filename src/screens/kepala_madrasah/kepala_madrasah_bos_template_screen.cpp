@@ -9,6 +9,7 @@
 #include "widgets/form_dialog.h"
 #include "widgets/icon_view.h"
 #include "widgets/load_cycle.h"
+#include "widgets/page_states.h"
 #include "widgets/page_swap.h"
 #include "widgets/record_card.h"
 #include "widgets/search_field.h"
@@ -116,9 +117,9 @@ private:
 KepalaMadrasahBosTemplateScreen::KepalaMadrasahBosTemplateScreen(QWidget* parent) : toolkit::Scaffold(parent)
 {
     setObjectName(QStringLiteral("kepalaMadrasahBosTemplateScreen"));
+    auto* page = new QWidget;
     m_loads = bosScreenFrame(
-        this, QStringLiteral("Template Belanja BOS"), &m_frame, &m_loading, [this] { return _load(); },
-        [this] { render(); });
+        this, QStringLiteral("Template Belanja BOS"), page, &m_page, [this] { return _load(); }, [this] { render(); });
     auto* add = new toolkit::FilledButton(QString());
     add->setObjectName(QStringLiteral("addToPlanAction"));
     add->setMaterialIcon(toolkit::Icon("add_task"));
@@ -126,7 +127,6 @@ KepalaMadrasahBosTemplateScreen::KepalaMadrasahBosTemplateScreen(QWidget* parent
     appBar()->addActionWidget(add);
     m_addAction = add;
 
-    auto* page = new QWidget;
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -134,11 +134,12 @@ KepalaMadrasahBosTemplateScreen::KepalaMadrasahBosTemplateScreen(QWidget* parent
     column->addWidget(_buildFilterBar());
     m_list = bosScroll(QStringLiteral("templateList"));
     column->addWidget(m_list, 1);
-    m_frame.states->addWidget(page);
     render();
 }
 
 KepalaMadrasahBosTemplateScreen::~KepalaMadrasahBosTemplateScreen() = default;
+
+bool KepalaMadrasahBosTemplateScreen::isLoading() const { return m_loads->isPending(); }
 
 QWidget* KepalaMadrasahBosTemplateScreen::_buildAnggaranSelector()
 {
@@ -261,7 +262,7 @@ QCoro::Task<> KepalaMadrasahBosTemplateScreen::_load()
     }
     _updateKelasFilter();
     _updateJenjangFilter();
-    m_loading = false;
+    m_page->showContent();
     render();
 }
 
@@ -378,11 +379,9 @@ void KepalaMadrasahBosTemplateScreen::render()
     m_addAction->setVisible(!m_ticked.isEmpty());
     m_addAction->setText(QStringLiteral("Tambah (%1)").arg(m_ticked.size()));
     m_addAction->setEnabled(!m_busy);
-    if (m_loading) {
-        m_frame.states->setCurrentWidget(m_frame.loadingView);
+    // Nothing is drawn before the lists have arrived.
+    if (!m_page->showsContent())
         return;
-    }
-    m_frame.states->setCurrentIndex(1);
     const QList<BosTemplateItemModel> shown = _filteredItems();
     const bool all = std::all_of(shown.begin(), shown.end(),
                                  [this](const BosTemplateItemModel& item) { return m_ticked.contains(item.id); });

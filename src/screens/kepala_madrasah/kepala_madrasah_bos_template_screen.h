@@ -9,7 +9,6 @@
 #include "services/bos_service.h"
 #include "services/bos_template_service.h"
 #include "toolkit/widgets/scaffold.h"
-#include "widgets/screen_frame.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -21,6 +20,7 @@
 #include <optional>
 
 class LoadCycle;
+class PageStates;
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
@@ -36,7 +36,7 @@ public:
     explicit KepalaMadrasahBosTemplateScreen(QWidget* parent = nullptr);
     ~KepalaMadrasahBosTemplateScreen() override;
 
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const;
     bool isBusy() const { return m_busy; }
     const QSet<QString>& ticked() const { return m_ticked; }
     const QStringList& levelChoices() const { return m_levelChoices; }
@@ -76,7 +76,7 @@ private:
     BosService m_service;
     BosTemplateService m_templateService;
     LoadCycle* m_loads = nullptr;
-    bool m_loading = true;
+    PageStates* m_page = nullptr;
     bool m_busy = false;
     QList<BosAnggaranModel> m_anggaran;
     QList<BosTemplateModel> m_templates;
@@ -89,7 +89,6 @@ private:
     QStringList m_levelChoices;
     QStringList m_classChoices;
 
-    ScreenFrame m_frame;
     QPushButton* m_addAction = nullptr;
     toolkit::DropDown* m_budgetChoice = nullptr;
     SearchField* m_searchField = nullptr;

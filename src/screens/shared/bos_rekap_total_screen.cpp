@@ -1,5 +1,6 @@
 #include "screens/shared/bos_rekap_total_screen.h"
 
+#include "config/theme.h"
 #include "helpers/bos_format.h"
 #include "helpers/failure_text.h"
 #include "helpers/snackbar_helper.h"
@@ -9,12 +10,16 @@
 #include "widgets/badge.h"
 #include "widgets/icon_view.h"
 #include "widgets/list_screen.h"
+#include "widgets/load_cycle.h"
+#include "widgets/page_states.h"
 #include "widgets/page_swap.h"
 #include "widgets/refreshable_scroll_area.h"
+#include "widgets/screen_frame.h"
 #include "widgets/styled_label.h"
 
 #include "platform/opener.h"
 #include "platform/services.h"
+#include "toolkit/async.h"
 #include "toolkit/material_colors.h"
 #include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/card.h"
@@ -30,6 +35,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <exception>
+#include <tuple>
 
 namespace {
 
@@ -67,8 +73,7 @@ double realisation(const BosRekapTotal& t)
 BosRekapTotalScreen::BosRekapTotalScreen(QWidget* parent) : toolkit::Scaffold(parent)
 {
     setObjectName(QStringLiteral("bosRekapTotalScreen"));
-    m_frame = setUpScreenFrame(this, QStringLiteral("Rekap Total BOS"), [this] { toolkit::fireAndForget(_load()); });
-    m_frame.refreshAction->hide();
+    setUpTitleBar(this, QStringLiteral("Rekap Total BOS"), QString());
     m_pdfAction = appBar()->addAction(toolkit::Icon("picture_as_pdf"), QStringLiteral("Export PDF"));
     m_pdfAction->setObjectName(QStringLiteral("exportPdfAction"));
     connect(m_pdfAction, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(_exportPdf()); });
@@ -77,39 +82,34 @@ BosRekapTotalScreen::BosRekapTotalScreen(QWidget* parent) : toolkit::Scaffold(pa
     connect(m_excelAction, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(_exportExcel()); });
 
     m_emptyView = emptyListText(QStringLiteral("Belum ada data anggaran BOS."));
-    m_frame.states->addWidget(m_emptyView);
-    m_scroll = new RefreshableScrollArea([this] { toolkit::fireAndForget(_load()); });
+    m_scroll = new RefreshableScrollArea([this] { m_loads->reload(); });
     m_scroll->setObjectName(QStringLiteral("rekapScroll"));
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_frame.states->addWidget(m_scroll);
+    m_page = new PageStates(m_scroll, m_emptyView);
+    setBody(m_page);
+    m_loads = new LoadCycle(
+        this, m_page, [this] { return _load(); }, [this] { render(); });
+    m_loads->setOnFailure(LoadCycle::OnFailure::Notice, QStringLiteral("Gagal: "));
+    m_loads->setRetryWhenNothingShown(true);
     render();
+    m_loads->loadAfterFirstFrame();
 }
 
 BosRekapTotalScreen::~BosRekapTotalScreen() = default;
+
+bool BosRekapTotalScreen::isLoading() const { return m_loads->isPending(); }
 
 // ---- Loading ---------------------------------------------------------------------------------------
 
 QCoro::Task<> BosRekapTotalScreen::_load()
 {
-    QPointer<BosRekapTotalScreen> self(this);
-    const int ticket = m_loads.begin();
     BosService service = m_service;
-    try {
-        auto [totals, items] = co_await toolkit::whenAll(service.getRekapTotal(), service.getRekapItemPerTingkat());
-        if (!self || !m_loads.isCurrent(ticket))
-            co_return;
-        m_totals = std::move(totals);
-        m_items = std::move(items);
-        m_loading = false;
+    if (auto read =
+            co_await m_loads->read(toolkit::whenAll(service.getRekapTotal(), service.getRekapItemPerTingkat()))) {
+        std::tie(m_totals, m_items) = std::move(*read);
         render();
-    } catch (const std::exception& e) {
-        if (!self || !m_loads.isCurrent(ticket))
-            co_return;
-        m_loading = false;
-        render();
-        SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
     }
 }
 
@@ -119,17 +119,15 @@ void BosRekapTotalScreen::render()
 {
     m_pdfAction->setEnabled(!m_totals.isEmpty());
     m_excelAction->setEnabled(!m_totals.isEmpty());
-    if (m_loading) {
-        m_frame.states->setCurrentWidget(m_frame.loadingView);
+    if (m_loads->loadsEnded() == 0)
         return;
-    }
     if (m_totals.isEmpty()) {
-        m_frame.states->setCurrentWidget(m_emptyView);
+        m_page->showEmpty();
         return;
     }
     // The control that asked for this drawing may be on the old page.
     swapScrollPage(m_scroll, buildContent());
-    m_frame.states->setCurrentWidget(m_scroll);
+    m_page->showContent();
 }
 
 QWidget* BosRekapTotalScreen::buildContent()
@@ -165,9 +163,9 @@ QWidget* BosRekapTotalScreen::buildContent()
         summary(QStringLiteral("Total Anggaran"), budget, material::kBlue500, QStringLiteral("totalBudget")), 1);
     cards->addWidget(
         summary(QStringLiteral("Total Belanja"), spent, material::kOrange500, QStringLiteral("totalSpent")), 1);
-    cards->addWidget(summary(QStringLiteral("Sisa"), remainder, remainder < 0 ? material::kRed500 : material::kGreen500,
-                             QStringLiteral("totalRemainder")),
-                     1);
+    cards->addWidget(
+        summary(QStringLiteral("Sisa"), remainder, AppTheme::moneyLeft(remainder), QStringLiteral("totalRemainder")),
+        1);
     column->addLayout(cards);
     column->addWidget(levelTable());
 
@@ -230,7 +228,8 @@ QWidget* BosRekapTotalScreen::levelTable()
         cell(r, 1, amount(rekapLabel(bos::fmt(t.totalAnggaran), 11, false)), fill);
         cell(r, 2, amount(rekapLabel(bos::fmt(t.totalBelanja), 11, false)), fill);
         cell(r, 3,
-             amount(rekapLabel(bos::fmt(t.sisa), 11, false, t.sisa < 0 ? material::kRed800 : material::kGreen800,
+             amount(rekapLabel(bos::fmt(t.sisa), 11, false,
+                               t.sisa < 0 ? AppTheme::moneyOutDark() : AppTheme::moneyInDark(),
                                QStringLiteral("levelRemainder"))),
              fill);
         budget += t.totalAnggaran;
@@ -243,7 +242,7 @@ QWidget* BosRekapTotalScreen::levelTable()
     cell(r, 2, amount(rekapLabel(bos::fmt(spent), 12, true)), blue);
     cell(r, 3,
          amount(rekapLabel(bos::fmt(budget - spent), 12, true,
-                           budget - spent < 0 ? material::kRed800 : material::kGreen800)),
+                           budget - spent < 0 ? AppTheme::moneyOutDark() : AppTheme::moneyInDark())),
          blue);
     return card;
 }

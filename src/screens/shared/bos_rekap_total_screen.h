@@ -2,19 +2,21 @@
 // "/bos-rekap-total": the whole history of the school operational fund at a glance, for the
 // administrator and the headmaster: per level the sum of its budgets, of everything planned
 // against them and the remainder, the realisation per level, and the purchased items of every level
-// summed by name. Reads the two recaps side by side (every budget and every plan line), on opening
-// and on pull-to-refresh; a load overtaken by a newer one is dropped. Makes "rekap_total_bos.pdf"
-// and "rekap_total_bos.xlsx" from what it shows. It changes nothing.
+// summed by name. Reads the two recaps side by side (every budget and every plan line) after the
+// first frame and on pull-to-refresh (F5), one load at a time (one asked for during a load runs
+// after it); the levels opened stay open. A failed load is a red notice over what was shown; with
+// nothing shown, its reason with "Coba Lagi". Makes "rekap_total_bos.pdf" and
+// "rekap_total_bos.xlsx" from what it shows. It changes nothing.
 #include "services/bos_service.h"
-#include "toolkit/async.h"
 #include "toolkit/widgets/scaffold.h"
-#include "widgets/screen_frame.h"
 
 #include <QCoroTask>
 #include <QList>
 #include <QSet>
 #include <QString>
 
+class LoadCycle;
+class PageStates;
 class QScrollArea;
 class QLabel;
 namespace toolkit {
@@ -27,7 +29,7 @@ public:
     explicit BosRekapTotalScreen(QWidget* parent = nullptr);
     ~BosRekapTotalScreen() override;
 
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const;
     const QList<BosRekapTotal>& totals() const { return m_totals; }
     const QList<BosRekapTingkat>& items() const { return m_items; }
 
@@ -45,12 +47,11 @@ private:
     QWidget* itemSection(const BosRekapTingkat& level);
 
     BosService m_service;
-    bool m_loading = true;
     QList<BosRekapTotal> m_totals;
     QList<BosRekapTingkat> m_items;
     QSet<QString> m_open;
-    toolkit::LoadCounter m_loads;
-    ScreenFrame m_frame;
+    PageStates* m_page = nullptr;
+    LoadCycle* m_loads = nullptr;
     toolkit::IconButton* m_pdfAction = nullptr;
     toolkit::IconButton* m_excelAction = nullptr;
     QWidget* m_emptyView = nullptr;

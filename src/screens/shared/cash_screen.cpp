@@ -12,7 +12,9 @@
 #include "widgets/app_drawer.h"
 #include "widgets/dashboard_widgets.h"
 #include "widgets/form_dialog.h"
+#include "widgets/load_cycle.h"
 #include "widgets/loading_widget.h"
+#include "widgets/page_states.h"
 #include "widgets/page_swap.h"
 #include "widgets/styled_label.h"
 
@@ -21,7 +23,6 @@
 #include "supabase/supabase_client.h"
 #include "toolkit/async.h"
 #include "toolkit/dialogs.h"
-#include "toolkit/first_frame.h"
 #include "toolkit/material_colors.h"
 #include "toolkit/providers.h"
 #include "toolkit/widgets/app_bar.h"
@@ -52,7 +53,7 @@ namespace {
 
 QString cashMoney(qint64 amount) { return formatMoney(amount, MoneyForm::Comma); }
 
-QColor cashColor(bool income) { return income ? material::kGreen700 : material::kRed700; }
+QColor cashColor(bool income) { return income ? AppTheme::moneyIn() : AppTheme::moneyOut(); }
 
 // The first of two date pickers: the range's start, then its end (not before the start).
 QCoro::Task<std::optional<std::pair<QDate, QDate>>> pickCashRange(QWidget* context,
@@ -179,7 +180,12 @@ CashScreen::CashScreen(QWidget* parent)
     auto* body = new QWidget;
     m_body = new QVBoxLayout(body);
     m_body->setContentsMargins(0, 0, 0, 0);
-    setBody(body);
+    m_page = new PageStates(body);
+    setBody(m_page);
+    m_loads = new LoadCycle(
+        this, m_page, [this] { return _load(); }, [this] { render(); });
+    m_loads->setOnFailure(LoadCycle::OnFailure::Notice, QStringLiteral("Gagal memuat: "));
+    m_loads->setRetryWhenNothingShown(true);
     m_addButton = new toolkit::FloatingActionButton(toolkit::Icon("add"), QStringLiteral("Tambah"));
     m_addButton->setObjectName(QStringLiteral("addButton"));
     setFloatingActionButton(m_addButton);
@@ -187,61 +193,88 @@ CashScreen::CashScreen(QWidget* parent)
     connect(m_filterAction, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(_showFilterSheet()); });
     connect(m_refreshAction, &QAbstractButton::clicked, this, [this] {
         if (m_class)
-            toolkit::fireAndForget(m_cash.loadCash(m_class->id));
+            m_loads->reload();
     });
     connect(m_addButton, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(_showForm()); });
     toolkit::watch<AuthProvider>(this, [this] { render(); });
     toolkit::watch<ClassProvider>(this, [this] { render(); });
     toolkit::watch<CashProvider>(this, [this] { render(); });
     render();
-    QPointer<CashScreen> self(this);
-    toolkit::afterFirstFrame(this, [self] {
-        if (self)
-            toolkit::fireAndForget(self->_initLoad());
-    });
+    m_loads->loadAfterFirstFrame();
 }
 
 CashScreen::~CashScreen() = default;
 
+bool CashScreen::isLoading() const { return m_loads->isPending(); }
+
 // ---- Loading ------------------------------------------------------------------------------
 
-QCoro::Task<> CashScreen::_initLoad()
+namespace {
+
+// Reads the book of `classId` into `cash`; a failed read is thrown, for the screen's cycle.
+QCoro::Task<> readCashBook(CashProvider& cash, QString classId)
 {
-    QPointer<CashScreen> self(this);
-    m_loading = true;
-    m_initError.reset();
-    render();
+    co_await cash.loadCash(std::move(classId));
+    if (cash.error())
+        throw std::runtime_error(cash.error()->toStdString());
+}
+
+// The homeroom class of `userId` and, when there is one, its book read into `cash`.
+QCoro::Task<std::optional<ClassModel>> readHomeroomBook(WaliKelasService service, CashProvider& cash, QString userId)
+{
+    std::optional<ClassModel> mine = co_await service.getMyClass(userId);
+    if (mine)
+        co_await readCashBook(cash, mine->id);
+    co_return mine;
+}
+
+// Starts the class list's load, not waited for: the grid shows its own progress.
+QCoro::Task<> startClassLoad(ClassProvider& classes)
+{
+    toolkit::fireAndForget(classes.loadClasses());
+    co_return;
+}
+
+} // namespace
+
+QCoro::Task<> CashScreen::_load()
+{
+    if (m_class) {
+        if (co_await m_loads->read(readCashBook(m_cash, m_class->id))) {
+            m_cashShown = true;
+            render();
+        }
+        co_return;
+    }
     const std::optional<UserModel> user = toolkit::read<AuthProvider>().user();
     const bool picksClasses =
         user
         && (user->roles.contains(QStringLiteral("admin")) || user->roles.contains(QStringLiteral("kepala_madrasah")));
     if (!user || !user->roles.contains(QStringLiteral("wali_kelas"))) {
-        toolkit::fireAndForget(m_classes.loadClasses());
-    } else {
-        try {
-            WaliKelasService service = *m_service;
-            const std::optional<ClassModel> mine = co_await service.getMyClass(user->id);
-            if (!self)
-                co_return;
-            if (mine)
-                _selectClass(*mine);
-            else if (picksClasses)
-                toolkit::fireAndForget(m_classes.loadClasses());
-        } catch (const std::exception& e) {
-            if (!self)
-                co_return;
-            m_initError = failureText(e);
-            SnackBarHelper::error(this, QStringLiteral("Gagal memuat: ") + *m_initError);
+        if (co_await m_loads->read(startClassLoad(m_classes))) {
+            m_initDone = true;
+            render();
         }
+        co_return;
     }
-    m_loading = false;
+    const auto mine = co_await m_loads->read(readHomeroomBook(*m_service, m_cash, user->id));
+    if (!mine)
+        co_return;
+    m_initDone = true;
+    if (*mine) {
+        m_class = **mine;
+        m_cashShown = true;
+    } else if (picksClasses) {
+        toolkit::fireAndForget(m_classes.loadClasses());
+    }
     render();
 }
 
 void CashScreen::_selectClass(const ClassModel& klass)
 {
     m_class = klass;
-    toolkit::fireAndForget(m_cash.loadCash(klass.id));
+    m_cashShown = false;
+    m_loads->reload();
     render();
 }
 
@@ -439,27 +472,17 @@ void CashScreen::render()
     m_bar->setTitle(m_class ? QStringLiteral("Kas ") + m_class->name : QStringLiteral("Kas Kelas"));
     m_filterAction->setVisible(m_class.has_value());
     m_addButton->setVisible(m_class.has_value());
+    // Before the look-up has ended, or over a failed read, the page shows its own state; a reload
+    // replaces it.
+    if (!m_initDone || m_page->state() == PageStates::State::Error)
+        return;
+    if (m_class && !m_cashShown && !m_cash.isLoading() && !m_loads->isLoading()) {
+        // The chosen class's book could not be read: nothing of it stands for an empty book.
+        m_page->showLoading();
+        return;
+    }
+    m_page->showContent();
     clearLayoutLater(m_body);
-    if (m_loading) {
-        m_body->addWidget(new LoadingWidget);
-        return;
-    }
-    if (m_initError) {
-        auto* box = new QWidget;
-        auto* column = new QVBoxLayout(box);
-        auto* text = styledLabel(QStringLiteral("Gagal memuat: ") + *m_initError, toolkit::TextStyle::BodyMedium,
-                                 QStringLiteral("errorText"));
-        text->setWordWrap(true);
-        text->setAlignment(Qt::AlignCenter);
-        column->addWidget(text);
-        auto* retry =
-            new toolkit::Button(toolkit::Button::Kind::Filled, toolkit::Icon("refresh"), QStringLiteral("Coba Lagi"));
-        retry->setObjectName(QStringLiteral("retryButton"));
-        connect(retry, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(_initLoad()); });
-        column->addWidget(retry, 0, Qt::AlignCenter);
-        m_body->addWidget(cashCentred(box));
-        return;
-    }
     m_body->addWidget(m_class ? buildCashContent() : buildClassSelection());
 }
 

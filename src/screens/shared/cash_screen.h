@@ -3,8 +3,11 @@
 // on the class they homeroom; an administrator or headmaster (also one who holds the homeroom role
 // but has no class) picks a class from a grid. Shows the balance, the income and spending totals,
 // the entries with a type and date-range filter, and forms to add, change and remove entries.
-// Everything is read and written through the shared CashProvider; a failed look-up of the
-// homeroom class ends the spinner with the failure and a retry. No printout.
+// Everything is read and written through the shared CashProvider. The look-up of the homeroom
+// class runs after the first frame, the class's book on its choice and on the refresh, one load at
+// a time (a refresh during a load reloads once after it); the filters stay. A failed read is a red
+// notice over the book shown; with nothing read yet (the homeroom class, or the chosen class's
+// book), its reason with "Coba Lagi". No printout.
 #include "models/class_cash_model.h"
 #include "models/class_model.h"
 
@@ -19,6 +22,8 @@
 
 class CashProvider;
 class ClassProvider;
+class LoadCycle;
+class PageStates;
 class QStackedLayout;
 class QVBoxLayout;
 class WaliKelasService;
@@ -34,12 +39,13 @@ public:
     explicit CashScreen(QWidget* parent = nullptr);
     ~CashScreen() override;
 
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const;
     const std::optional<ClassModel>& selectedClass() const { return m_class; }
     // The type filter ("pemasukan", "pengeluaran" or none) and the date range, both days included.
     void setFilters(std::optional<QString> type, std::optional<std::pair<QDate, QDate>> range);
 
-    QCoro::Task<> _initLoad();
+    // The homeroom class first (with its book), then the chosen class's book.
+    QCoro::Task<> _load();
     void _selectClass(const ClassModel& klass);
     QCoro::Task<> _showForm(std::optional<ClassCashModel> existing = std::nullopt);
     QCoro::Task<> _deleteTransaction(ClassCashModel entry);
@@ -55,8 +61,10 @@ private:
     CashProvider& m_cash;
     ClassProvider& m_classes;
     std::optional<ClassModel> m_class;
-    bool m_loading = true;
-    std::optional<QString> m_initError;
+    // Whether the look-up of who works on which class has ended, and whether the chosen class's
+    // book has been read.
+    bool m_initDone = false;
+    bool m_cashShown = false;
     std::optional<QString> m_typeFilter;
     std::optional<std::pair<QDate, QDate>> m_range;
 
@@ -65,4 +73,6 @@ private:
     toolkit::IconButton* m_refreshAction = nullptr;
     toolkit::FloatingActionButton* m_addButton = nullptr;
     QVBoxLayout* m_body = nullptr;
+    PageStates* m_page = nullptr;
+    LoadCycle* m_loads = nullptr;
 };

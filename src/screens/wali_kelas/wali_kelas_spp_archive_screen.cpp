@@ -1,5 +1,6 @@
 #include "screens/wali_kelas/wali_kelas_spp_archive_screen.h"
 
+#include "config/theme.h"
 #include "helpers/failure_text.h"
 #include "helpers/snackbar_helper.h"
 #include "screens/shared/widgets/permission_widgets.h"
@@ -53,7 +54,8 @@ WaliKelasSppArchiveScreen::WaliKelasSppArchiveScreen(QWidget* parent)
     m_band->setWordWrap(true);
     m_band->setTextFormat(Qt::RichText);
     bandColumn->addWidget(m_band);
-    m_arrears = styledLabel({}, toolkit::TextStyle::BodySmall, QStringLiteral("archiveArrears"), material::kRed700);
+    m_arrears =
+        styledLabel({}, toolkit::TextStyle::BodySmall, QStringLiteral("archiveArrears"), AppTheme::feeArrears());
     bandColumn->addWidget(m_arrears);
     bandColumn->addWidget(styledLabel(QStringLiteral("Arsip hanya-baca."), toolkit::TextStyle::BodySmall,
                                       QStringLiteral("archiveNote"), QColor(Qt::gray)));

@@ -1,5 +1,6 @@
 #include "screens/shared/widgets/bos_budget_parts.h"
 
+#include "config/theme.h"
 #include "helpers/bos_format.h"
 #include "helpers/failure_text.h"
 #include "helpers/snackbar_helper.h"
@@ -13,12 +14,14 @@
 #include "widgets/list_screen.h"
 #include "widgets/load_cycle.h"
 #include "widgets/open_record_read.h"
+#include "widgets/page_states.h"
 #include "widgets/page_swap.h"
 #include "widgets/record_card.h"
 #include "widgets/screen_frame.h"
 #include "widgets/styled_label.h"
 
 #include "platform/clock.h"
+#include "platform/file_picker.h"
 #include "platform/opener.h"
 #include "platform/services.h"
 #include "toolkit/async.h"
@@ -34,6 +37,7 @@
 #include "toolkit/widgets/scaffold.h"
 #include "toolkit/widgets/text_field.h"
 
+#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -67,6 +71,36 @@ QScrollArea* bosScroll(const QString& objectName)
     return scroll;
 }
 
+QString bosFileStamp()
+{
+    return platform::Services::clock()
+        .now()
+        .toLocalTime()
+        .toString(Qt::ISODateWithMs)
+        .left(23)
+        .replace(QLatin1Char(':'), QLatin1Char('-'));
+}
+
+QByteArray bosPickedBytes(const platform::PickedFile& file)
+{
+    if (!file.bytes.isEmpty())
+        return file.bytes;
+    QFile stored(file.path);
+    return stored.open(QIODevice::ReadOnly) ? stored.readAll() : QByteArray();
+}
+
+QVBoxLayout* bosScrollColumn(QScrollArea* scroll, int spacing, bool fitWidth)
+{
+    auto* page = new QWidget;
+    if (fitWidth)
+        page->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(spacing);
+    scroll->setWidget(page);
+    return column;
+}
+
 QLabel* bosBold(const QString& text, toolkit::TextStyle style, const QString& objectName, int weight)
 {
     QLabel* label = styledLabel(text, style, objectName);
@@ -96,27 +130,23 @@ void bosExportWorkbook(QWidget* screen, const std::function<QByteArray()>& build
     }
 }
 
-LoadCycle* bosScreenFrame(toolkit::Scaffold* screen, const QString& title, ScreenFrame* frame, bool* loading,
+LoadCycle* bosScreenFrame(toolkit::Scaffold* screen, const QString& title, QWidget* views, PageStates** page,
                           std::function<QCoro::Task<>()> load, std::function<void()> render)
 {
-    *frame = setUpScreenFrame(screen, title, [load] { toolkit::fireAndForget(load()); });
-    frame->refreshAction->hide();
-    // The flag and the drawing belong to the screen, which outlives its cycle.
-    auto* cycle = new LoadCycle(screen, nullptr, load, [loading, render] {
-        *loading = false;
-        render();
-    });
+    setUpTitleBar(screen, title, QString());
+    *page = new PageStates(views);
+    screen->setBody(*page);
+    auto* cycle = new LoadCycle(screen, *page, std::move(load), std::move(render));
     cycle->setOnFailure(LoadCycle::OnFailure::Notice);
+    cycle->setRetryWhenNothingShown(true);
+    cycle->loadAfterFirstFrame();
     return cycle;
 }
 
 QScrollArea* bosChoiceCards(const BosChoiceCards& setup, QList<toolkit::Card*>* cards)
 {
     QScrollArea* scroll = bosScroll();
-    auto* inner = new QWidget;
-    auto* column = new QVBoxLayout(inner);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
+    QVBoxLayout* column = bosScrollColumn(scroll, 4);
     for (int i = 0; i < setup.count; ++i) {
         auto* card = new toolkit::Card;
         card->setObjectName(setup.cardName);
@@ -132,7 +162,6 @@ QScrollArea* bosChoiceCards(const BosChoiceCards& setup, QList<toolkit::Card*>* 
             *cards << card;
     }
     column->addStretch(1);
-    scroll->setWidget(inner);
     return scroll;
 }
 
@@ -247,7 +276,7 @@ QWidget* bosBudgetHeaderBox(const BosBudgetHeader& header, QWidget* below)
         // Its own sheet: the theme's would paint it in the primary colour.
         bar->setStyleSheet(
             QStringLiteral("toolkit--LinearProgress { qproperty-color: %1; qproperty-trackColor: #E0E0E0; }")
-                .arg(remainder < 0 ? QStringLiteral("#F44336") : QStringLiteral("#4CAF50")));
+                .arg(AppTheme::moneyLeft(remainder).name()));
         bar->setValue(a.nominal > 0 ? std::clamp(header.spent / a.nominal, 0.0, 1.0) : 0.0);
         column->addWidget(bar);
     }
@@ -349,8 +378,10 @@ QCoro::Task<bool> showBosBudgetForm(QWidget* context, BosBudgetFormSetup setup,
 
 BosBudgetScreen::BosBudgetScreen(QWidget* parent, const QString& title) : toolkit::Scaffold(parent)
 {
+    auto* views = new QWidget;
+    m_views = new QStackedLayout(views);
     m_loads = bosScreenFrame(
-        this, title, &m_frame, &m_loading, [this] { return _load(); }, [this] { render(); });
+        this, title, views, &m_page, [this] { return _load(); }, [this] { render(); });
     m_listView = new QWidget;
     m_listColumn = new QVBoxLayout(m_listView);
     m_listColumn->setContentsMargins(0, 8, 0, 0);
@@ -358,6 +389,8 @@ BosBudgetScreen::BosBudgetScreen(QWidget* parent, const QString& title) : toolki
 }
 
 BosBudgetScreen::~BosBudgetScreen() = default;
+
+bool BosBudgetScreen::isLoading() const { return m_loads->isPending(); }
 
 void BosBudgetScreen::addBudgetActions(std::function<void()> add)
 {
@@ -374,9 +407,9 @@ void BosBudgetScreen::addBudgetViews(const QString& emptyText, const QString& de
 {
     m_list = new CardList(emptyListText(emptyText), QStringLiteral("budgetList"));
     m_listColumn->addWidget(m_list, 1);
-    m_frame.states->addWidget(m_listView);
+    m_views->addWidget(m_listView);
     m_detailView = bosScroll(detailName);
-    m_frame.states->addWidget(m_detailView);
+    m_views->addWidget(m_detailView);
 }
 
 // ---- Loading ---------------------------------------------------------------------------------------
@@ -412,13 +445,12 @@ void BosBudgetScreen::render()
     m_backAction->setVisible(detail);
     m_addButton->setEnabled(!m_busy);
     renderActions(detail);
-    if (m_loading) {
-        m_frame.states->setCurrentWidget(m_frame.loadingView);
+    // Nothing is drawn before the lists have arrived.
+    if (!m_page->showsContent())
         return;
-    }
     if (detail) {
         renderDetail();
-        m_frame.states->setCurrentWidget(m_detailView);
+        m_views->setCurrentWidget(m_detailView);
         return;
     }
     renderFilters();
@@ -432,7 +464,7 @@ void BosBudgetScreen::render()
                               .edit = [this, anggaran] { return _editAnggaran(anggaran); },
                               .remove = [this, anggaran] { return _deleteAnggaran(anggaran); }});
     });
-    m_frame.states->setCurrentWidget(m_listView);
+    m_views->setCurrentWidget(m_listView);
 }
 
 void BosBudgetScreen::renderDetail()

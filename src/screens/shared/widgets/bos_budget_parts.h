@@ -8,7 +8,6 @@
 #include "toolkit/async.h"
 #include "toolkit/widgets/scaffold.h"
 #include "toolkit/widgets/text_style.h"
-#include "widgets/screen_frame.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -19,6 +18,8 @@
 
 class CardList;
 class LoadCycle;
+class PageStates;
+class QStackedLayout;
 class QHBoxLayout;
 class QLabel;
 class QLayout;
@@ -26,6 +27,9 @@ class QMargins;
 class QVBoxLayout;
 class QScrollArea;
 class QWidget;
+namespace platform {
+struct PickedFile;
+}
 namespace toolkit {
 class Card;
 class FloatingActionButton;
@@ -38,18 +42,30 @@ QWidget* bosRupiahRow(toolkit::TextField* field);
 
 // A vertical scroller without a frame whose content takes its width (no horizontal bar).
 QScrollArea* bosScroll(const QString& objectName = QString());
+// The column of `scroll`'s page, without margins and `spacing` apart; with `fitWidth` the page is
+// as wide as the view, so the cards fit their texts to it. The caller adds the rows and the stretch.
+QVBoxLayout* bosScrollColumn(QScrollArea* scroll, int spacing, bool fitWidth = false);
 // A label in `style`, made bold (or `weight`).
 QLabel* bosBold(const QString& text, toolkit::TextStyle style, const QString& objectName = QString(), int weight = 700);
 // A tap handler that starts `flow` while `screen` is still open.
 std::function<void()> bosStart(QWidget* screen, std::function<QCoro::Task<>()> flow);
 
-// The frame of a budget screen (its title bar without the refresh action, the drawer, the loading
-// indicator first in `frame`'s stack) and the cycle of its lists' load, which runs after the first
-// frame: a newer load overtakes it, and a failure is the notice "Gagal: " and its text, after
-// which `loading` goes false and `render` draws what the screen holds. The cycle belongs to
-// `screen`.
-LoadCycle* bosScreenFrame(toolkit::Scaffold* screen, const QString& title, ScreenFrame* frame, bool* loading,
+// The frame of a BOS screen (its title bar without the refresh action, the drawer, and `views`,
+// the screen's page, as the content of `*page`) and the cycle of its lists' load, which runs after
+// the first frame: the loading indicator shows until the screen's load shows the content; a newer
+// load overtakes an older one; a failure is the notice "Gagal: " and its text, after which
+// `render` draws what the screen holds, or, with nothing loaded yet, the failure's reason with
+// "Coba Lagi". The cycle belongs to `screen`.
+LoadCycle* bosScreenFrame(toolkit::Scaffold* screen, const QString& title, QWidget* views, PageStates** page,
                           std::function<QCoro::Task<>()> load, std::function<void()> render);
+
+// "2025-03-07T14-05-09.123": the local moment with every ":" made "-", for the names of exported
+// files.
+QString bosFileStamp();
+
+// The bytes of a workbook the user picked: as the picker read them, else read from its path;
+// empty when neither gives any.
+QByteArray bosPickedBytes(const platform::PickedFile& file);
 
 // The workbook that `build` gives, written to the documents folder as `fileName` and opened: the
 // notice "File tersimpan: " and its path, or "Gagal export Excel: " and the failure's text.
@@ -145,7 +161,7 @@ class BosBudgetScreen : public toolkit::Scaffold {
 public:
     ~BosBudgetScreen() override;
 
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const;
     bool isBusy() const { return m_busy; }
     const QList<BosAnggaranModel>& anggaranList() const { return m_anggaran; }
     const std::optional<BosAnggaranModel>& selected() const { return m_selected; }
@@ -200,15 +216,15 @@ protected:
     QCoro::Task<> busyChange(std::function<QCoro::Task<>()> steps);
 
     BosService m_service;
-    bool m_loading = true;
     bool m_busy = false;
     QList<BosAnggaranModel> m_anggaran;
     std::optional<BosAnggaranModel> m_selected;
     QList<BosRencanaModel> m_rencana;
 
-    // The lists' load: a newer one overtakes it, a failure is the notice "Gagal: ".
+    // The lists' load: a newer one overtakes it, a failure is the notice "Gagal: " (before
+    // anything was loaded, the page's error with "Coba Lagi"). The screen's load shows the page.
     LoadCycle* m_loads = nullptr;
-    ScreenFrame m_frame;
+    PageStates* m_page = nullptr;
     toolkit::IconButton* m_backAction = nullptr;
     toolkit::FloatingActionButton* m_addButton = nullptr;
 
@@ -216,6 +232,7 @@ private:
     void renderDetail();
 
     toolkit::LoadCounter m_planLoads;
+    QStackedLayout* m_views = nullptr;
     QWidget* m_listView = nullptr;
     QVBoxLayout* m_listColumn = nullptr;
     CardList* m_list = nullptr;
