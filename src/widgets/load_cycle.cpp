@@ -98,6 +98,8 @@ bool LoadCycle::finish(int ticket, const std::optional<QString>& failure)
     } else {
         if (m_onFailure == OnFailure::Log)
             qCDebug(lcData).noquote() << m_noticePrefix + *failure;
+        else if (m_showNotice)
+            m_showNotice(m_screen, m_noticePrefix + *failure);
         else
             SnackBarHelper::error(m_screen, m_noticePrefix + *failure);
         if (m_render)

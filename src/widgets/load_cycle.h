@@ -52,6 +52,9 @@ public:
     LoadCycle(QWidget* screen, LoadView* view, std::function<QCoro::Task<>()> load, std::function<void()> render);
 
     void setOnFailure(OnFailure how, const QString& noticePrefix = QStringLiteral("Gagal: "));
+    // How the notice of a failure is shown, where the screen words it otherwise than as an error
+    // notice (a plain one, say); `show` gets the screen and the notice's whole text.
+    void setNoticeStyle(std::function<void(QWidget*, const QString&)> show) { m_showNotice = std::move(show); }
     // The text put before the failure's own in the error view ("Gagal memuat: "); none by default.
     void setErrorPrefix(const QString& prefix) { m_errorPrefix = prefix; }
     // With a notice on failure: when the failed load leaves nothing to show (the loading or the
@@ -116,6 +119,7 @@ private:
     LoadView* m_view;
     std::function<QCoro::Task<>()> m_load;
     std::function<void()> m_render;
+    std::function<void(QWidget*, const QString&)> m_showNotice;
     OnFailure m_onFailure = OnFailure::ErrorView;
     QString m_noticePrefix = QStringLiteral("Gagal: ");
     QString m_errorPrefix;

@@ -13,12 +13,14 @@
 #include "app_support/screen_fixture.h"
 #include "app_support/screen_reads.h"
 #include "app_support/staff_session.h"
+#include "app_support/user_input.h"
 #include "localbase/testing/localbase_test.h"
 #include "platform/clock.h"
 #include "platform/folders.h"
 #include "platform/opener.h"
 #include "platform/services.h"
 #include "toolkit/navigator.h"
+#include "toolkit/notice_host.h"
 
 #include "support/async.h"
 #include "support/screenshots.h"
@@ -137,6 +139,8 @@ TEST_F(RekeningKoranTest, AFailedFirstLoadShowsItsReasonAndTheRetryShowsTheMonth
     const QString failure = ts::waitForLoadError(screen);
     EXPECT_TRUE(failure.startsWith("Gagal memuat: ")) << failure.toStdString();
     EXPECT_TRUE(noticeShows(failure));
+    // The statement words its failed reads as a plain notice, not a red one.
+    EXPECT_EQ(toolkit::NoticeHost::current(&window)->property("kind").toString(), "plain");
     EXPECT_FALSE(screen->findChild<QLabel*>(QStringLiteral("emptyText"))->isVisible());
     QWidget* retry = ts::shownRetryAtBothSizes(&window, screen, QStringLiteral("rekening_koran_refused"));
     ASSERT_NE(retry, nullptr);
@@ -166,7 +170,7 @@ TEST_F(RekeningKoranTest, ShowsItsExportUnderWayAndEndsItOnADismissedDialogOrMis
     EXPECT_TRUE(screen->isExporting());
     EXPECT_TRUE(ring->isVisible());
     EXPECT_FALSE(action->isVisible());
-    dialog->reject();
+    ts::pressKey(dialog, Qt::Key_Escape);
     ASSERT_TRUE(ts::waitUntil([&] { return !screen->isExporting(); }, 5000));
     ts::runPosted();
     EXPECT_TRUE(action->isVisible());
@@ -183,7 +187,7 @@ TEST_F(RekeningKoranTest, ShowsItsExportUnderWayAndEndsItOnADismissedDialogOrMis
     click(screen->findChild<QLabel*>(QStringLiteral("monthLabel")));
     QDialog* picker = ts::waitForDialog(&window, 5000);
     ASSERT_NE(picker, nullptr);
-    picker->reject();
+    ts::pressKey(picker, Qt::Key_Escape);
     ASSERT_TRUE(ts::waitForNoDialog(&window));
     EXPECT_FALSE(screen->isLoading());
     EXPECT_EQ(figure(screen, "monthLabel"), "Maret 2025");

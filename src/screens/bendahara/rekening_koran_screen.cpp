@@ -185,6 +185,7 @@ BendaharaRekeningKoranScreen::BendaharaRekeningKoranScreen(QWidget* parent)
     // While a month loads the table gives way to the progress indicator, as it does when it opens.
     m_loads->setLoadingHidesCards(true);
     m_loads->setOnFailure(LoadCycle::OnFailure::Notice, QStringLiteral("Gagal memuat: "));
+    m_loads->setNoticeStyle([](QWidget* screen, const QString& text) { SnackBarHelper::plain(screen, text); });
     m_loads->setRetryWhenNothingShown(true);
     // The PDF action stands only while no load runs.
     connect(m_loads, &LoadCycle::loadingChanged, this, [this] { m_pdf.show(!m_loads->isPending(), m_exporting); });
