@@ -7,9 +7,7 @@
 
 #include "toolkit/async.h"
 #include "toolkit/material_colors.h"
-#include "toolkit/widgets/button.h"
 #include "toolkit/widgets/card.h"
-#include "toolkit/widgets/circular_progress.h"
 #include "toolkit/widgets/icons.h"
 #include "toolkit/widgets/text_style.h"
 #include "widgets/styled_label.h"
@@ -287,14 +285,10 @@ int StudentDemographicsWidget::statColumnsFor(int width)
 }
 
 StudentDemographicsWidget::StudentDemographicsWidget(Loader loader, const QString& title, QWidget* parent)
-    : QWidget(parent)
+    : SummaryBlock(QStringLiteral("studentDemographics"), QStringLiteral("Gagal memuat demografi siswa"), parent)
     , m_loader(std::move(loader))
     , m_title(title)
-    , m_layout(new QVBoxLayout(this))
 {
-    setObjectName(QStringLiteral("studentDemographics"));
-    m_layout->setContentsMargins(0, 0, 0, 0);
-    render();
     toolkit::fireAndForget(load());
 }
 
@@ -305,58 +299,17 @@ void StudentDemographicsWidget::reload() { toolkit::fireAndForget(load()); }
 QCoro::Task<> StudentDemographicsWidget::load()
 {
     QPointer<StudentDemographicsWidget> self(this);
-    const int serial = ++m_loadSerial;
-    if (!m_loading) {
-        m_loading = true;
-        render();
-    }
+    const int number = beginLoad();
     try {
         QList<StudentModel> students = co_await m_loader();
-        if (!self || serial != m_loadSerial)
+        if (!self || !isCurrent(number))
             co_return;
         m_students = std::move(students);
-        m_error.reset();
+        endLoad(std::nullopt);
     } catch (const std::exception& e) {
-        if (!self || serial != m_loadSerial)
-            co_return;
-        m_error = failureText(e);
+        if (self && isCurrent(number))
+            endLoad(failureText(e));
     }
-    m_loading = false;
-    render();
-}
-
-void StudentDemographicsWidget::render()
-{
-    if (m_content) {
-        m_content->hide();
-        m_content->deleteLater();
-    }
-    auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    if (m_loading) {
-        content->setObjectName(QStringLiteral("demographicsLoading"));
-        column->setContentsMargins(0, 24, 0, 24);
-        auto* ring = new toolkit::CircularProgress;
-        column->addWidget(ring, 0, Qt::AlignCenter);
-    } else if (m_error) {
-        content->setObjectName(QStringLiteral("demographicsError"));
-        column->setSpacing(4);
-        auto* text = new QLabel(QStringLiteral("Gagal memuat demografi siswa"));
-        text->setObjectName(QStringLiteral("demographicsErrorText"));
-        toolkit::setTextStyle(text, toolkit::TextStyle::BodySmall);
-        text->setAlignment(Qt::AlignCenter);
-        column->addWidget(text);
-        auto* retry = new toolkit::TextButton(QStringLiteral("Coba lagi"));
-        retry->setObjectName(QStringLiteral("demographicsRetry"));
-        connect(retry, &QPushButton::clicked, this, &StudentDemographicsWidget::reload);
-        column->addWidget(retry, 0, Qt::AlignCenter);
-    } else {
-        delete content;
-        content = buildLoaded();
-    }
-    m_content = content;
-    m_layout->addWidget(content);
 }
 
 QWidget* StudentDemographicsWidget::buildLoaded()

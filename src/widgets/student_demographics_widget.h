@@ -1,8 +1,10 @@
 #pragma once
 // A summary of the student body by school level and gender, computed from one list of students:
 // five statistic cards, the composition bars, a table per class and a table per level. The
-// caller shows the section title; the widget only reads, through the loader it is given.
+// caller shows the section title; the widget only reads, through the loader it is given, and
+// loads, fails and retries as every dashboard summary block does.
 #include "models/student_model.h"
+#include "widgets/summary_block.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -11,9 +13,7 @@
 #include <functional>
 #include <optional>
 
-class QVBoxLayout;
-
-class StudentDemographicsWidget : public QWidget {
+class StudentDemographicsWidget : public SummaryBlock {
     Q_OBJECT
 public:
     using Loader = std::function<QCoro::Task<QList<StudentModel>>()>;
@@ -46,22 +46,14 @@ public:
     ~StudentDemographicsWidget() override;
 
     QString title() const { return m_title; }
-    bool isLoading() const { return m_loading; }
-    std::optional<QString> error() const { return m_error; }
     // Loads the students again (the "Coba lagi" button).
-    void reload();
+    void reload() override;
 
 private:
     QCoro::Task<> load();
-    void render();
-    QWidget* buildLoaded();
+    QWidget* buildLoaded() override;
 
     Loader m_loader;
     QString m_title;
-    bool m_loading = true;
-    std::optional<QString> m_error;
     QList<StudentModel> m_students;
-    QVBoxLayout* m_layout;
-    QWidget* m_content = nullptr;
-    int m_loadSerial = 0;
 };

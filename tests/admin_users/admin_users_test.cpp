@@ -934,6 +934,13 @@ TEST_F(AdminDashboardTest, ARefusedReadIsNamedWithARetryWhileTheOtherCountsShow)
     EXPECT_EQ(value(dashboard, "statTotalSiswa"), "0");
     EXPECT_EQ(value(dashboard, "statWaliKelas"), "1");
     EXPECT_NE(dashboard->findChild<QWidget*>(QStringLiteral("menuGrid")), nullptr);
+    // The demographics section names its own failure, never figures of nobody, with its own retry.
+    StudentDemographicsWidget* demo = dashboard->demographics();
+    ASSERT_TRUE(testing_support::waitUntil([&] { return !demo->isLoading(); }));
+    auto* demoFailure = demo->findChild<QLabel*>(QStringLiteral("summaryFailureText"));
+    ASSERT_NE(demoFailure, nullptr);
+    EXPECT_EQ(demoFailure->text(), "Gagal memuat demografi siswa");
+    EXPECT_EQ(demo->findChild<QWidget*>(QStringLiteral("statTotalSiswa")), nullptr);
     shot(window.get(), QStringLiteral("admin_dashboard_refused_read"));
 
     // The retry reads again: the card goes and the students count.
@@ -944,6 +951,12 @@ TEST_F(AdminDashboardTest, ARefusedReadIsNamedWithARetryWhileTheOtherCountsShow)
         << value(dashboard, "statTotalSiswa").toStdString();
     EXPECT_EQ(value(dashboard, "statTotalSiswa"), "2");
     EXPECT_TRUE(dashboard->loadErrors().isEmpty());
+    // And the section's own retry reads its students.
+    click(demo->findChild<QWidget*>(QStringLiteral("summaryFailureRetry")));
+    EXPECT_TRUE(testing_support::waitUntil([&] {
+        return !demo->isLoading() && demo->findChild<QWidget*>(QStringLiteral("statTotalSiswa")) != nullptr
+               && value(demo, "statTotalSiswa") == "2";
+    }));
 
     // A later refusal keeps the students' last count while a new class shows.
     localbase().db().exec(QStringLiteral("INSERT INTO classes (name, code, grade) VALUES ('Kelas 8A', '8A', 8)"));
