@@ -1,5 +1,6 @@
 #include "screens/shared/widgets/fee_archive_grid.h"
 
+#include "config/theme.h"
 #include "helpers/fee_calendar.h"
 #include "screens/shared/widgets/fee_sheet_common.h"
 #include "widgets/elided_label.h"
@@ -90,10 +91,10 @@ QList<QWidget*> FeeArchiveBook::rowCells(const StudentModel& s, int position) co
     if (owed == 0) {
         auto* ok = new QLabel;
         ok->setObjectName(QStringLiteral("noArrears"));
-        ok->setPixmap(toolkit::iconPixmap(toolkit::Icon("check_circle"), material::kGreen700, 16));
+        ok->setPixmap(toolkit::iconPixmap(toolkit::Icon("check_circle"), AppTheme::moneyIn(), 16));
         cells << ok;
     } else {
-        cells << badgeLabel(QString::number(owed), QStringLiteral("arrearCount"), material::kRed700, kFeeChip);
+        cells << badgeLabel(QString::number(owed), QStringLiteral("arrearCount"), AppTheme::feeArrears(), kFeeChip);
     }
     for (int m = 1; m <= 12; ++m)
         cells << feeArchiveMonthCell(isPaid(s.id, m), isDue(m));
@@ -116,7 +117,7 @@ QList<ResizableTable::Column> feeArchiveColumns(double number, double name, doub
 
 QWidget* feeArchiveMonthCell(bool paid, bool due)
 {
-    const QColor color = paid ? material::kGreen700 : due ? material::kRed700 : QColor(Qt::gray);
+    const QColor color = paid ? AppTheme::moneyIn() : due ? AppTheme::feeArrears() : QColor(Qt::gray);
     QColor tint = color;
     tint.setAlpha(paid || due ? 30 : 0);
     const toolkit::Icon icon = paid ? toolkit::Icon("check") : due ? toolkit::Icon("close") : toolkit::Icon("remove");
