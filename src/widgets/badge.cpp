@@ -81,8 +81,24 @@ QLabel* roundBadge(const QString& text, const QString& objectName, const QColor&
     badge->ensurePolished();
     const QFontMetrics metrics = badge->fontMetrics();
     int wide = metrics.horizontalAdvance(text);
+    int room = 0;
     for (const QString& other : look.sizeFor)
-        wide = std::max(wide, metrics.horizontalAdvance(other));
+        room = std::max(room, metrics.horizontalAdvance(other));
+    if (!look.sizeFor.isEmpty()) {
+        // A text wider than the list's usual ones (a level outside the codes, say) steps down the
+        // type scale until it fits the circle the others share (half the padding may go on each
+        // side), so that the list stays aligned; one that never fits widens its own circle.
+        static const toolkit::TextStyle kScale[] = {toolkit::TextStyle::TitleLarge, toolkit::TextStyle::TitleMedium,
+                                                    toolkit::TextStyle::TitleSmall, toolkit::TextStyle::LabelMedium,
+                                                    toolkit::TextStyle::LabelSmall};
+        const auto* step = std::find(std::begin(kScale), std::end(kScale), look.style);
+        while (wide > room + look.pad && step != std::end(kScale) && ++step != std::end(kScale)) {
+            toolkit::setTextStyle(badge, *step);
+            badge->ensurePolished();
+            wide = badge->fontMetrics().horizontalAdvance(text);
+        }
+        wide = wide > room + look.pad ? wide - look.pad : room;
+    }
     const int side = std::max(metrics.height(), wide) + 2 * look.pad;
     badge->setFixedSize(side, side);
     if (ink.isValid())

@@ -25,6 +25,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -1121,7 +1122,9 @@ TEST(BadgePartsTest, RoundBadgesAndTilesAreRoundInTheirColourAndBadgesOfOneListM
     QWidget row;
     auto* line = new QHBoxLayout(&row);
     QList<QLabel*> discs;
-    for (const QString& level : levels) {
+    // "Paket" is wider than the codes the list is sized for: it takes a smaller step of the type
+    // scale and the circle the others share.
+    for (const QString& level : levels + QStringList{QStringLiteral("Paket")}) {
         discs << roundBadge(level, QStringLiteral("levelBadge"), material::kBlue500,
                             {.style = toolkit::TextStyle::TitleMedium, .filled = true, .sizeFor = levels});
         line->addWidget(discs.last());
@@ -1146,6 +1149,8 @@ TEST(BadgePartsTest, RoundBadgesAndTilesAreRoundInTheirColourAndBadgesOfOneListM
         EXPECT_EQ(disc->width(), disc->height());
     }
     EXPECT_GE(discs.first()->width(), QFontMetrics(discs[2]->font()).horizontalAdvance(QStringLiteral("MTs")));
+    EXPECT_LT(QFontInfo(discs.last()->font()).pixelSize(), QFontInfo(discs[2]->font()).pixelSize());
+    EXPECT_LE(QFontMetrics(discs.last()->font()).horizontalAdvance(QStringLiteral("Paket")), discs.last()->width());
     EXPECT_LT(small->width(), discs.first()->width()) << "a smaller text style makes a smaller circle";
     EXPECT_EQ(small->width(), small->height());
 
