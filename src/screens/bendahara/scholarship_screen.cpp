@@ -14,6 +14,7 @@
 #include "services/admin_service.h"
 #include "services/bendahara_service.h"
 #include "widgets/card_list.h"
+#include "widgets/form_submit.h"
 #include "widgets/load_cycle.h"
 #include "widgets/record_card.h"
 #include "widgets/screen_frame.h"
@@ -40,7 +41,9 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 #include <cmath>
+#include <memory>
 #include <tuple>
+#include <utility>
 
 namespace {
 
@@ -202,25 +205,29 @@ QCoro::Task<> BendaharaScholarshipScreen::_editEconomic(StudentModel student)
     note->setObjectName(QStringLiteral("noteField"));
     note->setText(student.economicNote.value_or(QString()));
     fields->addWidget(note);
-    toolkit::addDialogAnswers(static_cast<QVBoxLayout*>(dialog->layout()), dialog, QStringLiteral("Batal"),
-                              QStringLiteral("Simpan"));
+    auto* answers = new QHBoxLayout;
+    answers->addStretch(1);
+    auto* cancel = scholarshipAnswer(answers, toolkit::Button::Kind::Text, "Batal", "cancelButton");
+    QObject::connect(cancel, &QAbstractButton::clicked, dialog, &QDialog::reject);
+    auto* save = scholarshipAnswer(answers, toolkit::Button::Kind::Filled, "Simpan", "confirmButton");
+    static_cast<QVBoxLayout*>(dialog->layout())->addLayout(answers);
+    // The status is written with the dialog open: one write at a time, and a refusal is the
+    // notice "Gagal: " over the choice and the note still there.
+    // What the last write sent, for the list once it is stored (the fields stay editable meanwhile).
+    auto written = std::make_shared<std::pair<QString, QString>>();
+    auto* submit = new FormSubmit(dialog, save, {cancel});
+    submit->setFailureNotice(this);
+    submit->setWrite([admin = *m_admin, id = student.id, status, note, written]() mutable {
+        *written = {status->currentData().toString(), note->text().trimmed()};
+        return admin.updateStudent(id, {{QStringLiteral("economic_status"), written->first},
+                                        {QStringLiteral("economic_note"), written->second}});
+    });
+    QObject::connect(save, &QAbstractButton::clicked, submit, &FormSubmit::run);
     const int answer = co_await toolkit::showDialog(this, dialog);
     if (!self || answer != QDialog::Accepted)
         co_return;
-    const QString chosen = status->currentData().toString();
-    const QString text = note->text().trimmed();
-    try {
-        AdminService admin = *m_admin;
-        co_await admin.updateStudent(
-            student.id, {{QStringLiteral("economic_status"), chosen}, {QStringLiteral("economic_note"), text}});
-        if (!self)
-            co_return;
-        updateLocalStudent(student.id, chosen, text);
-        SnackBarHelper::success(this, QStringLiteral("Status ekonomi tersimpan"));
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
-    }
+    updateLocalStudent(student.id, written->first, written->second);
+    SnackBarHelper::success(this, QStringLiteral("Status ekonomi tersimpan"));
 }
 
 QCoro::Task<> BendaharaScholarshipScreen::_editScholarship(StudentModel student)
