@@ -60,6 +60,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
+#include <QRect>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -406,6 +407,9 @@ TEST_F(BosScreensTest, PlanGroupsByCategoryNameAndEditsKeepWhatIsStored)
     EXPECT_EQ(dialogField("jumlahField")->text(), "2,5");
     EXPECT_EQ(inDialog<toolkit::DropDown>("satuanField")->currentText(), "Lusin");
     EXPECT_EQ(dialogField("hargaField")->text(), "20.000");
+    // The dialog fits the phone's window, "Simpan" with it.
+    const QRect shown(dialog()->mapTo(&window, QPoint()), dialog()->size());
+    EXPECT_TRUE(window.rect().contains(shown)) << shown.x() << "+" << shown.width();
     ts::saveGrab(dialog(), "bos_edit_item");
     retype(dialogField("hargaField"), "00a7");
     EXPECT_EQ(dialogField("hargaField")->text(), "7");

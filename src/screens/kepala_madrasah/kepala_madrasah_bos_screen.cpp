@@ -504,7 +504,8 @@ QCoro::Task<> KepalaMadrasahBosScreen::_editRencana(BosRencanaModel line)
     const QString anggaranId = m_selected->id;
     auto* dialog =
         new FormDialog(QStringLiteral("Edit Item"), QStringLiteral("Simpan"), QStringLiteral("editItemDialog"));
-    dialog->setMinimumWidth(440);
+    // 400 for the fields, or what a phone's window leaves beside the dialog's margins of 40.
+    dialog->setMinimumWidth(std::min(440, width() - 80));
     auto* name = dialog->addField(new toolkit::TextField(QStringLiteral("Nama Barang")), QStringLiteral("nameField"));
     name->setText(line.namaItem);
     auto* pair = new QWidget;
