@@ -199,20 +199,25 @@ TEST_F(ScholarshipScreenTest, ChecksEachDiscountAgainstTheFeeAndKeepsTheNewestAc
               "12.50 Yayasan");
     waitIdle();
 
-    // The economic status is written with its dialog open: refused, the dialog keeps the choice and
-    // the note over the refusal; confirmed again, it closes, the student's row holds them and the
-    // card shows them at once.
+    // The economic status is written with its dialog open: Escape and a press beside the dialog
+    // while the write runs leave it open; refused (late), it keeps the choice and the note under
+    // the refusal; confirmed again, it closes, the student's row holds them and the card shows
+    // them at once.
     const char* statusStored = "SELECT economic_status || '/' || coalesce(economic_note, '-') FROM students "
                                "WHERE nis = '1004'";
-    localbase().db().exec("REVOKE UPDATE ON students FROM authenticated");
+    localbase().db().exec("CREATE FUNCTION refuse_status() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN PERFORM "
+                          "pg_sleep(0.3); RAISE EXCEPTION 'status dikunci'; END $$; CREATE TRIGGER refuse_status "
+                          "BEFORE UPDATE ON students FOR EACH STATEMENT EXECUTE FUNCTION refuse_status();");
     openFromCard("Dodi Pratama", "economicButton");
     ASSERT_NE(ts::waitForDialog(&window), nullptr);
     ASSERT_NO_FATAL_FAILURE(ts::chooseEntry(inDialog<toolkit::DropDown>("statusPicker"), "Kurang Mampu"));
     ASSERT_NO_FATAL_FAILURE(ts::typeInto(inDialog<toolkit::TextField>("noteField"), " Yatim "));
     click(inDialog<QAbstractButton>("confirmButton"));
-    EXPECT_TRUE(newNoticeShows("Gagal: Exception: Gagal mengubah data: Anda tidak memiliki akses untuk melakukan "
-                               "tindakan ini."))
-        << notice().toStdString();
+    EXPECT_FALSE(inDialog<QAbstractButton>("cancelButton")->isEnabled()); // the write runs
+    ASSERT_NO_FATAL_FAILURE(ts::pressKey(dialog(), Qt::Key_Escape));
+    ASSERT_NE(dialog(), nullptr);
+    QTest::mouseClick(dialog()->parentWidget(), Qt::LeftButton, Qt::NoModifier, QPoint(4, 4));
+    EXPECT_EQ(newNotice(), "Gagal: Exception: Gagal mengubah data: status dikunci");
     ASSERT_NE(dialog(), nullptr);
     EXPECT_EQ(dialog()->objectName(), "economicDialog");
     EXPECT_EQ(inDialog<toolkit::DropDown>("statusPicker")->currentText(), "Kurang Mampu");
@@ -221,7 +226,7 @@ TEST_F(ScholarshipScreenTest, ChecksEachDiscountAgainstTheFeeAndKeepsTheNewestAc
     EXPECT_EQ(localbase().db().scalar(statusStored), "mampu/-");
     EXPECT_FALSE(student("Dodi Pratama").isKurangMampu());
     ts::saveGrab(&window, "economic_status_refused");
-    localbase().db().exec("GRANT UPDATE ON students TO authenticated");
+    localbase().db().exec("DROP TRIGGER refuse_status ON students");
     click(inDialog<QAbstractButton>("confirmButton"));
     EXPECT_TRUE(newNoticeShows("Status ekonomi tersimpan"));
     EXPECT_TRUE(dialogClosed());
