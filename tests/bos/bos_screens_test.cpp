@@ -226,6 +226,10 @@ protected:
         ASSERT_NE(picker, nullptr);
     }
 
+    // The line edit, the new rows of a category and the rows replacing one, each refused and then
+    // stored; the refused dialogs are grabbed as "bos_refused_<form>_<size>".
+    void planFormsKeepWhatWasTyped(const QString& size);
+
     QString m_head;
     QString m_other;
     QTemporaryDir m_home;
@@ -561,7 +565,7 @@ TEST_F(BosScreensTest, CategoryRowsAreEnteredAndReplacedAsOneWrite)
 // The line edit, the new rows of a category and the rows replacing one write while their dialog is
 // open: refused, the dialog stays over everything typed with the refusal shown and nothing stored;
 // confirmed again once allowed, it closes, the rows are stored and the plan shows them.
-TEST_F(BosScreensTest, PlanFormsKeepWhatWasTypedOverARefusalAndCloseOnceStored)
+void BosScreensTest::planFormsKeepWhatWasTyped(const QString& size)
 {
     const QString own = budget("MTs", 2025, "Tahap 1", 1000000, m_head);
     line(own, "Spidol", 2, "Buah", 20000, kAlat);
@@ -671,7 +675,7 @@ TEST_F(BosScreensTest, PlanFormsKeepWhatWasTypedOverARefusalAndCloseOnceStored)
         EXPECT_EQ(formValues(form), typed);
         EXPECT_TRUE(inDialog<QAbstractButton>("confirmButton")->isEnabled());
         EXPECT_EQ(stored(f.kategori), f.before);
-        ts::saveGrab(&window, QStringLiteral("bos_refused_") + f.form);
+        ts::saveGrab(&window, QStringLiteral("bos_refused_%1_%2").arg(QString::fromLatin1(f.form), size));
 
         exec(QString::fromLatin1(f.allow));
         click(inDialog<QAbstractButton>("confirmButton"));
@@ -686,6 +690,8 @@ TEST_F(BosScreensTest, PlanFormsKeepWhatWasTypedOverARefusalAndCloseOnceStored)
             << planShown().toStdString();
     }
 }
+
+TEST_F(BosScreensTest, PlanFormsKeepWhatWasTypedOverARefusalAndCloseOnceStored) { planFormsKeepWhatWasTyped("400"); }
 
 TEST_F(BosScreensTest, AnEmptyPlanIsFilledFromAnotherBudgetOfItsLevel)
 {
@@ -799,6 +805,8 @@ protected:
         return nullptr;
     }
 };
+
+TEST_F(BosLaptopTest, PlanFormsKeepWhatWasTypedOverARefusalAndCloseOnceStored) { planFormsKeepWhatWasTyped("1366"); }
 
 TEST_F(BosLaptopTest, TheTemplatePickerFitsTheWindowAndATickKeepsTheListInPlace)
 {
