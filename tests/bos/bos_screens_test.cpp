@@ -3,8 +3,10 @@
 // delete of a budget with its lines and the refused delete of another headmaster's budget; the plan
 // view grouped by category name with "Lainnya" last, a quantity of 2.5 shown and kept as "2,5"
 // through an edit, quantities typed with the Indonesian comma ("1,5"), a unit no
-// longer listed kept, a refused line edit reported, the group delete in one write, and lines of a
-// budget no longer open dropped; the administrator's year filter, detail, headmaster choice (a stored
+// longer listed kept, a refused line edit reported, the group delete in one write, the line edit,
+// a category's new rows and its replacing rows each refused with the dialog kept over what was
+// typed and then stored (on a phone's and a laptop's window), and lines of a budget no longer open
+// dropped; the administrator's year filter, detail, headmaster choice (a stored
 // headmaster no longer offered stays) and delete; the headmaster's template browser (level and
 // class chips with their menus, each narrowing the other, a search applied on Enter, every ticked
 // item listed and added once, the add button off mid-run, a refused insert keeping the ticks); both
