@@ -27,7 +27,6 @@
 #include "toolkit/material_colors.h"
 #include "toolkit/providers.h"
 #include "toolkit/widgets/button.h"
-#include "toolkit/widgets/confirm_dialog.h"
 #include "toolkit/widgets/drop_down.h"
 #include "toolkit/widgets/icon_button.h"
 #include "toolkit/widgets/text_field.h"
@@ -61,7 +60,6 @@ double scholarshipValue(const QString& type, const QString& text)
     return type == QStringLiteral("persen") ? parseDecimalText(text).value_or(0) : parseFormattedNumber(text);
 }
 
-// A dialog frame: the title, the fields, then the answers (each a button named and labelled).
 // The screen's dialogs. One that writes while open ignores Escape and a press beside it while the
 // write runs, which must finish to show how it went.
 class ScholarshipFormDialog : public QDialog {
@@ -77,6 +75,7 @@ private:
     const FormSubmit* m_submit = nullptr; // a child of the dialog
 };
 
+// A dialog frame: the title, the fields, then the answers (each a button named and labelled).
 ScholarshipFormDialog* scholarshipDialog(const QString& title, QVBoxLayout*& fields)
 {
     auto* dialog = new ScholarshipFormDialog;
@@ -227,8 +226,8 @@ QCoro::Task<> BendaharaScholarshipScreen::_editEconomic(StudentModel student)
     auto* save = scholarshipAnswer(answers, toolkit::Button::Kind::Filled, "Simpan", "confirmButton");
     static_cast<QVBoxLayout*>(dialog->layout())->addLayout(answers);
     // The status is written with the dialog open: one write at a time, and a refusal is the
-    // notice "Gagal: " over the choice and the note still there.
-    // What the last write sent, for the list once it is stored (the fields stay editable meanwhile).
+    // notice "Gagal: " over the choice and the note still there. `written` keeps what the last
+    // write sent, for the list once it is stored (the fields stay editable meanwhile).
     auto written = std::make_shared<std::pair<QString, QString>>();
     auto* submit = new FormSubmit(dialog, save, {cancel});
     submit->setFailureNotice(this);
