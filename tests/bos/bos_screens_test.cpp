@@ -3,8 +3,10 @@
 // delete of a budget with its lines and the refused delete of another headmaster's budget; the plan
 // view grouped by category name with "Lainnya" last, a quantity of 2.5 shown and kept as "2,5"
 // through an edit, quantities typed with the Indonesian comma ("1,5"), a unit no
-// longer listed kept, a refused line edit reported, the group delete in one write, and lines of a
-// budget no longer open dropped; the administrator's year filter, detail, headmaster choice (a stored
+// longer listed kept, a refused line edit reported, the group delete in one write, the line edit,
+// a category's new rows and its replacing rows each refused with the dialog kept over what was
+// typed and then stored (on a phone's and a laptop's window), and lines of a budget no longer open
+// dropped; the administrator's year filter, detail, headmaster choice (a stored
 // headmaster no longer offered stays) and delete; the headmaster's template browser (level and
 // class chips with their menus, each narrowing the other, a search applied on Enter, every ticked
 // item listed and added once, the add button off mid-run, a refused insert keeping the ticks); both
@@ -59,9 +61,12 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
+#include <QRect>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace ts = testing_support;
@@ -181,6 +186,36 @@ protected:
         }
     }
     QLineEdit* dialogField(const QString& name) { return inDialog<toolkit::TextField>(name)->lineEdit(); }
+    // The first widget named `name` inside `root` whose property `property` reads `value`; none when
+    // no such widget is there.
+    static QWidget* childWith(QWidget* root, const QString& name, const char* property, const QString& value)
+    {
+        for (QWidget* w : root->findChildren<QWidget*>(name))
+            if (w->property(property).toString() == value)
+                return w;
+        return nullptr;
+    }
+    // The plan's row of the line titled `title`; none when it is not drawn.
+    static QWidget* lineRowOf(QWidget* screen, const QString& title)
+    {
+        for (QWidget* row : screen->findChildren<QWidget*>("lineRow"))
+            if (row->findChild<QLabel*>("lineTitle")->text() == title)
+                return row;
+        return nullptr;
+    }
+    // What `form`'s shown text fields and drop-downs hold, in the order they were made.
+    static QStringList formValues(QDialog* form)
+    {
+        QStringList values;
+        for (QWidget* field : form->findChildren<QWidget*>())
+            if (!field->isVisibleTo(form))
+                continue;
+            else if (auto* edit = qobject_cast<QLineEdit*>(field))
+                values << edit->text();
+            else if (auto* box = qobject_cast<QComboBox*>(field))
+                values << box->currentText();
+        return values;
+    }
     // The headmaster's screen on the budget "MTs - Tahap 1 (2025)" with its template picker open.
     void openTemplatePicker(KepalaMadrasahBosScreen*& screen, BosTemplateSelectionDialog*& picker)
     {
@@ -192,6 +227,10 @@ protected:
         picker = qobject_cast<BosTemplateSelectionDialog*>(dialog());
         ASSERT_NE(picker, nullptr);
     }
+
+    // The line edit, the new rows of a category and the rows replacing one, each refused and then
+    // stored; the refused dialogs are grabbed as "bos_refused_<form>_<size>".
+    void planFormsKeepWhatWasTyped(const QString& size);
 
     QString m_head;
     QString m_other;
@@ -367,16 +406,16 @@ TEST_F(BosScreensTest, PlanGroupsByCategoryNameAndEditsKeepWhatIsStored)
     EXPECT_EQ(xlsx::WorkbookReader(stored.readAll()).sheet(0).displayText(5, 1), "-Rp 55.000");
 
     // Renaming the 2.5 dozen of a unit no longer listed keeps both.
-    QWidget* spidol = nullptr;
-    for (QWidget* row : screen->findChildren<QWidget*>("lineRow"))
-        if (row->findChild<QLabel*>("lineTitle")->text() == "Spidol")
-            spidol = row;
+    QWidget* spidol = lineRowOf(screen, "Spidol");
     ASSERT_NE(spidol, nullptr);
     click(spidol->findChild<QWidget*>("editLineButton"));
     ASSERT_NE(ts::waitForDialog(&window), nullptr);
     EXPECT_EQ(dialogField("jumlahField")->text(), "2,5");
     EXPECT_EQ(inDialog<toolkit::DropDown>("satuanField")->currentText(), "Lusin");
     EXPECT_EQ(dialogField("hargaField")->text(), "20.000");
+    // The dialog fits the phone's window, "Simpan" with it.
+    const QRect shown(dialog()->mapTo(&window, QPoint()), dialog()->size());
+    EXPECT_TRUE(window.rect().contains(shown)) << shown.x() << "+" << shown.width();
     ts::saveGrab(dialog(), "bos_edit_item");
     retype(dialogField("hargaField"), "00a7");
     EXPECT_EQ(dialogField("hargaField")->text(), "7");
@@ -395,10 +434,7 @@ TEST_F(BosScreensTest, PlanGroupsByCategoryNameAndEditsKeepWhatIsStored)
     EXPECT_TRUE(screen->itemNames().contains("Spidol Papan"));
 
     // The group of "Alat Tulis" goes in one delete.
-    QWidget* alat = nullptr;
-    for (QWidget* group : screen->findChildren<QWidget*>("groupCard"))
-        if (group->property("kategoriId").toString() == kAlat)
-            alat = group;
+    QWidget* alat = childWith(screen, "groupCard", "kategoriId", kAlat);
     ASSERT_NE(alat, nullptr);
     click(alat->findChild<QWidget*>("deleteGroupButton"));
     ASSERT_NE(ts::waitForDialog(&window), nullptr);
@@ -458,10 +494,7 @@ TEST_F(BosScreensTest, CategoryRowsAreEnteredAndReplacedAsOneWrite)
     click(screen->findChild<QAbstractButton*>("addButton"));
     ASSERT_NE(ts::waitForDialog(&window), nullptr);
     EXPECT_FALSE(inDialog<QAbstractButton>("confirmButton")->isEnabled());
-    QWidget* buku = nullptr;
-    for (QWidget* c : dialog()->findChildren<QWidget*>("kategoriCard"))
-        if (c->property("kategoriId").toString() == kBuku)
-            buku = c;
+    QWidget* buku = childWith(dialog(), "kategoriCard", "kategoriId", kBuku);
     click(buku);
     ts::saveGrab(dialog(), "bos_kategori_dialog");
     click(inDialog<QAbstractButton>("confirmButton"));
@@ -497,10 +530,7 @@ TEST_F(BosScreensTest, CategoryRowsAreEnteredAndReplacedAsOneWrite)
               "Buku Cetak|1.5|Rim");
 
     // Replacing "Alat Tulis": the rows open with what is stored and a failure changes nothing.
-    QWidget* alat = nullptr;
-    for (QWidget* group : screen->findChildren<QWidget*>("groupCard"))
-        if (group->property("kategoriId").toString() == kAlat)
-            alat = group;
+    QWidget* alat = childWith(screen, "groupCard", "kategoriId", kAlat);
     ASSERT_NE(alat, nullptr);
     click(alat->findChild<QWidget*>("editGroupButton"));
     ASSERT_NE(ts::waitForDialog(&window), nullptr);
@@ -533,6 +563,137 @@ TEST_F(BosScreensTest, CategoryRowsAreEnteredAndReplacedAsOneWrite)
     ts::settle(300); // time for a dialog that must not open
     EXPECT_EQ(dialog(), nullptr);
 }
+
+// The line edit, the new rows of a category and the rows replacing one write while their dialog is
+// open: refused, the dialog stays over everything typed with the refusal shown and nothing stored;
+// confirmed again once allowed, it closes, the rows are stored and the plan shows them.
+void BosScreensTest::planFormsKeepWhatWasTyped(const QString& size)
+{
+    const QString own = budget("MTs", 2025, "Tahap 1", 1000000, m_head);
+    line(own, "Spidol", 2, "Buah", 20000, kAlat);
+    line(own, "Kertas", 1, "Rim", 45000, kAlat);
+    auto* screen = open<KepalaMadrasahBosScreen>("km@t.id", AppRoutes::kepalaMadrasahBos);
+    ASSERT_NE(screen, nullptr);
+    click(card(screen, "budgetCard", "MTs - Tahap 1 (2025)"));
+    ASSERT_TRUE(ts::waitUntil([&] { return screen->rencana().size() == 2; }, 8000));
+
+    const auto rowField = [&](int position, const char* field) {
+        auto* rows = qobject_cast<BosRencanaRowsDialog*>(dialog());
+        return rows && position < rows->rowCount() ? rows->row(position)->findChild<toolkit::TextField*>(field)
+                                                   : nullptr;
+    };
+    const auto typeRow = [&](int position, const QString& name, const QString& jumlah, const QString& harga) {
+        ASSERT_TRUE(ts::waitUntil([&] { return rowField(position, "rowName") != nullptr; }));
+        ASSERT_NO_FATAL_FAILURE(ts::typeInto(rowField(position, "rowName"), name));
+        ASSERT_NO_FATAL_FAILURE(ts::typeInto(rowField(position, "rowJumlah"), jumlah));
+        ASSERT_NO_FATAL_FAILURE(ts::typeInto(rowField(position, "rowHarga"), harga));
+    };
+    const auto editLine = [&] {
+        ASSERT_NO_FATAL_FAILURE(expandAll(screen));
+        QWidget* kertas = lineRowOf(screen, "Kertas");
+        ASSERT_NE(kertas, nullptr);
+        click(kertas->findChild<QWidget*>("editLineButton"));
+        ASSERT_NE(newDialog(), nullptr);
+        ASSERT_NO_FATAL_FAILURE(ts::typeInto(inDialog<toolkit::TextField>("nameField"), "Kertas A4"));
+        ASSERT_NO_FATAL_FAILURE(choose(inDialog<toolkit::DropDown>("satuanField"), "Buah"));
+        ASSERT_NO_FATAL_FAILURE(ts::typeInto(inDialog<toolkit::TextField>("hargaField"), "50000"));
+    };
+    const auto addRows = [&] {
+        click(screen->findChild<QAbstractButton*>("addButton"));
+        ASSERT_NE(newDialog(), nullptr);
+        QWidget* buku = childWith(dialog(), "kategoriCard", "kategoriId", kBuku);
+        click(buku);
+        click(inDialog<QAbstractButton>("confirmButton"));
+        ASSERT_TRUE(ts::waitUntil([&] { return dialog() && dialog()->objectName() == "rencanaRowsDialog"; }));
+        ASSERT_NO_FATAL_FAILURE(typeRow(0, "Atlas", "1", "75000"));
+        click(inDialog<QAbstractButton>("addRowButton"));
+        ASSERT_NO_FATAL_FAILURE(typeRow(1, "Buku Cetak", "3", "40000"));
+    };
+    const auto replaceGroup = [&] {
+        QWidget* alat = childWith(screen, "groupCard", "kategoriId", kAlat);
+        ASSERT_NE(alat, nullptr);
+        click(alat->findChild<QWidget*>("editGroupButton"));
+        ASSERT_NE(newDialog(), nullptr);
+        for (int i = 0; rowField(i, "rowName"); ++i) {
+            if (rowField(i, "rowName")->text() == "Spidol")
+                ASSERT_NO_FATAL_FAILURE(ts::typeInto(rowField(i, "rowHarga"), "25000"));
+        }
+        click(inDialog<QAbstractButton>("addRowButton"));
+        ASSERT_NO_FATAL_FAILURE(typeRow(2, "Penghapus", "4", "3000"));
+    };
+    const char* lockPlan = "CREATE FUNCTION lock_plan() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RAISE "
+                           "EXCEPTION 'rencana dikunci'; END $$; CREATE TRIGGER lock_plan BEFORE INSERT OR UPDATE OR "
+                           "DELETE ON bos_rencana_pembelanjaan FOR EACH STATEMENT EXECUTE FUNCTION lock_plan()";
+    const char* kDenied = "Gagal: Anda tidak memiliki akses untuk melakukan tindakan ini.";
+    const struct {
+        const char* form;
+        std::function<void()> fill;
+        // Refuses the write (the group's replacement runs in a procedure of its own rights, which a
+        // trigger still stops), then allows it again.
+        const char* refuse;
+        const char* allow;
+        const char* refusal;
+        // The category whose lines the form writes, as stored before and after.
+        QString kategori;
+        const char* before;
+        const char* after;
+        // The success notice; none after new rows.
+        const char* done;
+    } forms[] = {
+        {"edit_item", editLine, "REVOKE UPDATE ON bos_rencana_pembelanjaan FROM authenticated",
+         "GRANT UPDATE ON bos_rencana_pembelanjaan TO authenticated", kDenied, kAlat,
+         "Kertas|1|Rim|45000;Spidol|2|Buah|20000", "Kertas A4|1|Buah|50000;Spidol|2|Buah|20000",
+         "Item berhasil diperbarui"},
+        {"add_rows", addRows, "REVOKE INSERT ON bos_rencana_pembelanjaan FROM authenticated",
+         "GRANT INSERT ON bos_rencana_pembelanjaan TO authenticated", kDenied, kBuku, "-",
+         "Atlas|1|Rim|75000;Buku Cetak|3|Rim|40000", ""},
+        {"replace_rows", replaceGroup, lockPlan, "DROP TRIGGER lock_plan ON bos_rencana_pembelanjaan",
+         "Gagal: rencana dikunci", kAlat, "Kertas A4|1|Buah|50000;Spidol|2|Buah|20000",
+         "Kertas A4|1|Buah|50000;Penghapus|4|Rim|3000;Spidol|2|Buah|25000", "Rencana berhasil diperbarui"},
+    };
+    const auto stored = [&](const QString& kategori) {
+        return sql(QStringLiteral("SELECT coalesce(string_agg(nama_item || '|' || jumlah::float8 || '|' || satuan || "
+                                  "'|' || harga_satuan::bigint, ';' ORDER BY nama_item), '-') FROM "
+                                  "bos_rencana_pembelanjaan WHERE kategori_id = '%1'")
+                       .arg(kategori));
+    };
+    const auto planShown = [&] {
+        QStringList names;
+        for (const BosRencanaModel& l : screen->rencana())
+            names << l.namaItem;
+        names.sort();
+        return names.join(';');
+    };
+    for (const auto& f : forms) {
+        SCOPED_TRACE(f.form);
+        exec(QString::fromLatin1(f.refuse));
+        ASSERT_NO_FATAL_FAILURE(f.fill());
+        const QPointer<QDialog> form = dialog();
+        ASSERT_NE(form, nullptr);
+        const QStringList typed = formValues(form);
+        click(inDialog<QAbstractButton>("confirmButton"));
+        EXPECT_EQ(newNotice(), QString::fromUtf8(f.refusal));
+        ASSERT_TRUE(form && dialog() == form);
+        EXPECT_EQ(formValues(form), typed);
+        EXPECT_TRUE(inDialog<QAbstractButton>("confirmButton")->isEnabled());
+        EXPECT_EQ(stored(f.kategori), f.before);
+        ts::saveGrab(&window, QStringLiteral("bos_refused_%1_%2").arg(QString::fromLatin1(f.form), size));
+
+        exec(QString::fromLatin1(f.allow));
+        click(inDialog<QAbstractButton>("confirmButton"));
+        if (*f.done)
+            EXPECT_TRUE(newNoticeShows(QString::fromUtf8(f.done))) << notice().toStdString();
+        EXPECT_TRUE(dialogClosed());
+        EXPECT_EQ(stored(f.kategori), f.after);
+        const QString names = sql(QStringLiteral("SELECT string_agg(nama_item, ';' ORDER BY nama_item) FROM "
+                                                 "bos_rencana_pembelanjaan WHERE anggaran_id = '%1'")
+                                      .arg(own));
+        EXPECT_TRUE(ts::waitUntil([&] { return !screen->isBusy() && planShown() == names; }, 8000))
+            << planShown().toStdString();
+    }
+}
+
+TEST_F(BosScreensTest, PlanFormsKeepWhatWasTypedOverARefusalAndCloseOnceStored) { planFormsKeepWhatWasTyped("400"); }
 
 TEST_F(BosScreensTest, AnEmptyPlanIsFilledFromAnotherBudgetOfItsLevel)
 {
@@ -647,6 +808,8 @@ protected:
     }
 };
 
+TEST_F(BosLaptopTest, PlanFormsKeepWhatWasTypedOverARefusalAndCloseOnceStored) { planFormsKeepWhatWasTyped("1366"); }
+
 TEST_F(BosLaptopTest, TheTemplatePickerFitsTheWindowAndATickKeepsTheListInPlace)
 {
     const QString t = sql("INSERT INTO bos_template (name) VALUES ('Semester') RETURNING id");
@@ -756,10 +919,7 @@ TEST_F(BosLaptopTest, TheWheelChangesAUnitListOnlyOnceItHasFocus)
     };
 
     // A plan line's own edit.
-    QWidget* spidol = nullptr;
-    for (QWidget* row : screen->findChildren<QWidget*>("lineRow"))
-        if (row->findChild<QLabel*>("lineTitle")->text() == "Spidol")
-            spidol = row;
+    QWidget* spidol = lineRowOf(screen, "Spidol");
     ASSERT_NE(spidol, nullptr);
     click(spidol->findChild<QWidget*>("editLineButton"));
     ASSERT_NE(ts::waitForDialog(&window), nullptr);

@@ -1,8 +1,9 @@
 // The scholarship screen offscreen as the treasurer on the small fee school: the class filter from
-// the loaded students, the search, the economic status written to the student's row, and the
-// scholarship checks as a table (a fixed amount at the fee and above it, 100 and 101 percent, a
-// class whose own fee is 0, nothing typed), a percentage typed with a decimal comma ("2,5"), and a
-// refused save that keeps the form open with what was typed.
+// the loaded students, the search, the economic status written to the student's row (a refused
+// write keeps its dialog open over the choice and the note), and the scholarship checks as a table
+// (a fixed amount at the fee and above it, 100 and 101 percent, a class whose own fee is 0, nothing
+// typed), a percentage typed with a decimal comma ("2,5"), and a refused save that keeps the form
+// open with what was typed.
 #include "config/routes.h"
 #include "screens/bendahara/scholarship_screen.h"
 
@@ -198,16 +199,38 @@ TEST_F(ScholarshipScreenTest, ChecksEachDiscountAgainstTheFeeAndKeepsTheNewestAc
               "12.50 Yayasan");
     waitIdle();
 
-    // The economic status, written to the student's row and shown at once.
+    // The economic status is written with its dialog open: Escape and a press beside the dialog
+    // while the write runs leave it open; refused (late), it keeps the choice and the note under
+    // the refusal; confirmed again, it closes, the student's row holds them and the card shows
+    // them at once.
+    const char* statusStored = "SELECT economic_status || '/' || coalesce(economic_note, '-') FROM students "
+                               "WHERE nis = '1004'";
+    localbase().db().exec("CREATE FUNCTION refuse_status() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN PERFORM "
+                          "pg_sleep(0.3); RAISE EXCEPTION 'status dikunci'; END $$; CREATE TRIGGER refuse_status "
+                          "BEFORE UPDATE ON students FOR EACH STATEMENT EXECUTE FUNCTION refuse_status();");
     openFromCard("Dodi Pratama", "economicButton");
     ASSERT_NE(ts::waitForDialog(&window), nullptr);
-    ts::chooseEntryAt(inDialog<toolkit::DropDown>("statusPicker"), 1);
-    QTest::keyClicks(inDialog<toolkit::TextField>("noteField")->lineEdit(), " Yatim ");
+    ASSERT_NO_FATAL_FAILURE(ts::chooseEntry(inDialog<toolkit::DropDown>("statusPicker"), "Kurang Mampu"));
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(inDialog<toolkit::TextField>("noteField"), " Yatim "));
     click(inDialog<QAbstractButton>("confirmButton"));
-    EXPECT_TRUE(noticeShows("Status ekonomi tersimpan"));
-    EXPECT_EQ(
-        localbase().db().scalar("SELECT economic_status || '/' || economic_note FROM students WHERE nis = '1004'"),
-        "kurang_mampu/Yatim");
+    EXPECT_FALSE(inDialog<QAbstractButton>("cancelButton")->isEnabled()); // the write runs
+    ASSERT_NO_FATAL_FAILURE(ts::pressKey(dialog(), Qt::Key_Escape));
+    ASSERT_NE(dialog(), nullptr);
+    QTest::mouseClick(dialog()->parentWidget(), Qt::LeftButton, Qt::NoModifier, QPoint(4, 4));
+    EXPECT_EQ(newNotice(), "Gagal: Exception: Gagal mengubah data: status dikunci");
+    ASSERT_NE(dialog(), nullptr);
+    EXPECT_EQ(dialog()->objectName(), "economicDialog");
+    EXPECT_EQ(inDialog<toolkit::DropDown>("statusPicker")->currentText(), "Kurang Mampu");
+    EXPECT_EQ(inDialog<toolkit::TextField>("noteField")->lineEdit()->text(), " Yatim ");
+    EXPECT_TRUE(inDialog<QAbstractButton>("confirmButton")->isEnabled());
+    EXPECT_EQ(localbase().db().scalar(statusStored), "mampu/-");
+    EXPECT_FALSE(student("Dodi Pratama").isKurangMampu());
+    ts::saveGrab(&window, "economic_status_refused");
+    localbase().db().exec("DROP TRIGGER refuse_status ON students");
+    click(inDialog<QAbstractButton>("confirmButton"));
+    EXPECT_TRUE(newNoticeShows("Status ekonomi tersimpan"));
+    EXPECT_TRUE(dialogClosed());
+    EXPECT_EQ(localbase().db().scalar(statusStored), "kurang_mampu/Yatim");
     EXPECT_TRUE(student("Dodi Pratama").isKurangMampu());
     waitIdle();
     // Each card's status and discount as chips in their colours, its two buttons tinted.

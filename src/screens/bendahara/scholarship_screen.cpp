@@ -14,6 +14,7 @@
 #include "services/admin_service.h"
 #include "services/bendahara_service.h"
 #include "widgets/card_list.h"
+#include "widgets/form_submit.h"
 #include "widgets/load_cycle.h"
 #include "widgets/record_card.h"
 #include "widgets/screen_frame.h"
@@ -26,7 +27,6 @@
 #include "toolkit/material_colors.h"
 #include "toolkit/providers.h"
 #include "toolkit/widgets/button.h"
-#include "toolkit/widgets/confirm_dialog.h"
 #include "toolkit/widgets/drop_down.h"
 #include "toolkit/widgets/icon_button.h"
 #include "toolkit/widgets/text_field.h"
@@ -40,7 +40,9 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 #include <cmath>
+#include <memory>
 #include <tuple>
+#include <utility>
 
 namespace {
 
@@ -58,10 +60,25 @@ double scholarshipValue(const QString& type, const QString& text)
     return type == QStringLiteral("persen") ? parseDecimalText(text).value_or(0) : parseFormattedNumber(text);
 }
 
+// The screen's dialogs. One that writes while open ignores Escape and a press beside it while the
+// write runs, which must finish to show how it went.
+class ScholarshipFormDialog : public QDialog {
+public:
+    void holdWhileRunning(const FormSubmit* submit) { m_submit = submit; }
+    void reject() override
+    {
+        if (!m_submit || !m_submit->running())
+            QDialog::reject();
+    }
+
+private:
+    const FormSubmit* m_submit = nullptr; // a child of the dialog
+};
+
 // A dialog frame: the title, the fields, then the answers (each a button named and labelled).
-QDialog* scholarshipDialog(const QString& title, QVBoxLayout*& fields)
+ScholarshipFormDialog* scholarshipDialog(const QString& title, QVBoxLayout*& fields)
 {
-    auto* dialog = new QDialog;
+    auto* dialog = new ScholarshipFormDialog;
     dialog->setMinimumWidth(320);
     auto* column = new QVBoxLayout(dialog);
     column->setContentsMargins(24, 20, 24, 16);
@@ -190,7 +207,7 @@ QCoro::Task<> BendaharaScholarshipScreen::_editEconomic(StudentModel student)
 {
     QPointer<BendaharaScholarshipScreen> self(this);
     QVBoxLayout* fields = nullptr;
-    QDialog* dialog = scholarshipDialog(QStringLiteral("Status Ekonomi: ") + student.fullName, fields);
+    ScholarshipFormDialog* dialog = scholarshipDialog(QStringLiteral("Status Ekonomi: ") + student.fullName, fields);
     dialog->setObjectName(QStringLiteral("economicDialog"));
     auto* status = new toolkit::DropDown(QStringLiteral("Status"));
     status->setObjectName(QStringLiteral("statusPicker"));
@@ -202,25 +219,30 @@ QCoro::Task<> BendaharaScholarshipScreen::_editEconomic(StudentModel student)
     note->setObjectName(QStringLiteral("noteField"));
     note->setText(student.economicNote.value_or(QString()));
     fields->addWidget(note);
-    toolkit::addDialogAnswers(static_cast<QVBoxLayout*>(dialog->layout()), dialog, QStringLiteral("Batal"),
-                              QStringLiteral("Simpan"));
+    auto* answers = new QHBoxLayout;
+    answers->addStretch(1);
+    auto* cancel = scholarshipAnswer(answers, toolkit::Button::Kind::Text, "Batal", "cancelButton");
+    QObject::connect(cancel, &QAbstractButton::clicked, dialog, &QDialog::reject);
+    auto* save = scholarshipAnswer(answers, toolkit::Button::Kind::Filled, "Simpan", "confirmButton");
+    static_cast<QVBoxLayout*>(dialog->layout())->addLayout(answers);
+    // The status is written with the dialog open: one write at a time, and a refusal is the
+    // notice "Gagal: " over the choice and the note still there. `written` keeps what the last
+    // write sent, for the list once it is stored (the fields stay editable meanwhile).
+    auto written = std::make_shared<std::pair<QString, QString>>();
+    auto* submit = new FormSubmit(dialog, save, {cancel});
+    submit->setFailureNotice(this);
+    dialog->holdWhileRunning(submit);
+    submit->setWrite([admin = *m_admin, id = student.id, status, note, written]() mutable {
+        *written = {status->currentData().toString(), note->text().trimmed()};
+        return admin.updateStudent(id, {{QStringLiteral("economic_status"), written->first},
+                                        {QStringLiteral("economic_note"), written->second}});
+    });
+    QObject::connect(save, &QAbstractButton::clicked, submit, &FormSubmit::run);
     const int answer = co_await toolkit::showDialog(this, dialog);
     if (!self || answer != QDialog::Accepted)
         co_return;
-    const QString chosen = status->currentData().toString();
-    const QString text = note->text().trimmed();
-    try {
-        AdminService admin = *m_admin;
-        co_await admin.updateStudent(
-            student.id, {{QStringLiteral("economic_status"), chosen}, {QStringLiteral("economic_note"), text}});
-        if (!self)
-            co_return;
-        updateLocalStudent(student.id, chosen, text);
-        SnackBarHelper::success(this, QStringLiteral("Status ekonomi tersimpan"));
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
-    }
+    updateLocalStudent(student.id, written->first, written->second);
+    SnackBarHelper::success(this, QStringLiteral("Status ekonomi tersimpan"));
 }
 
 QCoro::Task<> BendaharaScholarshipScreen::_editScholarship(StudentModel student)

@@ -2,7 +2,8 @@
 // The plan dialogs of the headmaster's budget screen: the category choice ("Pilih Kategori") and
 // the row dialog that enters several plan lines of one category at once, new ("Tambah Barang - …")
 // or replacing a category's lines ("Edit Barang - …"), with name suggestions, last prices and the
-// running total. Plain dialogs: they give values and write nothing.
+// running total. They give values and write nothing themselves; the screen shows the row dialog
+// with its write, which runs on "Simpan Semua" while the rows stay open.
 #include "models/bos_models.h"
 #include "services/bos_service.h"
 #include "services/bos_template_service.h"
@@ -94,8 +95,8 @@ struct BosRowsDialogSetup {
 };
 
 // "Tambah Barang - code - name" / "Edit Barang - code - name": rows of name, quantity, unit and
-// price; "Simpan Semua" closes with the valid rows, or keeps the dialog open with "Minimal 1 item
-// dengan jumlah dan harga valid".
+// price; "Simpan Semua" goes on with the valid rows (the write the dialog is shown with, which closes
+// it once stored), or keeps the dialog open with "Minimal 1 item dengan jumlah dan harga valid".
 class BosRencanaRowsDialog : public FormDialog {
     Q_OBJECT
 public:

@@ -482,7 +482,9 @@ QCoro::Task<> KepalaMadrasahBosScreen::planWrite(QString anggaranId, std::functi
 {
     QPointer<KepalaMadrasahBosScreen> self(this);
     co_await busyChange([&]() -> QCoro::Task<> {
-        co_await write();
+        // No write of its own: a form that has written already.
+        if (write)
+            co_await write();
         if (self)
             co_await _loadRencana(anggaranId);
         if (self && names)
@@ -496,10 +498,14 @@ QCoro::Task<> KepalaMadrasahBosScreen::planWrite(QString anggaranId, std::functi
 
 QCoro::Task<> KepalaMadrasahBosScreen::_editRencana(BosRencanaModel line)
 {
+    if (!m_selected)
+        co_return;
     QPointer<KepalaMadrasahBosScreen> self(this);
+    const QString anggaranId = m_selected->id;
     auto* dialog =
         new FormDialog(QStringLiteral("Edit Item"), QStringLiteral("Simpan"), QStringLiteral("editItemDialog"));
-    dialog->setMinimumWidth(440);
+    // 400 for the fields, or what a phone's window leaves beside the dialog's margins of 40.
+    dialog->setMinimumWidth(std::min(440, width() - 80));
     auto* name = dialog->addField(new toolkit::TextField(QStringLiteral("Nama Barang")), QStringLiteral("nameField"));
     name->setText(line.namaItem);
     auto* pair = new QWidget;
@@ -532,18 +538,16 @@ QCoro::Task<> KepalaMadrasahBosScreen::_editRencana(BosRencanaModel line)
         SnackBarHelper::error(dialog, QStringLiteral("Lengkapi data dengan benar"));
         return false;
     });
-    const int result = co_await toolkit::showDialog(this, dialog);
-    if (!self || result != QDialog::Accepted || !m_selected)
-        co_return;
-    const QString anggaranId = m_selected->id;
-    const QJsonObject changes{{QStringLiteral("nama_item"), name->text().trimmed()},
-                              {QStringLiteral("jumlah"), bosJumlahValue(jumlah->text())},
-                              {QStringLiteral("satuan"), satuan->currentData().toString()},
-                              {QStringLiteral("harga_satuan"), bosHargaValue(harga->text())}};
-    BosService service = m_service;
-    co_await planWrite(
-        anggaranId, [&] { return service.updateRencana(line.id, changes); }, true,
-        QStringLiteral("Item berhasil diperbarui"));
+    // The form writes before it closes, so a refused edit keeps what was typed.
+    const bool written = co_await showWritingDialog(
+        this, dialog, [service = m_service, id = line.id, name, jumlah, satuan, harga]() mutable {
+            return service.updateRencana(id, {{QStringLiteral("nama_item"), name->text().trimmed()},
+                                              {QStringLiteral("jumlah"), bosJumlahValue(jumlah->text())},
+                                              {QStringLiteral("satuan"), satuan->currentData().toString()},
+                                              {QStringLiteral("harga_satuan"), bosHargaValue(harga->text())}});
+        });
+    if (self && written)
+        co_await planWrite(anggaranId, {}, true, QStringLiteral("Item berhasil diperbarui"));
 }
 
 QCoro::Task<> KepalaMadrasahBosScreen::_deleteRencana(BosRencanaModel line)
@@ -604,29 +608,30 @@ QCoro::Task<> KepalaMadrasahBosScreen::_addRencana()
     if (!self || chosen != QDialog::Accepted || !choice->chosen() || !m_selected)
         co_return;
     const BosKategoriModel kategori = *choice->chosen();
+    const QString anggaranId = m_selected->id;
     auto* rows = new BosRencanaRowsDialog(
         {.kategori = kategori, .names = m_itemNames, .prices = m_itemPrices, .units = m_satuan});
-    const int entered = co_await toolkit::showDialog(this, rows);
-    if (!self || entered != QDialog::Accepted || !m_selected)
+    // The rows are written before the dialog closes, so a refused insert keeps every row typed.
+    const bool written = co_await showWritingDialog(
+        this, rows, [service = m_service, anggaranId, kategoriId = kategori.id, rows]() mutable {
+            QList<BosRencanaModel> lines;
+            for (const BosRencanaRow& entry : rows->entries()) {
+                BosRencanaModel line;
+                line.anggaranId = anggaranId;
+                line.namaItem = entry.namaItem;
+                line.jumlah = entry.jumlah;
+                line.satuan = entry.satuan;
+                line.hargaSatuan = entry.hargaSatuan;
+                line.kategoriId = kategoriId;
+                lines << line;
+            }
+            // One insert: every entered line is stored, or none.
+            return service.createRencanaBatch(lines);
+        });
+    if (!self || !written)
         co_return;
-    const QString anggaranId = m_selected->id;
-    QList<BosRencanaModel> lines;
-    for (const BosRencanaRow& entry : rows->entries()) {
-        BosRencanaModel line;
-        line.anggaranId = anggaranId;
-        line.namaItem = entry.namaItem;
-        line.jumlah = entry.jumlah;
-        line.satuan = entry.satuan;
-        line.hargaSatuan = entry.hargaSatuan;
-        line.kategoriId = kategori.id;
-        lines << line;
-    }
-    BosService service = m_service;
     co_await busyChange([&]() -> QCoro::Task<> {
-        // One insert: every entered line is stored, or none.
-        co_await service.createRencanaBatch(lines);
-        if (self)
-            co_await refreshNames();
+        co_await refreshNames();
         if (self)
             co_await _loadRencana(anggaranId);
         if (self)
@@ -651,20 +656,18 @@ QCoro::Task<> KepalaMadrasahBosScreen::_editByKategori(QString kategoriId, QList
                                            .units = m_satuan,
                                            .lines = lines,
                                            .editing = true});
-    const int entered = co_await toolkit::showDialog(this, rows);
-    if (!self || entered != QDialog::Accepted || !m_selected)
-        co_return;
     const QString anggaranId = m_selected->id;
     QStringList oldIds;
     for (const BosRencanaModel& line : lines)
         oldIds << line.id;
-    const QList<BosRencanaRow> entries = rows->entries();
-    BosService service = m_service;
-    // The old lines go and the new come in one transaction, so a failure leaves the group whole.
-    co_await planWrite(
-        anggaranId,
-        [&]() -> QCoro::Task<> { co_await service.replaceRencanaGroup(anggaranId, kategoriId, oldIds, entries); }, true,
-        QStringLiteral("Rencana berhasil diperbarui"));
+    // The old lines go and the new come in one transaction, so a failure leaves the group whole;
+    // the rows are written before the dialog closes, so a refusal keeps every row typed.
+    const bool written = co_await showWritingDialog(
+        this, rows, [service = m_service, anggaranId, kategoriId, oldIds, rows]() mutable -> QCoro::Task<> {
+            co_await service.replaceRencanaGroup(anggaranId, kategoriId, oldIds, rows->entries());
+        });
+    if (self && written)
+        co_await planWrite(anggaranId, {}, true, QStringLiteral("Rencana berhasil diperbarui"));
 }
 
 // ---- Documents -------------------------------------------------------------------------------------------
