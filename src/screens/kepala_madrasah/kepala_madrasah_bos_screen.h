@@ -79,8 +79,9 @@ private:
     QCoro::Task<> refreshSelected(QString anggaranId);
     // Item names and latest prices anew.
     QCoro::Task<> refreshNames();
-    // A write to the plan of `anggaranId`, then its lines anew, the item names when `names`, the
-    // budget's planned total anew and the notice `done` (none when empty).
+    // A write to the plan of `anggaranId` (none when a form already wrote it while open), then its
+    // lines anew, the item names when `names`, the budget's planned total anew and the notice
+    // `done` (none when empty).
     QCoro::Task<> planWrite(QString anggaranId, std::function<QCoro::Task<>()> write, bool names, QString done);
     // A budget write, then the lists anew and the notice `done` (none when empty).
     QCoro::Task<> writeAndReload(std::function<QCoro::Task<>()> write, QString done);
