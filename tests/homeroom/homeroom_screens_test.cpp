@@ -1,8 +1,8 @@
 // The homeroom teacher's screens on the demo school, signed in through the form: the dashboard's
 // figures against the seeded class, a failing read with its notice and retry while the other
 // figures show, the attendance recap over a month and a chosen range with its PDF, the permission
-// recap with its per-student statistics, and the permission report's PDF; the recap's warning
-// ladder on its own.
+// recap with its per-student statistics, and the permission report's PDF; a failed first load of
+// both recaps with its reason and retry; the recap's warning ladder on its own.
 #include "config/routes.h"
 #include "models/bk_layanan_model.h"
 #include "models/permission_request_model.h"
@@ -455,6 +455,13 @@ TEST_F(HomeroomAppTest, AFailedFirstLoadOfTheRecapsShowsItsReasonAndTheRetryDraw
          "periodCard",
          {QStringLiteral("emptyRecap"), QStringLiteral("noClassText")},
          true},
+        {&AppRoutes::waliKelasPermissionReport,
+         "classes",
+         "Gagal memuat: ",
+         false,
+         "permissionReportContent",
+         {QStringLiteral("noClassText"), QStringLiteral("classTotals")},
+         false},
     };
     for (const Case& c : cases) {
         sql(QStringLiteral("REVOKE SELECT ON public.%1 FROM authenticated").arg(c.table));
