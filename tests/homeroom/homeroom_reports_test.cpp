@@ -4,7 +4,8 @@
 // progress report's term, its moving year list and its PDF for one student and for the class;
 // the class report menu with each report saved through its own dialog, a second save replacing
 // the first, and the cancel; the class views of problem students and counselling programmes with
-// and without a class; the fee archive's due months and the class's grid on a fixed clock.
+// and without a class; a failed first load of the progress report and the monthly message with its
+// reason and retry; the fee archive's due months and the class's grid on a fixed clock.
 #include "config/routes.h"
 #include "models/monthly_wa_line.h"
 #include "platform/clock.h"
@@ -456,6 +457,12 @@ TEST_F(ClassReportsTest, AFailedFirstLoadOfAHomeroomReportShowsItsReasonAndTheRe
          "generateButton",
          {QStringLiteral("noClassText")},
          false},
+        {&AppRoutes::waliKelasMonthlyWaReport,
+         "students",
+         "Gagal memuat data: ",
+         "lineList",
+         {QStringLiteral("noClassText"), QStringLiteral("noLinesText")},
+         true},
     };
     for (const Case& c : cases) {
         localbase().db().exec(QStringLiteral("REVOKE SELECT ON public.%1 FROM authenticated").arg(c.table));
