@@ -4,7 +4,8 @@
 // progress report's term, its moving year list and its PDF for one student and for the class;
 // the class report menu with each report saved through its own dialog, a second save replacing
 // the first, and the cancel; the class views of problem students and counselling programmes with
-// and without a class; the fee archive's due months and the class's grid on a fixed clock.
+// and without a class; a failed first load of the progress report and the monthly message with its
+// reason and retry; the fee archive's due months and the class's grid on a fixed clock.
 #include "config/routes.h"
 #include "models/monthly_wa_line.h"
 #include "platform/clock.h"
@@ -433,6 +434,73 @@ TEST_F(ClassReportsTest, AFirstLoadOfAViewThatFailsOffersARetry)
             },
             15000))
             << c.table;
+        navigator->pop();
+        ts::runPosted();
+    }
+}
+
+TEST_F(ClassReportsTest, AFailedFirstLoadOfAHomeroomReportShowsItsReasonAndTheRetryDrawsTheForm)
+{
+    signIn(QStringLiteral("walikelas@demo.wiramani.id"));
+    struct Case {
+        const QString* route;
+        const char* table;   // refused to the signed-in teacher for the first load
+        const char* failure; // the failure's notice and error text begin so
+        const char* page;    // drawn once the retry has loaded
+        QStringList never;   // what a failed load is never read as
+        bool reloadsOnF5;    // whether F5 reloads the page drawn (its refused reload: a notice over it)
+    };
+    const Case cases[] = {
+        {&AppRoutes::waliKelasProgressReport,
+         "classes",
+         "Gagal memuat: ",
+         "generateButton",
+         {QStringLiteral("noClassText")},
+         false},
+        {&AppRoutes::waliKelasMonthlyWaReport,
+         "students",
+         "Gagal memuat data: ",
+         "lineList",
+         {QStringLiteral("noClassText"), QStringLiteral("noLinesText")},
+         true},
+    };
+    for (const Case& c : cases) {
+        localbase().db().exec(QStringLiteral("REVOKE SELECT ON public.%1 FROM authenticated").arg(c.table));
+        navigator->pushNamed(*c.route);
+        QWidget* screen = navigator->currentPage();
+        ASSERT_NE(screen, nullptr);
+        const QString failure = ts::waitForLoadError(screen);
+        EXPECT_TRUE(failure.startsWith(QString::fromLatin1(c.failure))) << c.table << ": " << failure.toStdString();
+        EXPECT_TRUE(noticeShows(failure)) << notice().toStdString();
+        for (const QString& name : c.never) {
+            auto* shown = screen->findChild<QWidget*>(name);
+            EXPECT_TRUE(!shown || !shown->isVisible()) << c.table << ": " << name.toStdString();
+        }
+        QWidget* retry = ts::shownRetryAtBothSizes(
+            &window, screen, QStringLiteral("homeroom_report_failed_") + QString::fromLatin1(c.table));
+        ASSERT_NE(retry, nullptr) << c.table;
+
+        localbase().db().exec(QStringLiteral("GRANT SELECT ON public.%1 TO authenticated").arg(c.table));
+        click(retry);
+        EXPECT_TRUE(ts::waitUntil(
+            [&] {
+                QWidget* drawn = screen->findChild<QWidget*>(QString::fromLatin1(c.page));
+                return drawn && drawn->isVisible() && !ts::shownRetryButton(screen);
+            },
+            20000))
+            << c.table;
+        ts::saveGrab(screen, QStringLiteral("homeroom_report_retried_") + QString::fromLatin1(c.table));
+        if (c.reloadsOnF5) {
+            // Refused again, a reload is a notice over the page it keeps.
+            localbase().db().exec(QStringLiteral("REVOKE SELECT ON public.%1 FROM authenticated").arg(c.table));
+            const int before = ts::loadsBegun(screen);
+            ts::pressKey(screen, Qt::Key_F5);
+            ASSERT_TRUE(ts::waitForLoadAfter(screen, before)) << c.table;
+            EXPECT_TRUE(newNoticeShows(failure)) << notice().toStdString();
+            EXPECT_TRUE(screen->findChild<QWidget*>(QString::fromLatin1(c.page))->isVisible()) << c.table;
+            EXPECT_EQ(ts::shownRetryButton(screen), nullptr) << c.table;
+            localbase().db().exec(QStringLiteral("GRANT SELECT ON public.%1 TO authenticated").arg(c.table));
+        }
         navigator->pop();
         ts::runPosted();
     }

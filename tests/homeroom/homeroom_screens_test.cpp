@@ -1,8 +1,8 @@
 // The homeroom teacher's screens on the demo school, signed in through the form: the dashboard's
 // figures against the seeded class, a failing read with its notice and retry while the other
 // figures show, the attendance recap over a month and a chosen range with its PDF, the permission
-// recap with its per-student statistics, and the permission report's PDF; the recap's warning
-// ladder on its own.
+// recap with its per-student statistics, and the permission report's PDF; a failed first load of
+// both recaps with its reason and retry; the recap's warning ladder on its own.
 #include "config/routes.h"
 #include "models/bk_layanan_model.h"
 #include "models/permission_request_model.h"
@@ -433,6 +433,75 @@ TEST_F(HomeroomAppTest, ThePermissionRecapAndThePermissionReport)
     EXPECT_TRUE(text.contains(QStringLiteral("%1j %2m").arg(late / 60).arg(late % 60)));
     EXPECT_TRUE(text.contains("Orang Tua - Ibu - Ibu Nur")) << "the companion's three parts";
     EXPECT_TRUE(text.contains("Menunggu")) << "the waiting trip, its state on two lines";
+}
+
+TEST_F(HomeroomAppTest, AFailedFirstLoadOfTheRecapsShowsItsReasonAndTheRetryDrawsThePage)
+{
+    signInThroughTheForm();
+    struct Case {
+        const QString* route;
+        const char* table;   // refused to the signed-in teacher for the first load
+        const char* failure; // how the error view's text begins
+        bool notice;         // whether the failure is a notice as well
+        const char* page;    // drawn once the retry has loaded
+        QStringList never;   // what a failed load is never read as
+        bool reloadsOnF5;    // whether F5 reloads the page drawn (its refused reload: a notice over it)
+    };
+    const Case cases[] = {
+        {&AppRoutes::waliKelasAttendanceReport,
+         "students",
+         "Gagal memuat data: ",
+         true,
+         "periodCard",
+         {QStringLiteral("emptyRecap"), QStringLiteral("noClassText")},
+         true},
+        {&AppRoutes::waliKelasPermissionReport,
+         "classes",
+         "Gagal memuat: ",
+         false,
+         "permissionReportContent",
+         {QStringLiteral("noClassText"), QStringLiteral("classTotals")},
+         false},
+    };
+    for (const Case& c : cases) {
+        sql(QStringLiteral("REVOKE SELECT ON public.%1 FROM authenticated").arg(c.table));
+        QWidget* screen = open(*c.route);
+        const QString failure = ts::waitForLoadError(screen);
+        EXPECT_TRUE(failure.startsWith(QString::fromLatin1(c.failure))) << c.table << ": " << failure.toStdString();
+        if (c.notice)
+            EXPECT_TRUE(noticeShows(failure)) << notice().toStdString();
+        for (const QString& name : c.never) {
+            auto* shown = screen->findChild<QWidget*>(name);
+            EXPECT_TRUE(!shown || !shown->isVisible()) << c.table << ": " << name.toStdString();
+        }
+        QWidget* retry = ts::shownRetryAtBothSizes(
+            app.get(), screen, QStringLiteral("homeroom_recap_failed_") + QString::fromLatin1(c.table));
+        ASSERT_NE(retry, nullptr) << c.table;
+
+        sql(QStringLiteral("GRANT SELECT ON public.%1 TO authenticated").arg(c.table));
+        click(retry);
+        EXPECT_TRUE(ts::waitUntil(
+            [&] {
+                QWidget* drawn = screen->findChild<QWidget*>(QString::fromLatin1(c.page));
+                return drawn && drawn->isVisible() && !ts::shownRetryButton(screen);
+            },
+            15000))
+            << c.table;
+        ts::saveGrab(app.get(), QStringLiteral("homeroom_recap_retried_") + QString::fromLatin1(c.table));
+        if (c.reloadsOnF5) {
+            // Refused again, a reload is a notice over the page it keeps.
+            sql(QStringLiteral("REVOKE SELECT ON public.%1 FROM authenticated").arg(c.table));
+            const int before = ts::loadsBegun(screen);
+            ts::pressKey(screen, Qt::Key_F5);
+            ASSERT_TRUE(ts::waitForLoadAfter(screen, before)) << c.table;
+            EXPECT_TRUE(newNoticeShows(failure)) << notice().toStdString();
+            EXPECT_TRUE(screen->findChild<QWidget*>(QString::fromLatin1(c.page))->isVisible()) << c.table;
+            EXPECT_EQ(ts::shownRetryButton(screen), nullptr) << c.table;
+            sql(QStringLiteral("GRANT SELECT ON public.%1 TO authenticated").arg(c.table));
+        }
+        navigator()->pop();
+        ts::runPosted();
+    }
 }
 
 TEST_F(HomeroomAppTest, ANewHomeroomTeacherTakesTodaysAttendanceAndSeesItInTheRecap)

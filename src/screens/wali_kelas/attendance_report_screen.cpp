@@ -3,7 +3,6 @@
 #include "config/theme.h"
 #include "helpers/failure_text.h"
 #include "helpers/format_helpers.h"
-#include "helpers/log_categories.h"
 #include "helpers/snackbar_helper.h"
 #include "models/attendance_status.h"
 #include "models/student_model.h"
@@ -12,7 +11,8 @@
 #include "services/wali_kelas_service.h"
 #include "widgets/app_drawer.h"
 #include "widgets/elided_label.h"
-#include "widgets/loading_widget.h"
+#include "widgets/load_cycle.h"
+#include "widgets/page_states.h"
 #include "widgets/page_swap.h"
 #include "widgets/refreshable_scroll_area.h"
 #include "widgets/styled_label.h"
@@ -20,7 +20,6 @@
 #include "platform/clock.h"
 #include "platform/services.h"
 #include "toolkit/async.h"
-#include "toolkit/first_frame.h"
 #include "toolkit/material_colors.h"
 #include "toolkit/providers.h"
 #include "toolkit/widgets/app_bar.h"
@@ -33,7 +32,6 @@
 #include "toolkit/widgets/text_field.h"
 #include "toolkit/widgets/text_style.h"
 
-#include <QDebug>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHash>
@@ -50,6 +48,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <exception>
+#include <tuple>
 
 namespace {
 
@@ -200,18 +199,18 @@ AttendanceReportScreen::AttendanceReportScreen(QWidget* parent)
     m_rangeStart = now.addDays(-30);
     m_rangeEnd = now;
 
-    auto* body = new QWidget;
-    m_states = new QStackedLayout(body);
-    m_loadingView = new LoadingWidget;
-    m_states->addWidget(m_loadingView);
-    m_noClassView = new QLabel(QStringLiteral("Anda belum ditugaskan ke kelas"));
-    m_noClassView->setObjectName(QStringLiteral("noClassText"));
-    static_cast<QLabel*>(m_noClassView)->setAlignment(Qt::AlignCenter);
-    m_states->addWidget(m_noClassView);
+    auto* noClass = new QLabel(QStringLiteral("Anda belum ditugaskan ke kelas"));
+    noClass->setObjectName(QStringLiteral("noClassText"));
+    noClass->setAlignment(Qt::AlignCenter);
     m_content = buildContent();
-    m_states->addWidget(m_content);
-    setBody(body);
+    m_page = new PageStates(m_content, noClass);
+    setBody(m_page);
     setScrollTarget(m_list);
+    m_loads = new LoadCycle(
+        this, m_page, [this] { return _loadData(); }, [this] { render(); });
+    m_loads->setOnFailure(LoadCycle::OnFailure::Notice, QStringLiteral("Gagal memuat data: "));
+    m_loads->setRetryWhenNothingShown(true);
+    m_loads->setLoadingHidesCards(true);
 
     m_printButton =
         new toolkit::FloatingActionButton(toolkit::Icon("picture_as_pdf"), QStringLiteral("Cetak PDF"), true);
@@ -220,14 +219,12 @@ AttendanceReportScreen::AttendanceReportScreen(QWidget* parent)
     setFloatingActionButton(m_printButton);
 
     render();
-    QPointer<AttendanceReportScreen> self(this);
-    toolkit::afterFirstFrame(this, [self] {
-        if (self)
-            toolkit::fireAndForget(self->_loadClassId());
-    });
+    m_loads->loadAfterFirstFrame();
 }
 
 AttendanceReportScreen::~AttendanceReportScreen() = default;
+
+bool AttendanceReportScreen::isLoading() const { return m_loads->isPending(); }
 
 QDateTime AttendanceReportScreen::_effectiveStart() const
 {
@@ -333,10 +330,7 @@ QWidget* AttendanceReportScreen::buildContent()
     // The list, or the empty page.
     auto* listArea = new QWidget;
     auto* listStack = new QStackedLayout(listArea);
-    m_list = new RefreshableScrollArea([this] {
-        if (!m_dataLoading)
-            toolkit::fireAndForget(_loadData());
-    });
+    m_list = new RefreshableScrollArea([this] { m_loads->reload(); });
     m_list->setObjectName(QStringLiteral("recapList"));
     listStack->addWidget(m_list);
     m_empty = new QWidget;
@@ -373,13 +367,14 @@ bool AttendanceReportScreen::eventFilter(QObject* watched, QEvent* event)
 
 void AttendanceReportScreen::render()
 {
-    if (isLoading()) {
-        m_states->setCurrentWidget(m_loadingView);
+    // While a load runs, and before one has said who the class is or brought its figures, the
+    // page stays as the load cycle shows it (loading, or the failure with its retry).
+    if (m_loads->isLoading() || !m_classKnown || (m_classId && !m_hasFigures)) {
         m_printButton->hide();
         return;
     }
     if (!m_classId) {
-        m_states->setCurrentWidget(m_noClassView);
+        m_page->showEmpty();
         m_printButton->hide();
         return;
     }
@@ -419,7 +414,7 @@ void AttendanceReportScreen::render()
     static_cast<QStackedLayout*>(m_list->parentWidget()->layout())->setCurrentWidget(any ? m_list : m_empty);
     fillList();
     m_printButton->setVisible(any);
-    m_states->setCurrentWidget(m_content);
+    m_page->showContent();
 }
 
 void AttendanceReportScreen::fillList()
@@ -479,64 +474,54 @@ void AttendanceReportScreen::setMode(const QString& mode)
 {
     m_mode = mode;
     render();
-    toolkit::fireAndForget(_loadData());
+    m_loads->reload();
 }
 
-QCoro::Task<> AttendanceReportScreen::_loadClassId()
+namespace {
+
+// The class (looked up when `classId` is none), then the period's rows and the class's students.
+struct RecapRead {
+    std::optional<QString> classId; // none: the teacher homerooms no class (or nobody signed in)
+    QList<AttendanceModel> rows;
+    QList<StudentModel> students;
+};
+
+QCoro::Task<RecapRead> readRecap(WaliKelasService service, std::optional<QString> userId,
+                                 std::optional<QString> classId, QDate first, QDate last)
 {
-    QPointer<AttendanceReportScreen> self(this);
-    const std::optional<UserModel>& user = toolkit::read<AuthProvider>().user();
-    if (user) {
-        try {
-            std::optional<ClassModel> found = co_await m_service->getMyClass(user->id);
-            if (self) {
-                m_classId = found ? std::optional<QString>(found->id) : std::nullopt;
-                if (m_classId)
-                    co_await _loadData();
-            }
-        } catch (const std::exception& e) {
-            // No notice: the screen shows itself without a class.
-            qCDebug(lcAttendance) << "[AttendanceReport] kelas tidak ditemukan:" << e.what();
-        }
+    RecapRead read;
+    read.classId = std::move(classId);
+    if (!read.classId && userId) {
+        const std::optional<ClassModel> found = co_await service.getMyClass(*userId);
+        if (found)
+            read.classId = found->id;
     }
-    if (!self)
-        co_return;
-    m_classLoading = false;
-    render();
+    if (read.classId)
+        std::tie(read.rows, read.students) = co_await toolkit::whenAll(
+            service.getAttendanceRange(*read.classId, first, last), service.getStudentsByClass(*read.classId));
+    co_return read;
 }
+
+} // namespace
 
 QCoro::Task<> AttendanceReportScreen::_loadData()
 {
-    if (!m_classId)
+    const std::optional<UserModel> user = toolkit::read<AuthProvider>().user();
+    auto read = co_await m_loads->read(readRecap(*m_service, user ? std::optional<QString>(user->id) : std::nullopt,
+                                                 m_classId, _effectiveStart().date(), _effectiveEnd().date()));
+    if (!read)
         co_return;
-    QPointer<AttendanceReportScreen> self(this);
-    const int load = ++m_loadCounter;
-    m_dataLoading = true;
+    m_classKnown = true;
+    m_classId = read->classId;
+    if (m_classId) {
+        QHash<QString, QString> names;
+        for (const StudentModel& student : std::as_const(read->students))
+            names.insert(student.id, student.fullName);
+        m_summaries = summarize(read->rows, names);
+        m_rows = std::move(read->rows);
+        m_hasFigures = true;
+    }
     render();
-    try {
-        const QString classId = *m_classId;
-        auto [rows, students] = co_await toolkit::whenAll(
-            m_service->getAttendanceRange(classId, _effectiveStart().date(), _effectiveEnd().date()),
-            m_service->getStudentsByClass(classId));
-        if (!self)
-            co_return;
-        if (load == m_loadCounter) {
-            QHash<QString, QString> names;
-            for (const StudentModel& student : students)
-                names.insert(student.id, student.fullName);
-            m_summaries = summarize(rows, names);
-            m_rows = std::move(rows);
-        }
-    } catch (const std::exception& e) {
-        if (!self)
-            co_return;
-        if (load == m_loadCounter)
-            SnackBarHelper::error(this, QStringLiteral("Gagal memuat data: ") + failureText(e));
-    }
-    if (load == m_loadCounter) {
-        m_dataLoading = false;
-        render();
-    }
 }
 
 QCoro::Task<> AttendanceReportScreen::_pickMonth()
@@ -561,7 +546,7 @@ QCoro::Task<> AttendanceReportScreen::_pickMonth()
         co_return;
     m_selectedMonth = atMidnight(QDate(month->year(), month->month(), 1));
     render();
-    co_await _loadData();
+    m_loads->reload();
 }
 
 QCoro::Task<> AttendanceReportScreen::_pickDateRange()
@@ -585,7 +570,7 @@ QCoro::Task<> AttendanceReportScreen::_pickDateRange()
     m_rangeStart = atMidnight(*start);
     m_rangeEnd = atMidnight(*end);
     render();
-    co_await _loadData();
+    m_loads->reload();
 }
 
 QCoro::Task<> AttendanceReportScreen::_printPdf()

@@ -3,6 +3,12 @@
 // The class's stored attendance over a calendar month or a chosen date range, counted per
 // student (present, present incompletely, absent, sick, on permission) with the dates of
 // incomplete presence, and printed as the attendance recap PDF. It only reads.
+// One load at a time (`LoadCycle`): the class is looked up on the first load (and again while none
+// was found), then the period's rows and the class's students are read side by side; it loads after
+// the first frame, on the pull-down and F5, on the retry and after a mode, month or range choice
+// (one asked for meanwhile runs after it), and the chosen period stays across loads. A failed read
+// is the notice "Gagal memuat data: " over the figures shown; with none shown yet, its reason with
+// "Coba Lagi" (never the empty recap, never "Anda belum ditugaskan ke kelas").
 #include "models/attendance_model.h"
 
 #include "toolkit/widgets/scaffold.h"
@@ -16,10 +22,11 @@
 #include <memory>
 #include <optional>
 
+class LoadCycle;
+class PageStates;
 class PdfReportService;
 class QLabel;
 class QScrollArea;
-class QStackedLayout;
 class QVBoxLayout;
 class WaliKelasService;
 
@@ -51,7 +58,8 @@ public:
     ~AttendanceReportScreen() override;
 
     const std::optional<QString>& classId() const { return m_classId; }
-    bool isLoading() const { return m_classLoading || m_dataLoading; }
+    // Whether a load runs or none has ended yet.
+    bool isLoading() const;
     QString mode() const { return m_mode; }
     const QList<StudentAttendanceSummary>& summaries() const { return m_summaries; }
     const QList<AttendanceModel>& rows() const { return m_rows; }
@@ -65,6 +73,7 @@ public:
 
     // Switches between "month" and "range" and reloads.
     void setMode(const QString& mode);
+    // The load: the class when not known yet, then the period's figures.
     QCoro::Task<> _loadData();
     QCoro::Task<> _pickMonth();
     QCoro::Task<> _pickDateRange();
@@ -79,7 +88,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QCoro::Task<> _loadClassId();
     void render();
     QWidget* buildContent();
     void fillList();
@@ -87,9 +95,10 @@ private:
     std::unique_ptr<WaliKelasService> m_service;
     std::unique_ptr<PdfReportService> m_pdf;
     std::optional<QString> m_classId;
-    bool m_classLoading = true;
-    bool m_dataLoading = false;
-    int m_loadCounter = 0;
+    // Whether a load has answered who the class is (`m_classId` none then: no class), and whether
+    // figures of the class have arrived: until then a failed load has nothing to show.
+    bool m_classKnown = false;
+    bool m_hasFigures = false;
     QString m_mode = QStringLiteral("month");
     QDateTime m_selectedMonth;
     QDateTime m_rangeStart;
@@ -97,9 +106,8 @@ private:
     QList<AttendanceModel> m_rows;
     QList<StudentAttendanceSummary> m_summaries;
 
-    QStackedLayout* m_states = nullptr;
-    QWidget* m_loadingView = nullptr;
-    QWidget* m_noClassView = nullptr;
+    PageStates* m_page = nullptr;
+    LoadCycle* m_loads = nullptr;
     QWidget* m_content = nullptr;
     toolkit::Chip* m_monthSegment = nullptr;
     toolkit::Chip* m_rangeSegment = nullptr;

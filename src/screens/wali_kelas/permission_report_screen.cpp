@@ -1,19 +1,46 @@
 #include "screens/wali_kelas/permission_report_screen.h"
 
-#include "helpers/log_categories.h"
-#include "providers/auth_provider.h"
 #include "providers/permission_provider.h"
 #include "screens/shared/widgets/permission_cards.h"
+#include "screens/shared/widgets/permission_widgets.h"
 #include "services/wali_kelas_service.h"
 #include "supabase/realtime_channel.h" // the state object's channel pointer
+#include "widgets/load_cycle.h"
+#include "widgets/page_states.h"
 
-#include "toolkit/async.h"
-#include "toolkit/first_frame.h"
 #include "toolkit/providers.h"
 
-#include <QDebug>
 #include <QPointer>
 #include <QScrollArea>
+#include <stdexcept>
+
+namespace {
+
+// The teacher's class (none: no class), with the class's counts by state.
+struct ClassRecapRead {
+    std::optional<QString> classId;
+    QHash<QString, int> summary;
+};
+
+// Looks up the class, loads the shared state's permissions of it, then reads its counts. The
+// shared state keeps its own failure; here it fails the load, which then has nothing to list.
+QCoro::Task<ClassRecapRead> readClassRecap(WaliKelasService service, QPointer<PermissionProvider> permissions)
+{
+    ClassRecapRead read;
+    const permission_ui::ClassLookup found = co_await permission_ui::lookUpTeacherClass(service);
+    if (!found.failure.isEmpty())
+        throw std::runtime_error(found.failure.mid(QStringLiteral("Gagal memuat: ").size()).toStdString());
+    if (!found.klass || !permissions)
+        co_return read;
+    read.classId = found.klass->id;
+    co_await permissions->loadPermissions(found.klass->id);
+    if (permissions && permissions->error() && !permissions->isLoading())
+        throw std::runtime_error(permissions->error()->toStdString());
+    read.summary = co_await service.getPermissionSummary(found.klass->id);
+    co_return read;
+}
+
+} // namespace
 
 PermissionReportScreen::PermissionReportScreen(QWidget* parent)
     : PermissionRecapScreen({.objectName = QStringLiteral("permissionReportScreen"),
@@ -25,57 +52,31 @@ PermissionReportScreen::PermissionReportScreen(QWidget* parent)
     , m_service(std::make_unique<WaliKelasService>())
     , m_permissions(toolkit::watch<PermissionProvider>(this, [this] { render(); }))
 {
-    render();
-    QPointer<PermissionReportScreen> self(this);
-    toolkit::afterFirstFrame(this, [self] {
-        if (self)
-            toolkit::fireAndForget(self->_load());
-    });
+    pageStates()->showLoading();
+    m_loads = new LoadCycle(
+        this, pageStates(), [this] { return _load(); }, [this] { render(); });
+    m_loads->setErrorPrefix(QStringLiteral("Gagal memuat: "));
+    m_loads->loadAfterFirstFrame();
 }
 
 PermissionReportScreen::~PermissionReportScreen() = default;
 
+bool PermissionReportScreen::isLoading() const { return m_loads->isPending(); }
+
 QCoro::Task<> PermissionReportScreen::_load()
 {
-    QPointer<PermissionReportScreen> self(this);
-    const std::optional<UserModel>& user = toolkit::read<AuthProvider>().user();
-    if (!user) {
-        m_classLoading = false;
-        render();
+    auto read = co_await m_loads->read(readClassRecap(*m_service, QPointer<PermissionProvider>(&m_permissions)));
+    if (!read)
         co_return;
-    }
-    std::optional<ClassModel> found;
-    try {
-        found = co_await m_service->getMyClass(user->id);
-    } catch (const std::exception& e) {
-        qCDebug(lcAttendance) << "[PermissionReport] kelas tidak ditemukan:" << e.what();
-    }
-    if (!self)
-        co_return;
-    m_classLoading = false;
+    m_classId = read->classId;
+    m_summary = std::move(read->summary);
     render();
-    if (!found)
-        co_return;
-    m_classId = found->id;
-    co_await m_permissions.loadPermissions(found->id);
-    if (!self)
-        co_return;
-    try {
-        QHash<QString, int> summary = co_await m_service->getPermissionSummary(found->id);
-        if (!self)
-            co_return;
-        m_summary = std::move(summary);
-    } catch (const std::exception& e) {
-        // No notice: the class cards keep 0.
-        qCDebug(lcAttendance) << "[PermissionReport] ringkasan gagal:" << e.what();
-    }
-    if (self)
-        render();
+    pageStates()->showContent();
 }
 
 PermissionRecapScreen::Page PermissionReportScreen::page() const
 {
-    if (m_classLoading || (m_classId && m_permissions.isLoading()))
+    if (m_classId && m_permissions.isLoading())
         return Page::Loading;
     return m_classId ? Page::Recap : Page::Message;
 }

@@ -2,7 +2,10 @@
 // "/wali-kelas/permission-report": the homeroom teacher's leave permission recap ("Rekap Izin") on
 // the shared recap screen: the class's counts by state, and the permissions and students of the
 // shared permission state, which keeps itself current. Without a class it reads "Belum ditugaskan
-// ke kelas".
+// ke kelas". It loads after the first frame and on the retry (`LoadCycle`): the class, the shared
+// state's permissions of it and the class's counts, one read after the other. A failed load shows
+// its reason with "Coba Lagi", without a notice: never the text of a teacher without a class, nor
+// an empty recap.
 #include "screens/shared/permission_recap_screen.h"
 
 #include <QCoroTask>
@@ -11,6 +14,7 @@
 #include <memory>
 #include <optional>
 
+class LoadCycle;
 class PermissionProvider;
 class WaliKelasService;
 
@@ -20,6 +24,8 @@ public:
     explicit PermissionReportScreen(QWidget* parent = nullptr);
     ~PermissionReportScreen() override;
 
+    // Whether a load runs or none has ended yet.
+    bool isLoading() const;
     const std::optional<QString>& classId() const { return m_classId; }
     const QHash<QString, int>& classTotals() const { return m_summary; }
 
@@ -39,7 +45,7 @@ private:
 
     std::unique_ptr<WaliKelasService> m_service;
     PermissionProvider& m_permissions;
+    LoadCycle* m_loads = nullptr;
     std::optional<QString> m_classId;
-    bool m_classLoading = true;
     QHash<QString, int> m_summary;
 };

@@ -9,7 +9,8 @@
 #include "providers/auth_provider.h"
 #include "screens/shared/widgets/permission_widgets.h"
 #include "widgets/app_drawer.h"
-#include "widgets/loading_widget.h"
+#include "widgets/load_cycle.h"
+#include "widgets/page_states.h"
 #include "widgets/refreshable_scroll_area.h"
 #include "widgets/styled_label.h"
 
@@ -17,7 +18,6 @@
 #include "platform/services.h"
 #include "supabase/supabase_client.h"
 #include "toolkit/async.h"
-#include "toolkit/first_frame.h"
 #include "toolkit/material_colors.h"
 #include "toolkit/providers.h"
 #include "toolkit/widgets/app_bar.h"
@@ -36,6 +36,8 @@
 #include <QPointer>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <stdexcept>
+#include <tuple>
 
 namespace {
 
@@ -63,10 +65,6 @@ WaliKelasMonthlyWaReportScreen::WaliKelasMonthlyWaReportScreen(QWidget* parent)
     m_month = QDate(today.year(), today.month(), 1);
     for (const MonthlyWaSlot& slot : monthlyWaSlots())
         m_shownSlots.insert(QString::fromLatin1(slot.key));
-
-    m_pages = new QStackedWidget;
-    m_pages->addWidget(new LoadingWidget);
-    m_pages->addWidget(centred(QStringLiteral("Anda belum ditugaskan ke kelas"), QStringLiteral("noClassText")));
 
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
@@ -104,7 +102,7 @@ WaliKelasMonthlyWaReportScreen::WaliKelasMonthlyWaReportScreen(QWidget* parent)
     column->addWidget(card);
 
     m_listPages = new QStackedWidget;
-    auto* scroller = new RefreshableScrollArea([this] { toolkit::fireAndForget(_loadData()); });
+    auto* scroller = new RefreshableScrollArea([this] { m_loads->reload(); });
     scroller->setObjectName(QStringLiteral("lineList"));
     scroller->setWidgetResizable(true);
     scroller->setFrameShape(QFrame::NoFrame);
@@ -119,8 +117,14 @@ WaliKelasMonthlyWaReportScreen::WaliKelasMonthlyWaReportScreen(QWidget* parent)
     m_listPages->addWidget(scroller);
     m_listPages->addWidget(centred(QStringLiteral("Belum ada data siswa"), QStringLiteral("noLinesText")));
     column->addWidget(m_listPages, 1);
-    m_pages->addWidget(content);
-    setBody(m_pages);
+    m_page = new PageStates(content,
+                            centred(QStringLiteral("Anda belum ditugaskan ke kelas"), QStringLiteral("noClassText")));
+    setBody(m_page);
+    m_loads = new LoadCycle(
+        this, m_page, [this] { return _loadData(); }, [this] { render(); });
+    m_loads->setOnFailure(LoadCycle::OnFailure::Notice, QStringLiteral("Gagal memuat data: "));
+    m_loads->setRetryWhenNothingShown(true);
+    m_loads->setLoadingHidesCards(true);
 
     m_copyButton =
         new toolkit::FloatingActionButton(toolkit::Icon("chat"), QStringLiteral("Salin untuk WhatsApp"), true);
@@ -129,50 +133,61 @@ WaliKelasMonthlyWaReportScreen::WaliKelasMonthlyWaReportScreen(QWidget* parent)
     connect(m_copyButton, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_copy()); });
     setFloatingActionButton(m_copyButton);
     render();
-    toolkit::afterFirstFrame(this, [this] { toolkit::fireAndForget(_loadClassId()); });
+    m_loads->loadAfterFirstFrame();
 }
 
 WaliKelasMonthlyWaReportScreen::~WaliKelasMonthlyWaReportScreen() = default;
 
+bool WaliKelasMonthlyWaReportScreen::isLoading() const { return m_loads->isPending(); }
+
 // ---- Loading ------------------------------------------------------------------------------------
 
-QCoro::Task<> WaliKelasMonthlyWaReportScreen::_loadClassId()
+namespace {
+
+// The class (looked up when `classId` is none), then its students and the month's rows side by
+// side.
+struct MonthlyWaRead {
+    std::optional<ClassModel> klass; // the class looked up, when it was
+    std::optional<QString> classId;  // none: the teacher homerooms no class (or nobody signed in)
+    QList<StudentModel> students;
+    QList<AttendanceModel> rows;
+};
+
+QCoro::Task<MonthlyWaRead> readMonthlyWa(WaliKelasService service, std::optional<QString> classId, QDate first,
+                                         QDate last)
 {
-    QPointer<WaliKelasMonthlyWaReportScreen> self(this);
-    // A failed lookup is not shown: the screen says the teacher has no class.
-    const permission_ui::ClassLookup found = co_await permission_ui::lookUpTeacherClass(m_service);
-    if (self && found.klass) {
-        m_classId = found.klass->id;
-        m_className = found.klass->name;
-        co_await _loadData();
+    MonthlyWaRead read;
+    read.classId = std::move(classId);
+    if (!read.classId) {
+        const permission_ui::ClassLookup found = co_await permission_ui::lookUpTeacherClass(service);
+        if (!found.failure.isEmpty())
+            throw std::runtime_error(found.failure.mid(QStringLiteral("Gagal memuat: ").size()).toStdString());
+        read.klass = found.klass;
+        if (read.klass)
+            read.classId = read.klass->id;
     }
-    if (!self)
-        co_return;
-    m_loadingClass = false;
-    render();
+    if (read.classId)
+        std::tie(read.students, read.rows) = co_await toolkit::whenAll(
+            service.getStudentsByClass(*read.classId), service.getAttendanceRange(*read.classId, first, last));
+    co_return read;
 }
+
+} // namespace
 
 QCoro::Task<> WaliKelasMonthlyWaReportScreen::_loadData()
 {
-    QPointer<WaliKelasMonthlyWaReportScreen> self(this);
-    if (!m_classId)
+    auto read = co_await m_loads->read(readMonthlyWa(m_service, m_classId, _start(), _end()));
+    if (!read)
         co_return;
-    const int serial = ++m_loadSerial;
-    m_loadingData = true;
-    render();
-    WaliKelasService service = m_service;
-    try {
-        auto [students, rows] = co_await toolkit::whenAll(service.getStudentsByClass(*m_classId),
-                                                          service.getAttendanceRange(*m_classId, _start(), _end()));
-        if (!self || serial != m_loadSerial)
-            co_return;
-        m_lines = MonthlyWaLine::tally(students, rows);
-    } catch (const std::exception& e) {
-        if (!self || serial != m_loadSerial)
-            co_return;
-        SnackBarHelper::error(this, QStringLiteral("Gagal memuat data: ") + failureText(e));
+    m_classKnown = true;
+    if (read->klass) {
+        m_classId = read->klass->id;
+        m_className = read->klass->name;
     }
-    m_loadingData = false;
+    if (m_classId) {
+        m_lines = MonthlyWaLine::tally(read->students, read->rows);
+        m_hasLines = true;
+    }
     render();
 }
 
@@ -198,7 +213,7 @@ QCoro::Task<> WaliKelasMonthlyWaReportScreen::_pickMonth()
     if (!picked || !self)
         co_return;
     m_month = QDate(picked->year(), picked->month(), 1);
-    co_await _loadData();
+    m_loads->reload();
 }
 
 QString WaliKelasMonthlyWaReportScreen::_text() const
@@ -229,16 +244,19 @@ QCoro::Task<> WaliKelasMonthlyWaReportScreen::_copy()
 
 void WaliKelasMonthlyWaReportScreen::render()
 {
-    if (isLoading()) {
-        m_pages->setCurrentIndex(0);
-    } else if (!m_classId) {
-        m_pages->setCurrentIndex(1);
-    } else {
-        m_pages->setCurrentIndex(2);
-        m_monthField->setText(formatDate(m_month, QStringLiteral("MMMM yyyy")));
-        renderLines();
-    }
+    // The copy button follows the lines held, also while a reload runs.
     m_copyButton->setVisible(!m_lines.isEmpty());
+    // While a load runs, and before one has said who the class is or brought its lines, the page
+    // stays as the load cycle shows it (loading, or the failure with its retry).
+    if (m_loads->isLoading() || !m_classKnown || (m_classId && !m_hasLines))
+        return;
+    if (!m_classId) {
+        m_page->showEmpty();
+        return;
+    }
+    m_monthField->setText(formatDate(m_month, QStringLiteral("MMMM yyyy")));
+    renderLines();
+    m_page->showContent();
 }
 
 void WaliKelasMonthlyWaReportScreen::renderLines()

@@ -4,7 +4,11 @@
 // the month's attendance rows side by side (after the first frame, when the month changes, and on
 // the pull-down), counts them per student in eight slots, and lets the teacher hide slots with
 // chips; the list, the summary and the message follow the chips without a reload. It writes
-// nothing to the backend.
+// nothing to the backend. One load at a time (`LoadCycle`; one asked for meanwhile, on the retry as
+// well, runs after it); the class is looked up on the first load, and the chosen month and chips
+// stay across loads. A failed load is the notice "Gagal memuat data: " over the lines shown; with
+// none shown yet, its reason with "Coba Lagi" (never "Belum ada data siswa", never "Anda belum
+// ditugaskan ke kelas").
 #include "models/monthly_wa_line.h"
 #include "services/wali_kelas_service.h"
 #include "toolkit/widgets/scaffold.h"
@@ -16,6 +20,8 @@
 #include <QString>
 #include <optional>
 
+class LoadCycle;
+class PageStates;
 class QLabel;
 class QStackedWidget;
 class QVBoxLayout;
@@ -31,7 +37,8 @@ public:
     explicit WaliKelasMonthlyWaReportScreen(QWidget* parent = nullptr);
     ~WaliKelasMonthlyWaReportScreen() override;
 
-    bool isLoading() const { return m_loadingClass || m_loadingData; }
+    // Whether a load runs or none has ended yet.
+    bool isLoading() const;
     const QList<MonthlyWaLine>& lines() const { return m_lines; }
     const QDate& month() const { return m_month; }
     // The first and the last day of the chosen month.
@@ -40,7 +47,7 @@ public:
     QString _monthLabel() const { return monthlyWaMonthLabel(m_month); }
     QString _text() const;
 
-    QCoro::Task<> _loadClassId();
+    // The load: the class when not known yet, then the month's lines.
     QCoro::Task<> _loadData();
     QCoro::Task<> _pickMonth();
     QCoro::Task<> _copy();
@@ -52,15 +59,17 @@ private:
     WaliKelasService m_service;
     std::optional<QString> m_classId;
     QString m_className;
-    bool m_loadingClass = true;
-    bool m_loadingData = false;
+    // Whether a load has answered who the class is (`m_classId` none then: no class), and whether
+    // lines of the class have arrived: until then a failed load has nothing to show.
+    bool m_classKnown = false;
+    bool m_hasLines = false;
     bool m_copying = false;
     QDate m_month;
     QList<MonthlyWaLine> m_lines;
     QSet<QString> m_shownSlots;
-    int m_loadSerial = 0;
 
-    QStackedWidget* m_pages = nullptr;
+    PageStates* m_page = nullptr;
+    LoadCycle* m_loads = nullptr;
     toolkit::Button* m_monthField = nullptr;
     QLabel* m_summary = nullptr;
     QStackedWidget* m_listPages = nullptr;

@@ -10,14 +10,14 @@
 #include "widgets/app_drawer.h"
 #include "widgets/busy_layer.h"
 #include "widgets/icon_view.h"
-#include "widgets/loading_widget.h"
+#include "widgets/load_cycle.h"
+#include "widgets/page_states.h"
 #include "widgets/styled_label.h"
 
 #include "platform/clock.h"
 #include "platform/services.h"
 #include "supabase/supabase_client.h"
 #include "toolkit/async.h"
-#include "toolkit/first_frame.h"
 #include "toolkit/material_colors.h"
 #include "toolkit/providers.h"
 #include "toolkit/widgets/app_bar.h"
@@ -31,6 +31,7 @@
 #include <QPointer>
 #include <QStackedLayout>
 #include <QVBoxLayout>
+#include <stdexcept>
 
 // ---- The term -----------------------------------------------------------------------------------
 
@@ -82,13 +83,9 @@ WaliKelasProgressReportScreen::WaliKelasProgressReportScreen(QWidget* parent)
     auto* body = new QWidget;
     auto* layers = new QStackedLayout(body);
     layers->setStackingMode(QStackedLayout::StackAll);
-    auto* content = new QWidget;
-    m_states = new QStackedLayout(content);
-    m_states->addWidget(new LoadingWidget);
     QLabel* none = styledLabel(QStringLiteral("Anda belum ditugaskan ke kelas"), toolkit::TextStyle::BodyLarge,
                                QStringLiteral("noClassText"));
     none->setAlignment(Qt::AlignCenter);
-    m_states->addWidget(none);
 
     auto* page = new QWidget;
     auto* pageColumn = new QVBoxLayout(page);
@@ -150,17 +147,25 @@ WaliKelasProgressReportScreen::WaliKelasProgressReportScreen(QWidget* parent)
     column->addWidget(m_button);
     pageColumn->addWidget(card);
     pageColumn->addStretch(1);
-    m_states->addWidget(page);
-    layers->addWidget(content);
+    m_page = new PageStates(page, none);
+    layers->addWidget(m_page);
     m_busyLayer = new BusyLayer;
     layers->addWidget(m_busyLayer);
     setBody(body);
+    m_loads = new LoadCycle(
+        this, m_page, [this] { return _loadStudents(); }, [this] { render(); });
+    // The failure's text carries its own prefix: the class's or the students'.
+    m_loads->setOnFailure(LoadCycle::OnFailure::Notice, QString());
+    m_loads->setRetryWhenNothingShown(true);
+    connect(m_loads, &LoadCycle::loadingChanged, this, [this] { render(); });
     renderYears();
     render();
-    toolkit::afterFirstFrame(this, [this] { toolkit::fireAndForget(_loadClassId()); });
+    m_loads->loadAfterFirstFrame();
 }
 
 WaliKelasProgressReportScreen::~WaliKelasProgressReportScreen() = default;
+
+bool WaliKelasProgressReportScreen::isLoading() const { return m_loads->isPending(); }
 
 // ---- Drawing ------------------------------------------------------------------------------------
 
@@ -175,13 +180,17 @@ void WaliKelasProgressReportScreen::renderYears()
 
 void WaliKelasProgressReportScreen::render()
 {
-    m_states->setCurrentIndex(m_loadingClass ? 0 : m_classId ? 2 : 1);
+    // Until a load has said who the class is, the page stays as the load cycle shows it (loading,
+    // or the failure with its retry).
+    if (m_classKnown && !m_loads->isLoading())
+        m_page->showContentOr(m_classId.has_value());
+    const bool loading = m_loads->isLoading();
     m_heading->setText(QStringLiteral("Kelas ") + m_className);
     m_period->setText(periodText(m_semester, m_startYear));
-    m_button->setText(m_loadingStudents ? QStringLiteral("Memuat siswa...")
-                                        : QStringLiteral("Buat Laporan (") + semesterLabel(m_semester, m_startYear)
-                                              + QLatin1Char(')'));
-    m_button->setEnabled(!m_loadingStudents && !m_generating);
+    m_button->setText(loading ? QStringLiteral("Memuat siswa...")
+                              : QStringLiteral("Buat Laporan (") + semesterLabel(m_semester, m_startYear)
+                                    + QLatin1Char(')'));
+    m_button->setEnabled(!loading && !m_generating);
 }
 
 void WaliKelasProgressReportScreen::setStep(const QString& step)
@@ -193,46 +202,60 @@ void WaliKelasProgressReportScreen::setStep(const QString& step)
 
 // ---- Loading ------------------------------------------------------------------------------------
 
-QCoro::Task<> WaliKelasProgressReportScreen::_loadClassId()
+namespace {
+
+// The class (looked up when `klass` is none), then its students. Each failure carries the text its
+// notice begins with.
+struct ProgressRosterRead {
+    std::optional<ClassModel> klass; // none: the teacher homerooms no class (or nobody signed in)
+    QList<StudentModel> students;
+};
+
+QCoro::Task<ProgressRosterRead> readProgressRoster(WaliKelasService service, std::optional<ClassModel> klass)
 {
-    QPointer<WaliKelasProgressReportScreen> self(this);
-    // A failed lookup is not shown: the screen says the teacher has no class.
-    const permission_ui::ClassLookup found = co_await permission_ui::lookUpTeacherClass(m_service);
-    if (self && found.klass) {
-        m_classId = found.klass->id;
-        m_className = found.klass->name;
-        co_await _loadStudents();
+    ProgressRosterRead read;
+    read.klass = std::move(klass);
+    if (!read.klass) {
+        const permission_ui::ClassLookup found = co_await permission_ui::lookUpTeacherClass(service);
+        if (!found.failure.isEmpty())
+            throw std::runtime_error(found.failure.toStdString());
+        read.klass = found.klass;
     }
-    if (!self)
-        co_return;
-    m_loadingClass = false;
-    render();
+    if (!read.klass)
+        co_return read;
+    try {
+        read.students = co_await service.getStudentsByClass(read.klass->id);
+    } catch (const std::exception& e) {
+        throw std::runtime_error(QString(QStringLiteral("Gagal memuat siswa: ") + failureText(e)).toStdString());
+    }
+    co_return read;
 }
+
+} // namespace
 
 QCoro::Task<> WaliKelasProgressReportScreen::_loadStudents()
 {
-    QPointer<WaliKelasProgressReportScreen> self(this);
-    if (!m_classId)
+    std::optional<ClassModel> known;
+    if (m_classId) {
+        known.emplace();
+        known->id = *m_classId;
+        known->name = m_className;
+    }
+    auto read = co_await m_loads->read(readProgressRoster(m_service, known));
+    if (!read)
         co_return;
-    m_loadingStudents = true;
-    render();
-    try {
-        QList<StudentModel> students = co_await m_service.getStudentsByClass(*m_classId);
-        if (!self)
-            co_return;
-        m_students = std::move(students);
+    m_classKnown = true;
+    if (read->klass) {
+        m_classId = read->klass->id;
+        m_className = read->klass->name;
+        m_students = std::move(read->students);
         m_studentField->clear();
         m_studentField->addItem(QStringLiteral("Semua siswa"), QString());
         for (const StudentModel& s : std::as_const(m_students))
             m_studentField->addItem(s.fullName, s.id);
         m_studentField->setCurrentIndex(0);
         m_studentId.reset();
-    } catch (const std::exception& e) {
-        if (!self)
-            co_return;
-        SnackBarHelper::error(this, QStringLiteral("Gagal memuat siswa: ") + failureText(e));
     }
-    m_loadingStudents = false;
     render();
 }
 

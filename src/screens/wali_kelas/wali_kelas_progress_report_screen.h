@@ -4,7 +4,10 @@
 // for the whole class or one student. The semester and year start at the device date's running
 // semester; the report reads the semester's data of the class afresh (five reads side by side),
 // has it aggregated per student, renders it and hands it to the four-action dialog, under a dimmed
-// layer that names the step. It writes nothing to the backend.
+// layer that names the step. It writes nothing to the backend. It loads the class and its students
+// after the first frame and on the retry (`LoadCycle`); a failed load is its notice ("Gagal memuat:
+// " for the class, "Gagal memuat siswa: " for the students) and, with no form shown yet, its reason
+// with "Coba Lagi" (never "Anda belum ditugaskan ke kelas"); the chosen term stays.
 #include "models/student_model.h"
 #include "services/reporting_service.h"
 #include "services/wali_kelas_service.h"
@@ -17,8 +20,9 @@
 #include <optional>
 
 class BusyLayer;
+class LoadCycle;
+class PageStates;
 class QLabel;
-class QStackedLayout;
 
 namespace toolkit {
 class Button;
@@ -42,13 +46,14 @@ public:
     // "rekap_perkembangan_Ganjil_2025-2026.pdf".
     static QString fileNameFor(int semester, int startYear);
 
-    bool isLoading() const { return m_loadingClass || m_loadingStudents; }
+    // Whether a load runs or none has ended yet.
+    bool isLoading() const;
     bool isGenerating() const { return m_generating; }
     int semester() const { return m_semester; }
     int startYear() const { return m_startYear; }
     const QList<StudentModel>& students() const { return m_students; }
 
-    QCoro::Task<> _loadClassId();
+    // The load: the class when not known yet, then its students.
     QCoro::Task<> _loadStudents();
     QCoro::Task<> _generate();
 
@@ -61,15 +66,16 @@ private:
     ReportingService m_reporting;
     std::optional<QString> m_classId;
     QString m_className;
-    bool m_loadingClass = true;
-    bool m_loadingStudents = false;
+    // Whether a load has answered who the class is (`m_classId` none then: no class).
+    bool m_classKnown = false;
     bool m_generating = false;
     QList<StudentModel> m_students;
     int m_semester = 1;
     int m_startYear = 2025;
     std::optional<QString> m_studentId;
 
-    QStackedLayout* m_states = nullptr;
+    PageStates* m_page = nullptr;
+    LoadCycle* m_loads = nullptr;
     BusyLayer* m_busyLayer = nullptr;
     QLabel* m_heading = nullptr;
     toolkit::DropDown* m_semesterField = nullptr;
