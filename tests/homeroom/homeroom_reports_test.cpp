@@ -30,6 +30,7 @@
 #include "platform/opener.h"
 #include "platform/services.h"
 #include "toolkit/navigator.h"
+#include "toolkit/notice_host.h"
 #include "toolkit/widgets/drop_down.h"
 
 #include "support/async.h"
@@ -41,6 +42,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -449,6 +451,7 @@ TEST_F(ClassReportsTest, AFailedFirstLoadOfAHomeroomReportShowsItsReasonAndTheRe
         const char* page;    // drawn once the retry has loaded
         QStringList never;   // what a failed load is never read as
         bool reloadsOnF5;    // whether F5 reloads the page drawn (its refused reload: a notice over it)
+        bool notice;         // whether the first failure is a notice too (a failed class look-up is not)
     };
     const Case cases[] = {
         {&AppRoutes::waliKelasProgressReport,
@@ -456,22 +459,37 @@ TEST_F(ClassReportsTest, AFailedFirstLoadOfAHomeroomReportShowsItsReasonAndTheRe
          "Gagal memuat: ",
          "generateButton",
          {QStringLiteral("noClassText")},
+         false,
          false},
         {&AppRoutes::waliKelasMonthlyWaReport,
          "students",
          "Gagal memuat data: ",
          "lineList",
          {QStringLiteral("noClassText"), QStringLiteral("noLinesText")},
+         true,
          true},
+        {&AppRoutes::waliKelasMonthlyWaReport,
+         "classes",
+         "Gagal memuat data: ",
+         "lineList",
+         {QStringLiteral("noClassText"), QStringLiteral("noLinesText")},
+         false,
+         false},
     };
     for (const Case& c : cases) {
         localbase().db().exec(QStringLiteral("REVOKE SELECT ON public.%1 FROM authenticated").arg(c.table));
+        const QPointer<QWidget> noticeBefore = toolkit::NoticeHost::current(&window);
         navigator->pushNamed(*c.route);
         QWidget* screen = navigator->currentPage();
         ASSERT_NE(screen, nullptr);
         const QString failure = ts::waitForLoadError(screen);
         EXPECT_TRUE(failure.startsWith(QString::fromLatin1(c.failure))) << c.table << ": " << failure.toStdString();
-        EXPECT_TRUE(noticeShows(failure)) << notice().toStdString();
+        if (c.notice) {
+            EXPECT_TRUE(noticeShows(failure)) << notice().toStdString();
+        } else {
+            QWidget* shownNotice = toolkit::NoticeHost::current(&window);
+            EXPECT_TRUE(!shownNotice || shownNotice == noticeBefore) << c.table << ": " << notice().toStdString();
+        }
         for (const QString& name : c.never) {
             auto* shown = screen->findChild<QWidget*>(name);
             EXPECT_TRUE(!shown || !shown->isVisible()) << c.table << ": " << name.toStdString();

@@ -56,6 +56,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QScrollArea>
 #include <QTemporaryDir>
@@ -455,6 +456,13 @@ TEST_F(HomeroomAppTest, AFailedFirstLoadOfTheRecapsShowsItsReasonAndTheRetryDraw
          "periodCard",
          {QStringLiteral("emptyRecap"), QStringLiteral("noClassText")},
          true},
+        {&AppRoutes::waliKelasAttendanceReport,
+         "classes",
+         "Gagal memuat data: ",
+         false,
+         "periodCard",
+         {QStringLiteral("emptyRecap"), QStringLiteral("noClassText")},
+         false},
         {&AppRoutes::waliKelasPermissionReport,
          "classes",
          "Gagal memuat: ",
@@ -465,11 +473,16 @@ TEST_F(HomeroomAppTest, AFailedFirstLoadOfTheRecapsShowsItsReasonAndTheRetryDraw
     };
     for (const Case& c : cases) {
         sql(QStringLiteral("REVOKE SELECT ON public.%1 FROM authenticated").arg(c.table));
+        const QPointer<QWidget> noticeBefore = toolkit::NoticeHost::current(app.get());
         QWidget* screen = open(*c.route);
         const QString failure = ts::waitForLoadError(screen);
         EXPECT_TRUE(failure.startsWith(QString::fromLatin1(c.failure))) << c.table << ": " << failure.toStdString();
-        if (c.notice)
+        if (c.notice) {
             EXPECT_TRUE(noticeShows(failure)) << notice().toStdString();
+        } else {
+            QWidget* shownNotice = toolkit::NoticeHost::current(app.get());
+            EXPECT_TRUE(!shownNotice || shownNotice == noticeBefore) << c.table << ": " << notice().toStdString();
+        }
         for (const QString& name : c.never) {
             auto* shown = screen->findChild<QWidget*>(name);
             EXPECT_TRUE(!shown || !shown->isVisible()) << c.table << ": " << name.toStdString();

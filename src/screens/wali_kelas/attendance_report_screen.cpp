@@ -209,6 +209,7 @@ AttendanceReportScreen::AttendanceReportScreen(QWidget* parent)
     m_loads = new LoadCycle(
         this, m_page, [this] { return _loadData(); }, [this] { render(); });
     m_loads->setOnFailure(LoadCycle::OnFailure::Notice, QStringLiteral("Gagal memuat data: "));
+    m_loads->setErrorPrefix(QStringLiteral("Gagal memuat data: "));
     m_loads->setRetryWhenNothingShown(true);
     m_loads->setLoadingHidesCards(true);
 
@@ -487,7 +488,8 @@ struct RecapRead {
 };
 
 QCoro::Task<RecapRead> readRecap(WaliKelasService service, std::optional<QString> userId,
-                                 std::optional<QString> classId, QDate first, QDate last)
+                                 std::optional<QString> classId, QDate first, QDate last,
+                                 std::function<void()> classKnown)
 {
     RecapRead read;
     read.classId = std::move(classId);
@@ -496,9 +498,11 @@ QCoro::Task<RecapRead> readRecap(WaliKelasService service, std::optional<QString
         if (found)
             read.classId = found->id;
     }
-    if (read.classId)
-        std::tie(read.rows, read.students) = co_await toolkit::whenAll(
-            service.getAttendanceRange(*read.classId, first, last), service.getStudentsByClass(*read.classId));
+    if (!read.classId)
+        co_return read;
+    classKnown();
+    std::tie(read.rows, read.students) = co_await toolkit::whenAll(
+        service.getAttendanceRange(*read.classId, first, last), service.getStudentsByClass(*read.classId));
     co_return read;
 }
 
@@ -507,8 +511,17 @@ QCoro::Task<RecapRead> readRecap(WaliKelasService service, std::optional<QString
 QCoro::Task<> AttendanceReportScreen::_loadData()
 {
     const std::optional<UserModel> user = toolkit::read<AuthProvider>().user();
-    auto read = co_await m_loads->read(readRecap(*m_service, user ? std::optional<QString>(user->id) : std::nullopt,
-                                                 m_classId, _effectiveStart().date(), _effectiveEnd().date()));
+    // A failed look-up of the class shows its reason with "Coba Lagi" and no notice, as the screen
+    // tells nothing of it otherwise; once the class is known a failed read is the notice.
+    QPointer<AttendanceReportScreen> self(this);
+    m_loads->setOnFailure(LoadCycle::OnFailure::ErrorView);
+    const auto classKnown = [self] {
+        if (self)
+            self->m_loads->setOnFailure(LoadCycle::OnFailure::Notice, QStringLiteral("Gagal memuat data: "));
+    };
+    auto read =
+        co_await m_loads->read(readRecap(*m_service, user ? std::optional<QString>(user->id) : std::nullopt, m_classId,
+                                         _effectiveStart().date(), _effectiveEnd().date(), classKnown));
     if (!read)
         co_return;
     m_classKnown = true;

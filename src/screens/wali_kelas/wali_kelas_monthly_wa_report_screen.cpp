@@ -123,6 +123,7 @@ WaliKelasMonthlyWaReportScreen::WaliKelasMonthlyWaReportScreen(QWidget* parent)
     m_loads = new LoadCycle(
         this, m_page, [this] { return _loadData(); }, [this] { render(); });
     m_loads->setOnFailure(LoadCycle::OnFailure::Notice, QStringLiteral("Gagal memuat data: "));
+    m_loads->setErrorPrefix(QStringLiteral("Gagal memuat data: "));
     m_loads->setRetryWhenNothingShown(true);
     m_loads->setLoadingHidesCards(true);
 
@@ -154,7 +155,7 @@ struct MonthlyWaRead {
 };
 
 QCoro::Task<MonthlyWaRead> readMonthlyWa(WaliKelasService service, std::optional<QString> classId, QDate first,
-                                         QDate last)
+                                         QDate last, std::function<void()> classKnown)
 {
     MonthlyWaRead read;
     read.classId = std::move(classId);
@@ -166,9 +167,11 @@ QCoro::Task<MonthlyWaRead> readMonthlyWa(WaliKelasService service, std::optional
         if (read.klass)
             read.classId = read.klass->id;
     }
-    if (read.classId)
-        std::tie(read.students, read.rows) = co_await toolkit::whenAll(
-            service.getStudentsByClass(*read.classId), service.getAttendanceRange(*read.classId, first, last));
+    if (!read.classId)
+        co_return read;
+    classKnown();
+    std::tie(read.students, read.rows) = co_await toolkit::whenAll(
+        service.getStudentsByClass(*read.classId), service.getAttendanceRange(*read.classId, first, last));
     co_return read;
 }
 
@@ -176,7 +179,15 @@ QCoro::Task<MonthlyWaRead> readMonthlyWa(WaliKelasService service, std::optional
 
 QCoro::Task<> WaliKelasMonthlyWaReportScreen::_loadData()
 {
-    auto read = co_await m_loads->read(readMonthlyWa(m_service, m_classId, _start(), _end()));
+    // A failed look-up of the class shows its reason with "Coba Lagi" and no notice, as the screen
+    // tells nothing of it otherwise; once the class is known a failed read is the notice.
+    QPointer<WaliKelasMonthlyWaReportScreen> self(this);
+    m_loads->setOnFailure(LoadCycle::OnFailure::ErrorView);
+    const auto classKnown = [self] {
+        if (self)
+            self->m_loads->setOnFailure(LoadCycle::OnFailure::Notice, QStringLiteral("Gagal memuat data: "));
+    };
+    auto read = co_await m_loads->read(readMonthlyWa(m_service, m_classId, _start(), _end(), classKnown));
     if (!read)
         co_return;
     m_classKnown = true;

@@ -211,7 +211,8 @@ struct ProgressRosterRead {
     QList<StudentModel> students;
 };
 
-QCoro::Task<ProgressRosterRead> readProgressRoster(WaliKelasService service, std::optional<ClassModel> klass)
+QCoro::Task<ProgressRosterRead> readProgressRoster(WaliKelasService service, std::optional<ClassModel> klass,
+                                                   std::function<void()> classKnown)
 {
     ProgressRosterRead read;
     read.klass = std::move(klass);
@@ -223,6 +224,7 @@ QCoro::Task<ProgressRosterRead> readProgressRoster(WaliKelasService service, std
     }
     if (!read.klass)
         co_return read;
+    classKnown();
     try {
         read.students = co_await service.getStudentsByClass(read.klass->id);
     } catch (const std::exception& e) {
@@ -241,7 +243,16 @@ QCoro::Task<> WaliKelasProgressReportScreen::_loadStudents()
         known->id = *m_classId;
         known->name = m_className;
     }
-    auto read = co_await m_loads->read(readProgressRoster(m_service, known));
+    // A failed look-up of the class shows its reason with "Coba Lagi" and no notice, as the screen
+    // tells nothing of it otherwise; once the class is known a failed read of the students is the
+    // notice as well.
+    QPointer<WaliKelasProgressReportScreen> self(this);
+    m_loads->setOnFailure(LoadCycle::OnFailure::ErrorView);
+    const auto classKnown = [self] {
+        if (self)
+            self->m_loads->setOnFailure(LoadCycle::OnFailure::Notice, QString());
+    };
+    auto read = co_await m_loads->read(readProgressRoster(m_service, known, classKnown));
     if (!read)
         co_return;
     m_classKnown = true;
