@@ -469,30 +469,35 @@ TEST_F(GradeBookTest, ARecapAskedForDuringALoadRunsAfterIt)
     EXPECT_TRUE(find("refreshAction")->isEnabled());
 }
 
-// The teacher's assignments cannot be read: the grade book shows why with "Coba Lagi", never the
-// page of a teacher without assignments, and the retry brings the sheet once they can be read.
+// The first load cannot read the teacher's assignments, or the first class's students: the grade
+// book shows why with "Coba Lagi", never the page of a teacher without assignments or of a class
+// without students, and the retry brings the sheet once they can be read.
 TEST_F(GradeBookTest, AFailedSheetLoadShowsItsReasonAndRetries)
 {
-    localbase().db().exec(QStringLiteral("REVOKE SELECT ON teacher_assignments FROM authenticated"));
-    navigator->pushNamed(AppRoutes::guruMapelGrades);
-    screen = qobject_cast<GuruMapelGradesScreen*>(navigator->currentPage());
-    ASSERT_NE(screen, nullptr);
-    const QString error = ts::waitForLoadError(screen);
-    EXPECT_EQ(error, "Gagal: Anda tidak memiliki akses untuk melakukan tindakan ini.");
-    EXPECT_EQ(notice(), error);
-    EXPECT_FALSE(find("noAssignmentText")->isVisible());
-    EXPECT_FALSE(find("noStudentsText")->isVisible());
-    EXPECT_FALSE(screen->isLoading());
-    QWidget* retry = ts::shownRetryAtBothSizes(&window, screen, QStringLiteral("guru_mapel_grades_load_error"));
-    ASSERT_NE(retry, nullptr);
+    for (const char* table : {"teacher_assignments", "students"}) {
+        SCOPED_TRACE(table);
+        localbase().db().exec(QStringLiteral("REVOKE SELECT ON %1 FROM authenticated").arg(table));
+        navigator->pushNamed(AppRoutes::guruMapelGrades);
+        screen = qobject_cast<GuruMapelGradesScreen*>(navigator->currentPage());
+        ASSERT_NE(screen, nullptr);
+        const QString error = ts::waitForLoadError(screen);
+        EXPECT_EQ(error, "Gagal: Anda tidak memiliki akses untuk melakukan tindakan ini.");
+        EXPECT_EQ(notice(), error);
+        EXPECT_FALSE(find("noAssignmentText")->isVisible());
+        EXPECT_FALSE(find("noStudentsText")->isVisible());
+        EXPECT_FALSE(screen->isLoading());
+        QWidget* retry =
+            ts::shownRetryAtBothSizes(&window, screen, QStringLiteral("guru_mapel_grades_load_error_") + table);
+        ASSERT_NE(retry, nullptr);
 
-    localbase().db().exec(QStringLiteral("GRANT SELECT ON teacher_assignments TO authenticated"));
-    click(retry);
-    ASSERT_TRUE(ts::waitUntil([&] { return !screen->isLoading() && !screen->students().isEmpty(); }));
-    EXPECT_EQ(ts::shownRetryButton(screen), nullptr);
-    EXPECT_TRUE(find("gradeContent")->isVisible());
-    ASSERT_NE(scoreField(0), nullptr);
-    EXPECT_TRUE(scoreField(0)->isVisible());
+        localbase().db().exec(QStringLiteral("GRANT SELECT ON %1 TO authenticated").arg(table));
+        click(retry);
+        ASSERT_TRUE(ts::waitUntil([&] { return !screen->isLoading() && !screen->students().isEmpty(); }));
+        EXPECT_EQ(ts::shownRetryButton(screen), nullptr);
+        EXPECT_TRUE(find("gradeContent")->isVisible());
+        ASSERT_NE(scoreField(0), nullptr);
+        EXPECT_TRUE(scoreField(0)->isVisible());
+    }
     window.resize(1366, 768);
     shot("sheet_1366");
     window.resize(400, 800);
