@@ -423,9 +423,11 @@ TEST_F(GradeBookTest, ContractDraftAndApproval)
     EXPECT_EQ(screen->weights().value("uts"), 30);
 }
 
-TEST_F(GradeBookTest, AnOvertakenRecapLoadIsDropped)
+// A reload asked for while the recap loads (F5: the body is behind the progress indicator) is not
+// dropped and does not run beside the load: it runs after it and brings what changed meanwhile.
+TEST_F(GradeBookTest, ARecapAskedForDuringALoadRunsAfterIt)
 {
-    // A contract of another year whose read the test holds back until a newer load has answered.
+    // A contract of another year whose read the test holds back until the reload was asked for.
     const QString oldYear = QStringLiteral("2001/2002");
     storeScore(0, "uas", "Uas", 65, "2001-09-01", oldYear);
     sql(QStringLiteral("INSERT INTO grade_contracts (class_id, subject_id, semester, academic_year, weight_harian,"
@@ -442,35 +444,96 @@ TEST_F(GradeBookTest, AnOvertakenRecapLoadIsDropped)
     ASSERT_EQ(PQstatus(holder), CONNECTION_OK);
     PQclear(PQexec(holder, "SELECT pg_advisory_lock(4242)"));
 
-    storeScore(1, "harian", "H1", 88);
     openSummaryTab();
     auto* yearField = find<toolkit::TextField>("yearField");
     type(yearField, oldYear);
-    QTest::keyClick(yearField->lineEdit(), Qt::Key_Return); // the old year's recap waits on its contract
+    QTest::keyClick(yearField->lineEdit(), Qt::Key_Return); // the recap has its scores and waits on its contract
     ASSERT_TRUE(ts::waitUntil([&] {
         return sql("SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock' AND datname ="
                    " current_database()")
                != "0";
     }));
-    type(yearField, year);
-    QTest::keyClick(yearField->lineEdit(), Qt::Key_Return);
-    ASSERT_TRUE(ts::waitUntil([&] { return !screen->isLoading(); }, 15000));
+    storeScore(1, "harian", "H1", 88, "2001-09-02", oldYear);
+    ts::pressKey(screen, Qt::Key_F5);
+    EXPECT_TRUE(screen->isLoading());
+    EXPECT_FALSE(find("refreshAction")->isEnabled());
     PQclear(PQexec(holder, "SELECT pg_advisory_unlock(4242)"));
-    // The old year's answer arrives now, and changes nothing.
-    ASSERT_TRUE(ts::waitUntil(
-        [&] {
-            return sql("SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock' AND datname ="
-                       " current_database()")
-                   == "0";
-        },
-        5000));
-    ts::settle(500); // the old year's answer reaches the screen meanwhile, and must change nothing
     PQfinish(holder);
-    EXPECT_EQ(screen->weights().value("harian"), 50);
-    EXPECT_EQ(find<toolkit::TextField>("weightField_akhir")->text(), "10");
-    ASSERT_EQ(screen->summaryGrades().size(), 1);
-    EXPECT_EQ(screen->summaryGrades().first().label, "H1");
-    EXPECT_EQ(screen->summaryGrades().first().academicYear, year);
+    // The held recap ends, then the one asked for runs and finds the score stored meanwhile.
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen->isLoading() && screen->summaryGrades().size() == 2; }));
+    for (const GradeModel& grade : screen->summaryGrades())
+        EXPECT_EQ(grade.academicYear, oldYear) << grade.label.toStdString();
+    EXPECT_EQ(screen->weights().value("akhir"), 40);
+    EXPECT_EQ(find<toolkit::TextField>("weightField_akhir")->text(), "40");
+    EXPECT_EQ(scoreField(1)->text(), "88") << "the sheet was loaded again as well";
+    EXPECT_TRUE(find("refreshAction")->isEnabled());
+}
+
+// The first load cannot read the teacher's assignments, or the first class's students: the grade
+// book shows why with "Coba Lagi", never the page of a teacher without assignments or of a class
+// without students, and the retry brings the sheet once they can be read.
+TEST_F(GradeBookTest, AFailedSheetLoadShowsItsReasonAndRetries)
+{
+    for (const char* table : {"teacher_assignments", "students"}) {
+        SCOPED_TRACE(table);
+        localbase().db().exec(QStringLiteral("REVOKE SELECT ON %1 FROM authenticated").arg(table));
+        navigator->pushNamed(AppRoutes::guruMapelGrades);
+        screen = qobject_cast<GuruMapelGradesScreen*>(navigator->currentPage());
+        ASSERT_NE(screen, nullptr);
+        const QString error = ts::waitForLoadError(screen);
+        EXPECT_EQ(error, "Gagal: Anda tidak memiliki akses untuk melakukan tindakan ini.");
+        EXPECT_EQ(notice(), error);
+        EXPECT_FALSE(find("noAssignmentText")->isVisible());
+        EXPECT_FALSE(find("noStudentsText")->isVisible());
+        EXPECT_FALSE(screen->isLoading());
+        QWidget* retry =
+            ts::shownRetryAtBothSizes(&window, screen, QStringLiteral("guru_mapel_grades_load_error_") + table);
+        ASSERT_NE(retry, nullptr);
+
+        localbase().db().exec(QStringLiteral("GRANT SELECT ON %1 TO authenticated").arg(table));
+        click(retry);
+        ASSERT_TRUE(ts::waitUntil([&] { return !screen->isLoading() && !screen->students().isEmpty(); }));
+        EXPECT_EQ(ts::shownRetryButton(screen), nullptr);
+        EXPECT_TRUE(find("gradeContent")->isVisible());
+        ASSERT_NE(scoreField(0), nullptr);
+        EXPECT_TRUE(scoreField(0)->isVisible());
+    }
+    window.resize(1366, 768);
+    shot("sheet_1366");
+    window.resize(400, 800);
+    shot("sheet_400");
+
+    // F5 loads the sheet again.
+    storeScore(0, "harian", "H1", 91);
+    const int begun = ts::loadsBegun(screen);
+    ts::pressKey(screen, Qt::Key_F5);
+    ASSERT_TRUE(ts::waitForLoadAfter(screen, begun));
+    EXPECT_EQ(scoreField(0)->text(), "91");
+}
+
+// The recap cannot be read: its tab shows why with "Coba Lagi" under the weight editor, never
+// "Belum ada nilai", and the retry brings the recap.
+TEST_F(GradeBookTest, AFailedRecapLoadShowsItsReasonAndRetries)
+{
+    storeScore(0, "harian", "H1", 80);
+    localbase().db().exec(QStringLiteral("REVOKE SELECT ON grade_contracts FROM authenticated"));
+    openSummaryTab();
+    const QString error = ts::waitForLoadError(screen);
+    EXPECT_TRUE(error.startsWith("Gagal memuat rekap: ")) << error.toStdString();
+    EXPECT_EQ(notice(), error);
+    EXPECT_FALSE(find("summaryEmptyText")->isVisible());
+    EXPECT_TRUE(find("weightEditor")->isVisible());
+    EXPECT_TRUE(find("semesterField")->isVisible()) << "the sheet's frame stays";
+    EXPECT_TRUE(screen->summaryGrades().isEmpty());
+    QWidget* retry = ts::shownRetryAtBothSizes(&window, screen, QStringLiteral("guru_mapel_grades_recap_error"));
+    ASSERT_NE(retry, nullptr);
+
+    localbase().db().exec(QStringLiteral("GRANT SELECT ON grade_contracts TO authenticated"));
+    click(retry);
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen->isLoading() && find("gradeTable"); }));
+    EXPECT_EQ(ts::shownRetryButton(screen), nullptr);
+    EXPECT_EQ(labelText("summaryCounts"), QStringLiteral("%1 siswa • 1 kolom nilai").arg(students.size()));
+    EXPECT_TRUE(find("gradeTable")->isVisible());
 }
 
 TEST_F(GradeBookTest, ARefusedWriteIsReported)

@@ -9,12 +9,11 @@
 #include "screens/guru_mapel/grade_summary.h"
 #include "services/realtime_service.h"
 #include "widgets/app_drawer.h"
-#include "widgets/loading_widget.h"
+#include "widgets/load_cycle.h"
+#include "widgets/page_states.h"
 #include "widgets/styled_label.h"
 
-#include "helpers/failure_text.h"
 #include "toolkit/async.h"
-#include "toolkit/first_frame.h"
 #include "toolkit/providers.h"
 #include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/drop_down.h"
@@ -27,11 +26,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QRegularExpression>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QVBoxLayout>
-#include <exception>
 
 // ---- the fields' filter ----------------------------------------------------------------------------
 
@@ -79,7 +77,6 @@ GuruMapelGradesScreen::GuruMapelGradesScreen(QWidget* parent)
     auto* appBar = new toolkit::AppBar(QStringLiteral("Nilai / Rapor"));
     m_refreshAction = appBar->addAction(toolkit::Icon("refresh"), QStringLiteral("Muat ulang siswa & nilai"));
     m_refreshAction->setObjectName(QStringLiteral("refreshAction"));
-    connect(m_refreshAction, &QAbstractButton::clicked, this, [this] { reloadAll(); });
     m_exportAction = appBar->addAction(toolkit::Icon("download"), QStringLiteral("Export Excel"));
     m_exportAction->setObjectName(QStringLiteral("exportAction"));
     connect(m_exportAction, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(exportExcel()); });
@@ -93,7 +90,7 @@ GuruMapelGradesScreen::GuruMapelGradesScreen(QWidget* parent)
     // Only a tap on the recap's tab reads the recap.
     connect(m_tabBar, &QTabBar::tabBarClicked, this, [this](int index) {
         if (index == 1)
-            toolkit::fireAndForget(loadSummary());
+            m_summaryLoads->reload();
     });
     setAppBar(appBar);
     setDrawer(new AppDrawer);
@@ -106,35 +103,60 @@ GuruMapelGradesScreen::GuruMapelGradesScreen(QWidget* parent)
     m_semesterCtl->setText(QString::number(semesterOf(today)));
     m_yearCtl->setText(academicYearOf(today));
 
+    m_loads = new LoadCycle(
+        this, m_body, [this] { return loadStudentsAndGrades(); },
+        [this] {
+            render();
+            renderBody();
+        });
+    m_loads->setOnFailure(LoadCycle::OnFailure::Notice, QStringLiteral("Gagal: "));
+    m_loads->setRetryWhenNothingShown(true);
+    m_loads->setLoadingHidesCards(true);
+    m_summaryLoads = new LoadCycle(
+        this, m_summaryPage, [this] { return loadSummary(); },
+        [this] {
+            render();
+            renderSummaryState();
+        });
+    m_summaryLoads->setOnFailure(LoadCycle::OnFailure::Notice, QStringLiteral("Gagal memuat rekap: "));
+    m_summaryLoads->setRetryWhenNothingShown(true);
+    // Either load puts the whole body behind the progress indicator while it runs.
+    for (LoadCycle* loads : {m_loads, m_summaryLoads})
+        connect(loads, &LoadCycle::loadingChanged, this, [this] { renderBody(); });
+    connect(m_refreshAction, &QAbstractButton::clicked, this, [this] { reloadAll(); });
+    auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    connect(f5, &QShortcut::activated, this, [this] {
+        if (isVisible())
+            reloadAll();
+    });
+
     RealtimeService::current().addListener(this, [this] { onMasterDataChanged(); });
     render();
-    toolkit::afterFirstFrame(this, [this] { toolkit::fireAndForget(loadAssignments()); });
+    renderSummaryState();
+    renderBody();
+    m_loads->loadAfterFirstFrame();
 }
 
 GuruMapelGradesScreen::~GuruMapelGradesScreen() = default;
 
+bool GuruMapelGradesScreen::isLoading() const { return m_loads->isPending() || m_summaryLoads->isLoading(); }
+
 void GuruMapelGradesScreen::buildBody()
 {
-    m_pages = new QStackedWidget;
-    m_pages->setObjectName(QStringLiteral("gradePages"));
-    m_loadingPage = new LoadingWidget;
-    m_pages->addWidget(m_loadingPage);
-
-    m_noAssignmentPage = new QWidget;
-    m_noAssignmentPage->setObjectName(QStringLiteral("noAssignmentPage"));
+    auto* noAssignment = new QWidget;
+    noAssignment->setObjectName(QStringLiteral("noAssignmentPage"));
     {
-        auto* column = new QVBoxLayout(m_noAssignmentPage);
+        auto* column = new QVBoxLayout(noAssignment);
         auto* text = styledLabel(QStringLiteral("Anda belum ditugaskan mengajar."), toolkit::TextStyle::BodyLarge,
                                  QStringLiteral("noAssignmentText"));
         text->setAlignment(Qt::AlignCenter);
         text->setWordWrap(true);
         column->addWidget(text, 1, Qt::AlignCenter);
     }
-    m_pages->addWidget(m_noAssignmentPage);
 
-    m_contentPage = new QWidget;
-    m_contentPage->setObjectName(QStringLiteral("gradeContent"));
-    auto* column = new QVBoxLayout(m_contentPage);
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("gradeContent"));
+    auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(buildFilterBar());
@@ -143,8 +165,9 @@ void GuruMapelGradesScreen::buildBody()
     m_tabPages->addWidget(buildInputTab());
     m_tabPages->addWidget(buildSummaryTab());
     column->addWidget(m_tabPages, 1);
-    m_pages->addWidget(m_contentPage);
-    setBody(m_pages);
+    m_body = new PageStates(content, noAssignment);
+    m_body->setObjectName(QStringLiteral("gradePages"));
+    setBody(m_body);
 }
 
 QWidget* GuruMapelGradesScreen::buildFilterBar()
@@ -178,17 +201,27 @@ QWidget* GuruMapelGradesScreen::buildFilterBar()
 
 void GuruMapelGradesScreen::render()
 {
-    const bool loading = isLoading();
-    if (loading)
-        m_pages->setCurrentWidget(m_loadingPage);
-    else if (m_assignments.isEmpty())
-        m_pages->setCurrentWidget(m_noAssignmentPage);
-    else
-        m_pages->setCurrentWidget(m_contentPage);
-    m_refreshAction->setEnabled(!loading);
-    m_saveAction->setEnabled(!loading && !m_saving);
+    renderActions();
     renderInputTab();
     renderSummaryTab();
+}
+
+void GuruMapelGradesScreen::renderActions()
+{
+    const bool loading = isLoading();
+    m_refreshAction->setEnabled(!loading);
+    m_saveAction->setEnabled(!loading && !m_saving);
+}
+
+void GuruMapelGradesScreen::renderBody()
+{
+    renderActions();
+    if (isLoading())
+        m_body->showLoading();
+    else if (m_assignments.isEmpty())
+        m_body->showEmpty();
+    else if (m_loadedContext)
+        m_body->showContent();
 }
 
 // ---- choices and reloads ----------------------------------------------------------------------------
@@ -227,9 +260,9 @@ void GuruMapelGradesScreen::disposeScoreCtl()
 
 void GuruMapelGradesScreen::reloadAll()
 {
-    toolkit::fireAndForget(loadStudentsAndGrades());
+    m_loads->reload();
     if (m_tabBar->currentIndex() == 1)
-        toolkit::fireAndForget(loadSummary());
+        m_summaryLoads->reload();
 }
 
 void GuruMapelGradesScreen::chooseAssignment(int index)
@@ -238,13 +271,6 @@ void GuruMapelGradesScreen::chooseAssignment(int index)
         return;
     m_selectedAssignment = m_assignments[index];
     reloadAll();
-}
-
-void GuruMapelGradesScreen::endLoad(bool& loading, const QString& error)
-{
-    loading = false;
-    render();
-    SnackBarHelper::error(this, error);
 }
 
 void GuruMapelGradesScreen::onMasterDataChanged()
@@ -256,22 +282,70 @@ void GuruMapelGradesScreen::onMasterDataChanged()
 
 // ---- loads ---------------------------------------------------------------------------------------
 
-QCoro::Task<> GuruMapelGradesScreen::loadAssignments()
+namespace {
+
+// What one sheet load read: the teacher's assignments when it read them, the assignment whose
+// class it read (none without any) and that class's students and stored scores of one kind.
+struct SheetRead {
+    std::optional<QList<TeachingAssignmentModel>> assignments;
+    std::optional<TeachingAssignmentModel> assignment;
+    QList<StudentModel> students;
+    QList<GradeModel> grades;
+};
+
+// With `withAssignments` the teacher's assignments first (nobody signed in: none) and the class of
+// the first of them; else the class of `assignment`. The service is a copy: the screen may close
+// meanwhile.
+QCoro::Task<SheetRead> readSheet(GuruMapelService service, bool withAssignments, std::optional<QString> teacherId,
+                                 std::optional<TeachingAssignmentModel> assignment, QString year, int semester,
+                                 QString kind)
 {
-    QPointer<GuruMapelGradesScreen> self(this);
-    const std::optional<UserModel> user = toolkit::read<AuthProvider>().user();
-    if (!user) {
-        // Nobody signed in: nothing is read and the screen shows that nothing is assigned.
-        m_loadingStudents = false;
-        render();
-        co_return;
+    SheetRead read;
+    if (withAssignments) {
+        read.assignments.emplace();
+        if (teacherId)
+            *read.assignments = co_await service.getMyTeachingAssignments(*teacherId);
+        assignment.reset();
+        if (!read.assignments->isEmpty())
+            assignment = read.assignments->first();
     }
-    const int token = ++m_studentsLoadToken;
-    try {
-        QList<TeachingAssignmentModel> assignments = co_await m_service.getMyTeachingAssignments(user->id);
-        if (!self || token != m_studentsLoadToken)
-            co_return;
-        m_assignments = std::move(assignments);
+    if (!assignment)
+        co_return read;
+    read.assignment = assignment;
+    read.students = co_await service.getStudentsByClass(assignment->classId);
+    read.grades = co_await service.getGrades(year, assignment->classId, semester,
+                                             assignment->subjectId.value_or(QString()), kind);
+    co_return read;
+}
+
+bool sameAssignment(const std::optional<TeachingAssignmentModel>& a, const std::optional<TeachingAssignmentModel>& b)
+{
+    return a.has_value() == b.has_value() && (!a || (a->classId == b->classId && a->subjectId == b->subjectId));
+}
+
+} // namespace
+
+QCoro::Task<> GuruMapelGradesScreen::loadStudentsAndGrades()
+{
+    // The assignments are read until a read of them succeeded; after that a load reads the chosen
+    // class and does nothing without one.
+    const bool withAssignments = !m_assignmentsRead;
+    if (!withAssignments && !m_selectedAssignment)
+        co_return;
+    std::optional<QString> teacherId;
+    if (const std::optional<UserModel> user = toolkit::read<AuthProvider>().user())
+        teacherId = user->id;
+    const int semester = semesterNumber();
+    const QString year = academicYear();
+    const int typeIndex = m_typeIndex;
+    const QString kind = grade_summary::kKinds[typeIndex];
+    auto read = co_await m_loads->read(
+        readSheet(m_service, withAssignments, teacherId, m_selectedAssignment, year, semester, kind));
+    if (!read)
+        co_return;
+    if (read->assignments) {
+        m_assignmentsRead = true;
+        m_assignments = std::move(*read->assignments);
         m_assignmentDropDown->clear();
         for (const TeachingAssignmentModel& assignment : m_assignments)
             m_assignmentDropDown->addItem(assignment.className + QStringLiteral(" • ") + assignment.subjectName);
@@ -279,92 +353,68 @@ QCoro::Task<> GuruMapelGradesScreen::loadAssignments()
             m_selectedAssignment = m_assignments.first();
             m_assignmentDropDown->setCurrentIndex(0);
         }
-        m_loadingStudents = false;
-        render();
-    } catch (const std::exception& failure) {
-        if (self && token == m_studentsLoadToken)
-            endLoad(m_loadingStudents, QStringLiteral("Gagal: ") + failureText(failure));
+    } else if (!sameAssignment(read->assignment, m_selectedAssignment) || typeIndex != m_typeIndex) {
+        // Another assignment or kind was chosen meanwhile; its load follows this one.
         co_return;
     }
-    if (!m_assignments.isEmpty())
-        co_await loadStudentsAndGrades();
-}
-
-QCoro::Task<> GuruMapelGradesScreen::loadStudentsAndGrades()
-{
-    if (!m_selectedAssignment)
+    if (!read->assignment) {
+        render();
+        renderBody();
         co_return;
-    QPointer<GuruMapelGradesScreen> self(this);
-    const int token = ++m_studentsLoadToken;
-    m_loadingStudents = true;
-    render();
+    }
+    const QList<StudentModel>& students = read->students;
+    const QList<GradeModel>& grades = read->grades;
+    const QString classId = read->assignment->classId;
+    const QString subjectId = read->assignment->subjectId.value_or(QString());
 
-    const QString classId = m_selectedAssignment->classId;
-    const QString subjectId = m_selectedAssignment->subjectId.value_or(QString());
-    const int semester = semesterNumber();
-    const QString year = academicYear();
-    const int typeIndex = m_typeIndex;
-    const QString kind = grade_summary::kKinds[typeIndex];
-    try {
-        QList<StudentModel> students = co_await m_service.getStudentsByClass(classId);
-        if (!self || token != m_studentsLoadToken)
-            co_return;
-        QList<GradeModel> grades = co_await m_service.getGrades(year, classId, semester, subjectId, kind);
-        if (!self || token != m_studentsLoadToken)
-            co_return;
-
-        // A stored score is shown as stored (87.5 stays 87.5); of several, the first returned.
-        QStringList labels;
-        QMap<QString, QHash<QString, QString>> loaded;
-        if (typeIndex == 0) {
-            for (const GradeModel& grade : grades)
-                if (grade.type == kind && !labels.contains(grade.label))
-                    labels << grade.label;
-            if (labels.isEmpty())
-                labels << QStringLiteral("H1");
-            labels.sort(Qt::CaseSensitive);
-            for (const QString& label : labels) {
-                QHash<QString, QString>& texts = loaded[label];
-                for (const StudentModel& student : students) {
-                    QString text;
-                    for (const GradeModel& grade : grades)
-                        if (grade.studentId == student.id && grade.label == label) {
-                            text = GradeModel::scoreText(grade.score);
-                            break;
-                        }
-                    texts.insert(student.id, text);
-                }
-            }
-        } else {
-            QHash<QString, QString>& texts = loaded[GradeModel::labelForType(kind)];
+    // A stored score is shown as stored (87.5 stays 87.5); of several, the first returned.
+    QStringList labels;
+    QMap<QString, QHash<QString, QString>> loaded;
+    if (typeIndex == 0) {
+        for (const GradeModel& grade : grades)
+            if (grade.type == kind && !labels.contains(grade.label))
+                labels << grade.label;
+        if (labels.isEmpty())
+            labels << QStringLiteral("H1");
+        labels.sort(Qt::CaseSensitive);
+        for (const QString& label : labels) {
+            QHash<QString, QString>& texts = loaded[label];
             for (const StudentModel& student : students) {
                 QString text;
                 for (const GradeModel& grade : grades)
-                    if (grade.studentId == student.id) {
+                    if (grade.studentId == student.id && grade.label == label) {
                         text = GradeModel::scoreText(grade.score);
                         break;
                     }
                 texts.insert(student.id, text);
             }
         }
-
-        disposeScoreCtl();
-        m_scoreCtl = loaded;
-        m_loadedScores = loaded;
-        m_loadedContext = LoadContext{classId, subjectId, semester, year};
-        m_students = students;
-        m_harianLabels = labels;
-        if (typeIndex == 0) {
-            if (!labels.contains(m_activeHarian))
-                m_activeHarian = labels.first();
-        } else {
-            m_activeHarian.clear();
+    } else {
+        QHash<QString, QString>& texts = loaded[GradeModel::labelForType(kind)];
+        for (const StudentModel& student : students) {
+            QString text;
+            for (const GradeModel& grade : grades)
+                if (grade.studentId == student.id) {
+                    text = GradeModel::scoreText(grade.score);
+                    break;
+                }
+            texts.insert(student.id, text);
         }
-        m_loadingStudents = false;
-        renderStudentScoreList();
-        render();
-    } catch (const std::exception& failure) {
-        if (self && token == m_studentsLoadToken)
-            endLoad(m_loadingStudents, QStringLiteral("Gagal: ") + failureText(failure));
     }
+
+    disposeScoreCtl();
+    m_scoreCtl = loaded;
+    m_loadedScores = loaded;
+    m_loadedContext = LoadContext{classId, subjectId, semester, year};
+    m_students = students;
+    m_harianLabels = labels;
+    if (typeIndex == 0) {
+        if (!labels.contains(m_activeHarian))
+            m_activeHarian = labels.first();
+    } else {
+        m_activeHarian.clear();
+    }
+    renderStudentScoreList();
+    render();
+    renderBody();
 }

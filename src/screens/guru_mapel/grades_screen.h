@@ -8,9 +8,18 @@
 // tab (grades_screen_input.cpp), the contract (grades_screen_contract.cpp) and the recap with its
 // export (grades_screen_summary.cpp). The recap's figures come from grade_summary.h.
 //
-// Loads are numbered: the students-and-scores load and the recap load each count their runs, and
-// a run that a newer one of its kind overtook drops its result. The score fields keep the texts
-// they were loaded with, so a save sends only the scores the teacher changed.
+// Two load cycles drive the screen: the sheet's (the teacher's assignments on the first run, then
+// the chosen class's students and stored scores of the chosen kind) and the recap's (every score
+// and the contract). Either shows the progress indicator in place of the whole body while it runs.
+// A load asked for while one of its kind runs (the refresh action, F5, Enter in a term field, a
+// new assignment or kind) runs once after it; a result read for an assignment or kind that is no
+// longer the chosen one is dropped, since the load for the new choice follows. A failed load is a
+// notice over what the screen shows; when nothing is shown yet (the first load, a recap never
+// loaded) it is the failure's reason with "Coba Lagi", never the page of a teacher without
+// assignments or of a recap without scores. Every sheet load rebuilds the score fields from the
+// stored scores, so typed values not saved are gone; the fields keep the texts they were loaded
+// with, so a save sends only the scores the teacher changed. A master-data change only brings a
+// notice.
 //
 // Writes go to the term whose data is on screen: scores (and a column's delete) to the class,
 // subject, semester and year the score fields were loaded for, the contract to those the recap
@@ -30,7 +39,8 @@
 #include <QValidator>
 #include <optional>
 
-class LoadingWidget;
+class LoadCycle;
+class PageStates;
 class QButtonGroup;
 class QLabel;
 class QStackedWidget;
@@ -64,7 +74,8 @@ public:
     ~GuruMapelGradesScreen() override;
 
     // The state as the screen shows it, for tests.
-    bool isLoading() const { return m_loadingStudents || m_loadingSummary; }
+    // Whether a sheet or recap load runs (or the first has not ended yet).
+    bool isLoading() const;
     bool isSaving() const { return m_saving; }
     bool isSavingContract() const { return m_savingContract; }
     bool isDeleting() const { return m_deleting; }
@@ -83,11 +94,9 @@ public:
 
 private:
     // ---- frame and loading (grades_screen.cpp)
-    QCoro::Task<> loadAssignments();
     QCoro::Task<> loadStudentsAndGrades();
     void onMasterDataChanged();
-    // Ends a failed load of the kind `loading` flags, with the error notice `error`.
-    void endLoad(bool& loading, const QString& error);
+    // The sheet's and the recap's reload, the recap's only while its tab is shown.
     void reloadAll();
     void chooseAssignment(int index);
     int semesterNumber() const;
@@ -98,7 +107,14 @@ private:
     void disposeScoreCtl();
     QWidget* buildFilterBar();
     void buildBody();
+    // Draws the actions and both tabs from what the screen holds.
     void render();
+    // The refresh and save actions, off while a load (or, for save, a save) runs.
+    void renderActions();
+    // The body's state: the progress indicator while a load runs, else the page of a teacher
+    // without assignments or the sheet; nothing new before a sheet was ever loaded (the cycle
+    // then shows why).
+    void renderBody();
 
     // ---- input tab (grades_screen_input.cpp)
     QWidget* buildInputTab();
@@ -118,6 +134,8 @@ private:
 
     // ---- contract (grades_screen_contract.cpp)
     QCoro::Task<> loadSummary();
+    // The recap's state: the table, or "Belum ada nilai" when the loaded recap holds no score.
+    void renderSummaryState();
     QWidget* buildWeightEditor();
     void renderWeightEditor();
     void onWeightEdited(const QString& kind, const QString& text);
@@ -142,13 +160,11 @@ private:
     GuruMapelService m_service;
 
     // State.
-    bool m_loadingStudents = true;
-    bool m_loadingSummary = false;
     bool m_saving = false;
     bool m_savingContract = false;
     bool m_deleting = false;
-    int m_studentsLoadToken = 0;
-    int m_summaryLoadToken = 0;
+    // Whether the teacher's assignments were read; until then a sheet load reads them first.
+    bool m_assignmentsRead = false;
     QList<TeachingAssignmentModel> m_assignments;
     std::optional<TeachingAssignmentModel> m_selectedAssignment;
     QList<StudentModel> m_students;
@@ -170,10 +186,10 @@ private:
     toolkit::IconButton* m_refreshAction = nullptr;
     toolkit::IconButton* m_exportAction = nullptr;
     toolkit::IconButton* m_saveAction = nullptr;
-    QStackedWidget* m_pages = nullptr;
-    LoadingWidget* m_loadingPage = nullptr;
-    QWidget* m_noAssignmentPage = nullptr;
-    QWidget* m_contentPage = nullptr;
+    PageStates* m_body = nullptr;
+    LoadCycle* m_loads = nullptr;
+    PageStates* m_summaryPage = nullptr;
+    LoadCycle* m_summaryLoads = nullptr;
     toolkit::DropDown* m_assignmentDropDown = nullptr;
     toolkit::TextField* m_semesterCtl = nullptr;
     toolkit::TextField* m_yearCtl = nullptr;
@@ -197,7 +213,6 @@ private:
     toolkit::Button* m_saveContractButton = nullptr;
     toolkit::Button* m_approveContractButton = nullptr;
     QLabel* m_approvedNote = nullptr;
-    QStackedWidget* m_summaryStates = nullptr;
     QLabel* m_summaryCounts = nullptr;
     QVBoxLayout* m_tableHolder = nullptr;
     QWidget* m_gradeTable = nullptr;

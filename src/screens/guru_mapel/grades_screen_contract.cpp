@@ -62,41 +62,54 @@ int totalOf(const QMap<QString, int>& weights)
 
 // ---- loading -------------------------------------------------------------------------------------
 
+namespace {
+
+// The recap's scores and the contract of one term, read one after the other. The service is a
+// copy: the screen may close meanwhile.
+struct RecapRead {
+    QList<GradeModel> grades;
+    std::optional<GradeContractModel> contract;
+};
+
+QCoro::Task<RecapRead> readRecap(GuruMapelService service, QString year, QString classId, int semester,
+                                 QString subjectId)
+{
+    RecapRead read;
+    read.grades = co_await service.getAllGradesForSummary(year, classId, semester, subjectId);
+    read.contract = co_await service.getGradeContract(year, classId, semester, subjectId);
+    co_return read;
+}
+
+} // namespace
+
 QCoro::Task<> GuruMapelGradesScreen::loadSummary()
 {
     if (!m_selectedAssignment)
         co_return;
-    QPointer<GuruMapelGradesScreen> self(this);
-    const int token = ++m_summaryLoadToken;
-    m_loadingSummary = true;
-    render();
-
     const int semester = semesterNumber();
     const QString year = academicYear();
     const QString classId = m_selectedAssignment->classId;
     const QString subjectId = m_selectedAssignment->subjectId.value_or(QString());
-    try {
-        QList<GradeModel> grades = co_await m_service.getAllGradesForSummary(year, classId, semester, subjectId);
-        if (!self || token != m_summaryLoadToken)
-            co_return;
-        std::optional<GradeContractModel> contract =
-            co_await m_service.getGradeContract(year, classId, semester, subjectId);
-        if (!self || token != m_summaryLoadToken)
-            co_return;
-        m_summaryGrades = grades;
-        m_summaryContext = LoadContext{classId, subjectId, semester, year};
-        ++m_summaryVersion;
-        m_weights = contract ? contract->weights() : GradeContractModel::defaultWeights();
-        m_contractStatus = contract ? contract->status : QStringLiteral("draft");
-        m_contractId = contract ? contract->id : std::nullopt;
-        for (const QString& kind : grade_summary::kKinds)
-            m_weightCtl[kind]->setText(QString::number(m_weights.value(kind, 0)));
-        m_loadingSummary = false;
-        render();
-    } catch (const std::exception& failure) {
-        if (self && token == m_summaryLoadToken)
-            endLoad(m_loadingSummary, QStringLiteral("Gagal memuat rekap: ") + failureText(failure));
+    auto read = co_await m_summaryLoads->read(readRecap(m_service, year, classId, semester, subjectId));
+    if (!read)
+        co_return;
+    if (!m_selectedAssignment || m_selectedAssignment->classId != classId
+        || m_selectedAssignment->subjectId.value_or(QString()) != subjectId) {
+        // Another assignment was chosen meanwhile: this recap is not its recap.
+        renderSummaryState();
+        co_return;
     }
+    const std::optional<GradeContractModel>& contract = read->contract;
+    m_summaryGrades = read->grades;
+    m_summaryContext = LoadContext{classId, subjectId, semester, year};
+    ++m_summaryVersion;
+    m_weights = contract ? contract->weights() : GradeContractModel::defaultWeights();
+    m_contractStatus = contract ? contract->status : QStringLiteral("draft");
+    m_contractId = contract ? contract->id : std::nullopt;
+    for (const QString& kind : grade_summary::kKinds)
+        m_weightCtl[kind]->setText(QString::number(m_weights.value(kind, 0)));
+    render();
+    renderSummaryState();
 }
 
 // ---- the weight editor -----------------------------------------------------------------------------

@@ -7,6 +7,8 @@
 #include "screens/guru_mapel/grade_summary.h"
 #include "services/excel_service.h"
 #include "widgets/icon_view.h"
+#include "widgets/load_cycle.h"
+#include "widgets/page_states.h"
 #include "widgets/report_table.h"
 #include "widgets/styled_label.h"
 
@@ -22,7 +24,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 #include <exception>
 
@@ -82,9 +83,6 @@ QWidget* GuruMapelGradesScreen::buildSummaryTab()
     column->setSpacing(4);
     column->addWidget(buildWeightEditor());
 
-    m_summaryStates = new QStackedWidget;
-    m_summaryStates->setObjectName(QStringLiteral("summaryStates"));
-
     auto* empty = new QWidget;
     empty->setObjectName(QStringLiteral("summaryEmpty"));
     {
@@ -99,12 +97,10 @@ QWidget* GuruMapelGradesScreen::buildSummaryTab()
         auto* load =
             new toolkit::Button(toolkit::Button::Kind::Filled, toolkit::Icon("refresh"), QStringLiteral("Muat"));
         load->setObjectName(QStringLiteral("summaryLoadButton"));
-        connect(load, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(loadSummary()); });
+        connect(load, &QPushButton::clicked, this, [this] { m_summaryLoads->reload(); });
         box->addWidget(load, 0, Qt::AlignHCenter);
         box->addStretch(1);
     }
-    m_summaryStates->addWidget(empty);
-
     auto* filled = new QWidget;
     filled->setObjectName(QStringLiteral("summaryFilled"));
     {
@@ -120,26 +116,24 @@ QWidget* GuruMapelGradesScreen::buildSummaryTab()
         line->addWidget(m_summaryCounts, 1);
         auto* reload = new toolkit::IconButton(toolkit::Icon("refresh"), QStringLiteral("Muat ulang"));
         reload->setObjectName(QStringLiteral("summaryReloadButton"));
-        connect(reload, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(loadSummary()); });
+        connect(reload, &QAbstractButton::clicked, this, [this] { m_summaryLoads->reload(); });
         line->addWidget(reload);
         box->addLayout(line);
         m_tableHolder = new QVBoxLayout;
         m_tableHolder->setContentsMargins(0, 0, 0, 0);
         box->addLayout(m_tableHolder, 1);
     }
-    m_summaryStates->addWidget(filled);
-    column->addWidget(m_summaryStates, 1);
+    m_summaryPage = new PageStates(filled, empty);
+    m_summaryPage->setObjectName(QStringLiteral("summaryStates"));
+    column->addWidget(m_summaryPage, 1);
     return tab;
 }
 
 void GuruMapelGradesScreen::renderSummaryTab()
 {
     renderWeightEditor();
-    if (m_summaryGrades.isEmpty()) {
-        m_summaryStates->setCurrentIndex(0);
+    if (m_summaryGrades.isEmpty())
         return;
-    }
-    m_summaryStates->setCurrentIndex(1);
     const grade_summary::Summary summary = grade_summary::summarize(m_summaryGrades, m_students, m_weights);
     m_summaryCounts->setText(QString::number(m_students.size()) + QStringLiteral(" siswa • ")
                              + QString::number(summary.labels.size()) + QStringLiteral(" kolom nilai"));
@@ -157,6 +151,8 @@ void GuruMapelGradesScreen::renderSummaryTab()
     m_gradeTable = buildGradeTable();
     m_tableHolder->addWidget(m_gradeTable);
 }
+
+void GuruMapelGradesScreen::renderSummaryState() { m_summaryPage->showContentOr(!m_summaryGrades.isEmpty()); }
 
 QWidget* GuruMapelGradesScreen::buildGradeTable()
 {
