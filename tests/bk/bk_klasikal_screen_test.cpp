@@ -1,7 +1,7 @@
 // The counsellor's classical guidance on screen over the demo school: the meetings of 8B, a
 // meeting added through its dialog (a blank topic and missing times refused) and deleted; the
-// attendance of a meeting restored, saved and failing to load; the recap's figures and bar colours
-// and "Cetak PDF" through the print preview.
+// attendance of a meeting restored, saved and failing to load; the recap's figures and bar colours,
+// "Cetak PDF" through the print preview, and the recap's failed loads.
 #include "config/routes.h"
 #include "screens/bk/klasikal_absensi_screen.h"
 #include "screens/bk/klasikal_rekap_screen.h"
@@ -318,6 +318,60 @@ TEST_F(BkKlasikalScreenTest, TheRecapShowsTheClassFiguresAndColoursAndPrintsThro
     ASSERT_TRUE(ts::waitUntil([&] { return !rekap->isBusy() && rekap->rekap(); }, 10000));
     EXPECT_NE(rekap->findChild<QLabel*>(QStringLiteral("rekapEmpty")), nullptr);
     EXPECT_FALSE(rekap->findChild<QWidget*>(QStringLiteral("printAction"))->isVisible());
+}
+
+// A refused recap is its notice and its reason with "Coba Lagi" under the class field, never a blank
+// page or the note of a class without meetings; the retry shows the figures. A refused class list is
+// its notice, and the recap of the class given still shows.
+TEST_F(BkKlasikalScreenTest, AFailedRecapShowsItsReasonWithTheRetryAndAFailedClassListStillShowsTheRecap)
+{
+    signIn(kClassicCounsellor);
+    BkBimbinganKlasikalScreen* meetings = openMeetings("8B");
+    ASSERT_NE(meetings, nullptr);
+    const auto openRecapHere = [&]() -> BkKlasikalRekapScreen* {
+        click(meetings->findChild<QWidget*>(QStringLiteral("recapAction")));
+        BkKlasikalRekapScreen* rekap = nullptr;
+        EXPECT_TRUE(ts::waitUntil(
+            [&] { return (rekap = qobject_cast<BkKlasikalRekapScreen*>(navigator->currentPage())) != nullptr; }));
+        return rekap;
+    };
+    const auto value = [](QWidget* rekap, const QString& name) {
+        QWidget* row = rekap->findChild<QWidget*>(name);
+        return row ? row->property("value").toString() : QStringLiteral("<none>");
+    };
+    sql("REVOKE SELECT ON bk_klasikal_absensi FROM authenticated");
+    BkKlasikalRekapScreen* rekap = openRecapHere();
+    ASSERT_NE(rekap, nullptr);
+    const QString failure = ts::waitForLoadError(rekap);
+    EXPECT_TRUE(failure.startsWith("Gagal memuat rekap: ")) << failure.toStdString();
+    EXPECT_TRUE(noticeShows(failure));
+    EXPECT_EQ(rekap->findChild<QLabel*>(QStringLiteral("rekapEmpty")), nullptr);
+    EXPECT_FALSE(rekap->findChild<QWidget*>(QStringLiteral("pickClassText"))->isVisible());
+    EXPECT_FALSE(rekap->findChild<QWidget*>(QStringLiteral("printAction"))->isVisible());
+    auto* classes = rekap->findChild<toolkit::DropDown*>(QStringLiteral("classPicker"));
+    EXPECT_TRUE(classes->isVisible()) << "another class can be chosen";
+    EXPECT_EQ(classes->currentText(), "8B");
+    QWidget* retry = ts::shownRetryAtBothSizes(&window, rekap, QStringLiteral("bk_klasikal_rekap_failed"));
+    ASSERT_NE(retry, nullptr);
+    sql("GRANT SELECT ON bk_klasikal_absensi TO authenticated");
+    click(retry);
+    ASSERT_TRUE(ts::waitUntil([&] { return !rekap->isBusy() && rekap->rekap(); }, 15000));
+    EXPECT_EQ(value(rekap, "statMateri"), "4");
+    EXPECT_TRUE(rekap->findChild<QWidget*>(QStringLiteral("printAction"))->isVisible());
+    EXPECT_EQ(ts::shownRetryButton(rekap), nullptr);
+
+    // The class list refused (every column but those the recap's students name their class by).
+    navigator->pop();
+    sql("REVOKE SELECT ON classes FROM authenticated; GRANT SELECT (id, name, code, grade) ON classes TO authenticated");
+    rekap = openRecapHere();
+    ASSERT_NE(rekap, nullptr);
+    ASSERT_TRUE(ts::waitUntil([&] { return !rekap->isBusy(); }, 15000));
+    EXPECT_TRUE(ts::waitUntil([&] { return notice().startsWith("Gagal memuat kelas: "); })) << notice().toStdString();
+    EXPECT_TRUE(rekap->classes().isEmpty());
+    ASSERT_TRUE(rekap->rekap().has_value());
+    EXPECT_EQ(value(rekap, "statMateri"), "4");
+    EXPECT_EQ(ts::shownRetryButton(rekap), nullptr);
+    sql("GRANT SELECT ON classes TO authenticated");
 }
 
 TEST_F(BkKlasikalScreenTest, TheRecapFiguresOfASmallClassWithALeftStudent)

@@ -4,8 +4,10 @@
 // item refused, tahfidz marks written one after another (the second failing keeps the first) and
 // unmarked without the rows entered by hand, failed loads (the next boarder's records: the reason
 // and "Coba Lagi", never the previous boarder's marks; the boarders: a notice); the Quran room's
-// failed load and a refresh pressed during a load; and the demo supervisor through the login form,
-// opening "Hafalan" from the dashboard and recording a memorisation.
+// failed load and a refresh pressed during a load; the tahfidz recap's grid, its remembered room and
+// its failed loads (the rooms and a newly chosen room's boarders: the reason and "Coba Lagi"; the
+// room shown: the banner over its grid); and the demo supervisor through the login form, opening
+// "Hafalan" from the dashboard and recording a memorisation.
 #include "config/routes.h"
 #include "purnama_app.h"
 #include "screens/musrif/musrif_dashboard.h"
@@ -503,6 +505,85 @@ TEST_F(MusrifMemorizationTest, TheRecapOpensOnTheRoomThatTheSignedInSupervisorCh
     EXPECT_EQ(screen->roomId(), his);
     EXPECT_EQ(screen->findChild<toolkit::DropDown*>(QStringLiteral("roomField"))->currentText(),
               screen->rooms().at(1).name);
+}
+
+// A refused read of the rooms is its reason with "Coba Lagi", never "Belum ada kamar ditugaskan.";
+// so is a refused read of the room chosen next, never "Tidak ada santri di kamar ini." or the grid
+// of the room before; a refused reload of the room shown is the banner over its grid.
+TEST_F(MusrifMemorizationTest, AFailedRecapLoadShowsItsReasonWithTheRetryAndARefusedReloadKeepsTheGrid)
+{
+    signIn(kSupervisor);
+    sql("REVOKE SELECT ON musrif_room_assignments FROM authenticated");
+    navigator->pushNamed(AppRoutes::musrifTahfidzRecap);
+    auto* screen = qobject_cast<MusrifTahfidzRecapScreen*>(navigator->currentPage());
+    ASSERT_NE(screen, nullptr);
+    const auto shown = [&](const QString& name) {
+        auto* widget = screen->findChild<QWidget*>(name);
+        return widget && widget->isVisibleTo(screen);
+    };
+    QString failure = ts::waitForLoadError(screen);
+    EXPECT_TRUE(failure.startsWith("Gagal memuat kamar: ")) << failure.toStdString();
+    EXPECT_FALSE(shown(QStringLiteral("noRooms")));
+    EXPECT_FALSE(shown(QStringLiteral("errorBanner"))) << "the reason once, on the failure's page";
+    QWidget* retry = ts::shownRetryAtBothSizes(&window, screen, QStringLiteral("musrif_tahfidz_recap_failed"));
+    ASSERT_NE(retry, nullptr);
+    sql("GRANT SELECT ON musrif_room_assignments TO authenticated");
+    click(retry);
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen->isLoading() && !screen->students().isEmpty(); }));
+    EXPECT_TRUE(shown(QStringLiteral("recapGrid")));
+
+    // Another room with boarders, its boarders refused.
+    const QString second = sql(QStringLiteral("SELECT r.id FROM rooms r JOIN musrif_room_assignments m ON m.room_id = "
+                                              "r.id JOIN users u ON u.id = m.user_id WHERE u.email = '%1' AND r.id <> "
+                                              "'%2' AND EXISTS (SELECT 1 FROM student_rooms s WHERE s.room_id = r.id) "
+                                              "ORDER BY r.name LIMIT 1")
+                                   .arg(kSupervisor, screen->roomId().value_or(QString())));
+    sql("REVOKE SELECT ON student_rooms FROM authenticated");
+    auto* rooms = screen->findChild<toolkit::DropDown*>(QStringLiteral("roomField"));
+    const int entry = rooms->findData(second);
+    ASSERT_GE(entry, 0);
+    int begun = ts::loadsBegun(screen);
+    ASSERT_NO_FATAL_FAILURE(ts::chooseEntryAt(rooms, entry));
+    ASSERT_TRUE(ts::waitForLoadAfter(screen, begun));
+    failure = ts::waitForLoadError(screen);
+    EXPECT_TRUE(failure.startsWith("Gagal memuat santri: ")) << failure.toStdString();
+    EXPECT_FALSE(shown(QStringLiteral("noStudents")));
+    EXPECT_FALSE(shown(QStringLiteral("recapGrid"))) << "not the first room's boarders";
+    EXPECT_TRUE(screen->students().isEmpty());
+    EXPECT_TRUE(rooms->isVisibleTo(screen)) << "another room can be chosen";
+    EXPECT_EQ(rooms->currentIndex(), entry);
+    ts::saveGrab(&window, QStringLiteral("musrif_tahfidz_recap_failed_room"));
+    sql("GRANT SELECT ON student_rooms TO authenticated");
+    retry = ts::shownRetryButton(screen);
+    ASSERT_NE(retry, nullptr);
+    click(retry);
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen->isLoading() && !screen->students().isEmpty(); }));
+    EXPECT_EQ(QString::number(screen->students().size()),
+              sql(QStringLiteral("SELECT count(*) FROM student_rooms WHERE room_id = '%1'").arg(second)));
+    EXPECT_TRUE(shown(QStringLiteral("recapGrid")));
+
+    // The same room chosen again, refused: the banner over the grid it keeps; its refresh reads again.
+    sql("REVOKE SELECT ON student_rooms FROM authenticated");
+    const int boarders = int(screen->students().size());
+    begun = ts::loadsBegun(screen);
+    ASSERT_NO_FATAL_FAILURE(ts::chooseEntryAt(rooms, entry));
+    ASSERT_TRUE(ts::waitForLoadAfter(screen, begun));
+    EXPECT_TRUE(shown(QStringLiteral("errorBanner")));
+    const QString banner = screen->findChild<QLabel*>(QStringLiteral("errorText"))->text();
+    EXPECT_TRUE(banner.startsWith("Gagal memuat santri: ")) << banner.toStdString();
+    EXPECT_EQ(screen->error().value_or(QString()), banner);
+    EXPECT_TRUE(shown(QStringLiteral("recapGrid")));
+    EXPECT_EQ(screen->students().size(), boarders);
+    EXPECT_EQ(ts::shownRetryButton(screen), nullptr);
+    ts::saveGrab(&window, QStringLiteral("musrif_tahfidz_recap_banner"));
+    sql("GRANT SELECT ON student_rooms TO authenticated");
+    begun = ts::loadsBegun(screen);
+    click(screen->findChild<QWidget*>(QStringLiteral("errorRetry")));
+    ASSERT_TRUE(ts::waitForLoadAfter(screen, begun));
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen->isLoading(); }));
+    EXPECT_FALSE(shown(QStringLiteral("errorBanner")));
+    EXPECT_EQ(screen->roomId(), second);
+    EXPECT_TRUE(shown(QStringLiteral("recapGrid")));
 }
 
 // ---- The Quran room -----------------------------------------------------------------------------------

@@ -6,12 +6,13 @@
 #include "screens/bk/layanan_state.h"
 #include "services/pdf_report_service.h"
 #include "widgets/dashboard_widgets.h"
-#include "widgets/loading_widget.h"
+#include "widgets/load_cycle.h"
+#include "widgets/page_states.h"
 #include "widgets/screen_frame.h"
 #include "widgets/styled_label.h"
 #include "widgets/zoomable_scroll_view.h"
 
-#include "toolkit/first_frame.h"
+#include "toolkit/async.h"
 #include "toolkit/material_colors.h"
 #include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/card.h"
@@ -25,7 +26,6 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QScrollArea>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 #include <exception>
 #include <utility>
@@ -64,15 +64,11 @@ BkKlasikalRekapScreen::BkKlasikalRekapScreen(std::optional<QString> classId, QWi
     , m_classId(std::move(classId))
 {
     setObjectName(QStringLiteral("bkRekapScreen"));
-    setUpTitleBar(this, QStringLiteral("Rekap Kehadiran Klasikal"), QStringLiteral("reload"))->hide();
+    setUpTitleBar(this, QStringLiteral("Rekap Kehadiran Klasikal"), QString());
     m_printAction = appBar()->addAction(toolkit::Icon("picture_as_pdf"), QStringLiteral("Cetak PDF"));
     m_printAction->setObjectName(QStringLiteral("printAction"));
     connect(m_printAction, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(_cetakPdf()); });
 
-    auto* body = new QWidget;
-    m_states = new QStackedLayout(body);
-    m_loadingView = new LoadingWidget;
-    m_states->addWidget(m_loadingView);
     auto* scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("rekapScroll"));
     scroll->setWidgetResizable(true);
@@ -86,82 +82,100 @@ BkKlasikalRekapScreen::BkKlasikalRekapScreen(std::optional<QString> classId, QWi
     connect(m_classPicker, &toolkit::DropDown::activated, this,
             [this](int index) { selectClass(m_classPicker->comboBox()->itemData(index).toString()); });
     column->addWidget(m_classPicker);
+    auto* rekapPage = new QWidget;
+    auto* rekapColumn = new QVBoxLayout(rekapPage);
+    rekapColumn->setContentsMargins(0, 0, 0, 0);
     m_content = new QVBoxLayout;
     m_content->setSpacing(12);
-    column->addLayout(m_content);
-    column->addStretch(1);
+    rekapColumn->addLayout(m_content);
+    rekapColumn->addStretch(1);
+    // Without a class the prompt; with one whose recap did not come, nothing.
+    auto* noRekap = new QWidget;
+    auto* noRekapColumn = new QVBoxLayout(noRekap);
+    noRekapColumn->setContentsMargins(0, 0, 0, 0);
+    m_pickText = styledLabel(QStringLiteral("Pilih kelas untuk melihat rekap."), toolkit::TextStyle::BodyMedium,
+                             QStringLiteral("pickClassText"), material::kGrey600);
+    noRekapColumn->addWidget(m_pickText);
+    noRekapColumn->addStretch(1);
+    m_page = new PageStates(rekapPage, noRekap);
+    column->addWidget(m_page, 1);
     scroll->setWidget(page);
-    m_states->addWidget(scroll);
-    setBody(body);
+    setBody(scroll);
+
+    m_loads = new LoadCycle(
+        this, m_page, [this] { return _load(); }, [this] { render(); });
+    // Each read sets its own notice ("Gagal memuat kelas: ", "Gagal memuat rekap: ").
+    m_loads->setOnFailure(LoadCycle::OnFailure::Notice, QStringLiteral("Gagal memuat kelas: "));
+    m_loads->setRetryWhenNothingShown(true);
+    // A recap being read shows the progress indicator in place of the one before.
+    m_loads->setLoadingHidesCards(true);
+    connect(m_loads, &LoadCycle::loadingChanged, this, [this] { showChrome(); });
     render();
-    QPointer<BkKlasikalRekapScreen> self(this);
-    toolkit::afterFirstFrame(this, [self] {
-        if (self)
-            toolkit::fireAndForget(self->_loadClasses());
-    });
+    m_loads->loadAfterFirstFrame();
 }
 
 BkKlasikalRekapScreen::~BkKlasikalRekapScreen() = default;
 
+bool BkKlasikalRekapScreen::isLoadingClasses() const { return m_loads->isPending() && !m_classesRead; }
+
+bool BkKlasikalRekapScreen::isBusy() const { return m_printing || m_loads->isPending(); }
+
 // ---- Loading ---------------------------------------------------------------------------------------
+
+QCoro::Task<> BkKlasikalRekapScreen::_load()
+{
+    QPointer<BkKlasikalRekapScreen> self(this);
+    if (!m_classesRead)
+        co_await _loadClasses();
+    if (!self)
+        co_return;
+    // A failed class list leaves the field empty; the class given is still read.
+    if (m_classId)
+        co_await _loadRekap();
+    else if (m_classesRead)
+        render();
+}
 
 QCoro::Task<> BkKlasikalRekapScreen::_loadClasses()
 {
-    QPointer<BkKlasikalRekapScreen> self(this);
-    m_loadingClasses = true;
-    render();
+    m_loads->setOnFailure(LoadCycle::OnFailure::Notice, QStringLiteral("Gagal memuat kelas: "));
     BkService service = m_service;
-    try {
-        QList<ClassModel> classes = co_await service.getClassesByName();
-        if (!self)
-            co_return;
-        m_classes = std::move(classes);
-    } catch (const std::exception& e) {
-        if (!self)
-            co_return;
-        SnackBarHelper::error(this, QStringLiteral("Gagal memuat kelas: ") + failureText(e));
-    }
-    m_loadingClasses = false;
-    render();
-    if (m_classId)
-        co_await _loadRekap();
+    std::optional<QList<ClassModel>> classes = co_await m_loads->read(service.getClassesByName());
+    if (!classes)
+        co_return;
+    m_classes = std::move(*classes);
+    m_classesRead = true;
+    fillClassPicker();
 }
 
 QCoro::Task<> BkKlasikalRekapScreen::_loadRekap()
 {
-    if (!m_classId)
-        co_return;
-    QPointer<BkKlasikalRekapScreen> self(this);
-    const int ticket = m_loads.begin();
+    m_loads->setOnFailure(LoadCycle::OnFailure::Notice, QStringLiteral("Gagal memuat rekap: "));
     const QString classId = *m_classId;
-    m_busy = true;
-    render();
     BkService service = m_service;
-    try {
-        BkKlasikalRekap rekap = co_await service.getKlasikalRekap(classId);
-        if (!self || !m_loads.isCurrent(ticket))
-            co_return;
-        m_rekap = std::move(rekap);
-    } catch (const std::exception& e) {
-        if (!self || !m_loads.isCurrent(ticket))
-            co_return;
-        SnackBarHelper::error(this, QStringLiteral("Gagal memuat rekap: ") + failureText(e));
-    }
-    m_busy = false;
+    std::optional<BkKlasikalRekap> rekap = co_await m_loads->read(service.getKlasikalRekap(classId));
+    // A recap of a class chosen no longer is dropped: the load that the choice asked for follows.
+    if (!rekap || m_classId != classId)
+        co_return;
+    setRekap(std::move(*rekap));
     render();
 }
 
 void BkKlasikalRekapScreen::selectClass(const QString& classId)
 {
     m_classId = classId;
-    m_rekap.reset();
-    render();
-    toolkit::fireAndForget(_loadRekap());
+    setRekap(std::nullopt);
+    // The field shows the choice already when it made it; it is not refilled inside its own signal.
+    if (QComboBox* box = m_classPicker->comboBox(); box->currentIndex() != box->findData(classId)) {
+        const QSignalBlocker quiet(m_classPicker);
+        box->setCurrentIndex(box->findData(classId));
+    }
+    m_loads->reload();
 }
 
 QCoro::Task<> BkKlasikalRekapScreen::_cetakPdf()
 {
-    if (!m_classId || m_busy)
+    if (!m_classId || isBusy())
         co_return;
     QPointer<BkKlasikalRekapScreen> self(this);
     QString className = QStringLiteral("-");
@@ -170,16 +184,19 @@ QCoro::Task<> BkKlasikalRekapScreen::_cetakPdf()
             className = c.name;
             break;
         }
-    const int ticket = m_loads.begin();
-    m_busy = true;
-    render();
+    const QString classId = *m_classId;
+    m_printing = true;
+    m_page->showLoading();
+    showChrome();
     BkService service = m_service;
     const std::shared_ptr<PdfReportService> reports = m_pdf;
     try {
-        BkKlasikalRekap rekap = co_await service.getKlasikalRekap(*m_classId);
-        if (!self || !m_loads.isCurrent(ticket))
+        BkKlasikalRekap rekap = co_await service.getKlasikalRekap(classId);
+        if (!self)
             co_return;
-        m_rekap = rekap;
+        // The recap read anew is the one shown, unless another class was chosen meanwhile.
+        if (m_classId == classId)
+            setRekap(rekap);
         const QByteArray pdf = co_await reports->generateBkKlasikalRekapReport(std::move(rekap), className);
         if (!self)
             co_return;
@@ -190,35 +207,49 @@ QCoro::Task<> BkKlasikalRekapScreen::_cetakPdf()
     }
     if (!self)
         co_return;
-    m_busy = false;
-    render();
+    m_printing = false;
+    // A failed load of a class chosen meanwhile keeps its reason and "Coba Lagi".
+    if (m_page->state() == PageStates::State::Error)
+        showChrome();
+    else
+        render();
 }
 
 // ---- Drawing ---------------------------------------------------------------------------------------
 
+void BkKlasikalRekapScreen::setRekap(std::optional<BkKlasikalRekap> rekap)
+{
+    m_rekap = std::move(rekap);
+    clearLayoutAtOnce(m_content);
+    if (m_rekap)
+        m_content->addWidget(buildRekap(*m_rekap));
+    showChrome();
+}
+
+void BkKlasikalRekapScreen::fillClassPicker()
+{
+    const QSignalBlocker quiet(m_classPicker);
+    m_classPicker->clear();
+    for (const ClassModel& c : m_classes)
+        m_classPicker->addItem(c.name, c.id);
+    m_classPicker->setCurrentIndex(m_classId ? m_classPicker->findData(*m_classId) : -1);
+}
+
+void BkKlasikalRekapScreen::showChrome()
+{
+    m_classPicker->setVisible(!isLoadingClasses());
+    m_printAction->setVisible(m_rekap && !m_rekap->materi.isEmpty());
+    m_printAction->setEnabled(!isBusy());
+}
+
 void BkKlasikalRekapScreen::render()
 {
-    m_printAction->setVisible(m_rekap && !m_rekap->materi.isEmpty());
-    m_printAction->setEnabled(!m_busy);
-    m_states->setCurrentIndex(m_loadingClasses ? 0 : 1);
-    if (m_loadingClasses)
+    showChrome();
+    // While a load or the PDF runs, and until a load has ended, the progress indicator stays.
+    if (m_printing || m_loads->isLoading() || m_loads->loadsEnded() == 0)
         return;
-    {
-        const QSignalBlocker quiet(m_classPicker);
-        m_classPicker->clear();
-        for (const ClassModel& c : m_classes)
-            m_classPicker->addItem(c.name, c.id);
-        m_classPicker->setCurrentIndex(m_classId ? m_classPicker->findData(*m_classId) : -1);
-    }
-    clearLayoutLater(m_content);
-    if (!m_classId)
-        m_content->addWidget(styledLabel(QStringLiteral("Pilih kelas untuk melihat rekap."),
-                                         toolkit::TextStyle::BodyMedium, QStringLiteral("pickClassText"),
-                                         material::kGrey600));
-    else if (m_busy)
-        m_content->addWidget(new LoadingWidget);
-    else if (m_rekap)
-        m_content->addWidget(buildRekap(*m_rekap));
+    m_pickText->setVisible(!m_classId);
+    m_page->showContentOr(m_rekap.has_value());
 }
 
 QWidget* BkKlasikalRekapScreen::buildRekap(const BkKlasikalRekap& rekap) const

@@ -8,13 +8,12 @@
 #include "screens/shared/quran_screen_parts.h"
 #include "services/realtime_service.h"
 #include "widgets/app_drawer.h"
-#include "widgets/loading_widget.h"
+#include "widgets/load_cycle.h"
 #include "widgets/mark_box.h"
+#include "widgets/page_states.h"
 #include "widgets/styled_label.h"
 #include "widgets/zoomable_scroll_view.h"
 
-#include "toolkit/async.h"
-#include "toolkit/first_frame.h"
 #include "toolkit/material_colors.h"
 #include "toolkit/providers.h"
 #include "toolkit/widgets/app_bar.h"
@@ -28,14 +27,13 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <cmath>
 
 namespace {
 
-enum Page { Loading, NoRooms, NoStudents, Grid };
+enum EmptyPage { NoRooms, NoStudents };
 
 // One juz cell: a green check on light green for a juz memorised whole, else a light red cross.
 QWidget* juzCell(bool complete)
@@ -55,6 +53,39 @@ QLabel* headerCell(const QString& text)
     return label;
 }
 
+// The rooms assigned to the signed-in supervisor; none without one.
+QCoro::Task<QList<RoomModel>> tahfidzRoomsOf(MusrifService service, std::optional<QString> userId)
+{
+    if (!userId)
+        co_return {};
+    co_return co_await service.getMyRooms(*userId);
+}
+
+struct TahfidzRoomRead {
+    QList<StudentModel> students;
+    QHash<QString, MemorizationCoverage> coverage;
+};
+
+// A room's students, then all their memorisation rows as coverage. A failure of the rows only goes
+// to the log: the grid then shows no juz complete.
+QCoro::Task<TahfidzRoomRead> readTahfidzRoom(MusrifService service, QString roomId)
+{
+    TahfidzRoomRead read;
+    read.students = co_await service.getRoomStudents(roomId);
+    QStringList ids;
+    for (const StudentModel& s : read.students)
+        ids << s.id;
+    if (ids.isEmpty())
+        co_return read;
+    try {
+        for (const MemorizationModel& m : co_await service.getMemorizations(ids))
+            read.coverage[m.studentId].add(m);
+    } catch (const std::exception& e) {
+        qCDebug(lcData).noquote() << "Gagal memuat hafalan" << failureText(e);
+    }
+    co_return read;
+}
+
 } // namespace
 
 MusrifTahfidzRecapScreen::MusrifTahfidzRecapScreen(QWidget* parent) : toolkit::Scaffold(parent)
@@ -63,8 +94,6 @@ MusrifTahfidzRecapScreen::MusrifTahfidzRecapScreen(QWidget* parent) : toolkit::S
     setAppBar(new toolkit::AppBar(QStringLiteral("Rekap Tahfidz Santri")));
     setDrawer(new AppDrawer);
 
-    m_body = new QStackedWidget;
-    m_body->addWidget(new LoadingWidget);
     auto* main = new QWidget;
     auto* column = new QVBoxLayout(main);
     column->setContentsMargins(16, 12, 16, 12);
@@ -87,41 +116,62 @@ MusrifTahfidzRecapScreen::MusrifTahfidzRecapScreen(QWidget* parent) : toolkit::S
     bannerRow->addWidget(m_errorText, 1);
     auto* retry = new toolkit::IconButton(toolkit::Icon("refresh"), QStringLiteral("Muat ulang"));
     retry->setObjectName(QStringLiteral("errorRetry"));
-    connect(retry, &QToolButton::clicked, this, [this] { toolkit::fireAndForget(loadRooms()); });
     bannerRow->addWidget(retry);
+    m_errorBanner->hide();
     column->addWidget(m_errorBanner);
 
-    m_states = new QStackedWidget;
-    m_states->addWidget(new LoadingWidget);
-    m_states->addWidget(quranMessageView(toolkit::Icon("meeting_room"), QStringLiteral("Belum ada kamar ditugaskan."),
-                                         QStringLiteral("noRooms")));
-    auto* empty = new QWidget;
-    auto* emptyColumn = new QVBoxLayout(empty);
+    m_empty = new QStackedWidget;
+    m_empty->insertWidget(NoRooms,
+                          quranMessageView(toolkit::Icon("meeting_room"), QStringLiteral("Belum ada kamar ditugaskan."),
+                                           QStringLiteral("noRooms")));
+    auto* noStudents = new QWidget;
+    auto* emptyColumn = new QVBoxLayout(noStudents);
     emptyColumn->addWidget(quranMessageView(toolkit::Icon("group"), QStringLiteral("Tidak ada santri di kamar ini."),
                                             QStringLiteral("noStudents")),
                            1);
     auto* reload =
         new toolkit::Button(toolkit::Button::Kind::Outlined, toolkit::Icon("refresh"), QStringLiteral("Muat Ulang"));
     reload->setObjectName(QStringLiteral("reloadButton"));
-    connect(reload, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(loadStudents()); });
     emptyColumn->addWidget(reload, 0, Qt::AlignHCenter);
     emptyColumn->addStretch(1);
-    m_states->addWidget(empty);
+    m_empty->insertWidget(NoStudents, noStudents);
     auto* gridPage = new QWidget;
     m_gridHolder = new QVBoxLayout(gridPage);
     m_gridHolder->setContentsMargins(0, 0, 0, 0);
-    m_states->addWidget(gridPage);
-    column->addWidget(m_states, 1);
-    m_body->addWidget(main);
-    setBody(m_body);
+    m_page = new PageStates(gridPage, m_empty);
+    column->addWidget(m_page, 1);
+    setBody(main);
 
-    RealtimeService::current().addListener(this,
-                                           [this] { toolkit::fireAndForget(m_roomId ? loadStudents() : loadRooms()); });
+    m_loads = new LoadCycle(
+        this, m_page, [this] { return _load(); }, [this] { render(); });
+    // Each step words its own failure ("Gagal memuat kamar: ", "Gagal memuat santri: "): into the
+    // debug log and the banner, and with "Coba Lagi" in place of the page when it has nothing to show.
+    m_loads->setOnFailure(LoadCycle::OnFailure::Notice, QStringLiteral("Gagal memuat kamar: "));
+    m_loads->setRetryWhenNothingShown(true);
+    m_loads->setNoticeStyle([this](QWidget*, const QString& text) {
+        qCDebug(lcData).noquote() << text;
+        m_error = text;
+        m_errorText->setText(text);
+    });
+    // Every load of the students shows the loading indicator in place of the grid.
+    m_loads->setLoadingHidesCards(true);
+    connect(m_loads, &LoadCycle::loadingChanged, this, [this] { showChrome(); });
+    connect(m_page, &PageStates::stateChanged, this, [this] { showChrome(); });
+    connect(retry, &QToolButton::clicked, this, [this] {
+        m_readRooms = true;
+        m_loads->reload();
+    });
+    connect(reload, &QPushButton::clicked, m_loads, &LoadCycle::reload);
+
+    // Without a chosen room the load reads the rooms; with one, that room's students.
+    RealtimeService::current().addListener(this, [this] { m_loads->reload(); });
     render();
-    toolkit::afterFirstFrame(this, [this] { toolkit::fireAndForget(loadRooms()); });
+    m_loads->loadAfterFirstFrame();
 }
 
 MusrifTahfidzRecapScreen::~MusrifTahfidzRecapScreen() = default;
+
+bool MusrifTahfidzRecapScreen::isLoading() const { return m_loads->isPending(); }
 
 // ---- the rule -----------------------------------------------------------------------------------------
 
@@ -144,115 +194,125 @@ int MusrifTahfidzRecapScreen::percentOf(int completed) { return int(std::lround(
 
 // ---- loading ------------------------------------------------------------------------------------------
 
-QCoro::Task<> MusrifTahfidzRecapScreen::loadRooms()
+QCoro::Task<> MusrifTahfidzRecapScreen::_load()
 {
-    QPointer<MusrifTahfidzRecapScreen> self(this);
-    m_roomsLoading = true;
     m_error.reset();
-    render();
+    showChrome();
+    if (readsRooms() && !co_await _loadRooms())
+        co_return;
+    co_await _loadStudents();
+}
+
+QCoro::Task<bool> MusrifTahfidzRecapScreen::_loadRooms()
+{
     const std::optional<UserModel>& user = toolkit::read<AuthProvider>().user();
-    if (!user) {
-        m_roomsLoading = false;
+    const std::optional<QString> chosen = m_roomId;
+    m_loads->setOnFailure(LoadCycle::OnFailure::Notice, QStringLiteral("Gagal memuat kamar: "));
+    std::optional<QList<RoomModel>> rooms =
+        co_await m_loads->read(tahfidzRoomsOf(m_service, user ? std::optional<QString>(user->id) : std::nullopt));
+    if (!rooms)
+        co_return false;
+    m_rooms = std::move(*rooms);
+    m_readRooms = false;
+    QStringList ids;
+    for (const RoomModel& room : m_rooms)
+        ids << room.id;
+    // A room chosen while the rooms were read stays chosen while it is one of them; otherwise the
+    // room this supervisor chose last while it is still one of hers, else her first.
+    if (!(m_roomId != chosen && m_roomId && ids.contains(*m_roomId)))
+        m_roomId = ids.isEmpty() ? std::nullopt
+                                 : toolkit::read<AuthProvider>().pickChoice(RememberedChoices::kTahfidzRecapRoom, ids);
+    fillRoomField();
+    co_return true;
+}
+
+QCoro::Task<> MusrifTahfidzRecapScreen::_loadStudents()
+{
+    if (!m_roomId) {
         render();
         co_return;
     }
-    MusrifService service = m_service;
-    try {
-        QList<RoomModel> rooms = co_await service.getMyRooms(user->id);
-        if (!self)
-            co_return;
-        m_rooms = std::move(rooms);
-        if (!m_rooms.isEmpty()) {
-            // The room this supervisor chose last while it is still one of hers, else her first.
-            QStringList ids;
-            for (const RoomModel& room : m_rooms)
-                ids << room.id;
-            m_roomId = toolkit::read<AuthProvider>().pickChoice(RememberedChoices::kTahfidzRecapRoom, ids);
-            m_roomsLoading = false;
-            co_await loadStudents();
-            if (!self)
-                co_return;
-        }
-    } catch (const std::exception& e) {
-        if (!self)
-            co_return;
-        qCDebug(lcData).noquote() << "Gagal memuat kamar" << failureText(e);
-        m_error = QStringLiteral("Gagal memuat kamar: ") + failureText(e);
-    }
-    m_roomsLoading = false;
-    render();
-}
-
-QCoro::Task<> MusrifTahfidzRecapScreen::loadStudents()
-{
-    if (!m_roomId)
-        co_return;
-    QPointer<MusrifTahfidzRecapScreen> self(this);
-    m_studentsLoading = true;
-    m_error.reset();
-    render();
     const QString roomId = *m_roomId;
-    MusrifService service = m_service;
-    try {
-        QList<StudentModel> students = co_await service.getRoomStudents(roomId);
-        if (!self)
-            co_return;
-        m_students = std::move(students);
-        QHash<QString, MemorizationCoverage> coverage;
-        QStringList ids;
-        for (const StudentModel& s : m_students)
-            ids << s.id;
-        try {
-            if (!ids.isEmpty())
-                for (const MemorizationModel& m : co_await service.getMemorizations(ids))
-                    coverage[m.studentId].add(m);
-        } catch (const std::exception& e) {
-            qCDebug(lcData).noquote() << "Gagal memuat hafalan" << failureText(e);
+    m_loads->setOnFailure(LoadCycle::OnFailure::Notice, QStringLiteral("Gagal memuat santri: "));
+    std::optional<TahfidzRoomRead> read = co_await m_loads->read(readTahfidzRoom(m_service, roomId));
+    // Students of a room chosen no longer are dropped: the load that the choice asked for follows.
+    if (!read || m_roomId != roomId)
+        co_return;
+    m_students = std::move(read->students);
+    m_coverage = std::move(read->coverage);
+    QStringList lines = gridLines();
+    if (!m_students.isEmpty() && (!m_grid || lines != m_gridLines)) {
+        if (m_grid) {
+            m_grid->hide();
+            m_grid->deleteLater();
         }
-        if (!self)
-            co_return;
-        m_coverage = std::move(coverage);
-    } catch (const std::exception& e) {
-        if (!self)
-            co_return;
-        qCDebug(lcData).noquote() << "Gagal memuat santri" << failureText(e);
-        m_error = QStringLiteral("Gagal memuat santri: ") + failureText(e);
+        m_grid = buildGrid();
+        m_gridHolder->addWidget(m_grid);
+        m_gridLines = std::move(lines);
     }
-    m_studentsLoading = false;
     render();
 }
 
 void MusrifTahfidzRecapScreen::chooseRoom(const QString& roomId)
 {
+    if (m_roomId != roomId) {
+        // Another room's students never show under this one, also when its read fails.
+        m_students.clear();
+        m_coverage.clear();
+    }
     m_roomId = roomId;
     toolkit::read<AuthProvider>().rememberChoice(RememberedChoices::kTahfidzRecapRoom, roomId);
-    toolkit::fireAndForget(loadStudents());
+    // The field shows the choice already when it made it; it is not refilled inside its own signal.
+    if (QComboBox* box = m_roomField->comboBox(); box->currentIndex() != box->findData(roomId)) {
+        const QSignalBlocker quiet(box);
+        box->setCurrentIndex(box->findData(roomId));
+    }
+    m_loads->reload();
 }
 
 // ---- drawing ------------------------------------------------------------------------------------------
 
-void MusrifTahfidzRecapScreen::render()
+void MusrifTahfidzRecapScreen::fillRoomField()
 {
-    m_body->setCurrentIndex(m_roomsLoading ? 0 : 1);
     QList<std::pair<QString, QString>> rooms;
     for (const RoomModel& room : m_rooms)
         rooms.append({room.name, room.id});
     fillIdPicker(m_roomField, rooms, m_roomId);
-    m_errorBanner->setVisible(m_error.has_value());
-    m_errorText->setText(m_error.value_or(QString()));
-    if (m_studentsLoading) {
-        m_states->setCurrentIndex(Loading);
-    } else if (m_rooms.isEmpty()) {
-        m_states->setCurrentIndex(NoRooms);
-    } else if (m_students.isEmpty()) {
-        m_states->setCurrentIndex(NoStudents);
+}
+
+void MusrifTahfidzRecapScreen::render()
+{
+    showChrome();
+    // While a load runs, and until one has ended, the load cycle shows its state.
+    if (m_loads->isLoading() || m_loads->loadsEnded() == 0)
+        return;
+    if (m_rooms.isEmpty() || m_students.isEmpty()) {
+        m_empty->setCurrentIndex(m_rooms.isEmpty() ? NoRooms : NoStudents);
+        m_page->showEmpty();
     } else {
-        if (m_grid)
-            m_grid->deleteLater();
-        m_grid = buildGrid();
-        m_gridHolder->addWidget(m_grid);
-        m_states->setCurrentIndex(Grid);
+        m_page->showContent();
     }
+}
+
+void MusrifTahfidzRecapScreen::showChrome()
+{
+    const bool roomsPending = m_loads->isPending() && readsRooms();
+    const bool failed = m_page->state() == PageStates::State::Error;
+    m_roomField->setVisible(!roomsPending && !(failed && m_rooms.isEmpty()));
+    m_errorBanner->setVisible(!roomsPending && !failed && m_error.has_value());
+}
+
+QStringList MusrifTahfidzRecapScreen::gridLines() const
+{
+    QStringList lines;
+    for (const StudentModel& s : m_students) {
+        QString line = s.id + QLatin1Char('\t') + s.fullName + QLatin1Char('\t') + s.className.value_or(QString())
+                       + QLatin1Char('\t');
+        for (int juz = 1; juz <= 30; ++juz)
+            line += isJuzComplete(s.id, juz) ? QLatin1Char('1') : QLatin1Char('0');
+        lines << line;
+    }
+    return lines;
 }
 
 QWidget* MusrifTahfidzRecapScreen::buildGrid()
