@@ -411,8 +411,10 @@ TEST_F(MusrifMemorizationTest, TheRecapGridCountsAJuzOnlyWhenEveryAyatOfEverySeg
         return screen && !screen->isLoading() && !screen->students().isEmpty();
     }));
     EXPECT_EQ(screen->roomId(), screen->rooms().first().id) << "the first room to start with";
-    screen->chooseRoom(room);
-    ASSERT_TRUE(ts::waitUntil([&] { return !screen->isLoading() && !screen->students().isEmpty(); }));
+    auto* roomField = screen->findChild<toolkit::DropDown*>(QStringLiteral("roomField"));
+    ASSERT_NO_FATAL_FAILURE(ts::chooseEntryAt(roomField, roomField->findData(room)));
+    ASSERT_TRUE(ts::waitUntil(
+        [&] { return screen->roomId() == room && !screen->isLoading() && !screen->students().isEmpty(); }));
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(cases[i].label);
         QList<int> complete;
@@ -447,8 +449,11 @@ TEST_F(MusrifMemorizationTest, TheRecapGridCountsAJuzOnlyWhenEveryAyatOfEverySeg
         screen = qobject_cast<MusrifTahfidzRecapScreen*>(navigator->currentPage());
         return screen && !screen->isLoading() && !screen->rooms().isEmpty();
     }));
-    screen->chooseRoom(sql("SELECT id FROM rooms WHERE name = 'Kamar Kosong'"));
-    ASSERT_TRUE(ts::waitUntil([&] { return !screen->isLoading() && screen->students().isEmpty(); }));
+    const QString empty = sql("SELECT id FROM rooms WHERE name = 'Kamar Kosong'");
+    auto* emptyField = screen->findChild<toolkit::DropDown*>(QStringLiteral("roomField"));
+    ASSERT_NO_FATAL_FAILURE(ts::chooseEntryAt(emptyField, emptyField->findData(empty)));
+    ASSERT_TRUE(ts::waitUntil(
+        [&] { return screen->roomId() == empty && !screen->isLoading() && screen->students().isEmpty(); }));
     auto shownMessage = [&] {
         for (QLabel* l : screen->findChildren<QLabel*>(QStringLiteral("messageText")))
             if (l->isVisibleTo(screen))
