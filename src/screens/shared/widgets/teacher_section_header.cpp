@@ -88,7 +88,7 @@ IconBadge teacherLeaveLook(bool withIcon)
     return {.text = QStringLiteral("CUTI"),
             .objectName = QStringLiteral("cutiBadge"),
             .textName = QStringLiteral("cutiText"),
-            .ink = QColor(0x6A1B9A),
+            .ink = material::kPurple800,
             .icon = withIcon ? std::optional(toolkit::Icon("event_busy")) : std::nullopt,
             .look = {.groundAlpha = 25, .padY = 3, .bold = true, .outlined = true, .borderWidth = 1.5}};
 }
