@@ -127,7 +127,8 @@ protected:
 
     void mousePressEvent(QMouseEvent* event) override
     {
-        if (m_options.barrierDismissible && m_dialog && !m_dialog->geometry().contains(event->pos()))
+        if (m_options.barrierDismissible && m_dialog && !m_dialog->geometry().contains(event->pos())
+            && !m_dialog->property(kHoldsOpenProperty).toBool())
             m_dialog->reject();
         event->accept();
     }
@@ -151,7 +152,8 @@ protected:
         if (target->window() == window() && !isAboveDialogs(target) && isBackAction(event)) {
             if (event->type() == QEvent::ShortcutOverride)
                 event->accept(); // the key comes as a key press instead of the navigator's shortcut
-            else if (m_dialog && (event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonRelease))
+            else if (m_dialog && !m_dialog->property(kHoldsOpenProperty).toBool()
+                     && (event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonRelease))
                 m_dialog->reject();
             return true;
         }

@@ -28,6 +28,10 @@ struct WindowShare {
     double heightShare = 0.92;
 };
 
+// A dialog whose property of this name is true (a form while its write runs) is not dismissed by
+// a press on the barrier or a back action; it closes itself when the write has ended.
+inline constexpr char kHoldsOpenProperty[] = "holdsOpen";
+
 struct DialogOptions {
     // A press on the barrier outside the dialog rejects it.
     bool barrierDismissible = true;

@@ -4,9 +4,11 @@
 #include "helpers/snackbar_helper.h"
 
 #include "toolkit/async.h"
+#include "toolkit/dialogs.h"
 
 #include <QAbstractButton>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <optional>
 
@@ -17,6 +19,22 @@ FormSubmit::FormSubmit(QDialog* form, QAbstractButton* confirm, QList<QAbstractB
 {
     for (QAbstractButton* button : others)
         m_others << button;
+    form->installEventFilter(this);
+}
+
+bool FormSubmit::eventFilter(QObject* watched, QEvent* event)
+{
+    // Escape would reject the dialog from its own key handling: not while the write runs.
+    if (m_running && watched == m_form && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+        return true;
+    return QObject::eventFilter(watched, event);
+}
+
+void FormSubmit::setRunning(bool running)
+{
+    m_running = running;
+    m_form->setProperty(toolkit::kHoldsOpenProperty, running);
 }
 
 void FormSubmit::setWrite(std::function<QCoro::Task<>()> write, const QString& failurePrefix)
@@ -59,7 +77,7 @@ QCoro::Task<> FormSubmit::submit()
     if (m_running || !m_write || (m_ready && !m_ready()))
         co_return;
     QPointer<FormSubmit> self(this);
-    m_running = true;
+    setRunning(true);
     m_failure.clear();
     if (m_label)
         m_label->hide();
@@ -82,7 +100,7 @@ QCoro::Task<> FormSubmit::submit()
     }
     if (!self)
         co_return;
-    m_running = false;
+    setRunning(false);
     if (m_confirm && !m_submittingText.isEmpty())
         m_confirm->setText(confirmText);
     setButtonsOn(true);

@@ -5,6 +5,9 @@
 // confirm again. The refusal reads `failurePrefix` and the failure's text, either in a label of
 // the form (`setFailureLabel`) or as an error notice over a host (`setFailureNotice`).
 //
+// While the write runs the form stays open: Escape, a press beside it and a back action do not
+// dismiss it, so the write's outcome (the form closing, its refusal) always reaches the user.
+//
 // FormDialog writes this way through one of these; a form of another shape (a grid of rows, a
 // sheet) owns one itself and calls run() from its confirming button once its own checks hold:
 //
@@ -64,8 +67,12 @@ public:
     // The refusal of the last write, empty while there is none.
     QString failureText() const { return m_failure; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void setButtonsOn(bool on);
+    void setRunning(bool running);
 
     QDialog* m_form;
     QPointer<QAbstractButton> m_confirm;

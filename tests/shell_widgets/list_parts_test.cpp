@@ -481,9 +481,12 @@ TEST(FormSubmitTest, AHandBuiltFormWritesWhileOpenThroughTheSharedPath)
     submit->setBusyShown([&busy](bool on) { busy << on; });
     QStringList answers = {QStringLiteral("refuse"), QStringLiteral("told"), QStringLiteral("store")};
     QStringList stored;
+    bool held = true; // the first answer waits until the test lets it come
     submit->setWrite([&]() -> QCoro::Task<> {
         const QString answer = answers.takeFirst();
         co_await QCoro::sleepFor(std::chrono::milliseconds(10)); // the backend's round trip
+        while (answer == QLatin1String("refuse") && held)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(5));
         if (answer == QLatin1String("refuse"))
             throw std::runtime_error("Exception: kode sudah dipakai");
         if (answer == QLatin1String("told"))
@@ -504,6 +507,14 @@ TEST(FormSubmitTest, AHandBuiltFormWritesWhileOpenThroughTheSharedPath)
     EXPECT_FALSE(save->isEnabled()) << "no second write while one runs";
     EXPECT_FALSE(cancel->isEnabled());
     EXPECT_EQ(busy, QList<bool>({true}));
+    // Neither Escape nor a press beside the form nor a back action dismisses it while it writes.
+    QTest::keyClick(line, Qt::Key_Escape);
+    QTest::mouseClick(window.childAt(QPoint(4, 4)), Qt::LeftButton, {}, QPoint(2, 2));
+    QTest::keyClick(line, Qt::Key_Left, Qt::AltModifier);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(result, -1);
+    EXPECT_TRUE(submit->running());
+    held = false;
     ASSERT_TRUE(waitUntil([&] { return !submit->running(); }));
     EXPECT_EQ(failure->text(), QStringLiteral("Gagal: Exception: kode sudah dipakai"));
     EXPECT_TRUE(failure->isVisibleTo(form));
@@ -523,6 +534,39 @@ TEST(FormSubmitTest, AHandBuiltFormWritesWhileOpenThroughTheSharedPath)
     QTest::mouseClick(save, Qt::LeftButton);
     EXPECT_TRUE(waitUntil([&] { return result == QDialog::Accepted; }));
     EXPECT_EQ(stored, QStringList({QStringLiteral("ATK")}));
+}
+
+// Once its write has ended the same form is dismissed again by Escape and by a press beside it.
+TEST(FormSubmitTest, AFormThatIsNotWritingIsDismissedAsAnyDialog)
+{
+    applyListTheme();
+    QWidget window;
+    window.resize(500, 500);
+    window.show();
+    for (const bool byEscape : {true, false}) {
+        auto* form = new QDialog(&window);
+        auto* column = new QVBoxLayout(form);
+        auto* line = new QLineEdit;
+        auto* save = new QPushButton(QStringLiteral("Simpan"));
+        column->addWidget(line);
+        column->addWidget(save);
+        auto* submit = new FormSubmit(form, save);
+        submit->setWrite([]() -> QCoro::Task<> { throw std::runtime_error("Exception: ditolak"); });
+        QObject::connect(save, &QPushButton::clicked, submit, &FormSubmit::run);
+        int result = -1;
+        toolkit::fireAndForget([](QWidget* parent, QDialog* dialog, int& result) -> QCoro::Task<> {
+            result = co_await toolkit::showDialog(parent, dialog);
+        }(&window, form, result));
+        ASSERT_TRUE(waitUntil([&] { return form->isVisible(); }));
+        QTest::mouseClick(save, Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return !submit->running(); }));
+        ASSERT_TRUE(form->isVisible()) << "a refusal keeps it open";
+        if (byEscape)
+            QTest::keyClick(line, Qt::Key_Escape);
+        else
+            QTest::mouseClick(window.childAt(QPoint(4, 4)), Qt::LeftButton, {}, QPoint(2, 2));
+        EXPECT_TRUE(waitUntil([&] { return result == QDialog::Rejected; })) << (byEscape ? "Escape" : "beside");
+    }
 }
 
 // FormDialog's button follows its ready check as the fields change, and Escape does not close the

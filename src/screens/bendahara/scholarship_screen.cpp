@@ -60,25 +60,10 @@ double scholarshipValue(const QString& type, const QString& text)
     return type == QStringLiteral("persen") ? parseDecimalText(text).value_or(0) : parseFormattedNumber(text);
 }
 
-// The screen's dialogs. One that writes while open ignores Escape and a press beside it while the
-// write runs, which must finish to show how it went.
-class ScholarshipFormDialog : public QDialog {
-public:
-    void holdWhileRunning(const FormSubmit* submit) { m_submit = submit; }
-    void reject() override
-    {
-        if (!m_submit || !m_submit->running())
-            QDialog::reject();
-    }
-
-private:
-    const FormSubmit* m_submit = nullptr; // a child of the dialog
-};
-
 // A dialog frame: the title, the fields, then the answers (each a button named and labelled).
-ScholarshipFormDialog* scholarshipDialog(const QString& title, QVBoxLayout*& fields)
+QDialog* scholarshipDialog(const QString& title, QVBoxLayout*& fields)
 {
-    auto* dialog = new ScholarshipFormDialog;
+    auto* dialog = new QDialog;
     dialog->setMinimumWidth(320);
     auto* column = new QVBoxLayout(dialog);
     column->setContentsMargins(24, 20, 24, 16);
@@ -207,7 +192,7 @@ QCoro::Task<> BendaharaScholarshipScreen::_editEconomic(StudentModel student)
 {
     QPointer<BendaharaScholarshipScreen> self(this);
     QVBoxLayout* fields = nullptr;
-    ScholarshipFormDialog* dialog = scholarshipDialog(QStringLiteral("Status Ekonomi: ") + student.fullName, fields);
+    QDialog* dialog = scholarshipDialog(QStringLiteral("Status Ekonomi: ") + student.fullName, fields);
     dialog->setObjectName(QStringLiteral("economicDialog"));
     auto* status = new toolkit::DropDown(QStringLiteral("Status"));
     status->setObjectName(QStringLiteral("statusPicker"));
@@ -231,7 +216,6 @@ QCoro::Task<> BendaharaScholarshipScreen::_editEconomic(StudentModel student)
     auto written = std::make_shared<std::pair<QString, QString>>();
     auto* submit = new FormSubmit(dialog, save, {cancel});
     submit->setFailureNotice(this);
-    dialog->holdWhileRunning(submit);
     submit->setWrite([admin = *m_admin, id = student.id, status, note, written]() mutable {
         *written = {status->currentData().toString(), note->text().trimmed()};
         return admin.updateStudent(id, {{QStringLiteral("economic_status"), written->first},
