@@ -8,6 +8,7 @@
 #include "supabase/realtime_channel.h"
 
 #include "support/async.h"
+#include "support/screenshots.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/fonts.h"
 #include "toolkit/navigator.h"
@@ -199,6 +200,56 @@ QString ScreenActions::newNotice(int timeoutMs) const
         return now && now != before;
     };
     return waitUntil(fresh, timeoutMs) && fresh() ? notice() : QString();
+}
+
+QWidget* ScreenActions::expectRefusedFirstLoad(const std::function<QWidget*()>& open,
+                                               const std::function<void(bool)>& allow, const RefusedFirstLoad& c)
+{
+    SCOPED_TRACE(c.shot.toStdString());
+    allow(false);
+    const QPointer<QWidget> noticeBefore = toolkit::NoticeHost::current(screenWindow());
+    QWidget* screen = open();
+    EXPECT_NE(screen, nullptr);
+    if (!screen)
+        return nullptr;
+    const QString failure = waitForLoadError(screen);
+    EXPECT_TRUE(failure.startsWith(c.failure)) << failure.toStdString();
+    if (c.notice) {
+        EXPECT_TRUE(noticeShows(failure)) << notice().toStdString();
+    } else {
+        QWidget* shown = toolkit::NoticeHost::current(screenWindow());
+        EXPECT_TRUE(!shown || shown == noticeBefore) << notice().toStdString();
+    }
+    for (const QString& name : c.never) {
+        auto* shown = screen->findChild<QWidget*>(name);
+        EXPECT_TRUE(!shown || !shown->isVisible()) << name.toStdString();
+    }
+    QWidget* retry = shownRetryAtBothSizes(screenWindow(), screen, c.shot + QStringLiteral("_failed"));
+    EXPECT_NE(retry, nullptr);
+    if (!retry)
+        return screen;
+
+    allow(true);
+    click(retry);
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            QWidget* drawn = screen->findChild<QWidget*>(c.page);
+            return drawn && drawn->isVisible() && !shownRetryButton(screen);
+        },
+        20000));
+    saveGrab(screenWindow(), c.shot + QStringLiteral("_retried"));
+    if (c.reloadsOnF5) {
+        allow(false);
+        const int before = loadsBegun(screen);
+        pressKey(screen, Qt::Key_F5);
+        EXPECT_TRUE(waitForLoadAfter(screen, before));
+        EXPECT_TRUE(newNoticeShows(failure)) << notice().toStdString();
+        QWidget* drawn = screen->findChild<QWidget*>(c.page);
+        EXPECT_TRUE(drawn && drawn->isVisible());
+        EXPECT_EQ(shownRetryButton(screen), nullptr);
+        allow(true);
+    }
+    return screen;
 }
 
 ScreenWindow::ScreenWindow() : navigator(new toolkit::Navigator(&window)) {}

@@ -19,8 +19,10 @@
 #include <QPointer>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <QTime>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 class RealtimeService;
@@ -128,6 +130,21 @@ protected:
     // Waits until a notice that was not on screen at the last click() is shown and gives its
     // message; "" when none comes within `timeoutMs`.
     QString newNotice(int timeoutMs = 15000) const;
+
+    // A screen whose first load is refused, then retried: `allow(false)` refuses what the load
+    // reads (a revoked grant, say) and `allow(true)` gives it back; `open` opens the screen.
+    struct RefusedFirstLoad {
+        QString failure;          // how the error view's text (and the notice's, with `notice`) begins
+        bool notice = true;       // whether the failure is a notice as well (without: no new notice)
+        QString page;             // the part of the screen drawn once the retry has loaded
+        QStringList never;        // what the failed load is never read as (the empty text, "no class")
+        bool reloadsOnF5 = false; // whether F5 reloads the page drawn: a refused reload is then a notice over it
+        QString shot;             // the grabs' name
+    };
+    // Refused: the error view with the failure and "Coba Lagi" at 1366 and 400 px, never `never`;
+    // allowed, the retry draws `page`; refused again, F5 keeps it under a notice. Returns the screen.
+    QWidget* expectRefusedFirstLoad(const std::function<QWidget*()>& open, const std::function<void(bool)>& allow,
+                                    const RefusedFirstLoad& c);
 
     // How long a click lets the screen react by default, in milliseconds: none, as each step
     // waits for the state it needs (the dialog open or gone, the row written, the notice shown).

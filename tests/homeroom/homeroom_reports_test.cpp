@@ -30,7 +30,6 @@
 #include "platform/opener.h"
 #include "platform/services.h"
 #include "toolkit/navigator.h"
-#include "toolkit/notice_host.h"
 #include "toolkit/widgets/drop_down.h"
 
 #include "support/async.h"
@@ -42,7 +41,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -446,79 +444,44 @@ TEST_F(ClassReportsTest, AFailedFirstLoadOfAHomeroomReportShowsItsReasonAndTheRe
     signIn(QStringLiteral("walikelas@demo.wiramani.id"));
     struct Case {
         const QString* route;
-        const char* table;   // refused to the signed-in teacher for the first load
-        const char* failure; // the failure's notice and error text begin so
-        const char* page;    // drawn once the retry has loaded
-        QStringList never;   // what a failed load is never read as
-        bool reloadsOnF5;    // whether F5 reloads the page drawn (its refused reload: a notice over it)
-        bool notice;         // whether the first failure is a notice too (a failed class look-up is not)
+        const char* table; // refused to the signed-in teacher for the first load
+        RefusedFirstLoad look;
     };
     const Case cases[] = {
+        // A failed look-up of the class is the error view alone.
         {&AppRoutes::waliKelasProgressReport,
          "classes",
-         "Gagal memuat: ",
-         "generateButton",
-         {QStringLiteral("noClassText")},
-         false,
-         false},
+         {.failure = QStringLiteral("Gagal memuat: "),
+          .notice = false,
+          .page = QStringLiteral("generateButton"),
+          .never = {QStringLiteral("noClassText")}}},
         {&AppRoutes::waliKelasMonthlyWaReport,
          "students",
-         "Gagal memuat data: ",
-         "lineList",
-         {QStringLiteral("noClassText"), QStringLiteral("noLinesText")},
-         true,
-         true},
+         {.failure = QStringLiteral("Gagal memuat data: "),
+          .page = QStringLiteral("lineList"),
+          .never = {QStringLiteral("noClassText"), QStringLiteral("noLinesText")},
+          .reloadsOnF5 = true}},
         {&AppRoutes::waliKelasMonthlyWaReport,
          "classes",
-         "Gagal memuat data: ",
-         "lineList",
-         {QStringLiteral("noClassText"), QStringLiteral("noLinesText")},
-         false,
-         false},
+         {.failure = QStringLiteral("Gagal memuat data: "),
+          .notice = false,
+          .page = QStringLiteral("lineList"),
+          .never = {QStringLiteral("noClassText"), QStringLiteral("noLinesText")}}},
     };
     for (const Case& c : cases) {
-        localbase().db().exec(QStringLiteral("REVOKE SELECT ON public.%1 FROM authenticated").arg(c.table));
-        const QPointer<QWidget> noticeBefore = toolkit::NoticeHost::current(&window);
-        navigator->pushNamed(*c.route);
-        QWidget* screen = navigator->currentPage();
-        ASSERT_NE(screen, nullptr);
-        const QString failure = ts::waitForLoadError(screen);
-        EXPECT_TRUE(failure.startsWith(QString::fromLatin1(c.failure))) << c.table << ": " << failure.toStdString();
-        if (c.notice) {
-            EXPECT_TRUE(noticeShows(failure)) << notice().toStdString();
-        } else {
-            QWidget* shownNotice = toolkit::NoticeHost::current(&window);
-            EXPECT_TRUE(!shownNotice || shownNotice == noticeBefore) << c.table << ": " << notice().toStdString();
-        }
-        for (const QString& name : c.never) {
-            auto* shown = screen->findChild<QWidget*>(name);
-            EXPECT_TRUE(!shown || !shown->isVisible()) << c.table << ": " << name.toStdString();
-        }
-        QWidget* retry = ts::shownRetryAtBothSizes(
-            &window, screen, QStringLiteral("homeroom_report_failed_") + QString::fromLatin1(c.table));
-        ASSERT_NE(retry, nullptr) << c.table;
-
-        localbase().db().exec(QStringLiteral("GRANT SELECT ON public.%1 TO authenticated").arg(c.table));
-        click(retry);
-        EXPECT_TRUE(ts::waitUntil(
+        RefusedFirstLoad look = c.look;
+        look.shot = QStringLiteral("homeroom_report_") + QString::fromLatin1(c.table);
+        expectRefusedFirstLoad(
             [&] {
-                QWidget* drawn = screen->findChild<QWidget*>(QString::fromLatin1(c.page));
-                return drawn && drawn->isVisible() && !ts::shownRetryButton(screen);
+                navigator->pushNamed(*c.route);
+                return navigator->currentPage();
             },
-            20000))
-            << c.table;
-        ts::saveGrab(screen, QStringLiteral("homeroom_report_retried_") + QString::fromLatin1(c.table));
-        if (c.reloadsOnF5) {
-            // Refused again, a reload is a notice over the page it keeps.
-            localbase().db().exec(QStringLiteral("REVOKE SELECT ON public.%1 FROM authenticated").arg(c.table));
-            const int before = ts::loadsBegun(screen);
-            ts::pressKey(screen, Qt::Key_F5);
-            ASSERT_TRUE(ts::waitForLoadAfter(screen, before)) << c.table;
-            EXPECT_TRUE(newNoticeShows(failure)) << notice().toStdString();
-            EXPECT_TRUE(screen->findChild<QWidget*>(QString::fromLatin1(c.page))->isVisible()) << c.table;
-            EXPECT_EQ(ts::shownRetryButton(screen), nullptr) << c.table;
-            localbase().db().exec(QStringLiteral("GRANT SELECT ON public.%1 TO authenticated").arg(c.table));
-        }
+            [&](bool allowed) {
+                localbase().db().exec(QString::fromLatin1(allowed ? "GRANT SELECT ON public.%1 TO authenticated"
+                                                                  : "REVOKE SELECT ON public.%1 FROM authenticated")
+                                          .arg(c.table));
+            },
+            look);
         navigator->pop();
         ts::runPosted();
     }

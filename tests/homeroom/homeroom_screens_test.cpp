@@ -56,7 +56,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QProcess>
 #include <QScrollArea>
 #include <QTemporaryDir>
@@ -441,77 +440,40 @@ TEST_F(HomeroomAppTest, AFailedFirstLoadOfTheRecapsShowsItsReasonAndTheRetryDraw
     signInThroughTheForm();
     struct Case {
         const QString* route;
-        const char* table;   // refused to the signed-in teacher for the first load
-        const char* failure; // how the error view's text begins
-        bool notice;         // whether the failure is a notice as well
-        const char* page;    // drawn once the retry has loaded
-        QStringList never;   // what a failed load is never read as
-        bool reloadsOnF5;    // whether F5 reloads the page drawn (its refused reload: a notice over it)
+        const char* table; // refused to the signed-in teacher for the first load
+        RefusedFirstLoad look;
     };
     const Case cases[] = {
         {&AppRoutes::waliKelasAttendanceReport,
          "students",
-         "Gagal memuat data: ",
-         true,
-         "periodCard",
-         {QStringLiteral("emptyRecap"), QStringLiteral("noClassText")},
-         true},
+         {.failure = QStringLiteral("Gagal memuat data: "),
+          .page = QStringLiteral("periodCard"),
+          .never = {QStringLiteral("emptyRecap"), QStringLiteral("noClassText")},
+          .reloadsOnF5 = true}},
+        // A failed look-up of the class is the error view alone.
         {&AppRoutes::waliKelasAttendanceReport,
          "classes",
-         "Gagal memuat data: ",
-         false,
-         "periodCard",
-         {QStringLiteral("emptyRecap"), QStringLiteral("noClassText")},
-         false},
+         {.failure = QStringLiteral("Gagal memuat data: "),
+          .notice = false,
+          .page = QStringLiteral("periodCard"),
+          .never = {QStringLiteral("emptyRecap"), QStringLiteral("noClassText")}}},
         {&AppRoutes::waliKelasPermissionReport,
          "classes",
-         "Gagal memuat: ",
-         false,
-         "permissionReportContent",
-         {QStringLiteral("noClassText"), QStringLiteral("classTotals")},
-         false},
+         {.failure = QStringLiteral("Gagal memuat: "),
+          .notice = false,
+          .page = QStringLiteral("permissionReportContent"),
+          .never = {QStringLiteral("noClassText"), QStringLiteral("classTotals")}}},
     };
     for (const Case& c : cases) {
-        sql(QStringLiteral("REVOKE SELECT ON public.%1 FROM authenticated").arg(c.table));
-        const QPointer<QWidget> noticeBefore = toolkit::NoticeHost::current(app.get());
-        QWidget* screen = open(*c.route);
-        const QString failure = ts::waitForLoadError(screen);
-        EXPECT_TRUE(failure.startsWith(QString::fromLatin1(c.failure))) << c.table << ": " << failure.toStdString();
-        if (c.notice) {
-            EXPECT_TRUE(noticeShows(failure)) << notice().toStdString();
-        } else {
-            QWidget* shownNotice = toolkit::NoticeHost::current(app.get());
-            EXPECT_TRUE(!shownNotice || shownNotice == noticeBefore) << c.table << ": " << notice().toStdString();
-        }
-        for (const QString& name : c.never) {
-            auto* shown = screen->findChild<QWidget*>(name);
-            EXPECT_TRUE(!shown || !shown->isVisible()) << c.table << ": " << name.toStdString();
-        }
-        QWidget* retry = ts::shownRetryAtBothSizes(
-            app.get(), screen, QStringLiteral("homeroom_recap_failed_") + QString::fromLatin1(c.table));
-        ASSERT_NE(retry, nullptr) << c.table;
-
-        sql(QStringLiteral("GRANT SELECT ON public.%1 TO authenticated").arg(c.table));
-        click(retry);
-        EXPECT_TRUE(ts::waitUntil(
-            [&] {
-                QWidget* drawn = screen->findChild<QWidget*>(QString::fromLatin1(c.page));
-                return drawn && drawn->isVisible() && !ts::shownRetryButton(screen);
-            },
-            15000))
-            << c.table;
-        ts::saveGrab(app.get(), QStringLiteral("homeroom_recap_retried_") + QString::fromLatin1(c.table));
-        if (c.reloadsOnF5) {
-            // Refused again, a reload is a notice over the page it keeps.
-            sql(QStringLiteral("REVOKE SELECT ON public.%1 FROM authenticated").arg(c.table));
-            const int before = ts::loadsBegun(screen);
-            ts::pressKey(screen, Qt::Key_F5);
-            ASSERT_TRUE(ts::waitForLoadAfter(screen, before)) << c.table;
-            EXPECT_TRUE(newNoticeShows(failure)) << notice().toStdString();
-            EXPECT_TRUE(screen->findChild<QWidget*>(QString::fromLatin1(c.page))->isVisible()) << c.table;
-            EXPECT_EQ(ts::shownRetryButton(screen), nullptr) << c.table;
-            sql(QStringLiteral("GRANT SELECT ON public.%1 TO authenticated").arg(c.table));
-        }
+        RefusedFirstLoad look = c.look;
+        look.shot = QStringLiteral("homeroom_recap_") + QString::fromLatin1(c.table);
+        expectRefusedFirstLoad([&] { return open(*c.route); },
+                               [&](bool allowed) {
+                                   sql(QString::fromLatin1(allowed ? "GRANT SELECT ON public.%1 TO authenticated"
+                                                                   : "REVOKE SELECT ON public.%1 FROM authenticated")
+                                           .arg(c.table));
+                               },
+                               look);
         navigator()->pop();
         ts::runPosted();
     }
