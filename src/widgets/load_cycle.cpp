@@ -32,9 +32,23 @@ void LoadCycle::setRetryWhenNothingShown(bool retry)
     updateRetry();
 }
 
+std::function<void()> LoadCycle::errorViewUntil()
+{
+    // The stage belongs to the load that begins next.
+    const int ticket = m_ticket + 1;
+    m_quietTicket = ticket;
+    updateRetry();
+    return [self = QPointer<LoadCycle>(this), ticket] {
+        if (self && self->m_quietTicket == ticket) {
+            self->m_quietTicket = 0;
+            self->updateRetry();
+        }
+    };
+}
+
 void LoadCycle::updateRetry()
 {
-    const bool retry = m_onFailure == OnFailure::ErrorView || m_retryWhenNothingShown;
+    const bool retry = m_onFailure == OnFailure::ErrorView || m_retryWhenNothingShown || m_quietTicket != 0;
     if (m_view)
         m_view->setRetry(retry ? std::function<void()>([this] { reload(); }) : nullptr);
 }
@@ -91,9 +105,16 @@ bool LoadCycle::finish(int ticket, const std::optional<QString>& failure)
         m_again = false;
         QTimer::singleShot(0, this, [this] { reload(); });
     }
+    const bool quiet = m_quietTicket == ticket;
+    if (quiet) {
+        m_quietTicket = 0;
+        updateRetry();
+    }
     if (!failure)
         return true;
-    if (m_onFailure == OnFailure::ErrorView && m_view) {
+    if (quiet && m_view) {
+        m_view->showError(m_noticePrefix + *failure);
+    } else if (m_onFailure == OnFailure::ErrorView && m_view) {
         m_view->showError(m_errorPrefix + *failure);
     } else {
         if (m_onFailure == OnFailure::Log)

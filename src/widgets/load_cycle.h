@@ -55,6 +55,11 @@ public:
     // How the notice of a failure is shown, where the screen words it otherwise than as an error
     // notice (a plain one, say); `show` gets the screen and the notice's whole text.
     void setNoticeStyle(std::function<void(QWidget*, const QString&)> show) { m_showNotice = std::move(show); }
+    // For a load whose first stage the screen tells nothing of otherwise (the look-up of a class,
+    // say): until the returned step runs, a failure of the current load shows in the view with the
+    // notice's prefix and "Coba Lagi", and no notice. Run the step once that stage is through; the
+    // failure handling as set holds again from then on, and for the next load in any case.
+    std::function<void()> errorViewUntil();
     // The text put before the failure's own in the error view ("Gagal memuat: "); none by default.
     void setErrorPrefix(const QString& prefix) { m_errorPrefix = prefix; }
     // With a notice on failure: when the failed load leaves nothing to show (the loading or the
@@ -125,6 +130,8 @@ private:
     QString m_errorPrefix;
     bool m_hidesCards = false;
     bool m_retryWhenNothingShown = false;
+    // The load whose first stage shows its failure in the view alone (0: none).
+    int m_quietTicket = 0;
     QList<QPointer<QWidget>> m_controls;
     int m_ticket = 0;
     int m_ended = 0;

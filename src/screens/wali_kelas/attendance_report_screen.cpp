@@ -209,7 +209,6 @@ AttendanceReportScreen::AttendanceReportScreen(QWidget* parent)
     m_loads = new LoadCycle(
         this, m_page, [this] { return _loadData(); }, [this] { render(); });
     m_loads->setOnFailure(LoadCycle::OnFailure::Notice, QStringLiteral("Gagal memuat data: "));
-    m_loads->setErrorPrefix(QStringLiteral("Gagal memuat data: "));
     m_loads->setRetryWhenNothingShown(true);
     m_loads->setLoadingHidesCards(true);
 
@@ -513,12 +512,7 @@ QCoro::Task<> AttendanceReportScreen::_loadData()
     const std::optional<UserModel> user = toolkit::read<AuthProvider>().user();
     // A failed look-up of the class shows its reason with "Coba Lagi" and no notice, as the screen
     // tells nothing of it otherwise; once the class is known a failed read is the notice.
-    QPointer<AttendanceReportScreen> self(this);
-    m_loads->setOnFailure(LoadCycle::OnFailure::ErrorView);
-    const auto classKnown = [self] {
-        if (self)
-            self->m_loads->setOnFailure(LoadCycle::OnFailure::Notice, QStringLiteral("Gagal memuat data: "));
-    };
+    const std::function<void()> classKnown = m_loads->errorViewUntil();
     auto read =
         co_await m_loads->read(readRecap(*m_service, user ? std::optional<QString>(user->id) : std::nullopt, m_classId,
                                          _effectiveStart().date(), _effectiveEnd().date(), classKnown));

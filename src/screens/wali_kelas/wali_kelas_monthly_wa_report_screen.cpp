@@ -123,7 +123,6 @@ WaliKelasMonthlyWaReportScreen::WaliKelasMonthlyWaReportScreen(QWidget* parent)
     m_loads = new LoadCycle(
         this, m_page, [this] { return _loadData(); }, [this] { render(); });
     m_loads->setOnFailure(LoadCycle::OnFailure::Notice, QStringLiteral("Gagal memuat data: "));
-    m_loads->setErrorPrefix(QStringLiteral("Gagal memuat data: "));
     m_loads->setRetryWhenNothingShown(true);
     m_loads->setLoadingHidesCards(true);
 
@@ -181,12 +180,7 @@ QCoro::Task<> WaliKelasMonthlyWaReportScreen::_loadData()
 {
     // A failed look-up of the class shows its reason with "Coba Lagi" and no notice, as the screen
     // tells nothing of it otherwise; once the class is known a failed read is the notice.
-    QPointer<WaliKelasMonthlyWaReportScreen> self(this);
-    m_loads->setOnFailure(LoadCycle::OnFailure::ErrorView);
-    const auto classKnown = [self] {
-        if (self)
-            self->m_loads->setOnFailure(LoadCycle::OnFailure::Notice, QStringLiteral("Gagal memuat data: "));
-    };
+    const std::function<void()> classKnown = m_loads->errorViewUntil();
     auto read = co_await m_loads->read(readMonthlyWa(m_service, m_classId, _start(), _end(), classKnown));
     if (!read)
         co_return;

@@ -246,12 +246,7 @@ QCoro::Task<> WaliKelasProgressReportScreen::_loadStudents()
     // A failed look-up of the class shows its reason with "Coba Lagi" and no notice, as the screen
     // tells nothing of it otherwise; once the class is known a failed read of the students is the
     // notice as well.
-    QPointer<WaliKelasProgressReportScreen> self(this);
-    m_loads->setOnFailure(LoadCycle::OnFailure::ErrorView);
-    const auto classKnown = [self] {
-        if (self)
-            self->m_loads->setOnFailure(LoadCycle::OnFailure::Notice, QString());
-    };
+    const std::function<void()> classKnown = m_loads->errorViewUntil();
     auto read = co_await m_loads->read(readProgressRoster(m_service, known, classKnown));
     if (!read)
         co_return;
