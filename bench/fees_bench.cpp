@@ -24,6 +24,7 @@
 #include "services/realtime_service.h"
 #include "supabase/auth_client.h"
 #include "supabase/supabase_client.h"
+#include "toolkit/async.h"
 #include "toolkit/fonts.h"
 #include "toolkit/providers.h"
 #include "toolkit/widgets/drop_down.h"

@@ -118,7 +118,6 @@ School* school = nullptr;
 // per student and line, the semester's school days of attendance and a full manual part.
 struct Semester {
     static constexpr int kClasses = 12;
-    static constexpr int kStudents = 30;
     QList<RaporConfig> configs; // as the coordinator's screen holds them: the term's, in its order
 
     explicit Semester(School& s)

@@ -16,6 +16,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -166,7 +167,18 @@ void SnackBarHelper::show(QWidget* context, const QString& message, Kind kind, i
     };
     if (!context)
         return;
-    toolkit::NoticeHost::show(context, new SnackBar(message, looks[int(kind)]), durationMs);
+    const Look& look = looks[int(kind)];
+    toolkit::NoticeHost::show(context, new SnackBar(message, look), readingTimeMs(message, kind, durationMs),
+                              {message, QString::fromLatin1(look.name)});
+}
+
+int SnackBarHelper::readingTimeMs(const QString& message, Kind kind, int durationMs)
+{
+    // Long enough to read the words: a second and a half to notice the bar, then about fifteen
+    // characters a second; a failure stays at least four seconds, and no notice longer than twelve.
+    const int reading = 1500 + int(message.size()) * 1000 / 15;
+    const int least = kind == Kind::Error ? kFailureLeastMs : 0;
+    return std::clamp(std::max({durationMs, reading, least}), 0, std::max(durationMs, kLongestMs));
 }
 
 void SnackBarHelper::lasting(QWidget* context, const QString& message, const QString& actionText,
@@ -188,5 +200,5 @@ void SnackBarHelper::lasting(QWidget* context, const QString& message, const QSt
                          if (window)
                              toolkit::NoticeHost::hideCurrent(window);
                      });
-    toolkit::NoticeHost::show(context, bar, std::numeric_limits<int>::max());
+    toolkit::NoticeHost::show(context, bar, std::numeric_limits<int>::max(), {message, QStringLiteral("success")});
 }

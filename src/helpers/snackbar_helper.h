@@ -1,6 +1,8 @@
 #pragma once
 // The everyday notices: a small coloured bar with an icon and the message, floating above the
-// bottom edge of the window for two seconds. A new notice replaces the one on screen.
+// bottom edge of the window (clear of the screen's floating buttons and of an open dialog) for at
+// least two seconds, longer as its message is: long enough to read it, and never under four
+// seconds for a failure. A new notice replaces the one on screen.
 #include <QString>
 
 #include <functional>
@@ -12,6 +14,8 @@ public:
     SnackBarHelper() = delete;
 
     static constexpr int kDurationMs = 2000;
+    static constexpr int kFailureLeastMs = 4000;
+    static constexpr int kLongestMs = 12000;
 
     // Something failed (dark red, exclamation mark in a circle).
     static void error(QWidget* context, const QString& message);
@@ -36,4 +40,5 @@ public:
 private:
     enum class Kind { Error, Success, Warning, Info, Plain };
     static void show(QWidget* context, const QString& message, Kind kind, int durationMs = kDurationMs);
+    static int readingTimeMs(const QString& message, Kind kind, int durationMs);
 };

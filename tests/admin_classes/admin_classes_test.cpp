@@ -139,7 +139,7 @@ protected:
     {
         ASSERT_NE(dialog(), nullptr);
         click(inDialog<QPushButton>(QStringLiteral("confirmButton")));
-        ASSERT_TRUE(newNoticeShows(text)) << notice().toStdString();
+        ASSERT_TRUE(noticeShows(text)) << notice().toStdString();
         ASSERT_NE(dialog(), nullptr) << "a refused form stays open";
         EXPECT_TRUE(inDialog<QPushButton>(QStringLiteral("confirmButton"))->isEnabled());
     }
@@ -265,7 +265,7 @@ TEST_F(AdminClassesTest, ClassesAreListedCreatedEditedAndDeletedAfterConfirmatio
     EXPECT_EQ(exec("SELECT count(*) FROM public.classes WHERE code = '7A'"), "0");
     exec("GRANT INSERT ON public.classes TO authenticated");
     answer("confirmButton");
-    ASSERT_TRUE(newNoticeShows("Kelas berhasil dibuat"));
+    ASSERT_TRUE(noticeShows("Kelas berhasil dibuat"));
     EXPECT_EQ(exec("SELECT name || '|' || code || '|' || grade || '|' || coalesce(wali_kelas_id::text, 'null') || '|' "
                    "|| coalesce(spp_amount::text, 'null') FROM public.classes WHERE code = '7A'"),
               "VII A|7A|7|null|null");
@@ -283,7 +283,7 @@ TEST_F(AdminClassesTest, ClassesAreListedCreatedEditedAndDeletedAfterConfirmatio
         ts::typeInto(inDialog<toolkit::TextField>(QStringLiteral("nameField")), QStringLiteral("XII IPS")));
     choose(inDialog<toolkit::DropDown>(QStringLiteral("gradeField")), QStringLiteral("— Tidak ada —"));
     answer("confirmButton");
-    ASSERT_TRUE(newNoticeShows("Kelas berhasil diperbarui"));
+    ASSERT_TRUE(noticeShows("Kelas berhasil diperbarui"));
     EXPECT_EQ(exec("SELECT name || '|' || coalesce(grade::text, 'null') FROM public.classes WHERE code = '12A'"),
               "XII IPS|null");
 
@@ -297,7 +297,7 @@ TEST_F(AdminClassesTest, ClassesAreListedCreatedEditedAndDeletedAfterConfirmatio
     ASSERT_NO_FATAL_FAILURE(
         ts::typeInto(inDialog<toolkit::TextField>(QStringLiteral("codeField")), QStringLiteral("ALM")));
     answer("confirmButton");
-    ASSERT_TRUE(newNoticeShows("Kelas berhasil diperbarui"));
+    ASSERT_TRUE(noticeShows("Kelas berhasil diperbarui"));
     EXPECT_EQ(
         exec(QStringLiteral("SELECT code || '|' || grade FROM public.classes WHERE id = %1").arg(sqlText(alumni))),
         "ALM|13");
@@ -322,7 +322,7 @@ TEST_F(AdminClassesTest, ClassesAreListedCreatedEditedAndDeletedAfterConfirmatio
     chooseInMenu(cardTitled(QStringLiteral("classCard"), QStringLiteral("classTitle"), QStringLiteral("Tahfidz ()")),
                  QStringLiteral("Hapus"));
     answer("confirmButton");
-    ASSERT_TRUE(newNoticeShows("Kelas berhasil dihapus"));
+    ASSERT_TRUE(noticeShows("Kelas berhasil dihapus"));
     EXPECT_EQ(exec("SELECT count(*) FROM public.classes WHERE name = 'Tahfidz'"), "0");
     EXPECT_EQ(exec("SELECT count(*) FROM public.students WHERE nis = '900'"), "0");
     ASSERT_TRUE(ts::waitUntil([&] { return cards(QStringLiteral("classCard")).size() == 3; }));
@@ -368,7 +368,7 @@ TEST_F(AdminClassesTest, AHomeroomTeacherLeadsOneClassOnlyThePickerMarksAndRefus
 
     choose(picker, QStringLiteral("Budi Santoso (budi@sekolah.test)"));
     answer("confirmButton");
-    ASSERT_TRUE(newNoticeShows("Wali kelas berhasil ditentukan"));
+    ASSERT_TRUE(noticeShows("Wali kelas berhasil ditentukan"));
     EXPECT_EQ(exec(QStringLiteral("SELECT wali_kelas_id FROM public.classes WHERE id = %1").arg(sqlText(viiB))), budi);
     ASSERT_TRUE(ts::waitUntil([&] {
         return labelTexts(page(), QStringLiteral("classSubtitle")).contains("Wali Kelas: Budi Santoso • Jenjang: 7");
@@ -379,7 +379,7 @@ TEST_F(AdminClassesTest, AHomeroomTeacherLeadsOneClassOnlyThePickerMarksAndRefus
     EXPECT_EQ(picker->currentText(), "Budi Santoso (budi@sekolah.test)");
     choose(picker, QStringLiteral("— Tidak ada —"));
     answer("confirmButton");
-    ASSERT_TRUE(newNoticeShows("Wali kelas berhasil ditentukan"));
+    ASSERT_TRUE(noticeShows("Wali kelas berhasil ditentukan"));
     EXPECT_EQ(exec(QStringLiteral("SELECT coalesce(wali_kelas_id::text, 'null') FROM public.classes WHERE id = %1")
                        .arg(sqlText(viiB))),
               "null");
@@ -597,7 +597,7 @@ TEST_F(AdminClassesTest, SubjectTeacherAssignmentsAreAddedDeletedAndFollowAnothe
     EXPECT_EQ(find<QLabel>(QStringLiteral("emptyText"))->text(), "Belum ada penugasan guru mapel.");
     EXPECT_TRUE(find(QStringLiteral("emptyText"))->isVisible());
     click(find(QStringLiteral("addAssignmentButton")));
-    EXPECT_TRUE(newNoticeShows("Pastikan ada guru mapel, kelas, dan mapel."));
+    EXPECT_TRUE(noticeShows("Pastikan ada guru mapel, kelas, dan mapel."));
     EXPECT_EQ(dialog(), nullptr);
 
     const QString andi = ts::createStaff(localbase(), QStringLiteral("andi@sekolah.test"), QStringLiteral("Andi"),
@@ -678,7 +678,7 @@ TEST_F(AdminClassesTest, BoardingSupervisorAssignmentsAreAddedAndDeleted)
     open(AppRoutes::adminMusrifAssignments);
     EXPECT_EQ(find<QLabel>(QStringLiteral("emptyText"))->text(), "Belum ada penugasan musrif/musrifah.");
     click(find(QStringLiteral("addAssignmentButton")));
-    EXPECT_TRUE(newNoticeShows("Pastikan ada musrif/musrifah dan kamar."));
+    EXPECT_TRUE(noticeShows("Pastikan ada musrif/musrifah dan kamar."));
     EXPECT_EQ(dialog(), nullptr);
 
     // A supervisor by a further role only is offered.

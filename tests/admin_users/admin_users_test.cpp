@@ -90,7 +90,6 @@ QStringList labelTexts(const QWidget* root, const QString& name = {})
 // The signed-in administrator with the administrator's screens in a window of their own.
 class AdminScreensTest : public localbase::testing::LocalbaseTest, public testing_support::ScreenActions {
 protected:
-    AdminScreensTest() { noticeOnlyVisible = true; }
     QWidget* screenWindow() const override { return window.get(); }
     void SetUp() override
     {

@@ -43,6 +43,7 @@ void click(QWidget* widget, int settleMs, bool needEnabled)
     if (needEnabled) {
         ASSERT_TRUE(widget->isEnabled()) << widget->objectName().toStdString();
     }
+    beginNoticeStep();
     QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
     runPosted(); // what the click queued (a redraw asked for after the signal returns)
     if (settleMs > 0)
@@ -107,11 +108,6 @@ void answerTimePicker(const QWidget* window, const QTime& time)
     ASSERT_NO_FATAL_FAILURE(confirmPicker(picker));
 }
 
-bool waitForNotice(const QWidget* window, const QString& text, int timeoutMs)
-{
-    return waitUntil([&] { return noticeText(window) == text; }, timeoutMs);
-}
-
 QList<QWidget*> shownChildren(const QWidget* root, const QString& name)
 {
     QList<QWidget*> shown;
@@ -155,7 +151,6 @@ void ScreenActions::click(QWidget* widget, int settleMs) const
 {
     // A fixture that draws in the application's own window may have no window of its own.
     const QWidget* window = screenWindow() ? screenWindow() : (widget ? widget->window() : nullptr);
-    m_noticeAtClick = window ? toolkit::NoticeHost::current(window) : nullptr;
     m_dialogAtClick = window ? openDialog(window) : nullptr;
     testing_support::click(widget, settleMs < 0 ? clickSettleMs : settleMs, clickNeedsEnabled);
 }
@@ -174,40 +169,26 @@ QDialog* ScreenActions::newDialog(int timeoutMs) const
     return now && now != before ? now : nullptr;
 }
 
-QString ScreenActions::notice() const { return noticeText(screenWindow(), noticeOnlyVisible); }
+QString ScreenActions::notice() const { return lastNotice(screenWindow()); }
 
 bool ScreenActions::noticeShows(const QString& text, int timeoutMs) const
 {
-    return waitUntil([&] { return notice() == text; }, timeoutMs);
+    return noticeShown(screenWindow(), text, timeoutMs);
 }
 
-bool ScreenActions::newNoticeShows(const QString& text, int timeoutMs) const
+QString ScreenActions::noticeStarting(const QString& prefix, int timeoutMs) const
 {
-    const QPointer<QWidget> before = m_noticeAtClick;
-    return waitUntil(
-        [&] {
-            QWidget* now = toolkit::NoticeHost::current(screenWindow());
-            return now && now != before && notice() == text;
-        },
-        timeoutMs);
+    return testing_support::noticeStarting(screenWindow(), prefix, timeoutMs);
 }
 
-QString ScreenActions::newNotice(int timeoutMs) const
-{
-    const QPointer<QWidget> before = m_noticeAtClick;
-    const auto fresh = [&] {
-        QWidget* now = toolkit::NoticeHost::current(screenWindow());
-        return now && now != before;
-    };
-    return waitUntil(fresh, timeoutMs) && fresh() ? notice() : QString();
-}
+std::string ScreenActions::noticesSaid() const { return testing_support::noticesSaid(screenWindow()).toStdString(); }
 
 QWidget* ScreenActions::expectRefusedFirstLoad(const std::function<QWidget*()>& open,
                                                const std::function<void(bool)>& allow, const RefusedFirstLoad& c)
 {
     SCOPED_TRACE(c.shot.toStdString());
     allow(false);
-    const QPointer<QWidget> noticeBefore = toolkit::NoticeHost::current(screenWindow());
+    const quint64 noticesBefore = toolkit::NoticeHost::nextSerial();
     QWidget* screen = open();
     EXPECT_NE(screen, nullptr);
     if (!screen)
@@ -215,10 +196,9 @@ QWidget* ScreenActions::expectRefusedFirstLoad(const std::function<QWidget*()>& 
     const QString failure = waitForLoadError(screen);
     EXPECT_TRUE(failure.startsWith(c.failure)) << failure.toStdString();
     if (c.notice) {
-        EXPECT_TRUE(noticeShows(failure)) << notice().toStdString();
+        EXPECT_TRUE(noticeShows(failure)) << noticesSaid();
     } else {
-        QWidget* shown = toolkit::NoticeHost::current(screenWindow());
-        EXPECT_TRUE(!shown || shown == noticeBefore) << notice().toStdString();
+        EXPECT_TRUE(toolkit::NoticeHost::shownSince(screenWindow(), noticesBefore).isEmpty()) << noticesSaid();
     }
     for (const QString& name : c.never) {
         auto* shown = screen->findChild<QWidget*>(name);
@@ -243,7 +223,7 @@ QWidget* ScreenActions::expectRefusedFirstLoad(const std::function<QWidget*()>& 
         const int before = loadsBegun(screen);
         pressKey(screen, Qt::Key_F5);
         EXPECT_TRUE(waitForLoadAfter(screen, before));
-        EXPECT_TRUE(newNoticeShows(failure)) << notice().toStdString();
+        EXPECT_TRUE(noticeShows(failure)) << noticesSaid();
         QWidget* drawn = screen->findChild<QWidget*>(c.page);
         EXPECT_TRUE(drawn && drawn->isVisible());
         EXPECT_EQ(shownRetryButton(screen), nullptr);

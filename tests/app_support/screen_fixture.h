@@ -8,6 +8,7 @@
 // test's own; ScreenTest<Base> makes them a GoogleTest fixture over Base (a LocalbaseTest or a
 // fixture derived from one) with the signed-in client.
 #include "app_support/app_client.h"
+#include "app_support/notice_log.h"
 #include "localbase/testing/localbase_test.h"
 #include "toolkit/providers.h"
 
@@ -24,6 +25,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <string>
 
 class RealtimeService;
 
@@ -78,9 +80,6 @@ void answerDatePicker(const QWidget* window, const QDate& date);
 // The same for the time picker: types the hour and the minute of `time` into its boxes.
 void answerTimePicker(const QWidget* window, const QTime& time);
 
-// Waits until the notice over `window` reads `text`; false when it does not within `timeoutMs`.
-bool waitForNotice(const QWidget* window, const QString& text, int timeoutMs = 15000);
-
 // The widgets named `name` inside `root` that are shown on screen, in the order of findChildren.
 QList<QWidget*> shownChildren(const QWidget* root, const QString& name);
 // Waits until at least one widget named `name` inside `root` is shown and returns those shown (a
@@ -97,6 +96,8 @@ bool waitForJoined(RealtimeService& realtime, int timeoutMs = 15000);
 
 class ScreenActions {
 public:
+    // A test's notices begin with the test: an earlier test's window may have had the same address.
+    ScreenActions() { beginNoticeStep(); }
     virtual ~ScreenActions() = default;
 
 protected:
@@ -119,17 +120,19 @@ protected:
         return testing_support::waitInDialog<T>(screenWindow(), name, timeoutMs);
     }
     bool dialogClosed(int timeoutMs = 15000) const { return waitForNoDialog(screenWindow(), timeoutMs); }
-    // The message of the notice on screen; "" when none (with noticeOnlyVisible, also when its
-    // message is hidden).
+    // The notices of the current step (since the last input: see app_support/notice_log.h), read
+    // from the record of notices shown, never from the overlay. The newest one's text; "" when the
+    // step showed none.
     QString notice() const;
-    // Waits until notice() reads `text`; false when it does not within `timeoutMs`.
+    // Waits until the step has shown a notice reading `text`; false when none did within `timeoutMs`.
     bool noticeShows(const QString& text, int timeoutMs = 15000) const;
-    // Waits until a notice that was not on screen at the last click() reads `text`: the answer to
-    // that click, not an earlier notice with the same text that may still be up.
-    bool newNoticeShows(const QString& text, int timeoutMs = 15000) const;
-    // Waits until a notice that was not on screen at the last click() is shown and gives its
-    // message; "" when none comes within `timeoutMs`.
-    QString newNotice(int timeoutMs = 15000) const;
+    // Waits until the step has shown a notice that begins with `prefix` and gives the first such;
+    // "" when none came within `timeoutMs`.
+    QString noticeStarting(const QString& prefix, int timeoutMs = 15000) const;
+    // Waits until the step has shown any notice and gives the first; "" when none came.
+    QString newNotice(int timeoutMs = 15000) const { return noticeStarting(QString(), timeoutMs); }
+    // What the step's notices said, for a failure message.
+    std::string noticesSaid() const;
 
     // A screen whose first load is refused, then retried: `allow(false)` refuses what the load
     // reads (a revoked grant, say) and `allow(true)` gives it back; `open` opens the screen.
@@ -151,11 +154,9 @@ protected:
     int clickSettleMs = 0;
     // Whether click() waits for the control to be enabled and fails when it is not.
     bool clickNeedsEnabled = true;
-    bool noticeOnlyVisible = false;
 
 private:
-    // The notice and the dialog on screen when click() last pressed.
-    mutable QPointer<QWidget> m_noticeAtClick;
+    // The dialog on screen when click() last pressed.
     mutable QPointer<QDialog> m_dialogAtClick;
 };
 

@@ -16,15 +16,6 @@
 
 namespace testing_support {
 
-QString noticeText(const QWidget* window, bool onlyVisible)
-{
-    QWidget* notice = toolkit::NoticeHost::current(window);
-    QLabel* message = notice ? notice->findChild<QLabel*>(QStringLiteral("snackBarMessage")) : nullptr;
-    if (!message || (onlyVisible && !message->isVisible()))
-        return {};
-    return message->text();
-}
-
 bool loadingShown(const QWidget* page)
 {
     for (QWidget* w : page->findChildren<QWidget*>())

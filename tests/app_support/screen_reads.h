@@ -1,5 +1,5 @@
 #pragma once
-// What a screen test reads off the shown widgets: the notice at the window's bottom, whether a
+// What a screen test reads off the shown widgets (notices: app_support/notice_log.h): whether a
 // loading indicator still shows, a failed load's page, and the entries of a popup menu it opens.
 #include <QString>
 #include <QStringList>
@@ -7,10 +7,6 @@
 class QWidget;
 
 namespace testing_support {
-
-// The message of the notice shown over `window`; "" when there is none (or, with `onlyVisible`,
-// when its message is hidden).
-QString noticeText(const QWidget* window, bool onlyVisible = false);
 
 // Whether a LoadingWidget inside `page` is visible.
 bool loadingShown(const QWidget* page);

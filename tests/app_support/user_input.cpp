@@ -1,5 +1,7 @@
 #include "app_support/user_input.h"
 
+#include "app_support/notice_log.h"
+
 #include "support/async.h"
 
 #include <QAbstractButton>
@@ -151,6 +153,7 @@ QComboBox* comboBoxOf(QWidget* chooser)
 
 void chooseEntry(QWidget* chooser, const QString& text)
 {
+    beginNoticeStep();
     QComboBox* box = comboBoxOf(chooser);
     ASSERT_NE(box, nullptr) << "no drop-down to choose from";
     choose(box, [text](QComboBox* b) { return b->findText(text); });
@@ -158,6 +161,7 @@ void chooseEntry(QWidget* chooser, const QString& text)
 
 void chooseEntryAt(QWidget* chooser, int index)
 {
+    beginNoticeStep();
     QComboBox* box = comboBoxOf(chooser);
     ASSERT_NE(box, nullptr) << "no drop-down to choose from";
     choose(box, [index](QComboBox*) { return index; });
@@ -165,6 +169,7 @@ void chooseEntryAt(QWidget* chooser, int index)
 
 void chooseTabAt(QWidget* tabs, int index)
 {
+    beginNoticeStep();
     auto* bar = qobject_cast<QTabBar*>(tabs);
     if (!bar && tabs)
         bar = tabs->findChild<QTabBar*>();
@@ -181,6 +186,7 @@ void chooseTabAt(QWidget* tabs, int index)
 
 void chooseTab(QWidget* tabs, const QString& label)
 {
+    beginNoticeStep();
     auto* bar = qobject_cast<QTabBar*>(tabs);
     if (!bar && tabs)
         bar = tabs->findChild<QTabBar*>();
@@ -196,6 +202,7 @@ void chooseTab(QWidget* tabs, const QString& label)
 
 void clickDay(QWidget* calendar, const QDate& date)
 {
+    beginNoticeStep();
     auto* widget = qobject_cast<QCalendarWidget*>(calendar);
     if (!widget && calendar)
         widget = calendar->findChild<QCalendarWidget*>();
@@ -271,6 +278,7 @@ void expectDayRefused(QWidget* calendar, const QDate& date)
 
 void toggleTo(QAbstractButton* button, bool on)
 {
+    beginNoticeStep();
     ASSERT_NO_FATAL_FAILURE(waitUsable(button));
     if (button->isChecked() == on)
         return;
@@ -282,6 +290,7 @@ void toggleTo(QAbstractButton* button, bool on)
 
 void typeInto(QWidget* field, const QString& text, bool replace)
 {
+    beginNoticeStep();
     ASSERT_NE(field, nullptr);
     QWidget* editor = editorOf(field);
     ASSERT_NO_FATAL_FAILURE(waitUsable(editor));
@@ -300,6 +309,7 @@ void typeInto(QWidget* field, const QString& text, bool replace)
 
 void typeIntoFocus(const QWidget* window, const QString& text)
 {
+    beginNoticeStep();
     ASSERT_NE(window, nullptr);
     QWidget* focused = window->window()->focusWidget();
     ASSERT_NE(focused, nullptr) << "nothing has keyboard focus";
@@ -343,6 +353,7 @@ void turnWheelUntil(QWidget* widget, int notches, const std::function<bool()>& u
 
 void pressKey(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers)
 {
+    beginNoticeStep();
     QWidget* target = widget;
     if (!target)
         target = QApplication::focusWidget();
@@ -361,6 +372,7 @@ void pressKey(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers)
 
 void doubleClick(QWidget* widget, const std::function<bool()>& betweenPresses)
 {
+    beginNoticeStep();
     ASSERT_NE(widget, nullptr) << "no control to double-click";
     scrollIntoView(widget);
     ASSERT_TRUE(widget->isVisible()) << widget->objectName().toStdString() << " is hidden";
@@ -396,6 +408,7 @@ QMenu* openMenu()
 
 void clickMenuEntry(const QString& text)
 {
+    beginNoticeStep();
     ASSERT_TRUE(waitUntil([] { return openMenu() != nullptr; }, 5000)) << "no menu opened";
     const QPointer<QMenu> menu = openMenu();
     QAction* entry = nullptr;

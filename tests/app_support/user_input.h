@@ -8,6 +8,9 @@
 // The helpers fail the running test (GoogleTest assertions) when a control is missing, hidden,
 // disabled or has no such entry; call them through ASSERT_NO_FATAL_FAILURE where the rest of the
 // case needs the gesture to have happened.
+//
+// Each gesture but the wheel begins a step of the notice record (app_support/notice_log.h): the
+// notices a test reads afterwards are those that the gesture made the screens show.
 #include <QDate>
 #include <QPoint>
 #include <QString>

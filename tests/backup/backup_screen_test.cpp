@@ -186,7 +186,6 @@ TEST_F(BackupScreenTest, ARequestIsWatchedUntilTheAgentEndsIt)
 
     // Another read of the same outcome (F5, as the administrator reloads) announces nothing. The
     // older request's size, changed meanwhile, shows when that read has been drawn.
-    ASSERT_TRUE(ts::waitUntil([&] { return notice().isEmpty(); }, 6000));
     localbase().db().exec("UPDATE backup_log SET file_size = 2048 WHERE file_name = 'backup_senin.sql'");
     ASSERT_NO_FATAL_FAILURE(ts::pressKey(named("backupList"), Qt::Key_F5));
     ASSERT_TRUE(ts::waitUntil([&] {

@@ -451,16 +451,16 @@ TEST_F(SkorsingScreensTest, ApprovingOrDeletingAProposalThatAnotherUserRemovedSa
     sql("DELETE FROM bk_skorsing WHERE id = '" + proposal + "'");
     click(cardOf(screen, proposal)->findChild<QWidget*>(QStringLiteral("approveButton")));
     answer("confirmButton");
-    EXPECT_TRUE(newNoticeShows(QStringLiteral("Gagal menyetujui: Exception: Gagal mengubah data: data sudah diubah "
-                                              "atau dihapus pengguna lain, atau Anda tidak berhak mengubahnya")));
+    EXPECT_TRUE(noticeShows(QStringLiteral("Gagal menyetujui: Exception: Gagal mengubah data: data sudah diubah "
+                                           "atau dihapus pengguna lain, atau Anda tidak berhak mengubahnya")));
     EXPECT_EQ(rowOf(proposal), "gone");
     EXPECT_EQ(scalar("SELECT count(*) FROM bk_skorsing WHERE status = 'aktif' AND disetujui_oleh IS NOT NULL"), "0");
 
     // The card is still shown; its delete is told the same way, not as "Skorsing dihapus".
     click(cardOf(screen, proposal)->findChild<QWidget*>(QStringLiteral("deleteButton")));
     answer("confirmButton");
-    EXPECT_TRUE(newNoticeShows(QStringLiteral("Gagal menghapus: Exception: Gagal menghapus data: data sudah diubah "
-                                              "atau dihapus pengguna lain, atau Anda tidak berhak mengubahnya")));
+    EXPECT_TRUE(noticeShows(QStringLiteral("Gagal menghapus: Exception: Gagal menghapus data: data sudah diubah "
+                                           "atau dihapus pengguna lain, atau Anda tidak berhak mengubahnya")));
 }
 
 TEST_F(SkorsingScreensTest, ARefusedReadIsNeverShownAsAnEmptyListAndKeepsAListShown)
@@ -489,7 +489,7 @@ TEST_F(SkorsingScreensTest, ARefusedReadIsNeverShownAsAnEmptyListAndKeepsAListSh
     const int before = screen->loads()->loadsBegun();
     click(screen->refreshAction());
     reloaded(screen, before);
-    EXPECT_TRUE(newNoticeShows(failure)) << notice().toStdString();
+    EXPECT_TRUE(noticeShows(failure)) << notice().toStdString();
     EXPECT_EQ(screen->cards()->state(), CardList::State::Cards);
     EXPECT_EQ(screen->items().size(), 5);
     EXPECT_EQ(ts::shownRetryButton(screen), nullptr);

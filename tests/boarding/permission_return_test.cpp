@@ -109,7 +109,7 @@ TEST_F(PermissionReturnTest, KembaliTakesTheMomentOfThePressAndAnEditTakesBackUn
     ts::saveGrab(&window, QStringLiteral("musrif_return_permission_waiting"));
     clock().advance(std::chrono::minutes(10));
     click(screen->findChild<QPushButton*>(QStringLiteral("returnButton")));
-    EXPECT_TRUE(newNoticeShows(QStringLiteral("Kembali berhasil dicatat")));
+    EXPECT_TRUE(noticeShows(QStringLiteral("Kembali berhasil dicatat")));
     EXPECT_EQ(sql(QStringLiteral("SELECT status || '|' || late_minutes FROM permission_requests WHERE id = '%1'")
                       .arg(late.id)),
               "terlambat|70");
@@ -119,7 +119,7 @@ TEST_F(PermissionReturnTest, KembaliTakesTheMomentOfThePressAndAnEditTakesBackUn
     screen = open(onTime.id);
     ASSERT_NE(screen, nullptr);
     click(screen->findChild<QPushButton*>(QStringLiteral("returnButton")));
-    EXPECT_TRUE(newNoticeShows(QStringLiteral("Kembali berhasil dicatat")));
+    EXPECT_TRUE(noticeShows(QStringLiteral("Kembali berhasil dicatat")));
     EXPECT_EQ(sql(QStringLiteral("SELECT status || '|' || late_minutes FROM permission_requests WHERE id = '%1'")
                       .arg(onTime.id)),
               "tepat_waktu|0");
@@ -141,7 +141,7 @@ TEST_F(PermissionReturnTest, KembaliTakesTheMomentOfThePressAndAnEditTakesBackUn
     ASSERT_NE(screen, nullptr);
     ASSERT_NO_FATAL_FAILURE(pickTime(screen, "departureTime", now.addDays(-1)));
     click(screen->findChild<QPushButton*>(QStringLiteral("editButton")));
-    EXPECT_TRUE(newNoticeShows(QStringLiteral("Izin berhasil diperbarui")));
+    EXPECT_TRUE(noticeShows(QStringLiteral("Izin berhasil diperbarui")));
     EXPECT_EQ(sql(days).toInt(), before - 2);
 
     // A return before the departure is a field message, and nothing is sent.
@@ -159,7 +159,7 @@ TEST_F(PermissionReturnTest, KembaliTakesTheMomentOfThePressAndAnEditTakesBackUn
     click(screen->findChild<QWidget*>(QStringLiteral("deleteAction")));
     ASSERT_NE(ts::waitForDialog(&window), nullptr);
     click(inDialog<QPushButton>(QStringLiteral("confirmButton")));
-    EXPECT_TRUE(newNoticeShows(QStringLiteral("Izin berhasil dihapus")));
+    EXPECT_TRUE(noticeShows(QStringLiteral("Izin berhasil dihapus")));
     EXPECT_EQ(sql(days), "0");
 }
 

@@ -81,6 +81,14 @@ protected:
                 return tile;
         return nullptr;
     }
+    // The chip of the prayer `type` on the sheet.
+    QWidget* prayerChip(QWidget* screen, const QString& type)
+    {
+        for (QWidget* chip : screen->findChildren<QWidget*>(QStringLiteral("typeChip")))
+            if (chip->property("type").toString() == type)
+                return chip;
+        return nullptr;
+    }
     std::unique_ptr<platform::ScopedOverride<platform::ManualClock>> m_clock;
 };
 
@@ -251,7 +259,9 @@ TEST_F(PrayerScreenTest, AnotherSupervisorsSaveReloadsTheSheetAndKeepsItsUnsaved
     signIn(QStringLiteral("musrif@demo.wiramani.id"));
     MusrifPrayerAttendanceScreen* screen = openSheet();
     ASSERT_NE(screen, nullptr);
-    screen->_onPrayerTypeChanged(QStringLiteral("Isya"));
+    ASSERT_NE(prayerChip(screen, QStringLiteral("Isya")), nullptr);
+    ts::scrollIntoView(prayerChip(screen, QStringLiteral("Isya")));
+    click(prayerChip(screen, QStringLiteral("Isya")));
     ASSERT_TRUE(ts::waitUntil([&] { return !sheet().isLoading() && sheet().prayerType() == "Isya"; }, 10000));
     ASSERT_TRUE(ts::waitUntil([&] {
         return screen->reloadChannel() && screen->reloadChannel()->channel()

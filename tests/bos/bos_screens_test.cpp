@@ -682,7 +682,7 @@ void BosScreensTest::planFormsKeepWhatWasTyped(const QString& size)
         exec(QString::fromLatin1(f.allow));
         click(inDialog<QAbstractButton>("confirmButton"));
         if (*f.done)
-            EXPECT_TRUE(newNoticeShows(QString::fromUtf8(f.done))) << notice().toStdString();
+            EXPECT_TRUE(noticeShows(QString::fromUtf8(f.done))) << notice().toStdString();
         EXPECT_TRUE(dialogClosed());
         EXPECT_EQ(stored(f.kategori), f.after);
         const QString names = sql(QStringLiteral("SELECT string_agg(nama_item, ';' ORDER BY nama_item) FROM "

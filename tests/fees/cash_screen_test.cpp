@@ -132,12 +132,8 @@ protected:
         field->selectAll();
         QTest::keyClick(field, Qt::Key_Backspace);
         QTest::keyClicks(field, QString::fromLatin1(amount));
-        const QPointer<QWidget> before = toolkit::NoticeHost::current(&window);
         click(inDialog<QAbstractButton>("confirmButton"));
-        ts::waitUntil([&] {
-            QWidget* now = toolkit::NoticeHost::current(&window);
-            return (now && now != before) || !dialog();
-        });
+        ts::waitUntil([&] { return !ts::noticesShown(&window).isEmpty() || !dialog(); });
         waitCash();
     }
     QString sql(const QString& q) { return localbase().db().scalar(q); }

@@ -140,7 +140,8 @@ TEST_F(RekeningKoranTest, AFailedFirstLoadShowsItsReasonAndTheRetryShowsTheMonth
     EXPECT_TRUE(failure.startsWith("Gagal memuat: ")) << failure.toStdString();
     EXPECT_TRUE(noticeShows(failure));
     // The statement words its failed reads as a plain notice, not a red one.
-    EXPECT_EQ(toolkit::NoticeHost::current(&window)->property("kind").toString(), "plain");
+    ASSERT_FALSE(ts::noticesShown(&window).isEmpty());
+    EXPECT_EQ(ts::noticesShown(&window).last().kind, "plain");
     EXPECT_FALSE(screen->findChild<QLabel*>(QStringLiteral("emptyText"))->isVisible());
     QWidget* retry = ts::shownRetryAtBothSizes(&window, screen, QStringLiteral("rekening_koran_refused"));
     ASSERT_NE(retry, nullptr);

@@ -95,13 +95,8 @@ protected:
         QLineEdit* field = inDialog<toolkit::TextField>("valueField")->lineEdit();
         ts::typeInto(field, value);
         typed = field->text();
-        const QPointer<QWidget> before = toolkit::NoticeHost::current(&window);
         click(inDialog<QAbstractButton>("confirmButton"));
-        ts::waitUntil([&] {
-            QWidget* now = toolkit::NoticeHost::current(&window);
-            return now && now != before;
-        });
-        const QString shown = notice();
+        const QString shown = newNotice();
         if (dialog())
             click(inDialog<QAbstractButton>("cancelButton"));
         waitIdle();
@@ -228,7 +223,7 @@ TEST_F(ScholarshipScreenTest, ChecksEachDiscountAgainstTheFeeAndKeepsTheNewestAc
     ts::saveGrab(&window, "economic_status_refused");
     localbase().db().exec("DROP TRIGGER refuse_status ON students");
     click(inDialog<QAbstractButton>("confirmButton"));
-    EXPECT_TRUE(newNoticeShows("Status ekonomi tersimpan"));
+    EXPECT_TRUE(noticeShows("Status ekonomi tersimpan"));
     EXPECT_TRUE(dialogClosed());
     EXPECT_EQ(localbase().db().scalar(statusStored), "kurang_mampu/Yatim");
     EXPECT_TRUE(student("Dodi Pratama").isKurangMampu());

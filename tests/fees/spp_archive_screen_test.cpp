@@ -147,7 +147,7 @@ TEST_F(SppArchiveScreenTest, AFailedFirstLoadShowsItsReasonAndARefusedReloadKeep
     const int before = ts::loadsBegun(archive());
     click(archive()->findChild<QWidget*>("refreshAction"));
     ASSERT_TRUE(ts::waitForLoadAfter(archive(), before));
-    EXPECT_TRUE(newNoticeShows(failure)) << notice().toStdString();
+    EXPECT_TRUE(noticeShows(failure)) << notice().toStdString();
     EXPECT_NE(rowOf(kStudent1), nullptr);
     EXPECT_EQ(ts::shownRetryButton(archive()), nullptr);
 }

@@ -505,7 +505,7 @@ TEST_F(MonitorTest, ARefusedReadOfTheRowsShowsItsReasonAndTheRetryReadsThemAgain
     const int before = ts::loadsBegun(monitor);
     QTest::keyClick(list, Qt::Key_F5);
     ASSERT_TRUE(ts::waitForLoadAfter(monitor, before));
-    EXPECT_TRUE(newNoticeShows(failure)) << notice().toStdString();
+    EXPECT_TRUE(noticeShows(failure)) << notice().toStdString();
     EXPECT_EQ(ts::shownRetryButton(monitor), nullptr);
     EXPECT_EQ(monitor->rows().size(), students.size());
     EXPECT_TRUE(list->isVisible());

@@ -589,7 +589,7 @@ TEST_F(FeeArchiveScreenTest, AFailedFirstLoadShowsItsReasonAndARefusedReloadKeep
     const int before = ts::loadsBegun(screen);
     click(screen->findChild<QWidget*>(QStringLiteral("refreshAction")));
     ASSERT_TRUE(ts::waitForLoadAfter(screen, before, 20000));
-    EXPECT_TRUE(newNoticeShows(failure)) << notice().toStdString();
+    EXPECT_TRUE(noticeShows(failure)) << notice().toStdString();
     EXPECT_TRUE(screen->findChild<QLabel*>(QStringLiteral("archiveSummary"))->isVisible());
     EXPECT_EQ(ts::shownRetryButton(screen), nullptr);
 }

@@ -725,11 +725,10 @@ TEST_F(MemorizationScreenTest, RecordsThatFailToArriveShowTheReasonNeverTheOther
     // Refused again on F5, his own day stays as it was: the failure goes to the debug log, no
     // notice and no retry.
     sql("REVOKE SELECT ON memorizations FROM authenticated");
-    const QPointer<QWidget> noticeBefore = toolkit::NoticeHost::current(screen);
     const int before = ts::loadsBegun(screen);
-    QTest::keyClick(on(screen, "ngajiList"), Qt::Key_F5);
+    ts::pressKey(on(screen, "ngajiList"), Qt::Key_F5);
     ASSERT_TRUE(ts::waitForLoadAfter(screen, before));
-    EXPECT_EQ(toolkit::NoticeHost::current(screen), noticeBefore.data()) << notice().toStdString();
+    EXPECT_EQ(notice(), "") << noticesSaid();
     EXPECT_EQ(ts::shownRetryButton(screen), nullptr);
     EXPECT_EQ(messageShown(screen), "Belum ada catatan ngaji pada tanggal ini");
     sql("GRANT SELECT ON memorizations TO authenticated");

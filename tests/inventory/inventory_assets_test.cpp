@@ -362,7 +362,7 @@ TEST_F(AssetsTest, DialogsRefuseWhatTheCountsCannotHoldAndStoreTheRest)
         ASSERT_NO_FATAL_FAILURE(
             ts::typeInto(inDialog<toolkit::TextField>("amountField"), QString::fromLatin1(r.typed)));
         answer("confirmButton");
-        EXPECT_TRUE(newNoticeShows(QString::fromLatin1(r.notice))) << r.typed << " " << notice().toStdString();
+        EXPECT_TRUE(noticeShows(QString::fromLatin1(r.notice))) << r.typed << " " << notice().toStdString();
         const bool stored = QString::fromLatin1(r.notice).startsWith("Laporan");
         if (stored)
             EXPECT_TRUE(dialogClosed()) << r.typed;
@@ -415,7 +415,7 @@ TEST_F(AssetsTest, DialogsRefuseWhatTheCountsCannotHoldAndStoreTheRest)
         if (a.autoCount && QString::fromLatin1(a.fields[3]) == "9")
             EXPECT_EQ(inDialog<QLabel>("baikPreviewRow")->text(), "Baik: -3");
         answer("confirmButton");
-        EXPECT_TRUE(newNoticeShows(QString::fromLatin1(a.notice))) << a.notice << " " << notice().toStdString();
+        EXPECT_TRUE(noticeShows(QString::fromLatin1(a.notice))) << a.notice << " " << notice().toStdString();
         // A refused adjustment keeps the dialog open; a stored one closes it.
         if (!QString::fromLatin1(a.notice).startsWith("Data aset")) {
             ASSERT_NE(dialog(), nullptr) << a.notice;
@@ -505,7 +505,7 @@ TEST_F(AssetsTest, TheAdjustAndReportFieldsCarryTheirConditionsIcons)
     EXPECT_GT(iconPixels(amount, amount->property("iconColor").value<QColor>()), 20);
     ts::saveGrab(dialog(), QStringLiteral("asset_report_dialog"));
     click(inDialog("confirmButton"));
-    EXPECT_TRUE(newNoticeShows(QStringLiteral("Laporan kerusakan berhasil disimpan")));
+    EXPECT_TRUE(noticeShows(QStringLiteral("Laporan kerusakan berhasil disimpan")));
     EXPECT_TRUE(ts::waitUntil([&] { return counts(asset) == QStringLiteral("5,3,0,0"); }))
         << counts(asset).toStdString();
 }
@@ -550,7 +550,7 @@ TEST_F(AssetsTest, AddAndDeleteFromTheScreenAndTheLastClassChoiceWins)
             ts::typeInto(inDialog<toolkit::TextField>("quantityField"), QString::fromLatin1(a.quantity)));
         answer("confirmButton");
         if (a.notice[0])
-            EXPECT_TRUE(newNoticeShows(QString::fromUtf8(a.notice))) << a.notice;
+            EXPECT_TRUE(noticeShows(QString::fromUtf8(a.notice))) << a.notice;
         if (!a.stored[0] && a.notice[0]) {
             // A refused count keeps the form open over what was typed.
             ASSERT_NE(dialog(), nullptr) << a.quantity;
@@ -584,7 +584,7 @@ TEST_F(AssetsTest, AddAndDeleteFromTheScreenAndTheLastClassChoiceWins)
     EXPECT_EQ(inDialog<toolkit::TextField>("quantityField")->text(), "4");
     sql("GRANT INSERT ON class_assets TO authenticated");
     answer("confirmButton");
-    EXPECT_TRUE(newNoticeShows(QStringLiteral("Aset berhasil ditambahkan")));
+    EXPECT_TRUE(noticeShows(QStringLiteral("Aset berhasil ditambahkan")));
     ASSERT_TRUE(dialogClosed());
     EXPECT_EQ(sql("SELECT qty_baik::text FROM class_assets WHERE class_id = $1 AND asset_name = 'Papan Tulis'",
                   {classId("8A")}),
@@ -650,7 +650,7 @@ TEST_F(AssetsTest, TheOfficeFormValidatesRenamesAndKeepsNamesItIsNotAskedToChang
             ASSERT_NO_FATAL_FAILURE(
                 ts::typeInto(inDialog<toolkit::TextField>(names[i]), QString::fromLatin1(n.counts[i])));
         answer("confirmButton");
-        EXPECT_TRUE(newNoticeShows(QString::fromUtf8(n.notice))) << n.notice << " " << notice().toStdString();
+        EXPECT_TRUE(noticeShows(QString::fromUtf8(n.notice))) << n.notice << " " << notice().toStdString();
         if (!n.stored[0]) {
             // A refusal keeps the form over what was typed; dismissing it writes nothing.
             ASSERT_NE(dialog(), nullptr) << n.notice;
@@ -682,7 +682,7 @@ TEST_F(AssetsTest, TheOfficeFormValidatesRenamesAndKeepsNamesItIsNotAskedToChang
     EXPECT_EQ(inDialog<toolkit::TextField>("nameField")->text(), "Rak Arsip");
     localbase().db().exec("GRANT INSERT ON public.office_assets TO authenticated");
     answer("confirmButton");
-    EXPECT_TRUE(newNoticeShows(QStringLiteral("Aset berhasil ditambahkan"))) << notice().toStdString();
+    EXPECT_TRUE(noticeShows(QStringLiteral("Aset berhasil ditambahkan"))) << notice().toStdString();
     ASSERT_TRUE(dialogClosed());
     EXPECT_EQ(sql("SELECT count(*) FROM office_assets WHERE asset_name = 'Rak Arsip'"), "1");
 
@@ -711,7 +711,7 @@ TEST_F(AssetsTest, TheOfficeFormValidatesRenamesAndKeepsNamesItIsNotAskedToChang
             ASSERT_NO_FATAL_FAILURE(ts::chooseEntry(picker, QString::fromUtf8(pick)));
         }
         answer("confirmButton");
-        EXPECT_TRUE(newNoticeShows("Aset berhasil diperbarui"));
+        EXPECT_TRUE(noticeShows("Aset berhasil diperbarui"));
         ASSERT_TRUE(dialogClosed());
         EXPECT_EQ(sql("SELECT asset_name FROM office_assets WHERE id = $1", {scanner.id}), expectedName);
     };

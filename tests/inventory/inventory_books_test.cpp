@@ -714,7 +714,7 @@ TEST_F(BooksTest, DistributionSavesEveryTypedRowOfTheBookChosenLast)
     EXPECT_EQ(find<QLabel>("noRowsText")->text(), "Tidak ada siswa dengan nama \"zzzz\"");
     ts::saveGrab(&window, QStringLiteral("assign_books_search"));
     click(find("saveButton"));
-    EXPECT_TRUE(newNoticeShows("Berhasil disimpan"));
+    EXPECT_TRUE(noticeShows("Berhasil disimpan"));
     EXPECT_EQ(localbase().db().query(QStringLiteral("SELECT student_id::text, book_number FROM book_assignments WHERE "
                                                     "book_id = '%1' ORDER BY book_number")
                                          .arg(fikih)),
@@ -795,7 +795,7 @@ TEST_F(BooksTest, ABookForEveryClassIsOfferedToEachHomeroomAndARecordedCopyLeave
     ASSERT_NO_FATAL_FAILURE(ts::scrollIntoView(number));
     ASSERT_NO_FATAL_FAILURE(ts::typeInto(number, "AA-099"));
     click(find("saveButton"));
-    EXPECT_TRUE(newNoticeShows("Berhasil disimpan"));
+    EXPECT_TRUE(noticeShows("Berhasil disimpan"));
     window.resize(1366, 768);
     ASSERT_TRUE(ts::waitUntil([&] { return screen->width() == 1366; }));
     ts::saveGrab(&window, QStringLiteral("assign_books_for_every_class"));
@@ -902,7 +902,7 @@ TEST_F(BooksTest, TheArchiveTicksUnticksAndEditsReturnConditionAndNotes)
         ASSERT_NO_FATAL_FAILURE(ts::typeInto(inDialog<toolkit::TextArea>("notesField"), QString::fromLatin1(e.notes)));
         ts::saveGrab(dialog(), QStringLiteral("book_archive_edit"));
         answer("confirmButton");
-        EXPECT_TRUE(newNoticeShows("Berhasil disimpan"));
+        EXPECT_TRUE(noticeShows("Berhasil disimpan"));
         EXPECT_TRUE(ts::waitUntil([&] { return state() == e.stored; })) << state().toStdString();
         ASSERT_TRUE(ts::waitUntil([&] { return !screen->isLoading() && rowCard(); }));
     }

@@ -345,8 +345,8 @@ TEST_F(PeriodSettingsScreenTest, TheAdministratorListsFiltersAddsEditsAndDeletes
     ASSERT_NE(dialog(), nullptr);
     ASSERT_NO_FATAL_FAILURE(ts::typeInto(inDialog<toolkit::TextField>("endField"), QStringLiteral("08:55")));
     click(inDialog("confirmButton"));
-    EXPECT_TRUE(ts::waitUntil(
-        [&] { return ts::noticeText(&window) == "Gagal menyimpan: Exception: Gagal mengubah data: sedang dikunci"; }));
+    EXPECT_TRUE(ts::noticeShown(&window, "Gagal menyimpan: Exception: Gagal mengubah data: sedang dikunci"))
+        << ts::noticesSaid(&window).toStdString();
     ASSERT_NE(dialog(), nullptr) << "the refused form stays open";
     EXPECT_EQ(inDialog<toolkit::TextField>("endField")->text(), "08:55");
     EXPECT_EQ(rows().size(), 9);
@@ -374,9 +374,9 @@ TEST_F(PeriodSettingsScreenTest, ALoadTheBackendRefusesIsANoticeOverTheEmptyPage
 {
     sql("REVOKE SELECT ON public.period_settings FROM authenticated; SELECT 1");
     ASSERT_NO_FATAL_FAILURE(openAs(localbase(), kAdmin, AppRoutes::adminPeriodSettings));
-    EXPECT_TRUE(ts::waitUntil([&] { return ts::noticeText(&window).startsWith("Gagal memuat: "); }))
-        << ts::noticeText(&window).toStdString();
-    EXPECT_EQ(ts::noticeText(&window), "Gagal memuat: Anda tidak memiliki akses untuk melakukan tindakan ini.");
+    EXPECT_EQ(ts::noticeStarting(&window, "Gagal memuat: "),
+              "Gagal memuat: Anda tidak memiliki akses untuk melakukan tindakan ini.")
+        << ts::noticesSaid(&window).toStdString();
     EXPECT_EQ(shownTexts("emptyTitle"), QStringList{"Belum ada pengaturan jam"});
     EXPECT_TRUE(rows().isEmpty());
     EXPECT_EQ(find("levelFilter"), nullptr);

@@ -13,6 +13,7 @@
 
 #include "app_support/app_client.h"
 #include "app_support/app_sign_in.h"
+#include "app_support/notice_log.h"
 #include "app_support/screen_reads.h"
 #include "app_support/user_input.h"
 #include "localbase/testing/localbase_test.h"
@@ -190,6 +191,7 @@ protected:
     void tap(QWidget* w)
     {
         ASSERT_NE(w, nullptr);
+        ts::beginNoticeStep();
         QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(w->width() / 2, w->height() / 2));
         ts::runPosted(); // what the tap queued
     }
@@ -213,13 +215,14 @@ protected:
         return closed;
     }
     void press(const QString& button) { tap(inDialog<QPushButton>(button)); }
-    QString notice() const { return ts::noticeText(&window); }
+    QString notice() const { return ts::lastNotice(&window); }
     QString noticeKind() const
     {
-        QWidget* n = toolkit::NoticeHost::current(&window);
-        return n ? n->property("kind").toString() : QString();
+        const QList<toolkit::ShownNotice> shown = ts::noticesShown(&window);
+        return shown.isEmpty() ? QString() : shown.last().kind;
     }
-    void clearNotice() { toolkit::NoticeHost::hideCurrent(&window); }
+    // Starts the next step: what was said so far is no longer read.
+    void clearNotice() { ts::beginNoticeStep(); }
 
     // Fills the empty cell (day, start) through the add dialog; `teacher` empty adds `activity`.
     void add(int day, const QString& start, const QString& teacher, const QString& subject,

@@ -207,7 +207,7 @@ TEST_F(AttendanceMonitoringTest, ARefusedReadIsNeverShownAsEverybodyPresentAndAR
     const int before = screen->loadsBegun();
     click(screen->findChild<QWidget*>(QStringLiteral("refreshButton")));
     ASSERT_TRUE(ts::waitForLoadAfter(screen, before));
-    EXPECT_TRUE(newNoticeShows(failure)) << notice().toStdString();
+    EXPECT_TRUE(noticeShows(failure)) << notice().toStdString();
     EXPECT_EQ(screen->rows().size(), 5);
     EXPECT_EQ(ts::shownRetryButton(screen), nullptr);
     EXPECT_NE(screen->findChild<QWidget*>(QStringLiteral("monitoringContent")), nullptr);

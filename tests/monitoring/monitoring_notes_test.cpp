@@ -120,7 +120,7 @@ TEST_F(MonitoringNotesTest, EachKeeperAddsEditsAndDeletesNotesFromItsOwnRoute)
             EXPECT_TRUE(ts::waitUntil([&] { return screen->cards()->state() == CardList::State::Loading; }));
             EXPECT_FALSE(screen->findChild<QWidget*>(QStringLiteral("addJournalButton"))->isEnabled());
         }
-        ASSERT_TRUE(newNoticeShows(QStringLiteral("Jurnal guru disimpan")));
+        ASSERT_TRUE(noticeShows(QStringLiteral("Jurnal guru disimpan")));
         if (first) {
             EXPECT_EQ(screen->cards()->state(), CardList::State::Cards);
             localbase().db().exec("DROP TRIGGER slow_note ON km_guru_journals; DROP FUNCTION pg_temp_slow();");
@@ -140,7 +140,7 @@ TEST_F(MonitoringNotesTest, EachKeeperAddsEditsAndDeletesNotesFromItsOwnRoute)
         ASSERT_NE(card, nullptr);
         click(card->findChild<QWidget*>(QStringLiteral("editJournalButton")));
         ASSERT_NO_FATAL_FAILURE(fillForm(QString(), QStringLiteral("Sudah membaik")));
-        ASSERT_TRUE(newNoticeShows(QStringLiteral("Jurnal guru disimpan"))) << "the add's notice may still be up";
+        ASSERT_TRUE(noticeShows(QStringLiteral("Jurnal guru disimpan"))) << "the add's notice may still be up";
         EXPECT_EQ(sql(QStringLiteral("SELECT j.notes || '|' || a.email FROM km_guru_journals j JOIN users a"
                                      " ON a.id = j.kepala_madrasah_id WHERE j.id = '%1'")
                           .arg(other)),
@@ -162,7 +162,7 @@ TEST_F(MonitoringNotesTest, EachKeeperAddsEditsAndDeletesNotesFromItsOwnRoute)
         EXPECT_EQ(inDialog<QLabel>(QStringLiteral("dialogMessage"))->text(),
                   QStringLiteral("Hapus jurnal untuk ") + teacherName + QStringLiteral("?"));
         click(inDialog(QStringLiteral("confirmButton")));
-        ASSERT_TRUE(newNoticeShows(QStringLiteral("Jurnal guru dihapus")));
+        ASSERT_TRUE(noticeShows(QStringLiteral("Jurnal guru dihapus")));
         EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM km_guru_journals WHERE id = '%1'").arg(other)), "0");
         navigator->pop();
         ts::runPosted(); // the closed screen goes before the session does
@@ -186,7 +186,7 @@ TEST_F(MonitoringNotesTest, TheFormRefusesNoTeacherAndABlankTextAndStaysOpen)
                                QStringLiteral("Catatan tidak boleh kosong")}}) {
         click(screen->findChild<QWidget*>(QStringLiteral("addJournalButton")));
         ASSERT_NO_FATAL_FAILURE(fillForm(c.teacher, c.text));
-        EXPECT_TRUE(newNoticeShows(c.notice)) << c.notice.toStdString();
+        EXPECT_TRUE(noticeShows(c.notice)) << c.notice.toStdString();
         EXPECT_NE(dialog(), nullptr) << "the form stays open";
         click(inDialog(QStringLiteral("cancelButton")));
         ASSERT_TRUE(ts::waitUntil([&] { return dialog() == nullptr; }));
@@ -207,7 +207,7 @@ TEST_F(MonitoringNotesTest, TheFormRefusesNoTeacherAndABlankTextAndStaysOpen)
     EXPECT_EQ(sql("SELECT count(*) FROM km_guru_journals"), before);
     sql("GRANT INSERT ON public.km_guru_journals TO authenticated");
     click(inDialog(QStringLiteral("confirmButton")));
-    ASSERT_TRUE(newNoticeShows(QStringLiteral("Jurnal guru disimpan")));
+    ASSERT_TRUE(noticeShows(QStringLiteral("Jurnal guru disimpan")));
     EXPECT_EQ(dialog(), nullptr);
     EXPECT_EQ(sql("SELECT notes FROM km_guru_journals ORDER BY created_at DESC LIMIT 1"), "Tepat waktu");
 }

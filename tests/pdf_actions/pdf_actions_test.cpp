@@ -4,6 +4,7 @@
 
 #include "config/theme.h"
 
+#include "app_support/notice_log.h"
 #include "platform/folders.h"
 #include "platform/opener.h"
 #include "platform/printer.h"
@@ -72,14 +73,16 @@ protected:
         screen = new QLabel(QStringLiteral("laporan"), &window);
         screen->resize(640, 480);
         window.show();
+        noticesFrom = toolkit::NoticeHost::nextSerial();
     }
     QString documents() const { return folders->documents(); }
+    // The newest notice the window showed since the case began; "" when none.
     QString notice() const
     {
-        QWidget* n = toolkit::NoticeHost::current(&window);
-        QLabel* message = n ? n->findChild<QLabel*>(QStringLiteral("snackBarMessage")) : nullptr;
-        return message ? message->text() : QString();
+        const QList<toolkit::ShownNotice> said = toolkit::NoticeHost::shownSince(&window, noticesFrom);
+        return said.isEmpty() ? QString() : said.last().text;
     }
+    quint64 noticesFrom = 0;
     // Opens the options dialog for `pdf` and returns it; `done` turns true when the action ended.
     QDialog* openOptions(const QByteArray& pdf, const QString& name, bool& done, QString& failure)
     {
@@ -139,6 +142,7 @@ TEST_F(PdfActionsTest, TheDialogOffersFourActionsInOrderAndRunsTheChosenOne)
         EXPECT_EQ(labels, QStringList({"Pratinjau", "Bagikan", "Simpan", "Simpan & Buka*"}));
         if (c.printed)
             testing_support::saveGrab(&window, QStringLiteral("pdf_options_dialog"));
+        noticesFrom = toolkit::NoticeHost::nextSerial();
         QTest::mouseClick(dialog->findChild<toolkit::Button*>(QStringLiteral("action_") + c.action), Qt::LeftButton);
         ASSERT_TRUE(testing_support::waitUntil([&] { return done; }));
         EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();

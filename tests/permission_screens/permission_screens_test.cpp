@@ -92,7 +92,6 @@ QWidget* dashboardStandIn(const QString& route)
 
 class PermissionScreensTest : public ts::ScreenTest<SchoolTest> {
 protected:
-    PermissionScreensTest() { noticeOnlyVisible = true; }
     void prepare() override
     {
         ScreenTest::prepare();
@@ -663,7 +662,7 @@ TEST_F(PermissionScreensTest, AnOpenPermissionIsRefusedByTheCheckAndByTheDatabas
     open(AppRoutes::waliKelasCreatePermission);
     fill(QStringLiteral("Ani Rahma (001001)"));
     click(find(QStringLiteral("saveButton")));
-    EXPECT_TRUE(newNoticeShows("Siswa ini masih memiliki izin aktif yang belum kembali")) << notice().toStdString();
+    EXPECT_TRUE(noticeShows("Siswa ini masih memiliki izin aktif yang belum kembali")) << notice().toStdString();
     EXPECT_EQ(scalar("SELECT count(*) FROM permission_requests"), "1");
     EXPECT_TRUE(find(QStringLiteral("saveButton"))->isEnabled());
 
@@ -677,7 +676,7 @@ TEST_F(PermissionScreensTest, AnOpenPermissionIsRefusedByTheCheckAndByTheDatabas
         " EXECUTE FUNCTION public.race_open_permission()"));
     fill(QStringLiteral("Budi Santoso (001002)"));
     click(find(QStringLiteral("saveButton")));
-    EXPECT_TRUE(newNoticeShows("Siswa ini masih memiliki izin aktif yang belum kembali")) << notice().toStdString();
+    EXPECT_TRUE(noticeShows("Siswa ini masih memiliki izin aktif yang belum kembali")) << notice().toStdString();
     // The refused statement takes the other row back with it; nothing of Budi's is stored.
     EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM permission_requests WHERE student_id = '%1'").arg(budi)),
               "0");

@@ -189,7 +189,7 @@ TEST_F(PiketAbsentTeacherTest, AFailedFirstLoadShowsItsReasonAndARefusedReloadKe
     const int before = ts::loadsBegun(screen);
     click(screen->findChild<QWidget*>(QStringLiteral("refreshButton")));
     ASSERT_TRUE(ts::waitForLoadAfter(screen, before));
-    EXPECT_TRUE(newNoticeShows(failure)) << notice().toStdString();
+    EXPECT_TRUE(noticeShows(failure)) << notice().toStdString();
     EXPECT_EQ(ts::shownRetryButton(screen), nullptr);
     EXPECT_EQ(label(screen, "emptyText"), "Semua guru mapel hadir.");
 }

@@ -227,7 +227,7 @@ TEST_F(PiketReportScreenTest, ARefusedReadIsNeverShownAsADayWithoutDutyAndARefus
     const int before = ts::loadsBegun(screen);
     click(screen->findChild<QWidget*>(QStringLiteral("refreshButton")));
     ASSERT_TRUE(ts::waitForLoadAfter(screen, before));
-    EXPECT_TRUE(newNoticeShows(failure)) << notice().toStdString();
+    EXPECT_TRUE(noticeShows(failure)) << notice().toStdString();
     EXPECT_EQ(ts::shownRetryButton(screen), nullptr);
     EXPECT_EQ(screen->findChild<QPlainTextEdit*>(QStringLiteral("notesField"))->toPlainText(), "Kunjungan pengawas");
 }

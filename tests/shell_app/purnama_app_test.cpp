@@ -18,6 +18,7 @@
 #include "widgets/storage_image.h"
 
 #include "app_support/app_client.h"
+#include "app_support/notice_log.h"
 #include "app_support/open_drawer.h"
 #include "app_support/screen_reads.h"
 #include "app_support/staff_session.h"
@@ -169,7 +170,7 @@ protected:
         QWidget* content = find<QWidget>("loginContent");
         ASSERT_TRUE(testing_support::waitUntil([content] { return content->graphicsEffect() == nullptr; }, 3000));
     }
-    QString notice() const { return testing_support::noticeText(app.get()); }
+    QString notice() const { return testing_support::lastNotice(app.get()); }
 
     // Types into the form and presses "Masuk"; waits until the sign-in has run.
     void signIn(const QString& email, const QString& password, bool remember = false)
@@ -389,7 +390,8 @@ TEST_F(PurnamaAppTest, WithoutACredentialStoreNothingIsRememberedAndTheBoxSaysSo
     EXPECT_EQ(navigator()->currentRouteName(), "/role-selection");
     EXPECT_EQ(notice(), "Password tidak dapat disimpan di perangkat ini");
     EXPECT_EQ(notice(), LoginScreen::passwordNotStoredMessage());
-    EXPECT_EQ(toolkit::NoticeHost::current(app.get())->property("kind").toString(), "warning");
+    ASSERT_FALSE(testing_support::noticesShown(app.get()).isEmpty());
+    EXPECT_EQ(testing_support::noticesShown(app.get()).last().kind, "warning");
     testing_support::saveGrab(app.get(), QStringLiteral("login_password_not_stored"));
     credentials->setAvailable(true);
     EXPECT_EQ(testing_support::waitFor(auth->loadSavedCredentials()), std::nullopt);

@@ -109,13 +109,46 @@ TEST_F(NoticeTest, ANewNoticeReplacesTheShownOneAndGetsItsFullTime)
     EXPECT_NE(first, second);
     EXPECT_FALSE(first && first->isVisible()) << "the first is hidden at once";
     EXPECT_EQ(message()->text(), "Kedua");
-    // The second stays its own two seconds, past the end of the first one's: timers never end
-    // early, so a second that went with the first would have lived about one second.
+    // The second, a failure, stays its own four seconds, past the end of the first one's: timers
+    // never end early, so a second that went with the first would have lived about one second.
     qint64 secondLived = -1;
     QObject::connect(second, &QObject::destroyed, [&] { secondLived = sinceSecond.elapsed(); });
-    EXPECT_TRUE(waitUntil([&] { return second.isNull(); }, 6000)) << "it leaves by itself";
-    EXPECT_GE(secondLived, 1700);
+    EXPECT_TRUE(waitUntil([&] { return second.isNull(); }, 10000)) << "it leaves by itself";
+    EXPECT_GE(secondLived, 3700);
     EXPECT_EQ(notice(), nullptr);
+}
+
+TEST_F(NoticeTest, ANoticeStaysLongEnoughToReadItsWordsAndAFailureAtLeastFourSeconds)
+{
+    const QString twoLines = QStringLiteral("Gagal menyimpan: Data yang sama sudah tersimpan. Periksa kembali tanggal"
+                                            " dan kelas yang dipilih sebelum menyimpan lagi.");
+    struct Case {
+        void (*show)(QWidget*, const QString&);
+        QString message;
+        int least;
+        int most;
+    };
+    const Case cases[] = {
+        {SnackBarHelper::success, QStringLiteral("Tersimpan"), 2000, 2500},
+        {SnackBarHelper::info, QStringLiteral("Presensi 30 siswa tersimpan"), 3200, 3500},
+        {SnackBarHelper::error, QStringLiteral("Gagal"), 4000, 4000},
+        {SnackBarHelper::error, twoLines, 9000, 9500},
+        {SnackBarHelper::warning, twoLines.repeated(4), 12000, 12000},
+    };
+    for (const Case& c : cases) {
+        const quint64 from = toolkit::NoticeHost::nextSerial();
+        c.show(screen, c.message);
+        const QList<toolkit::ShownNotice> said = toolkit::NoticeHost::shownSince(&window, from);
+        ASSERT_EQ(said.size(), 1);
+        EXPECT_EQ(said.first().text, c.message);
+        EXPECT_GE(said.first().durationMs, c.least) << c.message.size() << " characters";
+        EXPECT_LE(said.first().durationMs, c.most) << c.message.size() << " characters";
+    }
+    // A caller's longer time is kept.
+    const quint64 from = toolkit::NoticeHost::nextSerial();
+    SnackBarHelper::error(screen, QStringLiteral("Jumlah harus angka positif"), 6000);
+    EXPECT_EQ(toolkit::NoticeHost::shownSince(&window, from).first().durationMs, 6000);
+    toolkit::NoticeHost::hideCurrent(&window);
 }
 
 TEST_F(NoticeTest, EmptyMessageStillShowsTheBarAndItsIcon)

@@ -47,12 +47,13 @@ struct BackGuardTest : ::testing::Test {
         window.show();
     }
 
+    // The newest notice the window showed since the case began.
     QString noticeText() const
     {
-        QWidget* notice = toolkit::NoticeHost::current(&window);
-        auto* label = notice ? notice->findChild<QLabel*>(QStringLiteral("snackBarMessage")) : nullptr;
-        return label ? label->text() : QString();
+        const QList<toolkit::ShownNotice> said = toolkit::NoticeHost::shownSince(&window, m_noticesFrom);
+        return said.isEmpty() ? QString() : said.last().text;
     }
+    const quint64 m_noticesFrom = toolkit::NoticeHost::nextSerial();
 
     platform::ScopedOverride<platform::ManualClock> clock{QDateTime(QDate(2025, 3, 10), QTime(7, 0))};
     QWidget window;

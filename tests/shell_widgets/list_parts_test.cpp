@@ -295,14 +295,15 @@ TEST(LoadCycleTest, FailureShowsTheErrorStateOrTheNotice)
 
     cycle->setOnFailure(LoadCycle::OnFailure::Notice);
     EXPECT_FALSE(w.list->findChild<QPushButton*>(QStringLiteral("retryButton"))->isVisible());
+    const quint64 noticesFrom = toolkit::NoticeHost::nextSerial();
     cycle->reload();
     gate.open(0, QStringLiteral("Exception: ditolak"));
     settle();
     EXPECT_EQ(renders, 1) << "the records kept are drawn after the notice";
-    QWidget* notice = toolkit::NoticeHost::current(&w.window);
-    ASSERT_NE(notice, nullptr);
-    EXPECT_EQ(notice->findChild<QLabel*>(QStringLiteral("snackBarMessage"))->text(),
-              QStringLiteral("Gagal: Exception: ditolak"));
+    const QList<toolkit::ShownNotice> said = toolkit::NoticeHost::shownSince(&w.window, noticesFrom);
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_EQ(said.first().text, QStringLiteral("Gagal: Exception: ditolak"));
+    EXPECT_EQ(said.first().kind, QStringLiteral("error"));
 }
 
 TEST(LoadCycleTest, ResultOfAClosedScreenIsDropped)

@@ -9,6 +9,7 @@
 #include "services/piket_service.h"
 #include "services/wali_kelas_service.h"
 
+#include "app_support/notice_log.h"
 #include "app_support/staff_session.h"
 #include "localbase/testing/localbase_test.h"
 #include "platform/clock.h"
@@ -75,6 +76,7 @@ protected:
         navigator->addRoute(QStringLiteral("/piket/dashboard"), [](const QVariant&) { return new QLabel; });
         navigator->pushNamed(QStringLiteral("/piket/dashboard"));
         window.show();
+        testing_support::beginNoticeStep();
     }
     void TearDown() override
     {
@@ -117,14 +119,14 @@ protected:
             QStringLiteral("/piket/student-attendance"));
     }
 
-    // The error notice on screen, or an empty text.
+    // The newest error notice of the step, or an empty text.
     QString errorNotice()
     {
-        QWidget* notice = toolkit::NoticeHost::current(&window);
-        if (!notice || notice->property("kind").toString() != QLatin1String("error"))
-            return {};
-        auto* message = notice->findChild<QLabel*>(QStringLiteral("snackBarMessage"));
-        return message ? message->text() : QString();
+        const QList<toolkit::ShownNotice> shown = testing_support::noticesShown(&window);
+        for (auto it = shown.rbegin(); it != shown.rend(); ++it)
+            if (it->kind == QLatin1String("error"))
+                return it->text;
+        return {};
     }
 
     platform::ScopedOverride<platform::MemorySettingsStore> settings;

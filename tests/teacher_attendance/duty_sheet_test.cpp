@@ -245,7 +245,7 @@ TEST_F(DutySheetTest, ARefusedReadShowsItsReasonAndNeverAnotherDaysRows)
     int before = ts::loadsBegun(screen);
     click(window.findChild<QWidget*>(QStringLiteral("refreshButton")));
     ASSERT_TRUE(ts::waitForLoadAfter(screen, before));
-    EXPECT_TRUE(newNoticeShows(failure)) << notice().toStdString();
+    EXPECT_TRUE(noticeShows(failure)) << notice().toStdString();
     EXPECT_EQ(ts::shownRetryButton(screen), nullptr);
     EXPECT_NE(tileOf(screen, ani), nullptr);
 

@@ -1,6 +1,8 @@
 #include "toolkit/notice_host.h"
 
 #include "toolkit/dialogs.h"
+#include "toolkit/widgets/app_bar.h"
+#include "toolkit/widgets/floating_action_button.h"
 
 #include "support/async.h"
 
@@ -36,9 +38,9 @@ struct NoticeTest : ::testing::Test {
 TEST_F(NoticeTest, NewNoticeReplacesTheShownOneAndEachLeavesAfterItsTime)
 {
     QPointer<QWidget> first = label(QStringLiteral("Data tersimpan"));
-    toolkit::NoticeHost::show(&window, first, 2000);
+    toolkit::NoticeHost::show(&window, first, 2000, {"Data tersimpan", "success"});
     QPointer<QWidget> second = label(QStringLiteral("Gagal: Exception: x"));
-    toolkit::NoticeHost::show(&window, second, 150);
+    toolkit::NoticeHost::show(&window, second, 150, {"Gagal: Exception: x", "error"});
     EXPECT_FALSE(first && first->isVisible()) << "the first notice is hidden at once";
     EXPECT_EQ(toolkit::NoticeHost::current(&window), second);
 
@@ -64,7 +66,7 @@ TEST_F(NoticeTest, NoticesShowAboveADialogsDimming)
     };
     auto first = toolkit::showDialog(&window, new QDialog);
     QPointer<QWidget> notice = label(QStringLiteral("Pilih siswa dan isi catatan"));
-    toolkit::NoticeHost::show(&window, notice, 4000);
+    toolkit::NoticeHost::show(&window, notice, 4000, {"Pilih siswa", "warning"});
     EXPECT_TRUE(drawnLast(notice));
     auto second = toolkit::showDialog(&window, new QDialog);
     EXPECT_TRUE(drawnLast(notice));
@@ -87,7 +89,7 @@ TEST_F(NoticeTest, ANoticeOverADialogLetsTheDialogsClicksThrough)
     auto shown = toolkit::showDialog(&window, dialog);
     ASSERT_TRUE(waitUntil([&] { return button->isVisible(); }, 2000));
     QPointer<QWidget> notice = label(QStringLiteral("Pilih siswa"));
-    toolkit::NoticeHost::show(&window, notice, 4000);
+    toolkit::NoticeHost::show(&window, notice, 4000, {"Pilih siswa", "warning"});
     notice->setGeometry(QRect(button->mapTo(&window, QPoint(0, 0)), button->size()));
     const QPoint centre = button->mapTo(&window, button->rect().center());
     QWidget* target = window.childAt(centre);
@@ -126,6 +128,78 @@ TEST_F(NoticeTest, ToastsStackAboveDialogsAndSurviveEarlyClose)
     toolkit::topDialog(&window)->reject();
     settle();
     EXPECT_TRUE(dialogResult.isFinished());
+}
+
+TEST_F(NoticeTest, TheRecordKeepsWhatEachWindowSaidAfterTheNoticeHasLeft)
+{
+    QWidget other;
+    other.resize(300, 200);
+    other.show();
+    const quint64 from = toolkit::NoticeHost::nextSerial();
+    toolkit::NoticeHost::show(&window, label(QStringLiteral("Data tersimpan")), 50, {"Data tersimpan", "success"});
+    toolkit::NoticeHost::show(&other, label(QStringLiteral("Lain")), 50, {"Lain", "info"});
+    toolkit::NoticeHost::show(&window, label(QStringLiteral("Gagal")), 50, {"Gagal: x", "error"});
+    EXPECT_TRUE(waitUntil([&] { return toolkit::NoticeHost::current(&window) == nullptr; }, 3000));
+
+    const QList<toolkit::ShownNotice> said = toolkit::NoticeHost::shownSince(&window, from);
+    ASSERT_EQ(said.size(), 2) << "the other window's notice is its own";
+    EXPECT_EQ(said[0].text, "Data tersimpan");
+    EXPECT_EQ(said[0].kind, "success");
+    EXPECT_EQ(said[1].text, "Gagal: x");
+    EXPECT_EQ(said[1].kind, "error");
+    EXPECT_LT(said[0].serial, said[1].serial);
+    EXPECT_LE(said[0].shownAtMs, said[1].shownAtMs);
+    EXPECT_EQ(toolkit::NoticeHost::shownSince(&window, said[1].serial + 1).size(), 0);
+    EXPECT_EQ(toolkit::NoticeHost::shownSince(&other, from).size(), 1);
+    // A child of the window reads the window's record.
+    auto* inner = new QWidget(&window);
+    EXPECT_EQ(toolkit::NoticeHost::shownSince(inner, from).size(), 2);
+}
+
+TEST_F(NoticeTest, ANoticeStandsClearOfFloatingButtonsAndOfTheOpenDialog)
+{
+    // A floating button at the bottom end: the notice floats above it, not over it.
+    auto* fab = new toolkit::FloatingActionButton("add", {}, &window);
+    fab->setGeometry(window.width() - 16 - 56, window.height() - 16 - 56, 56, 56);
+    fab->show();
+    QPointer<QWidget> notice = label(QStringLiteral("Simpan dulu"));
+    toolkit::NoticeHost::show(&window, notice, 4000, {"Simpan dulu", "warning"});
+    EXPECT_FALSE(notice->geometry().intersects(fab->geometry()))
+        << "notice " << notice->geometry().y() << "+" << notice->height() << ", button at " << fab->y();
+    EXPECT_LT(notice->geometry().bottom(), fab->y());
+    toolkit::NoticeHost::hideCurrent(&window);
+    delete fab;
+
+    // A dialog as tall as most of the window: its buttons at the bottom stay uncovered.
+    auto* dialog = new QDialog;
+    auto* column = new QVBoxLayout(dialog);
+    auto* body = new QLabel(QStringLiteral("Formulir"));
+    body->setMinimumSize(300, 380);
+    column->addWidget(body);
+    auto* save = new QPushButton(QStringLiteral("Simpan"));
+    column->addWidget(save);
+    auto shown = toolkit::showDialog(&window, dialog);
+    ASSERT_TRUE(waitUntil([&] { return save->isVisible(); }, 2000));
+    notice = label(QStringLiteral("Gagal menyimpan"));
+    toolkit::NoticeHost::show(&window, notice, 4000, {"Gagal menyimpan", "error"});
+    const QRect panel(dialog->mapTo(&window, QPoint(0, 0)), dialog->size());
+    EXPECT_FALSE(notice->geometry().intersects(panel))
+        << "notice at " << notice->y() << ", dialog " << panel.y() << "-" << panel.bottom();
+    toolkit::NoticeHost::hideCurrent(&window);
+    dialog->reject();
+    settle();
+    EXPECT_TRUE(shown.isFinished());
+}
+
+TEST_F(NoticeTest, AToastStandsUnderTheTitleBarOfTheScreen)
+{
+    auto* bar = new toolkit::AppBar({}, &window);
+    bar->setGeometry(0, 0, window.width(), 56);
+    bar->show();
+    QPointer<QWidget> toast = label(QStringLiteral("Selamat datang"));
+    toolkit::ToastLayer::show(&window, toast, 4000);
+    EXPECT_GT(toast->y(), bar->geometry().bottom()) << "the menu button stays in reach";
+    toolkit::ToastLayer::close(toast);
 }
 
 } // namespace

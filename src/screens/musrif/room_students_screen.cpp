@@ -227,7 +227,7 @@ void showRoomWarning(QWidget* context, const QString& text)
     message->setObjectName(QStringLiteral("snackBarMessage"));
     message->setWordWrap(true);
     column->addWidget(message);
-    toolkit::NoticeHost::show(context, notice, 5000);
+    toolkit::NoticeHost::show(context, notice, 5000, {text, QStringLiteral("warning")});
 }
 
 } // namespace
