@@ -19,6 +19,10 @@
 # cases with the command that runs just them. -DWIRAMANI_TEST_PER_CASE=ON registers every case as
 # a ctest test of its own instead (gtest_discover_tests), for a debugging session.
 option(WIRAMANI_TEST_PER_CASE "Register every GoogleTest case as its own ctest test" OFF)
+# How long one ctest entry may run before it counts as hung. A shard takes a minute or two on a quiet
+# machine; with every entry at once on a machine busy with other work (three CPU hogs a core) it
+# takes several times that, and a slow entry is not a failed one.
+set(WIRAMANI_TEST_TIMEOUT 900 CACHE STRING "Seconds one ctest entry may run")
 
 # Shards and cost of the programs whose wiramani_add_test call gives none, as <name>=<shards>:<seconds>.
 # The seconds are one process running every case on a loaded eight-core machine; a shard should
@@ -100,7 +104,7 @@ function(wiramani_add_test name)
     gtest_discover_tests(${name}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen\;TZ=WIB-7" TIMEOUT 300)
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen\;TZ=WIB-7" TIMEOUT ${WIRAMANI_TEST_TIMEOUT})
     return()
   endif()
 
@@ -133,7 +137,7 @@ function(wiramani_add_test name)
     add_test(NAME ${name}/${alone_name} COMMAND ${name} --gtest_color=no --gtest_filter=${filter})
     set_tests_properties(${name}/${alone_name} PROPERTIES
       ENVIRONMENT "${WIRAMANI_TEST_ENVIRONMENT}"
-      TIMEOUT 300
+      TIMEOUT ${WIRAMANI_TEST_TIMEOUT}
       COST ${alone_cost}
       LABELS ${name})
   endforeach()
@@ -157,7 +161,7 @@ function(wiramani_add_test name)
     add_test(NAME ${test_name} COMMAND ${name} --gtest_color=no ${shard_filter})
     set_tests_properties(${test_name} PROPERTIES
       ENVIRONMENT "${environment}"
-      TIMEOUT 300
+      TIMEOUT ${WIRAMANI_TEST_TIMEOUT}
       COST ${shard_cost}
       LABELS ${name})
   endforeach()

@@ -8,9 +8,10 @@ namespace testing_support {
 
 namespace {
 
+// Until a first step begins, every notice the process showed counts.
 quint64& stepStart()
 {
-    static quint64 serial = toolkit::NoticeHost::nextSerial();
+    static quint64 serial = 0;
     return serial;
 }
 

@@ -83,6 +83,7 @@ protected:
     void SetUp() override
     {
         LocalbaseTest::SetUp();
+        testing_support::beginNoticeStep(); // an earlier case's window may have had the same address
         prepareToolkit(*qApp);
         newRun();
     }
