@@ -206,7 +206,10 @@ void GlyphTexts::draw(QPainter& painter, const QGlyphRun& run)
             }
         }
     }
-    painter.drawGlyphRun(QPointF(0, 0), run);
+    // Without its underline: paintLine draws that under the glyphs themselves.
+    QGlyphRun bare = run;
+    bare.setUnderline(false);
+    painter.drawGlyphRun(QPointF(0, 0), bare);
 }
 
 bool GlyphTexts::claim(const QRawFont& font, const QList<std::pair<quint32, QString>>& texts)

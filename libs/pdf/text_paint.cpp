@@ -281,6 +281,41 @@ void paintArabic(QPainter& painter, const QTextLayout& layout, const QTextLine& 
         paintInvisibleText(painter, layout, line, cluster.from, cluster.length);
 }
 
+// The underline of the piece [from, from + length) of an underlined format: one rule under the
+// glyphs the piece was laid out into, wherever the line's alignment and direction put them, at the
+// font's underline position and in its line thickness. (QPainter would draw it from the start of
+// the line for a centred, right-aligned or right-to-left piece.)
+void paintUnderline(QPainter& painter, const QTextLine& line, int from, int length, const QColor& colour)
+{
+    const QList<QGlyphRun> runs = line.glyphRuns(from, length);
+    std::optional<qreal> left, right;
+    QRawFont font;
+    for (const QGlyphRun& run : runs) {
+        const QList<QPointF> positions = run.positions();
+        const QList<QPointF> advances = run.rawFont().advancesForGlyphIndexes(run.glyphIndexes());
+        for (qsizetype g = 0; g < positions.size(); ++g) {
+            const qreal x = positions[g].x(), end = x + (g < advances.size() ? advances[g].x() : 0);
+            left = std::min(left.value_or(x), x);
+            right = std::max(right.value_or(end), end);
+        }
+        if (!font.isValid())
+            font = run.rawFont();
+    }
+    if (!left || !font.isValid() || *right <= *left)
+        return;
+    const qreal thickness = std::max<qreal>(font.lineThickness(), 1);
+    const qreal y = line.y() + line.ascent() + std::max<qreal>(font.underlinePosition(), thickness);
+    painter.fillRect(QRectF(*left, y - thickness / 2, *right - *left, thickness), colour);
+}
+
+bool isUnderlined(const QTextLayout& layout, int position)
+{
+    for (const QTextLayout::FormatRange& range : layout.formats())
+        if (position >= range.start && position < range.start + range.length)
+            return range.format.font().underline();
+    return false;
+}
+
 } // namespace
 
 void paintLine(QPainter& painter, const QTextLayout& layout, int index)
@@ -310,6 +345,8 @@ void paintLine(QPainter& painter, const QTextLayout& layout, int index)
             paintArabic(painter, layout, line, i, j - i, colour);
         else
             paintRuns(painter, line, i, j - i, colour);
+        if (isUnderlined(layout, i))
+            paintUnderline(painter, line, i, j - i, colour);
         i = j;
     }
     painter.setPen(pen);

@@ -3,123 +3,123 @@
 #include "platform/completion.h"
 #include "platform/folders.h"
 #include "platform/services.h"
+#include "platform/table_translator.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QHash>
-#include <QTranslator>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <QLocale>
+#include <QTreeView>
 
 namespace platform {
 
 namespace {
 
-// Qt's own file dialog takes its texts from the application's translators, and Debian ships no
-// Indonesian catalogue for Qt: this one answers for the dialog, its file list and the question
-// it asks before replacing a file. Every other text passes to the next translator.
-class FileDialogTranslator : public QTranslator {
-public:
-    bool isEmpty() const override { return false; }
-
-    QString translate(const char* context, const char* sourceText, const char* disambiguation, int n) const override
-    {
-        Q_UNUSED(disambiguation);
-        Q_UNUSED(n);
-        if (!context || !sourceText)
-            return {};
-        return texts().value(QByteArray(context) + '\x1f' + QByteArray(sourceText));
-    }
-
-private:
-    static const QHash<QByteArray, QString>& texts()
-    {
-        static const QHash<QByteArray, QString> table = [] {
-            // clang-format off
-            const struct { const char* context; const char* source; const char* text; } rows[] = {
-                {"QFileDialog", "Look in:", "Lihat di:"},
-                {"QFileDialog", "File &name:", "&Nama file:"},
-                {"QFileDialog", "File name:", "Nama file:"},
-                {"QFileDialog", "Files of type:", "Jenis file:"},
-                {"QFileDialog", "Directory:", "Folder:"},
-                {"QFileDialog", "&Open", "&Buka"},
-                {"QFileDialog", "Open", "Buka"},
-                {"QFileDialog", "&Save", "&Simpan"},
-                {"QFileDialog", "Save", "Simpan"},
-                {"QFileDialog", "Save As", "Simpan Sebagai"},
-                {"QFileDialog", "&Choose", "&Pilih"},
-                {"QFileDialog", "Find Directory", "Cari Folder"},
-                {"QFileDialog", "&Rename", "&Ganti Nama"},
-                {"QFileDialog", "&Delete", "&Hapus"},
-                {"QFileDialog", "Show &hidden files", "Tampilkan file &tersembunyi"},
-                {"QFileDialog", "&New Folder", "Folder &Baru"},
-                {"QFileDialog", "New Folder", "Folder Baru"},
-                {"QFileDialog", "Back", "Kembali"},
-                {"QFileDialog", "Go back", "Kembali"},
-                {"QFileDialog", "Forward", "Maju"},
-                {"QFileDialog", "Go forward", "Maju"},
-                {"QFileDialog", "Parent Directory", "Folder Induk"},
-                {"QFileDialog", "Go to the parent directory", "Ke folder induk"},
-                {"QFileDialog", "Create New Folder", "Buat Folder Baru"},
-                {"QFileDialog", "Create a New Folder", "Buat folder baru"},
-                {"QFileDialog", "List View", "Tampilan Daftar"},
-                {"QFileDialog", "Change to list view mode", "Tampilkan sebagai daftar"},
-                {"QFileDialog", "Detail View", "Tampilan Rinci"},
-                {"QFileDialog", "Change to detail view mode", "Tampilkan dengan rincian"},
-                {"QFileDialog", "Sidebar", "Panel Samping"},
-                {"QFileDialog", "List of places and bookmarks", "Daftar lokasi dan penanda"},
-                {"QFileDialog", "Files", "File"},
-                {"QFileDialog", "Recent Places", "Lokasi Terakhir"},
-                {"QFileDialog", "All Files (*)", "Semua File (*)"},
-                {"QFileDialog", "All files (*)", "Semua file (*)"},
-                {"QFileDialog", "Directories", "Folder"},
-                {"QFileDialog", "Show ", "Tampilkan "},
-                {"QFileDialog", "%1 already exists.\nDo you want to replace it?", "%1 sudah ada.\nGanti file tersebut?"},
-                {"QFileDialog", "%1\nFile not found.\nPlease verify the correct file name was given.", "%1\nFile tidak ditemukan.\nPeriksa kembali nama file."},
-                {"QFileDialog", "%1\nDirectory not found.\nPlease verify the correct directory name was given.", "%1\nFolder tidak ditemukan.\nPeriksa kembali nama folder."},
-                {"QFileDialog", "'%1' is write protected.\nDo you want to delete it anyway?", "'%1' dilindungi dari perubahan.\nTetap hapus?"},
-                {"QFileDialog", "Are you sure you want to delete '%1'?", "Yakin ingin menghapus '%1'?"},
-                {"QFileDialog", "Could not delete directory.", "Folder tidak dapat dihapus."},
-                {"QFileSystemModel", "Name", "Nama"},
-                {"QFileSystemModel", "Size", "Ukuran"},
-                {"QFileSystemModel", "Type", "Jenis"},
-                {"QFileSystemModel", "Kind", "Jenis"},
-                {"QFileSystemModel", "Date Modified", "Tanggal Diubah"},
-                {"QFileSystemModel", "My Computer", "Komputer"},
-                {"QFileSystemModel", "Computer", "Komputer"},
-                {"QFileSystemModel", "Invalid filename", "Nama file tidak valid"},
-                {"QAbstractFileIconProvider", "Drive", "Drive"},
-                {"QAbstractFileIconProvider", "File Folder", "Folder"},
-                {"QAbstractFileIconProvider", "Folder", "Folder"},
-                {"QAbstractFileIconProvider", "Shortcut", "Pintasan"},
-                {"QAbstractFileIconProvider", "Alias", "Alias"},
-                {"QAbstractFileIconProvider", "%1 File", "File %1"},
-                {"QAbstractFileIconProvider", "File", "File"},
-                {"QAbstractFileIconProvider", "Unknown", "Tidak dikenal"},
-                {"QPlatformTheme", "&Yes", "&Ya"},
-                {"QPlatformTheme", "&No", "&Tidak"},
-            };
-            // clang-format on
-            QHash<QByteArray, QString> byKey;
-            for (const auto& row : rows)
-                byKey.insert(QByteArray(row.context) + '\x1f' + QByteArray(row.source), QString::fromUtf8(row.text));
-            return byKey;
-        }();
-        return table;
-    }
-};
-
-// Installed once, before the first dialog is built, for the life of the application.
+// Installed once, before the first dialog is built, for the life of the application: the texts
+// of Qt's own file dialog, its file list and the question it asks before replacing a file.
 void installFileDialogTexts()
 {
-    static FileDialogTranslator* installed = nullptr;
-    if (installed || !QCoreApplication::instance())
-        return;
-    installed = new FileDialogTranslator;
-    installed->setParent(QCoreApplication::instance());
-    QCoreApplication::installTranslator(installed);
+    static bool installed = false;
+    // clang-format off
+    TableTranslator::installOnce(installed, {
+        {"QFileDialog", "Look in:", "Lihat di:"},
+        {"QFileDialog", "File &name:", "&Nama file:"},
+        {"QFileDialog", "File name:", "Nama file:"},
+        {"QFileDialog", "Files of type:", "Jenis file:"},
+        {"QFileDialog", "Directory:", "Folder:"},
+        {"QFileDialog", "&Open", "&Buka"},
+        {"QFileDialog", "Open", "Buka"},
+        {"QFileDialog", "&Save", "&Simpan"},
+        {"QFileDialog", "Save", "Simpan"},
+        {"QFileDialog", "Save As", "Simpan Sebagai"},
+        {"QFileDialog", "&Choose", "&Pilih"},
+        {"QFileDialog", "Find Directory", "Cari Folder"},
+        {"QFileDialog", "&Rename", "&Ganti Nama"},
+        {"QFileDialog", "&Delete", "&Hapus"},
+        {"QFileDialog", "Show &hidden files", "Tampilkan file &tersembunyi"},
+        {"QFileDialog", "&New Folder", "Folder &Baru"},
+        {"QFileDialog", "New Folder", "Folder Baru"},
+        {"QFileDialog", "Back", "Kembali"},
+        {"QFileDialog", "Go back", "Kembali"},
+        {"QFileDialog", "Forward", "Maju"},
+        {"QFileDialog", "Go forward", "Maju"},
+        {"QFileDialog", "Parent Directory", "Folder Induk"},
+        {"QFileDialog", "Go to the parent directory", "Ke folder induk"},
+        {"QFileDialog", "Create New Folder", "Buat Folder Baru"},
+        {"QFileDialog", "Create a New Folder", "Buat folder baru"},
+        {"QFileDialog", "List View", "Tampilan Daftar"},
+        {"QFileDialog", "Change to list view mode", "Tampilkan sebagai daftar"},
+        {"QFileDialog", "Detail View", "Tampilan Rinci"},
+        {"QFileDialog", "Change to detail view mode", "Tampilkan dengan rincian"},
+        {"QFileDialog", "Sidebar", "Panel Samping"},
+        {"QFileDialog", "List of places and bookmarks", "Daftar lokasi dan penanda"},
+        {"QFileDialog", "Files", "File"},
+        {"QFileDialog", "Recent Places", "Lokasi Terakhir"},
+        {"QFileDialog", "All Files (*)", "Semua File (*)"},
+        {"QFileDialog", "All files (*)", "Semua file (*)"},
+        {"QFileDialog", "Directories", "Folder"},
+        {"QFileDialog", "Show ", "Tampilkan "},
+        {"QFileDialog", "%1 already exists.\nDo you want to replace it?", "%1 sudah ada.\nGanti file tersebut?"},
+        {"QFileDialog", "%1\nFile not found.\nPlease verify the correct file name was given.", "%1\nFile tidak ditemukan.\nPeriksa kembali nama file."},
+        {"QFileDialog", "%1\nDirectory not found.\nPlease verify the correct directory name was given.", "%1\nFolder tidak ditemukan.\nPeriksa kembali nama folder."},
+        {"QFileDialog", "'%1' is write protected.\nDo you want to delete it anyway?", "'%1' dilindungi dari perubahan.\nTetap hapus?"},
+        {"QFileDialog", "Are you sure you want to delete '%1'?", "Yakin ingin menghapus '%1'?"},
+        {"QFileDialog", "Could not delete directory.", "Folder tidak dapat dihapus."},
+        {"QFileSystemModel", "Name", "Nama"},
+        {"QFileSystemModel", "Size", "Ukuran"},
+        {"QFileSystemModel", "Type", "Jenis"},
+        {"QFileSystemModel", "Kind", "Jenis"},
+        {"QFileSystemModel", "Date Modified", "Tanggal Diubah"},
+        {"QFileSystemModel", "My Computer", "Komputer"},
+        {"QFileSystemModel", "Computer", "Komputer"},
+        {"QFileSystemModel", "Invalid filename", "Nama file tidak valid"},
+        {"QAbstractFileIconProvider", "Drive", "Drive"},
+        {"QAbstractFileIconProvider", "File Folder", "Folder"},
+        {"QAbstractFileIconProvider", "Folder", "Folder"},
+        {"QAbstractFileIconProvider", "Shortcut", "Pintasan"},
+        {"QAbstractFileIconProvider", "Alias", "Alias"},
+        {"QAbstractFileIconProvider", "%1 File", "File %1"},
+        {"QAbstractFileIconProvider", "File", "File"},
+        {"QAbstractFileIconProvider", "Unknown", "Tidak dikenal"},
+        {"QPlatformTheme", "&Yes", "&Ya"},
+        {"QPlatformTheme", "&No", "&Tidak"},
+    });
+    // clang-format on
 }
+
+// The file list of Qt's own dialog in Indonesian: its size, type and date columns come from the
+// file system model in the system's language and formats (the platform's, whatever the
+// translators hold), so they are written here: "File XLSX", "Folder", "18 Des 2026 07:30",
+// "31,0 KiB".
+class IndonesianFileList : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (role != Qt::DisplayRole || !files || index.column() < 1 || index.column() > 3)
+            return QIdentityProxyModel::data(index, role);
+        const QFileInfo info = files->fileInfo(mapToSource(index));
+        static const QLocale indonesian(QLocale::Indonesian, QLocale::Indonesia);
+        switch (index.column()) {
+        case 1:
+            return info.isDir() ? QString() : indonesian.formattedDataSize(info.size(), 1);
+        case 2:
+            if (info.isDir())
+                return QStringLiteral("Folder");
+            return info.suffix().isEmpty() ? QStringLiteral("File") : QStringLiteral("File ") + info.suffix().toUpper();
+        default:
+            return indonesian.toString(info.lastModified(), QStringLiteral("d MMM yyyy HH:mm"));
+        }
+    }
+};
 
 // The labels Qt's own dialog shows, in Indonesian whatever the translators hold.
 void labelInIndonesian(QFileDialog* dialog, bool saving)
@@ -205,6 +205,15 @@ QFileDialog* DialogFilePicker::createDialog(const QString& title, const QStringL
     installFileDialogTexts();
     auto* dialog = new QFileDialog(dialogParent(), title);
     dialog->setObjectName(QLatin1String(kDialogObjectName));
+    // Qt's own dialog, never the platform's (the desktop's file chooser under X, the system's on
+    // Windows): that one speaks the desktop's language, not the application's, and takes none of
+    // the texts above.
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setProxyModel(new IndonesianFileList(dialog));
+    // The size, type and date columns as wide as what they hold, so that no date is cut.
+    for (QTreeView* details : dialog->findChildren<QTreeView*>())
+        for (int column = 1; column <= 3; ++column)
+            details->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     dialog->setNameFilter(nameFilter(extensions));
     dialog->setDirectory(lastDirectory_.isEmpty() ? Services::folders().documents() : lastDirectory_);
     return dialog;

@@ -119,6 +119,9 @@
 #include "screens/wali_kelas/wali_kelas_rapor_screen.h"
 #include "screens/wali_kelas/wali_kelas_spp_archive_screen.h"
 
+#include "providers/auth_provider.h"
+#include "toolkit/providers.h"
+
 namespace {
 
 // A route whose screen takes no arguments and ignores the route's.
@@ -140,6 +143,22 @@ std::optional<QString> argumentText(const QVariant& arguments, const QString& ke
 template <typename Screen> toolkit::RouteFactory guardedScreen()
 {
     return [](const QVariant&) -> QWidget* { return new AppBackGuard(new Screen); };
+}
+
+// A duty screen: the duty teacher's start screens, whose back action asks before leaving the
+// application as on his dashboard. Opened in another role (the office's, the coordinator's or the
+// headmaster's "Jadwal Aktif"), it is an ordinary screen above that role's dashboard, with a back
+// arrow that returns there.
+template <typename Screen> toolkit::RouteFactory dutyScreen()
+{
+    return [](const QVariant&) -> QWidget* {
+        toolkit::Providers* providers = toolkit::Providers::current();
+        const bool dutyRole = providers && providers->isRegistered<AuthProvider>()
+                              && providers->read<AuthProvider>().effectiveRole() == QLatin1String("piket");
+        if (dutyRole)
+            return new AppBackGuard(new Screen);
+        return new Screen;
+    };
 }
 
 } // namespace
@@ -269,7 +288,7 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
         {kesiswaanDashboard, guardedScreen<KesiswaanDashboard>()},
         {tataUsahaDashboard, guardedScreen<TataUsahaDashboard>()},
         {piketDashboard, guardedScreen<PiketDashboard>()},
-        {piketNotes, guardedScreen<PiketNotesScreen>()},
+        {piketNotes, dutyScreen<PiketNotesScreen>()},
         {musrifDashboard, guardedScreen<MusrifDashboard>()},
         {musrifPrayerAttendance, screen<MusrifPrayerAttendanceScreen>()},
         // The treasurer's home has no back guard.
@@ -308,9 +327,9 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
         {bendaharaKurangMampu, screen<BendaharaKurangMampuScreen>()},
         {adminCash, screen<CashScreen>()},
         {waliKelasCash, screen<CashScreen>()},
-        {piketReport, guardedScreen<PiketReportScreen>()},
-        {piketLiveSchedule, guardedScreen<PiketLiveScheduleScreen>()},
-        {piketTeacherAbsent, guardedScreen<PiketAbsentTeacherScreen>()},
+        {piketReport, dutyScreen<PiketReportScreen>()},
+        {piketLiveSchedule, dutyScreen<PiketLiveScheduleScreen>()},
+        {piketTeacherAbsent, dutyScreen<PiketAbsentTeacherScreen>()},
         {piketTeacherAttendance, screen<PiketTeacherAttendanceScreen>()},
         {adminPiketSchedule, screen<AdminPiketScheduleScreen>()},
         {officeAssets, screen<OfficeAssetScreen>()},

@@ -10,16 +10,17 @@
 // Money, in the forms the screens write it. Every amount a screen or document shows goes through
 // formatMoney, so that each form is written in one place:
 enum class MoneyForm {
-    // The treasurer's dashboard, ledger and statement: "Rp ", the amount cut toward zero, grouped
-    // with "." (a minus after "Rp "): 1500000.75 → "Rp 1.500.000", -1500 → "Rp -1.500".
+    // The treasurer's dashboard, ledger and statement, and the homeroom dashboard's cash card:
+    // "Rp ", the amount cut toward zero, grouped with "." (a minus after "Rp "): 1500000.75 →
+    // "Rp 1.500.000", -1500 → "Rp -1.500".
     Dotted,
     // The fee sheets and the fee posting's note: "Rp" and the amount rounded half away from zero,
     // grouped with ".": 149999.5 → "Rp150.000".
     DottedRounded,
     // The budget screens: rounded, grouped with ".", the minus before "Rp": -1500 → "-Rp 1.500".
     DottedSignFirst,
-    // The class cash book and the homeroom dashboard: "Rp" and the whole amount grouped with ","
-    // (the number pattern "#,###"): 50000 → "Rp50,000", -10000 → "Rp-10,000".
+    // The class cash book: "Rp" and the whole amount grouped with "," (the number pattern
+    // "#,###"): 50000 → "Rp50,000", -10000 → "Rp-10,000".
     Comma,
     // The class cash report and the overall report: as Comma with a blank after "Rp": "Rp 50,000".
     SpacedComma,

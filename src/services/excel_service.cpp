@@ -195,7 +195,11 @@ xlsx::Sheet ExcelService::decodeSheet(const QByteArray& bytes, const QString& sh
         return sheet;
     } catch (const xlsx::Error& e) {
         qCDebug(lcExcel) << "[ExcelService] workbook not decoded:" << e.message();
-        throw AppException(decodeMessage.isEmpty() ? e.message() : decodeMessage);
+        // Without a message of the import's own the failure passes unchanged: the screens name it
+        // through failureText, in Indonesian.
+        if (decodeMessage.isEmpty())
+            throw;
+        throw AppException(decodeMessage);
     }
 }
 

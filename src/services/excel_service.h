@@ -314,9 +314,9 @@ private:
     static QString raporFileName(const QString& prefix, const QString& className, const RaporConfig& config);
 
     // The bytes decoded and the import's sheet chosen (the sheet named `sheetName`, else the first),
-    // read whole. A decoding failure of any kind throws `decodeMessage` (the decoder's own text when
-    // it is empty); "File Excel tidak memiliki sheet" without sheets; with `needData`, "File kosong
-    // atau tidak memiliki data" when the sheet has no row below its header.
+    // read whole. A decoding failure of any kind throws `decodeMessage` (the decoder's own
+    // xlsx::Error, unchanged, when it is empty); "File Excel tidak memiliki sheet" without sheets; with `needData`,
+    // "File kosong atau tidak memiliki data" when the sheet has no row below its header.
     static xlsx::Sheet decodeSheet(const QByteArray& bytes, const QString& sheetName, const QString& decodeMessage,
                                    bool needData = true);
     // Writes the workbook into the documents folder under `fileName` (made safe) and answers the path.

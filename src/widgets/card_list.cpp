@@ -81,9 +81,37 @@ void CardList::setBottomRoom(int room)
     layoutCards();
 }
 
+void CardList::setContentParts(const QList<QWidget*>& parts)
+{
+    m_parts.clear();
+    for (QWidget* part : parts)
+        m_parts.push_back({part});
+    showContentParts(m_state == State::Error);
+}
+
+void CardList::showContentParts(bool failed)
+{
+    for (ContentPart& part : m_parts) {
+        if (!part.widget)
+            continue;
+        if (failed) {
+            // Shown again by the screen while the failure stands: it is hidden again, and shown
+            // once the failure goes.
+            if (!part.hiddenHere || !part.widget->isHidden())
+                part.wasShown = !part.widget->isHidden();
+            part.hiddenHere = true;
+            part.widget->hide();
+        } else if (part.hiddenHere) {
+            part.hiddenHere = false;
+            part.widget->setVisible(part.wasShown);
+        }
+    }
+}
+
 void CardList::show(State state)
 {
     m_state = state;
+    showContentParts(state == State::Error);
     switch (state) {
     case State::Loading:
         m_stack->setCurrentIndex(0);

@@ -12,6 +12,7 @@
 #include "widgets/load_view.h"
 
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -69,6 +70,12 @@ public:
     // The free space under the last card (88 by default: room for one floating action button).
     void setBottomRoom(int room);
 
+    // Widgets outside the list that show its content or act on it (counters, a search field, the
+    // filters, floating buttons): hidden while the list shows a failed load, so that nothing of
+    // the earlier content and no action on it stands beside the failure. Each gets back the
+    // visibility it had once the list shows anything else.
+    void setContentParts(const QList<QWidget*>& parts);
+
     // F5 while the list is shown (its rows or the view in their place) runs `refresh` (the app
     // bar's refresh runs it too). The wheel only scrolls: a reload never comes from it, so nothing
     // typed on the screen is lost to a turn.
@@ -110,4 +117,12 @@ private:
     int m_bottomRoom = 88;
 
     std::function<void()> m_refresh;
+
+    struct ContentPart {
+        QPointer<QWidget> widget;
+        bool hiddenHere = false; // hidden by the failed load, not by the screen
+        bool wasShown = false;   // what to give back when the failure goes
+    };
+    std::vector<ContentPart> m_parts;
+    void showContentParts(bool failed);
 };

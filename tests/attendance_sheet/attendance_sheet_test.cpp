@@ -462,6 +462,40 @@ TEST_F(SheetTest, ARefusedReadShowsItsFailureWithCobaLagiStartsNoSecondLoadAndTh
     EXPECT_FALSE(find(QStringLiteral("errorView"))->isVisible());
 }
 
+TEST_F(SheetTest, AFailedReloadShowsItsFailureAloneWithNothingOfTheEarlierSheetAndNoActionOnIt)
+{
+    fillClass(klass, 3);
+    signIn(kHomeroom);
+    AttendanceScreen* sheet = open(AppRoutes::waliKelasAttendance, 3);
+    ASSERT_NE(sheet, nullptr);
+    // What shows the loaded rows or acts on them.
+    const QStringList parts{"summaryBar",   "countLabel", "filledLabel", "searchField",
+                            "statusFilter", "saveButton", "resetButton"};
+    for (const QString& name : parts) {
+        QWidget* part = find(name);
+        ASSERT_NE(part, nullptr) << name.toStdString();
+        EXPECT_TRUE(part->isVisible()) << name.toStdString() << " with the rows";
+    }
+    EXPECT_EQ(labelText(sheet, QStringLiteral("countLabel")), "3 siswa");
+
+    sql(QStringLiteral("REVOKE SELECT ON public.attendance FROM authenticated"));
+    ASSERT_NO_FATAL_FAILURE(ts::pressKey(sheet, Qt::Key_F5));
+    ASSERT_TRUE(ts::waitUntil([&] { return idle() && find(QStringLiteral("errorView"))->isVisible(); }, 8000));
+    EXPECT_TRUE(labelText(sheet, QStringLiteral("errorText")).startsWith("Error: "));
+    for (const QString& name : parts)
+        EXPECT_FALSE(find(name)->isVisible()) << name.toStdString() << " beside the failure";
+    EXPECT_TRUE(find(QStringLiteral("dateSelector"))->isVisible()) << "the day stays to be chosen";
+    ts::saveGrab(&window, QStringLiteral("attendance_sheet_reload_refused"));
+
+    sql(QStringLiteral("GRANT SELECT ON public.attendance TO authenticated"));
+    auto* retry = find<QPushButton>(QStringLiteral("retryButton"));
+    ASSERT_NE(retry, nullptr);
+    click(retry);
+    ASSERT_TRUE(ts::waitUntil([&] { return idle() && sheet->visibleStudentIds().size() == 3; }, 8000));
+    for (const QString& name : parts)
+        EXPECT_TRUE(find(name)->isVisible()) << name.toStdString() << " with the rows again";
+}
+
 TEST_F(SheetTest, ATapRepaintsItsOwnRowAndTheListKeepsItsPlaceOverASaveAndAReload)
 {
     const QStringList ids = fillClass(klass);

@@ -390,10 +390,11 @@ TEST_F(TuStudentCardScreenTest, ImportedNumbersJoinTheShownOnesAndAreStoredOnlyB
         EXPECT_TRUE(noticeShows(e.notice)) << e.what << ": " << notice().toStdString();
         EXPECT_EQ(chips(screen), (QStringList{"Aisyah=A-11", "Bilal=A-02"})) << e.what;
     }
-    // Bytes that are no workbook at all fail with the reader's own words.
+    // Bytes that are no workbook at all fail in Indonesian, not in the reader's own words.
     picker->enqueueFiles({{QStringLiteral("/data/x.xlsx"), QStringLiteral("x.xlsx"), QByteArray("bukan excel")}});
     click(screen->findChild<QAbstractButton*>("importButton"));
-    EXPECT_TRUE(ts::waitUntil([&] { return notice().startsWith("Gagal impor: Exception: "); }))
+    EXPECT_TRUE(noticeShows("Gagal impor: File tidak bisa dibaca sebagai Excel (.xlsx). Pastikan file template yang"
+                            " benar dan tidak rusak."))
         << notice().toStdString();
     EXPECT_EQ(stored(), "9001:ganjil:A-11,9001:genap:19-001,9002:ganjil:A-02,9003:ganjil:");
 }

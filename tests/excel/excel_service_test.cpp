@@ -3,6 +3,7 @@
 // exam-number workbooks, each read back from the bytes written.
 #include "excel_fixture.h"
 
+#include "helpers/failure_text.h"
 #include "models/class_model.h"
 #include "models/user_model.h"
 #include "services/app_exception.h"
@@ -528,6 +529,31 @@ TEST_F(ExcelServiceTest, HostileFilesFailWithTheDecodingMessageAndWriteNothing)
         EXPECT_EQ(failureOf(service().importFromFile()), kTemplateDecodeFailed) << name.toStdString();
     }
     EXPECT_EQ(studentCount(), before);
+}
+
+TEST_F(ExcelServiceTest, AFileThatIsNoWorkbookReadsInIndonesianInEveryImport)
+{
+    // The screens show a failure through failureText after their prefix ("Gagal: ", "Gagal
+    // import: "): the decoder's own English words never reach them.
+    const auto shown = [](auto task) {
+        try {
+            testing_support::waitFor(std::move(task));
+        } catch (const std::exception& e) {
+            return failureText(e);
+        }
+        return QStringLiteral("ok");
+    };
+    const QString expected = QStringLiteral(
+        "File tidak bisa dibaca sebagai Excel (.xlsx). Pastikan file template yang benar dan tidak rusak.");
+    for (const auto& [name, bytes] : QList<std::pair<QString, QByteArray>>{
+             {"rusak.xlsx", QByteArray("ini bukan file excel")}, {"lama.xls", QByteArray("\xD0\xCF\x11\xE0", 4)}}) {
+        choose(bytesFile(bytes, name));
+        EXPECT_EQ(shown(service().importSubjectsFromFile()), expected) << "subjects, " << name.toStdString();
+        choose(bytesFile(bytes, name));
+        EXPECT_EQ(shown(service().importBooksFromFile()), expected) << "books, " << name.toStdString();
+        choose(bytesFile(bytes, name));
+        EXPECT_EQ(shown(service().importExamCardNumbers()), expected) << "exam numbers, " << name.toStdString();
+    }
 }
 
 } // namespace

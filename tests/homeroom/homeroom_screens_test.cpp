@@ -171,9 +171,11 @@ TEST_F(HomeroomAppTest, TheDashboardShowsTheSeededClass)
                                        " WHERE s.class_id = :class AND r.type = 'pelanggaran'"));
     EXPECT_EQ(metric("Aset"), count("SELECT sum(qty_baik + qty_rusak_ringan + qty_rusak_berat + qty_hilang)"
                                     " FROM class_assets WHERE class_id = :class"));
-    EXPECT_EQ(metric("Kas"), "Rp"
-                                 + count("SELECT to_char(sum(CASE WHEN type = 'pemasukan' THEN amount ELSE -amount"
-                                         " END), 'FM999,999,999') FROM class_cash WHERE class_id = :class"));
+    // The balance in Indonesian: "Rp " and the amount grouped with ".".
+    EXPECT_EQ(metric("Kas"), "Rp "
+                                 + count("SELECT replace(to_char(sum(CASE WHEN type = 'pemasukan' THEN amount ELSE"
+                                         " -amount END), 'FM999,999,999'), ',', '.') FROM class_cash WHERE class_id ="
+                                         " :class"));
     // The card counts the verified against the class's students; the progress against the class's
     // verification rows, so students never checked are in neither of its figures.
     const QString verified = count("SELECT count(*) FILTER (WHERE v.is_verified) FROM student_verifications v"

@@ -221,13 +221,14 @@ TEST_F(PrayerRecapScreenTest, PrayerColumnsAndTheRoomChoiceAcrossDays)
     EXPECT_EQ(screen->selectedRoom().id, prayer_fixture::kNamelessRoom);
     EXPECT_EQ(table(screen).size(), 2);
 
-    // 7 March: nobody of the day has a room; no drop-down, the chosen room stays with only the
-    // table's header.
+    // 7 March: nobody of the day has a room; no drop-down, and the chosen room stays, without a
+    // mark that day: the recap says so instead of showing a bare header row.
     pick(screen, prayer_fixture::kFirstDay.addDays(2));
     EXPECT_TRUE(screen->roomList().isEmpty());
     EXPECT_EQ(screen->findChild<toolkit::DropDown*>(QStringLiteral("prayerRoomChoice")), nullptr);
-    EXPECT_EQ(table(screen).size(), 1);
-    EXPECT_EQ(label(screen, "emptyText"), "<none>");
+    EXPECT_EQ(table(screen), (QList<QStringList>{{"<no table>"}}));
+    EXPECT_EQ(label(screen, "emptyText"), "Tidak ada data absen ibadah");
+    ts::saveGrab(&window, QStringLiteral("reporting_prayer_room_without_marks"));
 
     // A day without marks.
     pick(screen, QDate(2024, 3, 1));

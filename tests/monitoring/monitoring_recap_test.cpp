@@ -13,6 +13,7 @@
 #include "support/async.h"
 #include "support/screenshots.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <gtest/gtest.h>
@@ -136,6 +137,19 @@ TEST_F(SiswaBermasalahScreenTest, WatchingRolesSeeEveryStudentWithRecordsOrCouns
     click(retry);
     ASSERT_TRUE(ts::waitUntil([&] { return !screen->isLoading() && screen->shownRows().size() == students; }));
     EXPECT_EQ(ts::shownRetryButton(screen), nullptr);
+    EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("emptyText")), nullptr);
+
+    // Nobody with a record or an individual or group service: the recap says so in words.
+    sql("DELETE FROM student_records");
+    sql("DELETE FROM bk_layanan WHERE jenis_layanan IN ('perorangan', 'kelompok')");
+    ASSERT_NO_FATAL_FAILURE(ts::pressKey(screen->findChild<QScrollArea*>(QStringLiteral("dashboardList")), Qt::Key_F5));
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen->isLoading() && screen->shownRows().isEmpty(); }));
+    auto* empty = screen->findChild<QLabel*>(QStringLiteral("emptyText"));
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->text(), "Tidak ada data siswa bermasalah atau prestasi");
+    EXPECT_TRUE(empty->isVisibleTo(screen));
+    EXPECT_EQ(screen->findChild<QWidget*>(QStringLiteral("siswaBermasalahTable")), nullptr);
+    ts::saveGrab(&window, QStringLiteral("siswa_bermasalah_empty"));
 }
 
 } // namespace

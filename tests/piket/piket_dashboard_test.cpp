@@ -2,7 +2,8 @@
 // signs in through the login form, chooses the duty role and reaches the dashboard, whose officers
 // and counts match the seed's rows of today and follow another client's change; taken off today's
 // roster, the refresh shows the notice instead, and the drawer's "Generate Laporan" opens the report;
-// "Guru Tidak Hadir" and "Jadwal Aktif" open above the dashboard and their back arrow returns to it.
+// "Guru Tidak Hadir" and "Jadwal Aktif" open above the dashboard as start screens of their own; opened
+// from another role's drawer, "Jadwal Aktif" has a back arrow that returns to that role's dashboard.
 #include "config/routes.h"
 #include "purnama_app.h"
 #include "screens/piket/piket_dashboard.h"
@@ -158,6 +159,59 @@ TEST_F(PiketDashboardAppTest, TheDutyTeacherSignsInChoosesTheDutyRoleAndSeesToda
     ASSERT_TRUE(ts::waitUntil([report] { return !report->isLoading(); }, 20000));
     EXPECT_FALSE(report->isOnDuty());
     EXPECT_EQ(labelText(report, QStringLiteral("noScheduleTitle")), "Tidak Ada Jadwal Piket");
+}
+
+// "Jadwal Aktif" in the drawers of other roles: an ordinary screen above that role's dashboard,
+// with a back arrow, and Alt+Left returns to the dashboard without asking to leave the application.
+TEST_F(PiketDashboardAppTest, TheLiveBoardOpenedInAnotherRoleGoesBackToThatRolesDashboard)
+{
+    ASSERT_NO_FATAL_FAILURE(openApp(QSize(420, 900)));
+    const struct {
+        const char* email;
+        const char* role; // chosen on the role screen of an account with more than one
+        QString home;
+    } roles[] = {{"tatausaha@demo.wiramani.id", "tata_usaha", AppRoutes::tataUsahaDashboard},
+                 {"kurikulum@demo.wiramani.id", "kurikulum", AppRoutes::kurikulumDashboard},
+                 {"kepalamadrasah@demo.wiramani.id", "kepala_madrasah", AppRoutes::kepalaMadrasahDashboard}};
+    for (const auto& role : roles) {
+        SCOPED_TRACE(role.email);
+        signIn(QString::fromLatin1(role.email), kDemoPassword);
+        ASSERT_TRUE(ts::waitUntil(
+            [&] {
+                const QString route = navigator()->currentRouteName();
+                return route == role.home || route == AppRoutes::roleSelection;
+            },
+            20000))
+            << navigator()->currentRouteName().toStdString();
+        if (navigator()->currentRouteName() == AppRoutes::roleSelection) {
+            const QString chooser = QStringLiteral("role_") + QString::fromLatin1(role.role);
+            ASSERT_FALSE(ts::waitShown(currentPage(), chooser).isEmpty());
+            click(currentPage()->findChild<QWidget*>(chooser));
+        }
+        ASSERT_TRUE(ts::waitUntil([&] { return navigator()->currentRouteName() == role.home; }, 20000))
+            << navigator()->currentRouteName().toStdString();
+        for (const char* way : {"back arrow", "Alt+Left"}) {
+            SCOPED_TRACE(way);
+            openFromDrawer(QStringLiteral("Jadwal Aktif"));
+            ASSERT_TRUE(
+                ts::waitUntil([&] { return navigator()->currentRouteName() == AppRoutes::piketLiveSchedule; }, 10000));
+            auto* bar = currentPage()->findChild<toolkit::AppBar*>();
+            ASSERT_NE(bar, nullptr);
+            ASSERT_TRUE(ts::waitUntil([bar] { return bar->backButton() && bar->backButton()->isVisible(); }));
+            if (QLatin1String(way) == QLatin1String("back arrow"))
+                click(bar->backButton());
+            else
+                ts::pressKey(nullptr, Qt::Key_Left, Qt::AltModifier);
+            ASSERT_TRUE(ts::waitUntil([&] { return navigator()->currentRouteName() == role.home; }, 10000))
+                << navigator()->currentRouteName().toStdString();
+            // The guard would show its hint at once, in the back action itself.
+            EXPECT_NE(notice(), QStringLiteral("Tekan sekali lagi untuk keluar aplikasi"));
+        }
+        // Signed out as the drawer's "Keluar" leaves the application: on the login form alone.
+        ts::waitFor(auth->logout());
+        navigator()->pushNamedAndRemoveUntil(AppRoutes::login, toolkit::Navigator::none());
+        ASSERT_FALSE(ts::waitShown(currentPage(), QStringLiteral("loginButton")).isEmpty());
+    }
 }
 
 } // namespace

@@ -568,8 +568,9 @@ protected:
     }
 };
 
-// Escape and every back action close an open drawer and do nothing else; the duty board is a start
-// screen with the menu button and no back arrow, the office inventory has the back arrow alone.
+// Escape and every back action close an open drawer and do nothing else; the duty board, opened by
+// the office, is an ordinary screen above its dashboard (the back arrow beside the menu button), the
+// office inventory has the back arrow alone.
 TEST_F(AppDrawerOnScreensTest, EscapeAndBackCloseTheDrawerAndEachScreenHasItsOwnNavigation)
 {
     testing_support::createStaff(localbase(), QStringLiteral("tu@sekolah.test"), QStringLiteral("Tata Usaha"),
@@ -590,17 +591,19 @@ TEST_F(AppDrawerOnScreensTest, EscapeAndBackCloseTheDrawerAndEachScreenHasItsOwn
     EXPECT_TRUE(drawerClosed()) << "Escape after a click in the drawer";
     EXPECT_EQ(navigator->routeNames(), QStringList({"/tata-usaha/dashboard"}));
 
-    // The duty board: a start screen, so the menu button alone, and back never leaves it.
+    // The duty board: the duty teacher's start screen, but the office's ordinary one, with the
+    // back arrow beside the menu button.
     ASSERT_NE(openByMenuButton(), nullptr);
     ASSERT_TRUE(testing_support::chooseFromDrawer(scaffold(), QStringLiteral("Jadwal Aktif")));
     ASSERT_TRUE(onRoute(QStringLiteral("/piket/live-schedule")));
     EXPECT_TRUE(drawerClosed());
     EXPECT_EQ(bar()->title(), "Jadwal Aktif");
-    EXPECT_EQ(bar()->backButton(), nullptr);
+    ASSERT_NE(bar()->backButton(), nullptr);
+    ASSERT_TRUE(testing_support::waitUntil([this] { return bar()->backButton()->isVisible(); }));
     ASSERT_NE(bar()->menuButton(), nullptr);
     EXPECT_TRUE(bar()->menuButton()->isVisible());
 
-    // A back action with the drawer open closes the drawer, and the guard does not see it.
+    // A back action with the drawer open closes the drawer and does nothing else.
     const struct {
         const char* how;
         std::function<void()> back;
@@ -619,13 +622,15 @@ TEST_F(AppDrawerOnScreensTest, EscapeAndBackCloseTheDrawerAndEachScreenHasItsOwn
         ASSERT_NE(openByMenuButton(), nullptr) << b.how;
         b.back();
         EXPECT_TRUE(drawerClosed()) << b.how;
-        EXPECT_EQ(notice(), "") << b.how << ": the guard's hint";
+        EXPECT_EQ(notice(), "") << b.how << ": no hint";
         EXPECT_EQ(navigator->routeNames(), QStringList({"/tata-usaha/dashboard", "/piket/live-schedule"})) << b.how;
     }
-    testing_support::pressKey(nullptr, Qt::Key_Left, Qt::AltModifier);
-    EXPECT_TRUE(noticeShows(QStringLiteral("Tekan sekali lagi untuk keluar aplikasi"))) << "a closed drawer: the guard";
-    EXPECT_EQ(navigator->currentRouteName(), "/piket/live-schedule");
     grabAtBothSizes(QStringLiteral("drawer_keys_live_schedule"));
+    // With the drawer closed, back returns to the office's dashboard, asking nothing.
+    testing_support::pressKey(nullptr, Qt::Key_Left, Qt::AltModifier);
+    ASSERT_TRUE(onRoute(QStringLiteral("/tata-usaha/dashboard")));
+    EXPECT_NE(notice(), QStringLiteral("Tekan sekali lagi untuk keluar aplikasi"));
+    EXPECT_EQ(navigator->routeNames(), QStringList({"/tata-usaha/dashboard"}));
 
     // The office inventory has no drawer: the back arrow alone, which returns to the dashboard.
     ASSERT_NE(openByMenuButton(), nullptr);

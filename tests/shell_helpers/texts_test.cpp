@@ -53,7 +53,7 @@ TEST(IndonesianFormats, MoneyKeepsEachScreensForm)
         MoneyForm form;
         const char* expected;
     } cases[] = {
-        {25000, MoneyForm::Comma, "Rp25,000"}, // the class cash book and the homeroom dashboard
+        {25000, MoneyForm::Comma, "Rp25,000"}, // the class cash book
         {1500000, MoneyForm::Comma, "Rp1,500,000"},
         {950, MoneyForm::Comma, "Rp950"},
         {0, MoneyForm::Comma, "Rp0"},

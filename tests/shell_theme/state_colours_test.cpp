@@ -7,6 +7,7 @@
 #include "screens/wali_kelas/wali_kelas_rapor_screen_parts.h"
 #include "support/async.h"
 #include "support/screenshots.h"
+#include "toolkit/material_colors.h"
 #include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/button.h"
 #include "toolkit/widgets/chip.h"
@@ -21,6 +22,7 @@
 #include "widgets/icon_view.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -248,6 +250,51 @@ TEST_F(StateColoursTest, ATonedWidgetTakesTheThemesColourOfItsTone)
     EXPECT_LE(colourDistance(boxGround, QColor(0xFF, 0xF3, 0xE0)), 3) << describe(boxGround);
     EXPECT_LE(colourDistance(inkIn(img, rectOf(icon), boxGround), QColor(0xE6, 0x51, 0x00)), 40);
     EXPECT_LE(colourDistance(inkIn(img, rectOf(figure), boxGround), QColor(0xE6, 0x51, 0x00)), 60);
+}
+
+TEST_F(StateColoursTest, AChipKeepsTheStateColoursItsScreenGaveOverTheThemesDefaults)
+{
+    // The duty sheet's HT class chip: amber ground, dark yellow outline and bold dark yellow label
+    // once selected, set in code before the theme's sheet polishes it; beside it a chip with the
+    // theme's colours, and one whose screen changed only its ground.
+    auto* ht = new Chip(QStringLiteral("7A (Jam 1)"));
+    ht->setSelectedColor(material::kAmber200);
+    ht->setSelectedBorderColor(material::kYellow900);
+    ht->setSelectedLabelColor(material::kYellow900);
+    ht->setSelectedLabelWeight(QFont::Bold);
+    ht->setSelected(true);
+    auto* plain = new Chip(QStringLiteral("7B"));
+    plain->setSelected(true);
+    auto* ground = new Chip(QStringLiteral("8A"));
+    ground->setBackgroundColor(QColor(0xE3, 0xF2, 0xFD));
+    for (Chip* c : {ht, plain, ground})
+        column->addWidget(c, 0, Qt::AlignLeft);
+    show();
+    // Twice: as the application starts, then with a dark system palette and the theme applied again,
+    // which polishes every widget anew.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "the theme as applied at start" : "the theme applied again on a dark system");
+        if (round == 1) {
+            QPalette dark;
+            for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button})
+                dark.setColor(role, QColor(0x20, 0x20, 0x20));
+            QApplication::setPalette(dark);
+            AppTheme::light().applyTo(qApp);
+            testing_support::runPosted();
+        }
+        const QImage img = image();
+        const auto groundAt = [&](Chip* c) {
+            return QColor(img.pixel(c->mapTo(&window, QPoint(c->width() - 6, c->height() / 2))));
+        };
+        EXPECT_LE(colourDistance(groundAt(ht), material::kAmber200), 3) << describe(groundAt(ht));
+        EXPECT_EQ(ht->currentLabelColor(), material::kYellow900);
+        EXPECT_EQ(ht->property("selectedLabelWeight").toInt(), int(QFont::Bold));
+        const QColor label = inkIn(img, rectOf(ht).adjusted(ht->height(), 4, -4, -4), groundAt(ht));
+        EXPECT_LE(colourDistance(label, material::kYellow900), 40) << describe(label);
+        EXPECT_LE(colourDistance(groundAt(plain), kPrimary), 3) << "the theme's: " << describe(groundAt(plain));
+        EXPECT_LE(colourDistance(groundAt(ground), QColor(0xE3, 0xF2, 0xFD)), 3) << describe(groundAt(ground));
+        ts::saveGrab(&window, QStringLiteral("state_colours_screen_chip_%1").arg(round));
+    }
 }
 
 TEST_F(StateColoursTest, AMenuEntryKeepsItsToneAndOnlyItsOwn)

@@ -1,4 +1,5 @@
-// Decorations checked on the rendered page: underlined spans, boxes with only their top corners
+// Decorations checked on the rendered page: underlined spans (under their own glyphs in every
+// alignment and direction), boxes with only their top corners
 // rounded, and filled boxes written as rectangles.
 #include "pdf/document.h"
 #include "pdf_objects.h"
@@ -62,6 +63,85 @@ TEST(PdfDecoration, AnUnderlinedSpanHasALineUnderItsWholeWidthAndAPlainOneHasNon
     const Rendered r = render(document);
     EXPECT_GT(darkestRowShare(r.image, r.pixels("under")), 0.9);
     EXPECT_LT(darkestRowShare(r.image, r.pixels("plain")), 0.5);
+}
+
+// Where the dark pixels of `rect` lie: the row of the underline (the lower-half row with the most
+// dark pixels) with its left and right ends, and the ends of the ink above it (the glyphs).
+struct Ink {
+    int underlineRow = -1, underlineLeft = -1, underlineRight = -1, glyphLeft = -1, glyphRight = -1;
+};
+
+Ink inkOf(const QImage& image, const QRect& rect)
+{
+    Ink ink;
+    int most = 0;
+    for (int y = rect.center().y(); y <= rect.bottom(); ++y) {
+        int dark = 0;
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            dark += isDark(image.pixel(x, y));
+        if (dark > most) {
+            most = dark;
+            ink.underlineRow = y;
+        }
+    }
+    for (int x = rect.left(); ink.underlineRow >= 0 && x <= rect.right(); ++x)
+        if (isDark(image.pixel(x, ink.underlineRow))) {
+            ink.underlineLeft = ink.underlineLeft < 0 ? x : ink.underlineLeft;
+            ink.underlineRight = x;
+        }
+    // The glyphs: above the underline and clear of it by a point.
+    for (int y = rect.top(); y < ink.underlineRow - kZoom; ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            if (isDark(image.pixel(x, y))) {
+                ink.glyphLeft = ink.glyphLeft < 0 ? x : std::min(ink.glyphLeft, x);
+                ink.glyphRight = std::max(ink.glyphRight, x);
+            }
+    return ink;
+}
+
+TEST(PdfDecoration, AnUnderlineLiesUnderItsTextInEveryAlignmentAndDirection)
+{
+    // The report card's signature names (centred, Latin and Arabic), the election list's centred
+    // title, a right-aligned and a right-to-left line, each alone in a line of the page's width.
+    const TextStyle latin{QStringLiteral("Roboto"), 14, 700, false, Qt::black};
+    const TextStyle arabic{QStringLiteral("Amiri"), 16, 700, false, Qt::black};
+    const struct {
+        const char* id;
+        QString words;
+        TextStyle style;
+        Align align;
+        Direction direction;
+    } cases[] = {
+        {"left", QStringLiteral("Siti Aminah"), latin, Align::Left, Direction::Auto},
+        {"centred", QStringLiteral("Siti Aminah"), latin, Align::Center, Direction::Auto},
+        {"centred title", QStringLiteral("PEMILIHAN PEKAN RAYA"), latin, Align::Center, Direction::Auto},
+        {"right", QStringLiteral("Drs. H. Ahmad Fauzi"), latin, Align::Right, Direction::Auto},
+        {"right to left, start", QStringLiteral("Siti Aminah"), latin, Align::Start, Direction::RightToLeft},
+        {"Arabic, centred", QStringLiteral("رئيس المدرسة"), arabic, Align::Center, Direction::Auto},
+        {"Arabic, start", QStringLiteral("ولي الفصل"), arabic, Align::Start, Direction::Auto},
+    };
+    Document document;
+    document.addSection(PageSetup{.margins = Edges::all(36)});
+    for (const auto& c : cases) {
+        Text words{.spans = {Span{c.words, c.style.withUnderline()}}, .align = c.align, .direction = c.direction};
+        document.add(Block(words).withId(c.id));
+        document.add(Spacer{.height = 12});
+    }
+    const Rendered r = render(document);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        const QRect box = r.pixels(QString::fromLatin1(c.id));
+        const Ink ink = inkOf(r.image, box);
+        ASSERT_GE(ink.underlineRow, 0);
+        ASSERT_GE(ink.glyphLeft, 0);
+        // Within a point of the glyphs' ends, never from the line's start.
+        EXPECT_NEAR(ink.underlineLeft, ink.glyphLeft, kZoom * 1.5)
+            << "underline " << ink.underlineLeft << "–" << ink.underlineRight << ", glyphs " << ink.glyphLeft << "–"
+            << ink.glyphRight << " in " << box.left() << "–" << box.right();
+        EXPECT_NEAR(ink.underlineRight, ink.glyphRight, kZoom * 1.5);
+        EXPECT_LT(ink.underlineRight - ink.underlineLeft, box.width() / 2) << "a short line, not the page's width";
+        EXPECT_GT(ink.underlineRow, box.top() + box.height() / 2);
+    }
 }
 
 TEST(PdfDecoration, ASquareBottomBoxRoundsOnlyItsTopCorners)

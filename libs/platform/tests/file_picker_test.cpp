@@ -3,11 +3,16 @@
 #include "platform/folders.h"
 #include "platform/services.h"
 #include "support/async.h"
+#include "support/screenshots.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
 #include <QTemporaryDir>
@@ -245,6 +250,62 @@ TEST_F(PlatformDialogFilePicker, QtsOwnDialogSpeaksIndonesian)
         dialog->reject();
         ts::waitFor(std::move(task));
     }
+}
+
+// What the dialog's file list shows in its columns for the entry named `name`, once listed.
+QStringList listedRow(QFileDialog* dialog, const QString& name)
+{
+    QStringList row;
+    waitUntil([&] {
+        for (const QTreeView* view : dialog->findChildren<QTreeView*>()) {
+            const QAbstractItemModel* model = view->model();
+            const QModelIndex root = view->rootIndex();
+            for (int r = 0; model && r < model->rowCount(root); ++r) {
+                if (model->index(r, 0, root).data().toString() != name)
+                    continue;
+                row.clear();
+                for (int c = 0; c < model->columnCount(root); ++c)
+                    row << model->index(r, c, root).data().toString();
+                return true;
+            }
+        }
+        return false;
+    });
+    return row;
+}
+
+// Under a real window system (the xcb entry of this program runs it under Xvfb) as offscreen: the
+// dialog is Qt's own, never the desktop's, and its file list gives types, sizes and dates in
+// Indonesian.
+TEST_F(PlatformDialogFilePicker, TheFileListSpeaksIndonesianOnEveryPlatform)
+{
+    const QString documents = folders->documents();
+    QDir().mkpath(documents + QStringLiteral("/Arsip"));
+    const QString workbook = writeFile(documents + QStringLiteral("/Rekap SPP.xlsx"), QByteArray(2048, 'x'));
+    {
+        QFile file(workbook);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime(QDate(2026, 12, 18), QTime(7, 30)), QFileDevice::FileModificationTime));
+    }
+    auto task = picker.openFiles({QStringLiteral("xlsx")});
+    QFileDialog* dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog)) << QGuiApplication::platformName().toStdString();
+    ASSERT_NE(dialog->findChild<QLabel*>(QStringLiteral("lookInLabel")), nullptr) << "Qt's own dialog";
+    EXPECT_EQ(listedRow(dialog, QStringLiteral("Rekap SPP.xlsx")),
+              (QStringList{"Rekap SPP.xlsx", "2,0 KiB", "File XLSX", "18 Des 2026 07:30"}));
+    const QStringList folder = listedRow(dialog, QStringLiteral("Arsip"));
+    ASSERT_EQ(folder.size(), 4);
+    EXPECT_EQ(folder[2], "Folder");
+    EXPECT_EQ(folder[1], "");
+    dialog->resize(900, 520);
+    // No date cut to fit its column.
+    for (const QTreeView* view : dialog->findChildren<QTreeView*>())
+        if (view->isVisible())
+            EXPECT_GE(view->header()->sectionSize(3), view->fontMetrics().horizontalAdvance("18 Des 2026 07:30"));
+    testing_support::saveGrab(dialog, QStringLiteral("file_dialog_") + QGuiApplication::platformName());
+    dialog->reject();
+    ts::waitFor(std::move(task));
 }
 
 TEST_F(PlatformDialogFilePicker, TheReplaceQuestionSpeaksIndonesian)

@@ -1,19 +1,37 @@
 // Printing a finished PDF without a real printer: a QPrinter writes a PDF file, which Qt PDF reads
-// back, sheet by sheet.
+// back, sheet by sheet; the preview and print dialogs in Indonesian, and a PDF file printed from
+// the preview as the document's own bytes.
 #include "platform/print_pages.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QBuffer>
+#include <QDialog>
+#include <QFile>
+#include <QGroupBox>
 #include <QImage>
+#include <QLabel>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPdfWriter>
+#include <QPointer>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <climits>
 #include <gtest/gtest.h>
+
+#include "support/async.h"
+#include "support/screenshots.h"
+
+// The print module's entry point (print_preview.cpp, compiled into this program).
+extern "C" QDialog* wiramani_open_print_preview(const QByteArray& pdf, const QString& jobName);
 
 namespace {
 
@@ -101,6 +119,75 @@ TEST(PrintPdfPages, EachPageComesOutOnASheetOfItsOwnOrientationFilledToItsEdges)
         EXPECT_GT(ink.right, sheet.width() - margin);
         EXPECT_LT(qGray(image.pixel(int(sheet.width() / 2), ink.bottom - 4)), 100) << "the band is at the foot";
     }
+}
+
+// Texts of a dialog's labels, buttons, tabs, group boxes and tool bar actions.
+QStringList shownTexts(QWidget* dialog)
+{
+    QStringList texts{dialog->windowTitle()};
+    for (const QLabel* label : dialog->findChildren<QLabel*>())
+        texts << label->text();
+    for (const QAbstractButton* button : dialog->findChildren<QAbstractButton*>())
+        texts << button->text();
+    for (const QGroupBox* box : dialog->findChildren<QGroupBox*>())
+        texts << box->title();
+    for (const QTabWidget* tabs : dialog->findChildren<QTabWidget*>())
+        for (int i = 0; i < tabs->count(); ++i)
+            texts << tabs->tabText(i);
+    for (const QAction* action : dialog->findChildren<QAction*>())
+        texts << action->text();
+    texts.removeAll(QString());
+    return texts;
+}
+
+TEST(PrintPreview, ThePreviewAndThePrintDialogSpeakIndonesianAndAPdfFileTakesTheDocumentItself)
+{
+    const QByteArray source = pagesIn({QPageLayout::Portrait, QPageLayout::Landscape});
+    QPointer<QDialog> dialog = wiramani_open_print_preview(source, QStringLiteral("Document"));
+    ASSERT_NE(dialog, nullptr);
+    auto* preview = qobject_cast<QPrintPreviewDialog*>(dialog.data());
+    ASSERT_NE(preview, nullptr);
+    const QStringList previewTexts = shownTexts(preview);
+    EXPECT_EQ(preview->windowTitle(), "Pratinjau Cetak");
+    for (const char* text : {"Cetak", "Perbesar", "Perkecil", "Halaman berikutnya", "Atur halaman", "Tutup"})
+        EXPECT_TRUE(previewTexts.contains(QString::fromUtf8(text)))
+            << text << " in " << previewTexts.join(" | ").toStdString();
+    for (const char* text : {"Print", "Zoom in", "Next page", "Page setup", "Print Preview"})
+        EXPECT_FALSE(previewTexts.contains(QString::fromUtf8(text))) << text;
+
+    // The print dialog the preview's "Cetak" opens, on the preview's printer.
+    QPrintDialog print(preview->printer());
+    print.show();
+    testing_support::saveGrab(preview, QStringLiteral("print_preview"));
+    testing_support::saveGrab(&print, QStringLiteral("print_dialog"));
+    const QStringList printTexts = shownTexts(&print);
+    for (const char* text : {"Cetak", "&Cetak", "Batal", "&Opsi >>", "P&roperti", "&Nama:"})
+        EXPECT_TRUE(printTexts.contains(QString::fromUtf8(text)))
+            << text << " in " << printTexts.join(" | ").toStdString();
+    for (const char* text : {"Print", "&Print", "Cancel", "&Options >>", "P&roperties", "Printer Properties"})
+        EXPECT_FALSE(printTexts.contains(QString::fromUtf8(text))) << text;
+    print.reject();
+
+    // "Cetak ke File (PDF)": the file is the document itself, text and all, not drawn pages.
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("Document.pdf"));
+    preview->printer()->setOutputFormat(QPrinter::PdfFormat);
+    preview->printer()->setOutputFileName(path);
+    EXPECT_TRUE(platform::printsToPdfFile(preview->printer()));
+    auto* widget = preview->findChild<QPrintPreviewWidget*>();
+    ASSERT_NE(widget, nullptr);
+    widget->print();
+    QFile printed(path);
+    ASSERT_TRUE(printed.open(QIODevice::ReadOnly));
+    EXPECT_EQ(printed.readAll(), source);
+    preview->reject();
+    ASSERT_TRUE(testing_support::waitUntil([&] { return dialog.isNull(); }));
+
+    // A file that cannot be written says so; a printer without a file is no PDF file.
+    EXPECT_TRUE(platform::writePdfFile(source, folder.path()).startsWith("Gagal menyimpan PDF: "));
+    QPrinter sheets(QPrinter::HighResolution);
+    sheets.setOutputFormat(QPrinter::PdfFormat);
+    EXPECT_FALSE(platform::printsToPdfFile(&sheets));
 }
 
 } // namespace

@@ -33,23 +33,40 @@ Chip::Chip(const QString& label, QWidget* parent) : QAbstractButton(parent)
         member = value;                                                                                                \
         changedLook();                                                                                                 \
     }
-TOOLKIT_SETTER(setBackgroundColor, m_background, const QColor&)
-TOOLKIT_SETTER(setDisabledColor, m_disabled, const QColor&)
-TOOLKIT_SETTER(setSelectedColor, m_selected, const QColor&)
-TOOLKIT_SETTER(setBorderColor, m_borderColor, const QColor&)
-TOOLKIT_SETTER(setSelectedBorderColor, m_selectedBorderColor, const QColor&)
+// A property the style sheets write as well: the public setter makes the value the chip's own, and
+// the sheet's writer then leaves it as it is.
+#define TOOLKIT_THEMED_SETTER(name, themeName, member, type, bit)                                                      \
+    void Chip::name(type value)                                                                                        \
+    {                                                                                                                  \
+        m_own |= 1u << (bit);                                                                                          \
+        member = value;                                                                                                \
+        changedLook();                                                                                                 \
+    }                                                                                                                  \
+    void Chip::themeName(type value)                                                                                   \
+    {                                                                                                                  \
+        if (m_own & (1u << (bit)))                                                                                     \
+            return;                                                                                                    \
+        member = value;                                                                                                \
+        changedLook();                                                                                                 \
+    }
+TOOLKIT_THEMED_SETTER(setBackgroundColor, setThemeBackgroundColor, m_background, const QColor&, 0)
+TOOLKIT_THEMED_SETTER(setDisabledColor, setThemeDisabledColor, m_disabled, const QColor&, 1)
+TOOLKIT_THEMED_SETTER(setSelectedColor, setThemeSelectedColor, m_selected, const QColor&, 2)
+TOOLKIT_THEMED_SETTER(setBorderColor, setThemeBorderColor, m_borderColor, const QColor&, 3)
+TOOLKIT_THEMED_SETTER(setSelectedBorderColor, setThemeSelectedBorderColor, m_selectedBorderColor, const QColor&, 4)
 TOOLKIT_SETTER(setCheckIcon, m_checkIcon, Icon)
 TOOLKIT_SETTER(setAvatarIcon, m_avatar, Icon)
 TOOLKIT_SETTER(setTrailingIcon, m_trailing, Icon)
-TOOLKIT_SETTER(setBorderWidth, m_borderWidth, qreal)
-TOOLKIT_SETTER(setCornerRadius, m_cornerRadius, int)
-TOOLKIT_SETTER(setLabelColor, m_labelColor, const QColor&)
-TOOLKIT_SETTER(setSelectedLabelColor, m_selectedLabelColor, const QColor&)
-TOOLKIT_SETTER(setLabelWeight, m_labelWeight, int)
-TOOLKIT_SETTER(setSelectedLabelWeight, m_selectedLabelWeight, int)
-TOOLKIT_SETTER(setPaddingHorizontal, m_paddingH, int)
-TOOLKIT_SETTER(setPaddingVertical, m_paddingV, int)
+TOOLKIT_THEMED_SETTER(setBorderWidth, setThemeBorderWidth, m_borderWidth, qreal, 5)
+TOOLKIT_THEMED_SETTER(setCornerRadius, setThemeCornerRadius, m_cornerRadius, int, 6)
+TOOLKIT_THEMED_SETTER(setLabelColor, setThemeLabelColor, m_labelColor, const QColor&, 7)
+TOOLKIT_THEMED_SETTER(setSelectedLabelColor, setThemeSelectedLabelColor, m_selectedLabelColor, const QColor&, 8)
+TOOLKIT_THEMED_SETTER(setLabelWeight, setThemeLabelWeight, m_labelWeight, int, 9)
+TOOLKIT_THEMED_SETTER(setSelectedLabelWeight, setThemeSelectedLabelWeight, m_selectedLabelWeight, int, 10)
+TOOLKIT_THEMED_SETTER(setPaddingHorizontal, setThemePaddingHorizontal, m_paddingH, int, 11)
+TOOLKIT_THEMED_SETTER(setPaddingVertical, setThemePaddingVertical, m_paddingV, int, 12)
 TOOLKIT_SETTER(setShowCheckmark, m_showCheckmark, bool)
+#undef TOOLKIT_THEMED_SETTER
 #undef TOOLKIT_SETTER
 
 void Chip::changedLook()

@@ -14,19 +14,22 @@ namespace toolkit {
 
 class Chip : public QAbstractButton {
     Q_OBJECT
-    Q_PROPERTY(QColor backgroundColor MEMBER m_background WRITE setBackgroundColor)
-    Q_PROPERTY(QColor disabledColor MEMBER m_disabled WRITE setDisabledColor)
-    Q_PROPERTY(QColor selectedColor MEMBER m_selected WRITE setSelectedColor)
-    Q_PROPERTY(QColor borderColor MEMBER m_borderColor WRITE setBorderColor)
-    Q_PROPERTY(QColor selectedBorderColor MEMBER m_selectedBorderColor WRITE setSelectedBorderColor)
-    Q_PROPERTY(qreal borderWidth MEMBER m_borderWidth WRITE setBorderWidth)
-    Q_PROPERTY(int cornerRadius MEMBER m_cornerRadius WRITE setCornerRadius)
-    Q_PROPERTY(QColor labelColor MEMBER m_labelColor WRITE setLabelColor)
-    Q_PROPERTY(QColor selectedLabelColor MEMBER m_selectedLabelColor WRITE setSelectedLabelColor)
-    Q_PROPERTY(int labelWeight MEMBER m_labelWeight WRITE setLabelWeight)
-    Q_PROPERTY(int selectedLabelWeight MEMBER m_selectedLabelWeight WRITE setSelectedLabelWeight)
-    Q_PROPERTY(int paddingHorizontal MEMBER m_paddingH WRITE setPaddingHorizontal)
-    Q_PROPERTY(int paddingVertical MEMBER m_paddingV WRITE setPaddingVertical)
+    // The style sheets (the theme's and a screen's own) write the properties through the setTheme…
+    // writers; a value set in code through the public setters is the screen's own and no sheet
+    // overrides it afterwards, in either theme.
+    Q_PROPERTY(QColor backgroundColor MEMBER m_background WRITE setThemeBackgroundColor)
+    Q_PROPERTY(QColor disabledColor MEMBER m_disabled WRITE setThemeDisabledColor)
+    Q_PROPERTY(QColor selectedColor MEMBER m_selected WRITE setThemeSelectedColor)
+    Q_PROPERTY(QColor borderColor MEMBER m_borderColor WRITE setThemeBorderColor)
+    Q_PROPERTY(QColor selectedBorderColor MEMBER m_selectedBorderColor WRITE setThemeSelectedBorderColor)
+    Q_PROPERTY(qreal borderWidth MEMBER m_borderWidth WRITE setThemeBorderWidth)
+    Q_PROPERTY(int cornerRadius MEMBER m_cornerRadius WRITE setThemeCornerRadius)
+    Q_PROPERTY(QColor labelColor MEMBER m_labelColor WRITE setThemeLabelColor)
+    Q_PROPERTY(QColor selectedLabelColor MEMBER m_selectedLabelColor WRITE setThemeSelectedLabelColor)
+    Q_PROPERTY(int labelWeight MEMBER m_labelWeight WRITE setThemeLabelWeight)
+    Q_PROPERTY(int selectedLabelWeight MEMBER m_selectedLabelWeight WRITE setThemeSelectedLabelWeight)
+    Q_PROPERTY(int paddingHorizontal MEMBER m_paddingH WRITE setThemePaddingHorizontal)
+    Q_PROPERTY(int paddingVertical MEMBER m_paddingV WRITE setThemePaddingVertical)
     Q_PROPERTY(bool showCheckmark MEMBER m_showCheckmark WRITE setShowCheckmark)
 public:
     explicit Chip(const QString& label = {}, QWidget* parent = nullptr);
@@ -70,6 +73,20 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
 
 private:
+    void setThemeBackgroundColor(const QColor& c);
+    void setThemeDisabledColor(const QColor& c);
+    void setThemeSelectedColor(const QColor& c);
+    void setThemeBorderColor(const QColor& c);
+    void setThemeSelectedBorderColor(const QColor& c);
+    void setThemeBorderWidth(qreal w);
+    void setThemeCornerRadius(int r);
+    void setThemeLabelColor(const QColor& c);
+    void setThemeSelectedLabelColor(const QColor& c);
+    void setThemeLabelWeight(int w);
+    void setThemeSelectedLabelWeight(int w);
+    void setThemePaddingHorizontal(int p);
+    void setThemePaddingVertical(int p);
+
     QFont labelFont(bool selected) const;
     void changedLook();
     // Where the label is drawn, between the leading mark and the trailing icon.
@@ -95,6 +112,7 @@ private:
     int m_paddingH = 10;
     int m_paddingV = 6;
     bool m_showCheckmark = true;
+    quint32 m_own = 0;     // one bit for each property set in code (theme writers leave it alone)
     bool m_ownTip = false; // the tooltip is the chip's own copy of its cut label
     // Focus that came from the keyboard (Tab, a shortcut) shows the ring; a tap's does not.
     bool m_keyboardFocus = false;

@@ -359,13 +359,15 @@ void ReportingPrayerScreen::render()
         column->addLayout(line);
     }
 
-    if (m_records.isEmpty()) {
+    // A day without marks, or without marks of the chosen room, says so instead of showing a bare
+    // header row.
+    const QList<PrayerAttendanceModel> shown = ofRoom(m_records, m_room.id);
+    if (shown.isEmpty()) {
         column->addStretch(1);
         column->addWidget(
             styledLabel(QStringLiteral("Tidak ada data absen ibadah"), toolkit::TextStyle::BodyMedium, "emptyText"), 0,
             Qt::AlignCenter);
     } else {
-        const QList<PrayerAttendanceModel> shown = ofRoom(m_records, m_room.id);
         const QStringList headers = columns(shown);
         QList<ReportTable::Row> tableRows;
         for (const QList<Cell>& line : rows(shown, headers)) {

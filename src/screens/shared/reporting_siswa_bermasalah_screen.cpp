@@ -8,13 +8,17 @@
 #include "widgets/frame_states.h"
 #include "widgets/load_cycle.h"
 #include "widgets/report_table.h"
+#include "widgets/styled_label.h"
 
 #include "supabase/supabase_client.h"
 #include "toolkit/async.h"
+#include "toolkit/material_colors.h"
+#include "toolkit/widgets/text_style.h"
 
 #include <QDateTime>
 #include <QDebug>
 #include <QHash>
+#include <QLabel>
 #include <QPointer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -199,8 +203,19 @@ void ReportingSiswaBermasalahScreen::render()
     page->setObjectName(QStringLiteral("siswaBermasalahPage"));
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(16, 12, 16, 24);
+    const QList<QStringList> lines = tableRows(m_records, m_services);
+    if (lines.isEmpty()) {
+        // Nobody with a record or counselling: said in words, not as a bare header row.
+        column->addStretch(1);
+        column->addWidget(styledLabel(QStringLiteral("Tidak ada data siswa bermasalah atau prestasi"),
+                                      toolkit::TextStyle::BodyMedium, "emptyText", material::kGrey600),
+                          0, Qt::AlignCenter);
+        column->addStretch(1);
+        m_states->showPage(page);
+        return;
+    }
     QList<ReportTable::Row> rows;
-    for (const QStringList& line : tableRows(m_records, m_services)) {
+    for (const QStringList& line : lines) {
         ReportTable::Row row;
         for (const QString& cell : line)
             row << ReportTable::Cell(cell);

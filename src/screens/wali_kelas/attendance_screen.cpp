@@ -153,6 +153,7 @@ AttendanceScreen::AttendanceScreen(bool piketMode, QWidget* parent)
 
     m_floating = buildFloatingActions();
     setFloatingActions(m_floating);
+    m_list->setContentParts({m_sheetHeader, m_floating});
 
     RealtimeService::current().addListener(this, [this] { _onMasterDataChanged(); });
     render();
@@ -196,11 +197,20 @@ QWidget* AttendanceScreen::buildSheetPage()
     connect(m_dateSelector, &toolkit::Card::clicked, this, [this] { toolkit::fireAndForget(_pickDate()); });
     column->addWidget(m_dateSelector);
 
+    // What shows the day's rows or acts on them, from the counters to the count line: hidden with
+    // the floating buttons while the list shows a failed load (buildListStates).
+    m_sheetHeader = new QWidget;
+    m_sheetHeader->setObjectName(QStringLiteral("sheetHeader"));
+    auto* header = new QVBoxLayout(m_sheetHeader);
+    header->setContentsMargins(0, 0, 0, 0);
+    header->setSpacing(column->spacing());
+    column->addWidget(m_sheetHeader);
+
     auto* summaryRow = new QHBoxLayout;
     summaryRow->setContentsMargins(12, 2, 12, 2);
     m_summary = new attendance_sheet::SummaryBar;
     summaryRow->addWidget(m_summary);
-    column->addLayout(summaryRow);
+    header->addLayout(summaryRow);
 
     auto* searchRow = new QHBoxLayout;
     searchRow->setContentsMargins(16, 4, 16, 0);
@@ -212,7 +222,7 @@ QWidget* AttendanceScreen::buildSheetPage()
         renderRows();
     });
     searchRow->addWidget(m_search);
-    column->addLayout(searchRow);
+    header->addLayout(searchRow);
 
     auto* filterArea = new QScrollArea;
     filterArea->setObjectName(QStringLiteral("statusFilter"));
@@ -247,7 +257,7 @@ QWidget* AttendanceScreen::buildSheetPage()
     filterContent->setAutoFillBackground(false);
     // A wheel turn over the chips scrolls them sideways.
     filterArea->viewport()->installEventFilter(this);
-    column->addWidget(filterArea);
+    header->addWidget(filterArea);
 
     auto* countRow = new QHBoxLayout;
     countRow->setContentsMargins(20, 2, 20, 2);
@@ -261,7 +271,7 @@ QWidget* AttendanceScreen::buildSheetPage()
     m_filledLabel = styledLabel(QString(), toolkit::TextStyle::LabelMedium, "filledLabel");
     m_filledLabel->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::primary().name()));
     countRow->addWidget(m_filledLabel);
-    column->addLayout(countRow);
+    header->addLayout(countRow);
 
     column->addWidget(buildListStates(), 1);
     return page;

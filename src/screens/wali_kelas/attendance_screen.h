@@ -162,6 +162,7 @@ private:
     QList<StudentModel> m_students;
     QStringList m_studentsSignature;
     QWidget* m_floating = nullptr;
+    QWidget* m_sheetHeader = nullptr; // the counters, search, filters and count line
     toolkit::FloatingActionButton* m_markAllButton = nullptr;
     toolkit::FloatingActionButton* m_resetButton = nullptr;
     toolkit::FloatingActionButton* m_saveButton = nullptr;

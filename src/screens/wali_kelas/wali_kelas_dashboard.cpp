@@ -521,7 +521,7 @@ QWidget* WaliKelasDashboard::buildPage()
         {"Izin", QString::number(f.waitingPermissions), toolkit::Icon("checklist"), material::kOrange500},
         {"Prestasi", QString::number(f.achievements), toolkit::Icon("emoji_events"), material::kGreen500},
         {"Aset", QString::number(f.assetItems), toolkit::Icon("inventory"), material::kIndigo400},
-        {"Kas", formatMoney(f.cashBalance, MoneyForm::Comma), toolkit::Icon("account_balance_wallet"),
+        {"Kas", formatMoney(f.cashBalance, MoneyForm::Dotted), toolkit::Icon("account_balance_wallet"),
          material::kTeal600},
         {"Verif", QStringLiteral("%1/%2").arg(f.verified).arg(f.students), toolkit::Icon("verified_user"),
          material::kCyan500},
