@@ -1,8 +1,11 @@
 -- Schema auth as the hosted auth service keeps it: users with bcrypt password hashes, their
 -- identities, sessions and rotating refresh tokens, and the functions that read the claims of the
 -- request's JWT (set by the services as request.jwt.claims and request.jwt.claim.sub).
-CREATE SCHEMA IF NOT EXISTS auth;
-GRANT USAGE ON SCHEMA auth TO anon, authenticated, service_role;
+-- As there, the schema and all in it belong to the auth service's own role, supabase_auth_admin:
+-- the migrations (as postgres) read and write its tables and call its functions, and may add
+-- triggers and foreign keys to them, but cannot change them.
+CREATE SCHEMA IF NOT EXISTS auth AUTHORIZATION supabase_auth_admin;
+GRANT USAGE ON SCHEMA auth TO postgres, anon, authenticated, service_role;
 
 CREATE TABLE IF NOT EXISTS auth.users (
   instance_id uuid,
@@ -112,3 +115,10 @@ LANGUAGE sql STABLE AS $$
 $$;
 
 GRANT EXECUTE ON FUNCTION auth.uid(), auth.role(), auth.email(), auth.jwt() TO anon, authenticated, service_role;
+
+-- What was made above (and what a database of an earlier version holds) belongs to the service.
+SELECT localbase.own_schema('auth', 'supabase_auth_admin');
+GRANT ALL ON ALL TABLES IN SCHEMA auth TO postgres;
+GRANT ALL ON ALL SEQUENCES IN SCHEMA auth TO postgres;
+GRANT ALL ON ALL ROUTINES IN SCHEMA auth TO postgres;
+
