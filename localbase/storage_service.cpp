@@ -693,6 +693,8 @@ QCoro::Task<HttpResponse> StorageService::removeMany(const HttpRequest& request,
     try {
         auto job = [=, this](PGconn* conn) {
             Transaction transaction = identity.begin(conn, timeout);
+            // The storage tables refuse a DELETE that does not come from the storage service.
+            pgExec(conn, "SELECT set_config('storage.allow_delete_query', 'true', true)");
             const PgResult deleted = pgExec(
                 conn,
                 "WITH gone AS (DELETE FROM storage.objects WHERE bucket_id = $1"

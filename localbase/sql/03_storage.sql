@@ -70,6 +70,33 @@ BEGIN
 END
 $$;
 
+-- As on the hosted database, rows of storage.objects and storage.buckets are removed through the
+-- storage service only, which says so for its transaction (storage.allow_delete_query): a direct
+-- DELETE would leave the stored files behind.
+CREATE OR REPLACE FUNCTION storage.protect_delete() RETURNS trigger
+LANGUAGE plpgsql AS $$
+BEGIN
+  IF coalesce(current_setting('storage.allow_delete_query', true), 'false') <> 'true' THEN
+    RAISE EXCEPTION 'Direct deletion from storage tables is not allowed. Use the Storage API instead.'
+      USING HINT = 'This prevents accidental data loss from orphaned objects.', ERRCODE = '42501';
+  END IF;
+  RETURN NULL;
+END
+$$;
+
+DO $$
+BEGIN
+  IF NOT EXISTS (SELECT 1 FROM pg_trigger WHERE tgname = 'protect_objects_delete') THEN
+    CREATE TRIGGER protect_objects_delete BEFORE DELETE ON storage.objects
+      FOR EACH STATEMENT EXECUTE FUNCTION storage.protect_delete();
+  END IF;
+  IF NOT EXISTS (SELECT 1 FROM pg_trigger WHERE tgname = 'protect_buckets_delete') THEN
+    CREATE TRIGGER protect_buckets_delete BEFORE DELETE ON storage.buckets
+      FOR EACH STATEMENT EXECUTE FUNCTION storage.protect_delete();
+  END IF;
+END
+$$;
+
 SELECT localbase.own_schema('storage', 'supabase_storage_admin');
 GRANT ALL ON ALL ROUTINES IN SCHEMA storage TO postgres;
 
