@@ -6,7 +6,9 @@
 #include <QPointer>
 #include <QStringDecoder>
 #include <QTcpSocket>
+#include <algorithm>
 #include <cstring>
+#include <optional>
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <sys/socket.h>
@@ -15,23 +17,6 @@
 namespace localbase {
 
 namespace {
-
-bool isTokenChar(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
-           || std::strchr("!#$%&'*+-.^_`|~", c) != nullptr;
-}
-
-bool isToken(QByteArrayView text)
-{
-    if (text.isEmpty())
-        return false;
-    for (char c : text) {
-        if (!isTokenChar(c))
-            return false;
-    }
-    return true;
-}
 
 // Whether a comma-separated header value lists `token` (case-insensitive).
 bool listsToken(const QByteArray& value, QByteArrayView token)
@@ -317,7 +302,7 @@ bool HttpConnection::parseHead(const QByteArray& head)
     }
     const QByteArray& requestLine = lines.first();
     const QList<QByteArray> parts = requestLine.split(' ');
-    if (parts.size() != 3 || !isToken(parts[0])) {
+    if (parts.size() != 3 || !isHeaderName(parts[0])) {
         fail(400, "malformed request line");
         return false;
     }
@@ -351,7 +336,7 @@ bool HttpConnection::parseHead(const QByteArray& head)
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const QByteArray& line = lines[i];
         const qsizetype colon = line.indexOf(':');
-        if (colon <= 0 || !isToken(QByteArrayView(line).first(colon))) {
+        if (colon <= 0 || !isHeaderName(QByteArrayView(line).first(colon))) {
             fail(400, "malformed header line");
             return false;
         }
@@ -482,8 +467,20 @@ QCoro::Task<> HttpConnection::handle(HttpRequest request, BodyReservation body, 
     respond(response, headOnly, keepAlive);
 }
 
-void HttpConnection::respond(const HttpResponse& response, bool headOnly, bool keepAlive)
+void HttpConnection::respond(const HttpResponse& given, bool headOnly, bool keepAlive)
 {
+    // A header that could end the head early (CR, LF) or cut it (NUL) is never written, whatever a
+    // handler put in it: the whole answer becomes a server error instead, so that no bytes of a
+    // header can pass for a response of their own on a kept-alive connection.
+    const bool headersSafe = std::all_of(given.headers.begin(), given.headers.end(), [](const auto& header) {
+        return isHeaderName(header.first) && isHeaderValue(header.second);
+    });
+    if (!headersSafe)
+        qWarning("localbase: a response header held a character a header cannot carry; answered 500 instead");
+    std::optional<HttpResponse> refused;
+    if (!headersSafe)
+        refused = HttpResponse::json(500, QJsonObject{{"message", "internal server error"}});
+    const HttpResponse& response = refused ? *refused : given;
     const bool noBody = response.status == 204 || response.status == 304 || response.status < 200;
     QByteArray out;
     out.reserve(256 + (headOnly || noBody ? 0 : response.body.size()));

@@ -3,6 +3,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
+#include <cstring>
 
 namespace localbase {
 
@@ -37,6 +39,38 @@ QByteArray HttpRequest::bearerToken() const
     if (value.size() < 7 || qstrnicmp(value.constData(), "bearer ", 7) != 0)
         return {};
     return value.mid(7).trimmed();
+}
+
+namespace {
+
+bool isTokenChar(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+           || (c != '\0' && std::strchr("!#$%&'*+-.^_`|~", c) != nullptr);
+}
+
+bool isToken(QByteArrayView text) { return !text.isEmpty() && std::all_of(text.begin(), text.end(), isTokenChar); }
+
+} // namespace
+
+bool isHeaderName(QByteArrayView name) { return isToken(name); }
+
+bool isHeaderValue(QByteArrayView value)
+{
+    return std::none_of(value.begin(), value.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return (byte < 0x20 && byte != '\t') || byte == 0x7f;
+    });
+}
+
+bool isMediaType(QByteArrayView value)
+{
+    if (!isHeaderValue(value))
+        return false;
+    const qsizetype semicolon = value.indexOf(';');
+    const QByteArrayView type = (semicolon < 0 ? value : value.first(semicolon)).trimmed();
+    const qsizetype slash = type.indexOf('/');
+    return slash > 0 && isToken(type.first(slash)) && isToken(type.sliced(slash + 1));
 }
 
 void HttpResponse::setHeader(const QByteArray& name, const QByteArray& value)

@@ -43,6 +43,13 @@ struct HttpResponse {
     static HttpResponse empty(int status);
 };
 
+// Whether `name` is a header name (an HTTP token, as a method is too) and `value` a header value that holds no control
+// character but tab: no CR or LF that would end the header or the head, no NUL.
+bool isHeaderName(QByteArrayView name);
+bool isHeaderValue(QByteArrayView value);
+// Whether `value` is a media type: `type/subtype`, both tokens, then any parameters.
+bool isMediaType(QByteArrayView value);
+
 // The standard reason phrase of a status code ("Not Found"), or "Unknown".
 QByteArray reasonPhrase(int status);
 

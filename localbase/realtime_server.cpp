@@ -388,6 +388,36 @@ void RealtimeServer::closeAll()
     qDeleteAll(sessions);
 }
 
+void RealtimeServer::onSignOut(const QByteArray& payload)
+{
+    const QJsonObject ended = QJsonDocument::fromJson(payload).object();
+    const QString user = ended.value("user").toString();
+    const QString session = ended.value("session").toString();
+    if (user.isEmpty() && session.isEmpty())
+        return;
+    for (RealtimeSession* socket : QList<RealtimeSession*>(m_sessions))
+        socket->endSignIn(user, session);
+}
+
+QCoro::Task<bool> RealtimeServer::signInStands(RequestIdentity identity)
+{
+    if (QUuid::fromString(identity.subject).isNull())
+        co_return true; // an API key, or a token of no account
+    const QByteArray user = identity.subject.toUtf8();
+    const QByteArray session = identity.claims.value("session_id").toString().toUtf8();
+    auto job = [user, session](PGconn* conn) {
+        const PgResult found = pgExec(
+            conn,
+            "SELECT EXISTS (SELECT 1 FROM auth.users u WHERE u.id = $1::uuid AND u.deleted_at IS NULL"
+            "   AND NOT coalesce(u.banned_until > now(), false))"
+            " AND (coalesce($2, '') = '' OR EXISTS (SELECT 1 FROM auth.sessions s JOIN auth.refresh_tokens t ON t.session_id = s.id"
+            "   WHERE s.id::text = $2 AND s.user_id = $1::uuid AND t.revoked IS NOT TRUE))",
+            {user, session});
+        return found.bytes(0, 0) == "t";
+    };
+    co_return co_await m_pool.run(std::move(job));
+}
+
 void RealtimeServer::forgetTables()
 {
     ++m_tablesVersion;
@@ -498,6 +528,8 @@ QCoro::Task<> RealtimeServer::readTables()
 QCoro::Task<QString> RealtimeServer::validate(QList<ChangeSubscription> subscriptions, QString role)
 {
     const std::shared_ptr<const Tables> known = co_await tables();
+    // Each filter's value as the column's type: (value, cast), checked in the database below.
+    QList<std::pair<const ChangeSubscription*, QByteArray>> casts;
     for (const ChangeSubscription& subscription : subscriptions) {
         if (subscription.schema != kExposedSchema)
             co_return refusal(subscription);
@@ -512,8 +544,45 @@ QCoro::Task<QString> RealtimeServer::validate(QList<ChangeSubscription> subscrip
                 "filters on an unknown column")
                 .arg(subscription.event, subscription.schema, subscription.table, subscription.filter);
         }
+        if (subscription.filterColumn.isEmpty())
+            continue;
+        for (const auto& [column, type] : info->columns) {
+            if (column == subscription.filterColumn) {
+                QByteArray cast = "SELECT $1::" + quoteIdentifier(type);
+                if (subscription.filterOperator == QLatin1String("in"))
+                    cast += "[]";
+                casts.append({&subscription, cast});
+            }
+        }
     }
-    co_return QString();
+    // A filter whose value the column cannot hold (an empty or a word for a number, say) is refused
+    // here, on its own channel, as the hosted service refuses it: delivered, its comparison would
+    // fail for every row.
+    if (casts.isEmpty())
+        co_return QString();
+    QList<std::pair<QByteArray, QByteArray>> checks;
+    for (const auto& [subscription, sql] : std::as_const(casts))
+        checks.append({subscription->filterValue, sql});
+    auto job = [checks](PGconn* conn) {
+        for (qsizetype i = 0; i < checks.size(); ++i) {
+            try {
+                pgExec(conn, checks[i].second.constData(), {checks[i].first});
+            } catch (const PgError& error) {
+                if (error.sqlstate.isEmpty())
+                    throw;
+                return std::make_pair(i, QString::fromUtf8("ERROR " + error.sqlstate + ' ' + error.message));
+            }
+        }
+        return std::make_pair(qsizetype(-1), QString());
+    };
+    const auto [failing, error] = co_await m_pool.run(std::move(job));
+    if (failing < 0)
+        co_return QString();
+    const ChangeSubscription& subscription = *casts[failing].first;
+    co_return QStringLiteral("Unable to subscribe to changes with given parameters. An exception happened so please "
+                             "check your connect parameters: [event: %1, schema: %2, table: %3, filters: %4]. "
+                             "Exception: %5")
+        .arg(subscription.event, subscription.schema, subscription.table, subscription.filter, error);
 }
 
 QStringList RealtimeServer::watchedTables() const

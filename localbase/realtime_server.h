@@ -58,6 +58,13 @@ public:
 
     // One notification of the change feed (a change, or a reference to a large one).
     void onChangeNotification(const QByteArray& payload);
+    // A sign-in ended ({"user": id} or {"session": id}, sent by the auth tables' triggers): the
+    // sockets that joined with it are closed.
+    void onSignOut(const QByteArray& payload);
+    // Whether the account and session of a signed-in identity still stand (the account is there,
+    // neither banned nor deleted; its session has a refresh token that is not revoked). A token
+    // outlives its sign-in by up to its lifetime: a join with one that ended is refused.
+    QCoro::Task<bool> signInStands(RequestIdentity identity);
     // Table definitions may have changed: they are read again when next needed.
     void forgetTables();
     void closeAll();
@@ -71,7 +78,8 @@ public:
     const ServerConfig& config() const { return m_config; }
     // Checks subscriptions against the tables that `role` may read; the message for the client
     // when one is not valid. A table that does not exist, one the role may not read and one
-    // outside the exposed schema are refused alike, so a join tells nothing about them.
+    // outside the exposed schema are refused alike, so a join tells nothing about them; so is a
+    // filter whose value its column cannot hold.
     QCoro::Task<QString> validate(QList<ChangeSubscription> subscriptions, QString role);
 
     // The database captures the changes of the tables someone subscribes to (localbase.change_watch).

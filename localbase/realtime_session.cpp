@@ -384,10 +384,21 @@ QCoro::Task<> RealtimeSession::join(QString topic, QJsonValue ref, QJsonValue jo
     ++m_pendingJoins;
     ++server->m_pendingWork;
     QString invalid;
+    bool signedIn = true;
     try {
-        invalid = co_await server->validate(subscriptions, std::get<RequestIdentity>(identity).role);
+        signedIn = co_await server->signInStands(std::get<RequestIdentity>(identity));
+        if (signedIn)
+            invalid = co_await server->validate(subscriptions, std::get<RequestIdentity>(identity).role);
     } catch (const std::exception& e) {
         invalid = failed + QString::fromUtf8(e.what());
+    }
+    if (!signedIn) {
+        --server->m_pendingWork;
+        if (!self)
+            co_return;
+        --m_pendingJoins;
+        reply(topic, ref, joinRef, false, QJsonObject{{"reason", "Invalid JWT: the sign-in has ended"}});
+        co_return;
     }
     if (problem.isEmpty())
         problem = invalid;
@@ -482,6 +493,25 @@ void RealtimeSession::closeChannel(const QString& topic, const QString& message)
          QJsonObject{{"channel", topic.mid(9)}, {"extension", "system"}, {"message", message}, {"status", "error"}},
          QJsonValue(), joinRef);
     push(topic, QStringLiteral("phx_close"), QJsonObject(), joinRef, joinRef);
+}
+
+void RealtimeSession::endSignIn(const QString& user, const QString& session)
+{
+    auto joinedWithIt = [&](const RequestIdentity& identity) {
+        return (!user.isEmpty() && identity.subject == user)
+               || (!session.isEmpty() && identity.claims.value("session_id").toString() == session);
+    };
+    QStringList ended;
+    for (const auto& [topic, channel] : m_channels) {
+        if (joinedWithIt(channel.identity))
+            ended << topic;
+    }
+    if (ended.isEmpty() && !joinedWithIt(m_apiKey))
+        return;
+    for (const QString& topic : std::as_const(ended))
+        closeChannel(topic, QStringLiteral("The sign-in of this channel has ended"));
+    m_closing = true;
+    m_socket->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("Signed out"));
 }
 
 // A channel whose token expires is closed then, as the hosted service does.

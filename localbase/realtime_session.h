@@ -71,6 +71,9 @@ public:
     void sendBroadcast(const QString& topic, const QJsonObject& payload);
     // Tells the client why a channel ends (a system error) and closes it.
     void closeChannel(const QString& topic, const QString& message);
+    // The sign-in of account `user` or of session `session` ended: when a channel joined with it,
+    // its channels are closed and then the socket.
+    void endSignIn(const QString& user, const QString& session);
 
 signals:
     void closed();

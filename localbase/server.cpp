@@ -66,7 +66,8 @@ struct Server::Private {
         , auth(pool, config)
         , storage(pool, config)
         , realtime(pool, config)
-        , listener(pool, {QStringLiteral("pgrst"), QStringLiteral("localbase_changes")})
+        , listener(pool, {QStringLiteral("pgrst"), QStringLiteral("localbase_changes"),
+                          QStringLiteral("localbase_sign_outs")})
         , anonKey(Jwt::apiKey(config.jwtSecret, QStringLiteral("anon")))
         , serviceKey(Jwt::apiKey(config.jwtSecret, QStringLiteral("service_role")))
     {
@@ -184,6 +185,8 @@ void Server::onNotification(const QString& channel, const QByteArray& payload)
 {
     if (channel == QLatin1String("localbase_changes"))
         d->realtime.onChangeNotification(payload);
+    else if (channel == QLatin1String("localbase_sign_outs"))
+        d->realtime.onSignOut(payload);
     else if (channel == QLatin1String("pgrst") && (payload.isEmpty() || payload == "reload schema"))
         reloadSoon();
 }

@@ -70,8 +70,10 @@ bool isNameChar(QChar c, bool allowSlash)
     if (c.unicode() >= 128)
         return false;
     const char ch = static_cast<char>(c.unicode());
-    return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '_'
-           || (allowSlash && ch == '/') || std::strchr("!-.*'() &$@=;:+,?", ch) != nullptr;
+    // (strchr finds the terminating NUL too: a NUL must be refused before it is looked up.)
+    return ch != '\0'
+           && ((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '_'
+               || (allowSlash && ch == '/') || std::strchr("!-.*'() &$@=;:+,?", ch) != nullptr);
 }
 
 // The caller of a storage request: its bearer token, else its API key.
@@ -331,6 +333,12 @@ QCoro::Task<HttpResponse> StorageService::upload(const HttpRequest& request, con
         content.contentType = "application/octet-stream";
     if (content.cacheControl.isEmpty())
         content.cacheControl = "no-cache";
+    // Both go back as headers of every download: a value that is no header value is refused here.
+    if (!isMediaType(content.contentType))
+        co_return storageError(400, "InvalidMimeType", "invalid_mime_type",
+                               QStringLiteral("Invalid Content-Type header"));
+    if (!isHeaderValue(content.cacheControl))
+        co_return storageError(400, "InvalidRequest", "Invalid Input", QStringLiteral("Invalid Cache-Control header"));
     const QByteArray contentType = content.contentType;
     const QByteArray cacheControl = content.cacheControl;
     const bool upsert = request.header("x-upsert").trimmed().compare("true", Qt::CaseInsensitive) == 0;
@@ -505,11 +513,15 @@ QCoro::Task<HttpResponse> StorageService::download(const HttpRequest& request, c
         co_return *failure;
     if (!stored.found)
         co_return objectNotFound();
-    const QByteArray mimeType =
-        stored.metadata.value("mimetype").toString(QStringLiteral("application/octet-stream")).toUtf8();
+    // An object stored before its headers were checked answers with the defaults instead.
+    QByteArray mimeType = stored.metadata.value("mimetype").toString().toUtf8();
+    if (!isMediaType(mimeType))
+        mimeType = "application/octet-stream";
+    QByteArray cacheControl = stored.metadata.value("cacheControl").toString().toUtf8();
+    if (cacheControl.isEmpty() || !isHeaderValue(cacheControl))
+        cacheControl = "no-cache";
     HttpResponse response = HttpResponse::bytes(200, std::move(stored.bytes), mimeType);
-    response.setHeader("Cache-Control",
-                       stored.metadata.value("cacheControl").toString(QStringLiteral("no-cache")).toUtf8());
+    response.setHeader("Cache-Control", cacheControl);
     response.setHeader("ETag", stored.metadata.value("eTag").toString().toUtf8());
     const QDateTime modified =
         QDateTime::fromString(stored.metadata.value("lastModified").toString(), Qt::ISODateWithMs);
@@ -681,6 +693,8 @@ QCoro::Task<HttpResponse> StorageService::removeMany(const HttpRequest& request,
     try {
         auto job = [=, this](PGconn* conn) {
             Transaction transaction = identity.begin(conn, timeout);
+            // The storage tables refuse a DELETE that does not come from the storage service.
+            pgExec(conn, "SELECT set_config('storage.allow_delete_query', 'true', true)");
             const PgResult deleted = pgExec(
                 conn,
                 "WITH gone AS (DELETE FROM storage.objects WHERE bucket_id = $1"

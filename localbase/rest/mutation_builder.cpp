@@ -118,8 +118,12 @@ QString MutationBuilder::insert(const Table& table, const WriteBody& body, const
             sql += QStringLiteral(" DO NOTHING");
         }
     }
-    if (returning)
+    if (returning) {
         sql += QStringLiteral(" RETURNING ") + name + QStringLiteral(".*");
+        // A row that an upsert inserted has no deleting transaction yet; one it updated has.
+        if (conflict)
+            sql += QStringLiteral(", ") + name + QStringLiteral(".xmax = 0 AS pgrst_inserted");
+    }
     return sql;
 }
 

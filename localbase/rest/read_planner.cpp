@@ -20,17 +20,16 @@ bool matchesHint(const Relationship& r, const QString& hint)
     return r.originColumns == QStringList{hint} || r.targetColumns == QStringList{hint};
 }
 
+// Every select item gives its key, in order, as the hosted service gives them: two items of one
+// name both come back (a reader of the JSON keeps the later one, so an embed after `*` wins over
+// a column of its name), but two embeds of one name are refused, as the hosted service's query
+// refuses them (its joins would take one name twice).
 ReadNode buildNode(const Schema& schema, const Table& table, const QList<SelectItem>& select)
 {
     ReadNode node;
     node.table = &table;
-    QSet<QString> keys;
-    auto addColumn = [&](const QString& column, const QString& key) {
-        if (keys.contains(key))
-            return;
-        keys.insert(key);
-        node.fields << PlanField{key, column, -1};
-    };
+    QSet<QString> embedKeys;
+    auto addColumn = [&](const QString& column, const QString& key) { node.fields << PlanField{key, column, -1}; };
     for (const SelectItem& item : select) {
         switch (item.kind) {
         case SelectItem::Kind::Star:
@@ -50,12 +49,16 @@ ReadNode buildNode(const Schema& schema, const Table& table, const QList<SelectI
             child.name = item.name;
             child.key = item.alias.isEmpty() ? item.name : item.alias;
             child.inner = item.inner;
+            if (embedKeys.contains(child.key))
+                throw RestError(
+                    400, QStringLiteral("42712"),
+                    QStringLiteral("table name \"%1_%2_1\" specified more than once").arg(table.name, child.key),
+                    QJsonValue::Null);
+            embedKeys.insert(child.key);
             const int index = int(node.children.size());
             // An embed with an empty select list only filters; it adds no key.
-            if (!item.children.isEmpty() && !keys.contains(child.key)) {
-                keys.insert(child.key);
+            if (!item.children.isEmpty())
                 node.fields << PlanField{child.key, QString(), index};
-            }
             node.children.push_back(std::move(child));
             break;
         }
@@ -155,6 +158,15 @@ Relationship ReadPlanner::resolve(const Schema& schema, const Table& origin, con
     }
     if (candidates.size() == 1)
         return candidates.first();
+    // A table whose key refers to itself has that key both ways: embedded without a hint it gives
+    // the rows that refer to each row (one-to-many), and with a hint (the key, its column) the row
+    // each refers to (many-to-one).
+    if (candidates.size() == 2 && origin.name == target && candidates[0].constraintName == candidates[1].constraintName
+        && candidates[0].fkOnOrigin != candidates[1].fkOnOrigin) {
+        for (const Relationship& r : candidates)
+            if (r.fkOnOrigin == !hint.isEmpty())
+                return r;
+    }
     if (candidates.isEmpty()) {
         const QString using_ = hint.isEmpty() ? QString() : QStringLiteral(" using the hint '%1'").arg(hint);
         throw RestError(400, QStringLiteral("PGRST200"),

@@ -252,6 +252,8 @@ struct Planner {
 
         QString statement;
         int status = 200;
+        bool upsert = false;
+        bool merging = false;
         if (method == "POST") {
             req.headers.requireJsonBody();
             const WriteBody body = MutationBuilder::insertBody(req.http.body, table, req.query.columns);
@@ -263,7 +265,12 @@ struct Planner {
                 if (!action.target.isEmpty())
                     conflict = action;
             }
-            statement = MutationBuilder::insert(table, body, params.add(body.rows), conflict, representation);
+            upsert = conflict.has_value();
+            // A merge returns its rows even without a representation, to tell inserted from
+            // updated (ignoring duplicates inserts exactly the rows it counts).
+            merging = conflict && conflict->update;
+            statement =
+                MutationBuilder::insert(table, body, params.add(body.rows), conflict, representation || merging);
             status = 201;
             plan.conditions.clear(); // filters do not apply to the rows of an insert
         } else if (root.limit || root.offset) {
@@ -292,26 +299,43 @@ struct Planner {
         const Preferences prefs = req.prefs;
         const bool single = req.single;
         const QByteArray type = contentType(req.media);
-        if (!representation) {
+        // As the hosted service answers a write: an upsert that inserted no row answers 200, and
+        // an asked-for count of the written rows comes back in Content-Range ("*/N", or the range
+        // of the rows returned).
+        const bool counted = prefs.count != Preferences::Count::None;
+        auto answer = [status, upsert, counted, prefs](const PlannedRequest::Page& page) {
+            HttpResponse r;
+            // (Without a representation the written rows are counted, not told apart.)
+            const bool insertedNone = upsert && (page.total ? *page.total == 0 : page.rows == 0);
+            r.status = insertedNone ? 200 : status;
+            if (counted) {
+                const QString shown = page.body.isNull() || page.rows == 0 ? QStringLiteral("*")
+                                                                           : QStringLiteral("0-%1").arg(page.rows - 1);
+                r.headers << qMakePair(QByteArray("content-range"),
+                                       (shown + QLatin1Char('/') + QString::number(page.rows)).toUtf8());
+            }
+            addPreferenceApplied(r, prefs);
+            return r;
+        };
+        if (!representation && !merging) {
             out.m_plain = statement;
-            out.m_shape = [=](const PlannedRequest::Page&) {
-                HttpResponse r;
-                r.status = status;
-                addPreferenceApplied(r, prefs);
-                return r;
-            };
+            out.m_shape = answer;
             return;
         }
         plan.conditions.clear(); // they already chose the written rows
         plan.order.clear();
-        const ReadSql sql = builder.read(plan, QStringLiteral("pgrst_source t0"), std::nullopt, std::nullopt);
+        ReadSql sql = builder.read(plan, QStringLiteral("pgrst_source t0"), std::nullopt, std::nullopt);
+        if (upsert)
+            sql.count = QStringLiteral("SELECT count(*) FROM pgrst_source WHERE pgrst_inserted");
         page(QStringLiteral("WITH pgrst_source AS (") + statement + QStringLiteral(") "),
-             aggregate(sql, bodyFormat(req.media, plan), false, true),
-             single ? QStringList{singularityCheck()} : QStringList{}, true);
-        out.m_shape = [=](const PlannedRequest::Page& page) {
-            HttpResponse r;
-            r.status = status;
-            addPreferenceApplied(r, prefs);
+             aggregate(sql, bodyFormat(req.media, plan), upsert, representation),
+             single && representation ? QStringList{singularityCheck()} : QStringList{}, representation);
+        if (!representation) {
+            out.m_shape = answer;
+            return;
+        }
+        out.m_shape = [answer, type](const PlannedRequest::Page& page) {
+            HttpResponse r = answer(page);
             r.headers << qMakePair(QByteArray("content-type"), type);
             r.body = page.body;
             return r;
@@ -468,6 +492,8 @@ HttpResponse PlannedRequest::finish(const PGresult* result) const
 {
     try {
         Page page;
+        if (!m_page)
+            page.rows = QByteArray(PQcmdTuples(const_cast<PGresult*>(result))).toLongLong();
         if (m_page && PQntuples(result) > 0) {
             if (!PQgetisnull(result, 0, 3))
                 throw refusalError(QByteArray(PQgetvalue(result, 0, 3), PQgetlength(result, 0, 3)));

@@ -83,9 +83,9 @@ public:
     HttpResponse finish(const PGresult* result) const;
 
     struct Page {
-        QByteArray body; // null when the statement returns no body
-        qint64 rows = 0;
-        std::optional<qint64> total;
+        QByteArray body;             // null when the statement returns no body
+        qint64 rows = 0;             // the page's rows; of a write that returns none, the rows it wrote
+        std::optional<qint64> total; // a read's matching rows; an upsert's inserted rows
     };
     struct PageSql {
         QString with;       // "WITH pgrst_source AS (...) " for writes that return rows, else empty

@@ -1,7 +1,22 @@
--- The roles the hosted service provides: the three API roles a request runs as and the login
--- role its services connect through. Roles belong to the cluster, so they may exist already.
+-- The roles the hosted service provides: the three API roles a request runs as, the login role
+-- its services connect through, the admin roles that own the auth and storage schemas, and
+-- `postgres`, the role that pushes the migrations, which is no superuser there. The bootstrap runs
+-- as the cluster's superuser (supabase_admin, as on the hosted database); the migrations and the
+-- seed run as postgres. Roles belong to the cluster, so they may exist already.
 DO $$
 BEGIN
+  IF current_user = 'postgres' OR NOT (SELECT rolsuper FROM pg_roles WHERE rolname = current_user) THEN
+    RAISE EXCEPTION 'the bootstrap runs as the cluster''s superuser (supabase_admin), not as %', current_user;
+  END IF;
+  IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'postgres') THEN
+    CREATE ROLE postgres LOGIN;
+  END IF;
+  IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'supabase_auth_admin') THEN
+    CREATE ROLE supabase_auth_admin NOLOGIN NOINHERIT;
+  END IF;
+  IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'supabase_storage_admin') THEN
+    CREATE ROLE supabase_storage_admin NOLOGIN NOINHERIT;
+  END IF;
   IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'anon') THEN
     CREATE ROLE anon NOLOGIN NOINHERIT;
   END IF;
@@ -26,12 +41,28 @@ BEGIN
 END
 $$;
 
+-- As on a hosted project, postgres may create roles and databases and passes row-level security,
+-- acts as the API roles, and owns the database (so the migrations set its time zone); what needs
+-- a superuser is refused to it.
+ALTER ROLE postgres NOSUPERUSER CREATEDB CREATEROLE LOGIN REPLICATION BYPASSRLS;
+GRANT anon, authenticated, service_role TO postgres;
+DO $$
+BEGIN
+  EXECUTE format('ALTER DATABASE %I OWNER TO postgres', current_database());
+END
+$$;
+
 -- As on the hosted database, the API roles may use schema public and get every privilege on
 -- what the migrations create there; row-level security decides what they reach.
 GRANT USAGE ON SCHEMA public TO anon, authenticated, service_role;
 ALTER DEFAULT PRIVILEGES IN SCHEMA public GRANT ALL ON TABLES TO anon, authenticated, service_role;
 ALTER DEFAULT PRIVILEGES IN SCHEMA public GRANT ALL ON SEQUENCES TO anon, authenticated, service_role;
 ALTER DEFAULT PRIVILEGES IN SCHEMA public GRANT ALL ON FUNCTIONS TO anon, authenticated, service_role;
+ALTER DEFAULT PRIVILEGES FOR ROLE postgres IN SCHEMA public GRANT ALL ON TABLES TO anon, authenticated, service_role;
+ALTER DEFAULT PRIVILEGES FOR ROLE postgres IN SCHEMA public
+  GRANT ALL ON SEQUENCES TO anon, authenticated, service_role;
+ALTER DEFAULT PRIVILEGES FOR ROLE postgres IN SCHEMA public
+  GRANT ALL ON FUNCTIONS TO anon, authenticated, service_role;
 
 -- The statement time limits of the hosted API roles; service_role keeps the server's default.
 -- Taking on a role (SET ROLE) does not apply these: the REST service reads them with its schema

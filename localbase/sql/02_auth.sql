@@ -1,8 +1,11 @@
 -- Schema auth as the hosted auth service keeps it: users with bcrypt password hashes, their
 -- identities, sessions and rotating refresh tokens, and the functions that read the claims of the
 -- request's JWT (set by the services as request.jwt.claims and request.jwt.claim.sub).
-CREATE SCHEMA IF NOT EXISTS auth;
-GRANT USAGE ON SCHEMA auth TO anon, authenticated, service_role;
+-- As there, the schema and all in it belong to the auth service's own role, supabase_auth_admin:
+-- the migrations (as postgres) read and write its tables and call its functions, and may add
+-- triggers and foreign keys to them, but cannot change them.
+CREATE SCHEMA IF NOT EXISTS auth AUTHORIZATION supabase_auth_admin;
+GRANT USAGE ON SCHEMA auth TO postgres, anon, authenticated, service_role;
 
 CREATE TABLE IF NOT EXISTS auth.users (
   instance_id uuid,
@@ -112,3 +115,57 @@ LANGUAGE sql STABLE AS $$
 $$;
 
 GRANT EXECUTE ON FUNCTION auth.uid(), auth.role(), auth.email(), auth.jwt() TO anon, authenticated, service_role;
+
+-- What was made above (and what a database of an earlier version holds) belongs to the service.
+SELECT localbase.own_schema('auth', 'supabase_auth_admin');
+GRANT ALL ON ALL TABLES IN SCHEMA auth TO postgres;
+GRANT ALL ON ALL SEQUENCES IN SCHEMA auth TO postgres;
+GRANT ALL ON ALL ROUTINES IN SCHEMA auth TO postgres;
+
+-- A sign-in that ends before its access tokens do (they live up to an hour) ends on the realtime
+-- service too: an account removed, banned or marked deleted, a session signed out, and a session
+-- whose refresh tokens were all revoked (a password set by an administrator, a refresh token used
+-- twice) are sent on channel localbase_sign_outs as {"user": id} or {"session": id} when their
+-- transaction commits; the realtime service closes the sockets that joined with them. A refresh,
+-- which revokes one token and adds the next in one transaction, sends nothing.
+CREATE OR REPLACE FUNCTION localbase.notify_sign_out() RETURNS trigger
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
+BEGIN
+  IF TG_TABLE_NAME = 'users' THEN
+    PERFORM pg_notify('localbase_sign_outs', json_build_object('user', OLD.id)::text);
+  ELSIF TG_TABLE_NAME = 'sessions' THEN
+    PERFORM pg_notify('localbase_sign_outs', json_build_object('session', OLD.id)::text);
+  ELSIF NOT EXISTS (SELECT 1 FROM auth.refresh_tokens t WHERE t.session_id = NEW.session_id AND t.revoked IS NOT TRUE) THEN
+    PERFORM pg_notify('localbase_sign_outs', json_build_object('session', NEW.session_id)::text);
+  END IF;
+  RETURN NULL;
+END
+$$;
+REVOKE ALL ON FUNCTION localbase.notify_sign_out() FROM PUBLIC;
+
+DO $$
+BEGIN
+  IF NOT EXISTS (SELECT 1 FROM pg_trigger WHERE tgname = 'localbase_account_removed') THEN
+    CREATE TRIGGER localbase_account_removed AFTER DELETE ON auth.users
+      FOR EACH ROW EXECUTE FUNCTION localbase.notify_sign_out();
+  END IF;
+  IF NOT EXISTS (SELECT 1 FROM pg_trigger WHERE tgname = 'localbase_account_barred') THEN
+    CREATE TRIGGER localbase_account_barred AFTER UPDATE OF banned_until, deleted_at ON auth.users
+      FOR EACH ROW
+      WHEN ((NEW.banned_until > now() AND NEW.banned_until IS DISTINCT FROM OLD.banned_until)
+            OR (NEW.deleted_at IS NOT NULL AND OLD.deleted_at IS NULL))
+      EXECUTE FUNCTION localbase.notify_sign_out();
+  END IF;
+  IF NOT EXISTS (SELECT 1 FROM pg_trigger WHERE tgname = 'localbase_session_ended') THEN
+    CREATE TRIGGER localbase_session_ended AFTER DELETE ON auth.sessions
+      FOR EACH ROW EXECUTE FUNCTION localbase.notify_sign_out();
+  END IF;
+  -- Checked at commit: by then a refresh has added the session's next token.
+  IF NOT EXISTS (SELECT 1 FROM pg_trigger WHERE tgname = 'localbase_session_revoked') THEN
+    CREATE CONSTRAINT TRIGGER localbase_session_revoked AFTER UPDATE OF revoked ON auth.refresh_tokens
+      DEFERRABLE INITIALLY DEFERRED FOR EACH ROW
+      WHEN (NEW.revoked AND OLD.revoked IS NOT TRUE AND NEW.session_id IS NOT NULL)
+      EXECUTE FUNCTION localbase.notify_sign_out();
+  END IF;
+END
+$$;

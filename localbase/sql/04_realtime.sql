@@ -11,6 +11,8 @@ BEGIN
   END IF;
 END
 $$;
+-- As on the hosted database, the publication is postgres's, so the migrations add their tables.
+ALTER PUBLICATION supabase_realtime OWNER TO postgres;
 
 CREATE SEQUENCE IF NOT EXISTS localbase.change_seq;
 -- Earlier versions kept each large row change on its own.

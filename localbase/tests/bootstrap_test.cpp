@@ -1,8 +1,12 @@
-// The bootstrap SQL: roles and privileges as on the hosted database, the claim functions, the
-// storage helpers, the change-feed triggers that follow the publication, and schema reloads.
+// The bootstrap SQL: roles and privileges as on the hosted database (the migrations as its
+// postgres role), the claim functions, the storage helpers, the change-feed triggers that follow
+// the publication, and schema reloads.
 #include "localbase/testing/localbase_test.h"
 #include "support/async.h"
 
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
 #include <libpq-fe.h>
 
 using namespace localbase::testing;
@@ -163,4 +167,150 @@ TEST_F(BootstrapTest, ClonesKeepTheTemplatesDatabaseSettings)
     const QString ofTemplate = sharedSql(settings.arg(testing_support::ClonedDatabase::templateName()));
     EXPECT_TRUE(ofTemplate.contains(QLatin1String("search_path="))) << qPrintable(ofTemplate);
     EXPECT_EQ(sharedSql(settings.arg(sharedLocalbase().db().name())), ofTemplate);
+}
+
+// The migrations run as on a hosted project: as postgres, which is no superuser, with the auth and
+// storage schemas owned by their own roles and the one right a hosted project adds, the policies of
+// storage.objects. What a hosted project refuses to a migration is refused here, with its error.
+TEST_F(BootstrapTest, MigrationsRunAsTheHostedPostgresRoleAndWhatNeedsASuperuserIsRefused)
+{
+    testing_support::ClonedDatabase db;
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT rolsuper::text || rolbypassrls::text || rolcreaterole::text"
+                                       " FROM pg_roles WHERE rolname = 'postgres'")),
+              "falsetruetrue");
+    EXPECT_EQ(
+        db.scalar(QStringLiteral("SELECT string_agg(n.nspname || ':' || n.nspowner::regrole::text, ',' ORDER BY 1)"
+                                 " FROM pg_namespace n WHERE n.nspname IN ('auth', 'storage')")),
+        "auth:supabase_auth_admin,storage:supabase_storage_admin");
+    // What the migrations made is postgres's.
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT string_agg(DISTINCT c.relowner::regrole::text, ',') FROM pg_class c"
+                                       " WHERE c.relnamespace = 'public'::regnamespace")),
+              "postgres");
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT string_agg(DISTINCT c.relowner::regrole::text, ',') FROM pg_class c"
+                                       " WHERE c.relnamespace = 'storage'::regnamespace AND c.relkind = 'r'")),
+              "supabase_storage_admin");
+
+    PGconn* conn = PQconnectdb((db.conninfo() + QStringLiteral(" user=postgres")).toUtf8().constData());
+    ASSERT_EQ(PQstatus(conn), CONNECTION_OK) << PQerrorMessage(conn);
+    // Each statement in a transaction of its own that is rolled back, as a migration file is.
+    auto attempt = [conn](const char* sql) {
+        PQclear(PQexec(conn, "BEGIN"));
+        PGresult* result = PQexec(conn, sql);
+        const bool ok = PQresultStatus(result) == PGRES_COMMAND_OK || PQresultStatus(result) == PGRES_TUPLES_OK;
+        const QString outcome = ok ? QString()
+                                   : QString::fromUtf8(PQresultErrorField(result, PG_DIAG_SQLSTATE)) + QLatin1Char(' ')
+                                         + QString::fromUtf8(PQresultErrorMessage(result));
+        PQclear(result);
+        PQclear(PQexec(conn, "ROLLBACK"));
+        return outcome.trimmed();
+    };
+    const struct {
+        const char* label;
+        const char* sql;
+        const char* refusal; // the start of the error, or "" where it passes
+    } cases[] = {
+        {"a policy on storage.objects",
+         "CREATE POLICY lb_probe ON storage.objects FOR SELECT TO authenticated USING (bucket_id = 'lb')", ""},
+        {"a policy of storage.objects changed and dropped",
+         "ALTER POLICY \"logos: administrator removes\" ON storage.objects TO authenticated;"
+         " DROP POLICY \"logos: administrator removes\" ON storage.objects",
+         ""},
+        {"rows of the auth and storage tables",
+         "UPDATE auth.users SET updated_at = now(); DELETE FROM auth.sessions;"
+         " INSERT INTO storage.buckets (id, name) VALUES ('lb', 'lb')",
+         ""},
+        {"a trigger on auth.users",
+         "CREATE FUNCTION public.lb_seen() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RETURN NEW; END $$;"
+         " CREATE TRIGGER lb_seen AFTER INSERT ON auth.users FOR EACH ROW EXECUTE FUNCTION public.lb_seen()",
+         ""},
+        {"a column of storage.objects", "ALTER TABLE storage.objects ADD COLUMN lb_extra int",
+         "42501 ERROR:  must be owner of table objects"},
+        {"row security off on storage.objects", "ALTER TABLE storage.objects DISABLE ROW LEVEL SECURITY",
+         "42501 ERROR:  must be owner of table objects"},
+        {"a policy on storage.buckets", "CREATE POLICY lb_probe ON storage.buckets FOR SELECT USING (true)",
+         "42501 ERROR:  must be owner of table buckets"},
+        {"a policy on auth.users", "CREATE POLICY lb_probe ON auth.users FOR SELECT USING (true)",
+         "42501 ERROR:  must be owner of table users"},
+        {"a function in schema auth", "CREATE FUNCTION auth.lb_probe() RETURNS int LANGUAGE sql AS 'SELECT 1'",
+         "42501 ERROR:  permission denied for schema auth"},
+        {"an event trigger",
+         "CREATE EVENT TRIGGER lb_probe ON ddl_command_end EXECUTE FUNCTION localbase.notify_schema_reload()",
+         "42501 ERROR:  permission denied to create event trigger"},
+        {"a role made superuser", "ALTER ROLE postgres SUPERUSER", "42501 ERROR:  must be superuser"},
+        {"a function in C", "CREATE FUNCTION public.lb_c() RETURNS int LANGUAGE c AS 'libc.so.6', 'getpid'",
+         "42501 ERROR:  permission denied for language c"},
+        {"a server file read", "SELECT pg_read_file('postgresql.conf')",
+         "42501 ERROR:  permission denied for function pg_read_file"},
+    };
+    for (const auto& c : cases) {
+        const QString outcome = attempt(c.sql);
+        const bool expected = *c.refusal != '\0' ? outcome.startsWith(QLatin1String(c.refusal)) : outcome.isEmpty();
+        EXPECT_TRUE(expected) << c.label << ": " << outcome.toStdString();
+    }
+    // The policy right is lent for one statement and given back, whether the migration commits or not.
+    PQclear(PQexec(conn, "CREATE POLICY lb_kept ON storage.objects FOR SELECT TO authenticated USING (false)"));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM pg_policy WHERE polname = 'lb_kept'")), "1");
+    EXPECT_EQ(db.scalar(QStringLiteral(
+                  "SELECT relowner::regrole::text FROM pg_class WHERE oid = 'storage.objects'::regclass")),
+              "supabase_storage_admin");
+
+    PQfinish(conn);
+}
+
+// Without the policy right a hosted project gives, the first migration that writes a storage
+// policy fails where such a project fails, at its first CREATE POLICY, and all of that file (its
+// buckets, the change feed's tables and the API grants) is rolled back with it.
+TEST_F(BootstrapTest, WithoutThePolicyRightTheStorageMigrationIsRefusedWhole)
+{
+    const QString name = QStringLiteral("lb_plain_%1").arg(QRandomGenerator::global()->generate(), 0, 36);
+    const QString server = testing_support::ClonedDatabase::serverConninfo();
+    auto run = [](const QString& conninfo, const QByteArray& sql) {
+        PGconn* conn = PQconnectdb(conninfo.toUtf8().constData());
+        PGresult* result = PQexec(conn, sql.constData());
+        const bool ok = PQresultStatus(result) == PGRES_COMMAND_OK || PQresultStatus(result) == PGRES_TUPLES_OK;
+        const QString outcome = ok ? QString()
+                                   : QString::fromUtf8(PQresultErrorField(result, PG_DIAG_SQLSTATE)) + QLatin1Char(' ')
+                                         + QString::fromUtf8(PQresultErrorMessage(result));
+        PQclear(result);
+        PQfinish(conn);
+        return outcome.trimmed();
+    };
+    auto file = [](const QString& path) {
+        QFile f(QStringLiteral(WIRAMANI_SOURCE_DIR "/") + path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("SELECT 'missing file'::int");
+    };
+    ASSERT_EQ(run(server, "CREATE DATABASE \"" + name.toUtf8() + "\""), "");
+    struct Drop {
+        QString server, name;
+        ~Drop()
+        {
+            PGconn* conn = PQconnectdb(server.toUtf8().constData());
+            PQclear(PQexec(conn, ("DROP DATABASE IF EXISTS \"" + name + "\" WITH (FORCE)").toUtf8().constData()));
+            PQfinish(conn);
+        }
+    } drop{server, name};
+    const QString asAdmin = server + QStringLiteral(" dbname=") + name;
+    const QString asPostgres = asAdmin + QStringLiteral(" user=postgres");
+    for (const QString& bootstrap : QDir(QStringLiteral(WIRAMANI_SOURCE_DIR "/localbase/sql"))
+                                        .entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name))
+        ASSERT_EQ(run(asAdmin, file(QStringLiteral("localbase/sql/") + bootstrap)), "") << bootstrap.toStdString();
+    ASSERT_EQ(run(asAdmin, "DROP EVENT TRIGGER localbase_storage_policy_loan"), "");
+    const QString storageMigration = QStringLiteral("20261215001100_storage_realtime_grants.sql");
+    for (const QString& migration : QDir(QStringLiteral(WIRAMANI_SOURCE_DIR "/supabase/migrations"))
+                                        .entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name)) {
+        if (migration >= storageMigration)
+            break;
+        ASSERT_EQ(run(asPostgres, "BEGIN;" + file(QStringLiteral("supabase/migrations/") + migration) + ";COMMIT"), "")
+            << migration.toStdString();
+    }
+    const QString refused =
+        run(asPostgres, "BEGIN;" + file(QStringLiteral("supabase/migrations/") + storageMigration) + ";COMMIT");
+    EXPECT_TRUE(refused.startsWith(QLatin1String("42501 ERROR:  must be owner of table objects")))
+        << refused.toStdString();
+    PGconn* check = PQconnectdb(asAdmin.toUtf8().constData());
+    PGresult* left = PQexec(check, "SELECT (SELECT count(*) FROM storage.buckets) || ':'"
+                                   " || (SELECT count(*) FROM pg_publication_tables)");
+    EXPECT_EQ(QString::fromUtf8(PQgetvalue(left, 0, 0)), "0:0");
+    PQclear(left);
+    PQfinish(check);
 }

@@ -1,6 +1,7 @@
 // The server's HTTP side: the API gateway's key check, the identity and transaction a REST
 // request runs in, request limits, that slow database work does not hold up other requests, and
 // that one client cannot take the server from the others (connection caps, slow or idle clients).
+#include "localbase/http_server.h"
 #include "localbase/jwt.h"
 #include "localbase/testing/localbase_test.h"
 #include "raw_http.h"
@@ -618,4 +619,54 @@ TEST_F(BodyBoundTest, BodiesHeldAtOnceAreBoundedPerAddressAndOverallWhileOthersA
         next.send(head(kBody));
         return next.read().value(0).status == 100;
     }));
+}
+
+// The response writer itself: whatever a handler puts in a header, no CR, LF or NUL reaches the
+// connection, so that no header can end the head early and pass bytes of its own off as the
+// answer to the next request on a kept-alive connection.
+TEST(HttpResponseWriterTest, AHeaderThatCouldSplitTheResponseIsNeverWritten)
+{
+    const QList<QPair<QByteArray, QByteArray>> unsafe{
+        {"Content-Type", "text/plain\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\nforged"},
+        {"Cache-Control", "no-cache\nSet-Cookie: taken=1"},
+        {"Cache-Control", "max-age=60\r"},
+        {"ETag", QByteArray("\"abc\0def\"", 9)},
+        {"X-Split\r\nSet-Cookie", "taken=1"},
+        {"X-Colon: in-name", "value"},
+        {"", "empty name"},
+    };
+    localbase::HttpServer server(
+        [&](localbase::HttpRequest request) -> QCoro::Task<localbase::HttpResponse> {
+            localbase::HttpResponse response = localbase::HttpResponse::bytes(200, "fine", "text/plain");
+            bool numbered = false;
+            const int index = request.path.mid(1).toInt(&numbered);
+            if (numbered && index >= 0 && index < unsafe.size())
+                response.headers.append(unsafe[index]);
+            else if (numbered && index == unsafe.size())
+                response.headers.append(qMakePair(QByteArray("X-Note"), QByteArray("a\tb \xc3\xa9")));
+            co_return response;
+        },
+        [](const localbase::HttpRequest&) { return qint64(1024); });
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    for (int i = 0; i < unsafe.size(); ++i) {
+        SCOPED_TRACE(unsafe[i].first.toStdString());
+        RawConnection connection(server.port());
+        // The unsafe answer, then a safe one on the same connection.
+        connection.send("GET /" + QByteArray::number(i)
+                        + " HTTP/1.1\r\nHost: x\r\n\r\nGET /safe HTTP/1.1\r\nHost: x\r\n\r\n");
+        const QList<RawResponse> responses = connection.read(2);
+        ASSERT_EQ(responses.size(), 2);
+        EXPECT_EQ(responses[0].status, 500);
+        EXPECT_FALSE(responses[0].head.contains("forged") || responses[0].head.contains("Set-Cookie")
+                     || responses[0].head.contains('\0'));
+        EXPECT_EQ(responses[1].status, 200);
+        EXPECT_EQ(responses[1].body, "fine");
+    }
+    // A tab and bytes beyond ASCII are header text: such a header goes out as it is.
+    RawConnection connection(server.port());
+    connection.send("GET /" + QByteArray::number(unsafe.size()) + " HTTP/1.1\r\nHost: x\r\n\r\n");
+    const QList<RawResponse> plain = connection.read(1);
+    ASSERT_EQ(plain.size(), 1);
+    EXPECT_EQ(plain[0].status, 200);
+    EXPECT_TRUE(plain[0].head.contains("X-Note: a\tb \xc3\xa9\r\n")) << plain[0].head.constData();
 }

@@ -3,15 +3,18 @@
 // against a localbase with a small school: sign-in, refresh and sign-out; reads with embeds,
 // filters, ranges, counts and CSV; the error codes of a missing row, table, column or function and
 // of bad arguments; writes with quoted bulk columns; procedures; storage with multipart uploads,
-// listing and removal; postgres changes and broadcast. The checks are in js_client/conformance.mjs;
+// listing and removal; postgres changes and broadcast, also between two accounts of the demo
+// school. The checks are in js_client/conformance.mjs;
 // each one is a case here, so a change that breaks a real client names what it broke.
 #include "localbase/testing/test_server.h"
 #include "support/async.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
@@ -75,16 +78,72 @@ QString clientModules()
     return QDir(root).filePath(QStringLiteral("node_modules"));
 }
 
+// Runs conformance.mjs against `server` with `environment` added; its results by check name, and
+// what node wrote on stderr. A failure to run it is reported as a test failure.
+struct ScriptRun {
+    QMap<QString, QJsonObject> results;
+    QString errors;
+    int exitCode = -1;
+};
+
+ScriptRun runScript(const TestServer& server, const QMap<QString, QString>& environment)
+{
+    ScriptRun run;
+    const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
+    if (node.isEmpty()) {
+        ADD_FAILURE() << "node is not installed: run scripts/setup";
+        return run;
+    }
+    const QString modules = clientModules();
+    if (!QFileInfo::exists(modules + QStringLiteral("/@supabase/supabase-js/package.json"))) {
+        ADD_FAILURE() << "the JavaScript client is not installed in " << modules.toStdString() << ": run scripts/setup";
+        return run;
+    }
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LOCALBASE_URL"), server.endpoint());
+    env.insert(QStringLiteral("LOCALBASE_ANON_KEY"), QString::fromLatin1(server.anonKey()));
+    env.insert(QStringLiteral("JS_CLIENT_DIR"), modules);
+    for (auto it = environment.begin(); it != environment.end(); ++it)
+        env.insert(it.key(), it.value());
+    process.setProcessEnvironment(env);
+    process.start(node, {QStringLiteral(WIRAMANI_SOURCE_DIR "/localbase/tests/js_client/conformance.mjs")});
+    if (!process.waitForStarted(10000)) {
+        ADD_FAILURE() << process.errorString().toStdString();
+        return run;
+    }
+    // The server runs in this thread: the event loop turns while the client talks to it.
+    if (!testing_support::waitUntil([&] { return process.state() == QProcess::NotRunning; }, 120000)) {
+        ADD_FAILURE() << "the client did not finish";
+        process.kill();
+        process.waitForFinished();
+    }
+    for (const QByteArray& line : process.readAllStandardOutput().split('\n')) {
+        const QJsonObject result = QJsonDocument::fromJson(line).object();
+        if (!result.isEmpty())
+            run.results.insert(result.value("check").toString(), result);
+    }
+    run.errors = QString::fromUtf8(process.readAllStandardError());
+    run.exitCode = process.exitCode();
+    return run;
+}
+
+void expectChecks(const ScriptRun& run, const QStringList& checks)
+{
+    for (const QString& name : checks) {
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_TRUE(run.results.contains(name)) << "not run; node said: " << run.errors.toStdString();
+        const QJsonObject result = run.results.value(name);
+        EXPECT_TRUE(result.value("ok").toBool()) << result.value("detail").toString().toStdString();
+    }
+    EXPECT_EQ(run.results.size(), checks.size());
+    EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+}
+
 class JsClientTest : public ::testing::Test {};
 
 TEST_F(JsClientTest, TheHostedServicesJavaScriptClientWorksAgainstLocalbase)
 {
-    const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
-    ASSERT_FALSE(node.isEmpty()) << "node is not installed: run scripts/setup";
-    const QString modules = clientModules();
-    ASSERT_TRUE(QFileInfo::exists(modules + QStringLiteral("/@supabase/supabase-js/package.json")))
-        << "the JavaScript client is not installed in " << modules.toStdString() << ": run scripts/setup";
-
     TestServerOptions options;
     options.setupSql = QString::fromUtf8(kFixture);
     TestServer server(options);
@@ -92,35 +151,33 @@ TEST_F(JsClientTest, TheHostedServicesJavaScriptClientWorksAgainstLocalbase)
     const QString password = QStringLiteral("sandi-js-123");
     server.createUser(email, password);
 
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("LOCALBASE_URL"), server.endpoint());
-    environment.insert(QStringLiteral("LOCALBASE_ANON_KEY"), QString::fromLatin1(server.anonKey()));
-    environment.insert(QStringLiteral("LOCALBASE_EMAIL"), email);
-    environment.insert(QStringLiteral("LOCALBASE_PASSWORD"), password);
-    environment.insert(QStringLiteral("JS_CLIENT_DIR"), modules);
-    process.setProcessEnvironment(environment);
-    process.start(node, {QStringLiteral(WIRAMANI_SOURCE_DIR "/localbase/tests/js_client/conformance.mjs")});
-    ASSERT_TRUE(process.waitForStarted(10000)) << process.errorString().toStdString();
-    // The server runs in this thread: the event loop turns while the client talks to it.
-    ASSERT_TRUE(testing_support::waitUntil([&] { return process.state() == QProcess::NotRunning; }, 120000))
-        << "the client did not finish";
+    const ScriptRun run = runScript(
+        server, {{QStringLiteral("LOCALBASE_EMAIL"), email}, {QStringLiteral("LOCALBASE_PASSWORD"), password}});
+    QStringList checks;
+    for (const char* name : kChecks)
+        checks << QLatin1String(name);
+    expectChecks(run, checks);
+}
 
-    QMap<QString, QJsonObject> results;
-    for (const QByteArray& line : process.readAllStandardOutput().split('\n')) {
-        const QJsonObject result = QJsonDocument::fromJson(line).object();
-        if (!result.isEmpty())
-            results.insert(result.value("check").toString(), result);
-    }
-    const QString errors = QString::fromUtf8(process.readAllStandardError());
-    for (const char* name : kChecks) {
-        SCOPED_TRACE(name);
-        ASSERT_TRUE(results.contains(QLatin1String(name))) << "not run; node said: " << errors.toStdString();
-        const QJsonObject result = results.value(QLatin1String(name));
-        EXPECT_TRUE(result.value("ok").toBool()) << result.value("detail").toString().toStdString();
-    }
-    EXPECT_EQ(results.size(), qsizetype(std::size(kChecks)));
-    EXPECT_EQ(process.exitCode(), 0) << errors.toStdString();
+// Two accounts of the demo school (supabase/seed.sql) broadcast to each other on a public topic
+// through the hosted client, with the default channel settings and with acknowledgements.
+TEST_F(JsClientTest, TwoDemoAccountsBroadcastToEachOther)
+{
+    QFile seed(QStringLiteral(WIRAMANI_SOURCE_DIR "/supabase/seed.sql"));
+    ASSERT_TRUE(seed.open(QIODevice::ReadOnly));
+    const QString password = qEnvironmentVariable("WIRAMANI_DEMO_PASSWORD", QStringLiteral("wiramani-demo"));
+    QString quoted = password;
+    quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
+    TestServerOptions options;
+    options.setupSql =
+        QStringLiteral("SET wiramani.demo_password = '%1';\n").arg(quoted) + QString::fromUtf8(seed.readAll());
+    TestServer server(options);
+
+    const ScriptRun run = runScript(server, {{QStringLiteral("LOCALBASE_DEMO_ACCOUNTS"),
+                                              QStringLiteral("walikelas@demo.wiramani.id,bk@demo.wiramani.id")},
+                                             {QStringLiteral("LOCALBASE_DEMO_PASSWORD"), password}});
+    expectChecks(run, {QStringLiteral("realtime: broadcast between two demo accounts with default settings"),
+                       QStringLiteral("realtime: broadcast between two demo accounts with ack")});
 }
 
 } // namespace

@@ -475,6 +475,120 @@ TEST_F(RealtimeTest, FiltersSelectRowsByColumnValue)
         failed.value("payload")["message"].toString().startsWith(QLatin1String("Subscribing to PostgreSQL failed")));
 }
 
+// A filter whose value its column cannot hold is refused at its join, with the hosted service's
+// channel error, and only there: the same user's other channels of that table, filtered and not,
+// keep receiving every row, a statement of many rows included.
+TEST_F(RealtimeTest, AFilterItsColumnCannotHoldIsRefusedOnItsOwnChannelAlone)
+{
+    Socket socket(localbase(), localbase().anonKey());
+    const struct {
+        const char* channel;
+        const char* filter;
+        bool refused;
+    } channels[] = {
+        {"every_room", "", false},
+        {"room_five", "id=eq.5", false},
+        {"empty_value", "id=eq.", true},
+        {"word_for_number", "id=gt.lima", true},
+        {"word_in_list", "id=in.(2,dua)", true},
+    };
+    for (const auto& c : channels) {
+        const QJsonObject reply = socket.join(QLatin1String(c.channel),
+                                              {change("INSERT", "lb_rooms", QLatin1String(c.filter))}, token(alice));
+        EXPECT_EQ(reply.value("payload")["status"].toString(), "ok") << c.channel;
+        const QString topic = QStringLiteral("realtime:") + QLatin1String(c.channel);
+        const QJsonObject system =
+            socket.waitFor([&](const QJsonObject& m) { return isSystem(m) && m.value("topic") == topic; });
+        EXPECT_EQ(system.value("payload")["status"].toString(), c.refused ? "error" : "ok") << c.channel;
+        if (c.refused) {
+            EXPECT_TRUE(system.value("payload")["message"].toString().startsWith(
+                QLatin1String("Unable to subscribe to changes with given parameters. An exception happened")))
+                << qPrintable(system.value("payload")["message"].toString());
+        }
+    }
+    localbase().db().exec(
+        QStringLiteral("INSERT INTO public.lb_rooms SELECT n, 'Ruang ' || n FROM generate_series(1, 29) n"));
+    writeMarker();
+    ASSERT_FALSE(socket.waitFor(isMarker).isEmpty());
+    EXPECT_EQ(socket.changes(QStringLiteral("realtime:every_room")).size(), 29); // the marker was taken
+    const QList<QJsonObject> five = socket.changes(QStringLiteral("realtime:room_five"));
+    ASSERT_EQ(five.size(), 1);
+    EXPECT_EQ(five[0]["data"]["record"]["id"].toInt(), 5);
+    for (const char* refused : {"empty_value", "word_for_number", "word_in_list"})
+        EXPECT_TRUE(socket.changes(QStringLiteral("realtime:") + QLatin1String(refused)).isEmpty()) << refused;
+}
+
+// A sign-in that ends before its tokens do ends on the realtime service too: the account removed,
+// the session signed out or its refresh tokens revoked close the sockets that joined with it (no
+// more DELETE events on an open socket for the rest of the token's hour), a join with its still
+// valid token is refused, and its refresh tokens no longer work. A refresh ends nothing.
+TEST_F(RealtimeTest, AnEndedSignInClosesItsSocketsAndStopsItsRefreshTokens)
+{
+    const auto signIn = [this](const char* email) {
+        const TestReply session =
+            localbase().request("POST", QStringLiteral("/auth/v1/token?grant_type=password"),
+                                QJsonDocument(QJsonObject{{"email", email}, {"password", "x"}}).toJson(),
+                                {{"Content-Type", "application/json"}});
+        return session.object();
+    };
+    const auto refresh = [this](const QString& refreshToken) {
+        return localbase().request("POST", QStringLiteral("/auth/v1/token?grant_type=refresh_token"),
+                                   QJsonDocument(QJsonObject{{"refresh_token", refreshToken}}).toJson(),
+                                   {{"Content-Type", "application/json"}});
+    };
+    const QString carol = localbase().createUser(QStringLiteral("carol@example.com"), QStringLiteral("x"));
+    const struct {
+        const char* label;
+        const char* email;
+        QString user;
+        std::function<void(const QJsonObject& session)> end;
+    } cases[] = {
+        {"the account removed", "alice@example.com", alice,
+         [&](const QJsonObject&) {
+             localbase().db().exec(QStringLiteral("DELETE FROM auth.users WHERE id = '%1'").arg(alice));
+         }},
+        {"the session signed out", "bob@example.com", bob,
+         [&](const QJsonObject& session) {
+             EXPECT_EQ(localbase()
+                           .request("POST", QStringLiteral("/auth/v1/logout?scope=local"), {},
+                                    {{"Authorization", "Bearer " + session.value("access_token").toString().toUtf8()}})
+                           .status,
+                       204);
+         }},
+        {"every refresh token revoked (a password set by an administrator)", "carol@example.com", carol,
+         [&](const QJsonObject&) {
+             localbase().db().exec(
+                 QStringLiteral("UPDATE auth.refresh_tokens SET revoked = true WHERE user_id = '%1'").arg(carol));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        QJsonObject session = signIn(c.email);
+        ASSERT_FALSE(session.value("access_token").toString().isEmpty()) << QJsonDocument(session).toJson().constData();
+        Socket socket(localbase(), localbase().anonKey());
+        ASSERT_EQ(
+            socket.join(QStringLiteral("feed"), {change("*", "lb_rooms")}, session.value("access_token").toString())
+                .value("payload")["status"],
+            "ok");
+        // A refresh revokes one token and adds the next: the sign-in goes on.
+        const TestReply refreshed = refresh(session.value("refresh_token").toString());
+        ASSERT_EQ(refreshed.status, 200) << refreshed.body.constData();
+        session = refreshed.object();
+        writeMarker();
+        ASSERT_FALSE(socket.waitFor(isMarker).isEmpty());
+        localbase().db().exec(QStringLiteral("DELETE FROM public.lb_rooms"));
+        ASSERT_TRUE(socket.connected());
+
+        c.end(session);
+        EXPECT_EQ(socket.waitClosed(), 1008);
+        Socket again(localbase(), localbase().anonKey());
+        const QJsonObject rejoin =
+            again.join(QStringLiteral("feed"), {change("*", "lb_rooms")}, session.value("access_token").toString());
+        EXPECT_EQ(rejoin.value("payload")["status"].toString(), "error");
+        EXPECT_NE(refresh(session.value("refresh_token").toString()).status, 200);
+    }
+}
+
 TEST_F(RealtimeTest, HeartbeatLeaveTwoTopicsAndProcedureWrites)
 {
     Socket socket(localbase(), localbase().anonKey());

@@ -294,3 +294,88 @@ TEST_F(StorageTest, DownloadsAfterAPasswordSignInKeepTheServerAnswering)
               404);
     EXPECT_EQ(localbase().db().scalar(QStringLiteral("SELECT count(*) FROM auth.sessions")), "4");
 }
+
+// An upload's content type and cache control come back as headers of every download: one that
+// holds a line break (a whole forged answer, say) or is no `type/subtype` is refused at the upload,
+// multipart and plain alike, and nothing is stored.
+TEST_F(StorageTest, UploadHeadersThatAreNoHeaderValuesAreRefused)
+{
+    const QByteArray forged = "text/plain\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\nforged";
+    const auto multipart = [](const QByteArray& contentType, const QByteArray& cacheControl) {
+        QByteArray body;
+        for (const auto& [field, value] :
+             {std::pair{QByteArray("cacheControl"), cacheControl}, std::pair{QByteArray("contentType"), contentType}}) {
+            body += "--grens\r\nContent-Disposition: form-data; name=\"" + field + "\"\r\n\r\n" + value + "\r\n";
+        }
+        body += "--grens\r\nContent-Disposition: form-data; name=\"\"; filename=\"foto.jpg\"\r\n"
+                "Content-Type: image/jpeg\r\n\r\nfoto\r\n--grens--\r\n";
+        return body;
+    };
+    struct Case {
+        const char* label;
+        QByteArray body;
+        QByteArray contentType;
+        QByteArray cacheControl;
+    };
+    const Case cases[] = {
+        {"multipart content type with a forged reply", multipart(forged, "3600"), "multipart/form-data; boundary=grens",
+         ""},
+        {"multipart cache control with a header of its own", multipart("image/jpeg", "3600\r\nSet-Cookie: x=1"),
+         "multipart/form-data; boundary=grens", ""},
+        {"multipart content type without a subtype", multipart("image", "3600"), "multipart/form-data; boundary=grens",
+         ""},
+        {"multipart content type with a NUL", multipart(QByteArray("image/jpeg\0x", 12), "3600"),
+         "multipart/form-data; boundary=grens", ""},
+        {"plain content type that is a word", "foto", "jpeg", "max-age=60"},
+        {"plain content type with a blank in its subtype", "foto", "image/jp eg", "max-age=60"},
+        {"plain cache control with a control character", "foto", "image/jpeg", "max-age=60\x01"},
+    };
+    for (const Case& c : cases) {
+        QList<QPair<QByteArray, QByteArray>> headers = asUser({{"Content-Type", c.contentType}});
+        if (!c.cacheControl.isEmpty())
+            headers.append(qMakePair(QByteArray("Cache-Control"), c.cacheControl));
+        const TestReply refused =
+            localbase().request("POST", QStringLiteral("/storage/v1/object/lb_cards/bukti/foto.jpg"), c.body, headers);
+        EXPECT_EQ(refused.status, 400) << c.label << ' ' << refused.body.constData();
+        EXPECT_EQ(refused.object().value("statusCode").toString(), "400") << c.label;
+    }
+    EXPECT_TRUE(storedFiles().isEmpty());
+    EXPECT_EQ(localbase().db().scalar(QStringLiteral("SELECT count(*) FROM storage.objects")), "0");
+
+    // A sound multipart upload keeps its fields, and a download on a kept-alive connection is
+    // followed by the next answer, not by bytes of the object's headers.
+    const TestReply stored = localbase().request("POST", QStringLiteral("/storage/v1/object/lb_cards/bukti/foto.jpg"),
+                                                 multipart("image/jpeg; charset=binary", "120"),
+                                                 asUser({{"Content-Type", "multipart/form-data; boundary=grens"}}));
+    ASSERT_EQ(stored.status, 200) << stored.body.constData();
+    RawConnection connection(localbase().server().port());
+    const QByteArray get =
+        "GET /storage/v1/object/lb_cards/bukti/foto.jpg HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + m_userToken
+        + "\r\n\r\n";
+    connection.send(get + get);
+    const QList<RawResponse> downloads = connection.read(2);
+    ASSERT_EQ(downloads.size(), 2);
+    for (const RawResponse& download : downloads) {
+        EXPECT_EQ(download.status, 200);
+        EXPECT_EQ(download.body, "foto");
+        EXPECT_TRUE(download.head.contains("Content-Type: image/jpeg; charset=binary\r\n"))
+            << download.head.constData();
+        EXPECT_TRUE(download.head.contains("Cache-Control: max-age=120\r\n")) << download.head.constData();
+    }
+}
+
+// A name with a NUL is no object name: removing it is refused as any bad name is.
+TEST_F(StorageTest, ARemoveNameWithANulIsRefused)
+{
+    ASSERT_EQ(upload(QStringLiteral("lb_cards/misc/1.png"), "x", "image/png", false, asUser()).status, 200);
+    for (const QByteArray& body :
+         {QByteArray(R"({"prefixes":["misc/1.png\u0000"]})"), QByteArray(R"({"prefixes":["misc/1.png","\u0000"]})")}) {
+        const TestReply refused = localbase().request("DELETE", QStringLiteral("/storage/v1/object/lb_cards"), body,
+                                                      asUser({{"Content-Type", "application/json"}}));
+        EXPECT_EQ(refused.status, 400) << body.constData() << ' ' << refused.body.constData();
+        EXPECT_EQ(refused.object().value("code").toString(), "InvalidKey") << body.constData();
+        EXPECT_EQ(refused.object().value("statusCode").toString(), "400") << body.constData();
+    }
+    EXPECT_EQ(localbase().request("GET", QStringLiteral("/storage/v1/object/lb_cards/misc/1.png"), {}, asUser()).status,
+              200);
+}

@@ -241,9 +241,19 @@ TEST_F(ClassStudentPoliciesTest, MisconductPhotosAreReplacedAndRemovedByTheirUpl
         {"the administrator replaces it", admin, replace, name, ""},
         {"a subject teacher removes it", subjectTeacher, remove, name, "0 rows"},
     };
+    // The storage service removes an object in a transaction that says it does (the storage tables
+    // refuse any other DELETE).
+    const auto removing = [&](const QString& caller, const QString& object) {
+        DbSession& session = as(caller);
+        session.must("BEGIN");
+        session.must("SELECT set_config('storage.allow_delete_query', 'true', true)");
+        const SqlOutcome outcome = session.run(remove, {object});
+        session.run("ROLLBACK");
+        return outcome;
+    };
     for (const auto& c : cases) {
-        const QStringList params = c.sql == remove ? QStringList{c.object} : QStringList{c.object, c.caller};
-        const SqlOutcome outcome = attempt(c.caller, c.sql, params);
+        const SqlOutcome outcome =
+            c.sql == remove ? removing(c.caller, c.object) : attempt(c.caller, c.sql, {c.object, c.caller});
         EXPECT_EQ(verdict(outcome), c.verdict) << c.label << ": " << outcome.message.toStdString();
     }
     EXPECT_EQ(super().value("SELECT owner_id FROM storage.objects WHERE name = $1", {name}), homeroom);
@@ -251,7 +261,11 @@ TEST_F(ClassStudentPoliciesTest, MisconductPhotosAreReplacedAndRemovedByTheirUpl
     // A former homeroom teacher no longer replaces the photos he took.
     super().must("UPDATE users SET role = 'guru_mapel' WHERE id = $1", {homeroom});
     super().must("DELETE FROM user_roles WHERE user_id = $1", {homeroom});
-    EXPECT_EQ(verdict(attempt(homeroom, remove, {name})), "0 rows");
+    EXPECT_EQ(verdict(removing(homeroom, name)), "0 rows");
+    // Without the storage service's word, a DELETE is refused outright, whoever asks.
+    const SqlOutcome direct = attempt(admin, remove, {name});
+    EXPECT_EQ(verdict(direct), "42501") << direct.message.toStdString();
+    EXPECT_EQ(direct.message, "Direct deletion from storage tables is not allowed. Use the Storage API instead.");
 }
 
 TEST_F(ClassStudentPoliciesTest, MigrationAppliesAgainWithoutChangingTheRules)

@@ -171,7 +171,18 @@ TEST_F(NumberAndDateBoundsTest, LedgerDatesAndFeeYearsStayWhereTheResetReaches)
          "spp_month) VALUES ('masuk', 'lain', 1, current_date, 1999, 7)",
          false},
         {"payment for year 2000", "INSERT INTO spp_payments (student_id, year, month) VALUES (:pupil, 2000, 7)", true},
-        {"payment for year 2099", "INSERT INTO spp_payments (student_id, year, month) VALUES (:pupil, 2099, 7)", true},
+        // Fee months run 1 = July … 12 = June of the next calendar year: the last month a posting can
+        // be dated is month 6 of fee year 2099 (December 2099).
+        {"payment for December 2099", "INSERT INTO spp_payments (student_id, year, month) VALUES (:pupil, 2099, 6)",
+         true},
+        {"payment for January 2100", "INSERT INTO spp_payments (student_id, year, month) VALUES (:pupil, 2099, 7)",
+         false},
+        {"payment for June 2100", "INSERT INTO spp_payments (student_id, year, month) VALUES (:pupil, 2099, 12)",
+         false},
+        {"posting for June 2100",
+         "INSERT INTO bendahara_transactions (type, category, amount, tx_date, spp_year, "
+         "spp_month) VALUES ('masuk', 'spp', 1, '2099-12-31', 2099, 12)",
+         false},
         {"payment for year -1", "INSERT INTO spp_payments (student_id, year, month) VALUES (:pupil, -1, 7)", false},
         {"payment for year 0", "INSERT INTO spp_payments (student_id, year, month) VALUES (:pupil, 0, 7)", false},
         {"payment for year 2100", "INSERT INTO spp_payments (student_id, year, month) VALUES (:pupil, 2100, 7)", false},

@@ -84,12 +84,31 @@ void copyDatabaseSettings(const Connection& server, const QString& clone, const 
     PQclear(settings);
 }
 
+// The owner of database `name`, quoted for SQL.
+QString databaseOwner(const Connection& server, const QString& name)
+{
+    const QByteArray database = name.toUtf8();
+    const char* values[] = {database.constData()};
+    PGresult* found =
+        PQexecParams(server.conn, "SELECT quote_ident(datdba::regrole::text) FROM pg_database WHERE datname = $1", 1,
+                     nullptr, values, nullptr, nullptr, 0);
+    const bool ok = PQresultStatus(found) == PGRES_TUPLES_OK && PQntuples(found) == 1;
+    const QString owner = ok ? QString::fromUtf8(PQgetvalue(found, 0, 0)) : QString();
+    PQclear(found);
+    if (!ok)
+        throw std::runtime_error("no template database " + name.toStdString());
+    return owner;
+}
+
 // CREATE DATABASE clone TEMPLATE source, with the source's per-database settings.
 void createClone(const Connection& server, const QString& clone, const QString& source)
 {
     // FILE_COPY copies the template's files instead of writing every page through the WAL: a third
     // of the server's work per clone (measured: 0.3 s against 0.9 s of CPU for clone and drop).
-    const QString sql = QStringLiteral("CREATE DATABASE \"%1\" TEMPLATE \"%2\" STRATEGY FILE_COPY").arg(clone, source);
+    // The clone belongs to whom the template belongs (postgres, as on a hosted project), as a copy
+    // of that database would: its schema public is that role's to create in.
+    const QString sql = QStringLiteral("CREATE DATABASE \"%1\" TEMPLATE \"%2\" STRATEGY FILE_COPY OWNER %3")
+                            .arg(clone, source, databaseOwner(server, source));
     // Cloning refuses while another session is connected to the template; that is brief, so retry.
     for (int attempt = 0;; ++attempt) {
         try {

@@ -1,7 +1,7 @@
 // The fixture of the REST tests: a small film-and-cinema schema after the hosted service's documented
 // examples (directors, films, actors through roles, orders with two addresses), five levels of embeds
 // (countries > cities > cinemas > screenings > films > directors), row-level security on notes and
-// ratings, and functions of every return shape.
+// ratings, a table whose key refers to itself, and functions of every return shape.
 #include "rest_test_session.h"
 
 #include <QByteArray>
@@ -120,12 +120,19 @@ END $$;
 CREATE TRIGGER film_titles_insert INSTEAD OF INSERT ON film_titles
   FOR EACH ROW EXECUTE FUNCTION film_titles_insert();
 CREATE TABLE canary (id int PRIMARY KEY);
+-- A table whose key refers to itself: collections within collections.
+CREATE TABLE collections (
+  id int PRIMARY KEY,
+  parent_id int REFERENCES collections(id),
+  name text NOT NULL
+);
 
 )SQL";
 
 // The rows (and the identity counters) that every case starts from.
 const char* const kRows = R"SQL(
 INSERT INTO canary VALUES (1);
+INSERT INTO collections VALUES (1, NULL, 'Silent era'), (2, 1, 'Shorts'), (3, 1, 'Féeries'), (4, 2, 'Actualités');
 INSERT INTO directors (id, first_name, last_name) OVERRIDING SYSTEM VALUE VALUES
   (1, 'Louis', 'Lumière'), (2, 'W.K.L.', 'Dickson'), (3, 'Georges', 'Méliès'), (4, 'Alice', 'Guy');
 INSERT INTO films (id, director_id, title, year, rating, language, released, premiered_at, tags) VALUES
@@ -184,7 +191,7 @@ CREATE POLICY ratings_remove ON ratings FOR DELETE TO authenticated
 REVOKE ALL ON ALL TABLES IN SCHEMA public FROM anon, authenticated, service_role;
 GRANT USAGE ON SCHEMA public TO anon, authenticated, service_role;
 GRANT SELECT ON directors, films, technical_specs, actors, roles, addresses, orders, countries, cities, cinemas,
-  screenings, film_titles TO anon;
+  screenings, film_titles, collections TO anon;
 GRANT ALL ON ALL TABLES IN SCHEMA public TO authenticated, service_role;
 GRANT USAGE ON ALL SEQUENCES IN SCHEMA public TO authenticated, service_role;
 
@@ -260,7 +267,7 @@ const char* fixtureRowsSql()
     static const QByteArray sql =
         QByteArray("TRUNCATE directors, films, technical_specs, actors, roles, addresses, orders,"
                    " countries, cities, cinemas, screenings, members, notes, ratings, settings,"
-                   " canary RESTART IDENTITY CASCADE;\n")
+                   " canary, collections RESTART IDENTITY CASCADE;\n")
         + kRows;
     return sql.constData();
 }

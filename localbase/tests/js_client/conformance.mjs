@@ -52,6 +52,41 @@ function subscribed(channel) {
   );
 }
 
+// With LOCALBASE_DEMO_ACCOUNTS ("a@…,b@…", password LOCALBASE_DEMO_PASSWORD) the server holds the
+// demo school: two of its accounts, each signed in on a client of its own, broadcast to each other
+// on a public topic, with the channels' default settings and with acknowledgements.
+if (process.env.LOCALBASE_DEMO_ACCOUNTS) {
+  const [first, second] = process.env.LOCALBASE_DEMO_ACCOUNTS.split(',');
+  const demoPassword = process.env.LOCALBASE_DEMO_PASSWORD;
+  const forms = [
+    ['realtime: broadcast between two demo accounts with default settings', 'room-x', undefined],
+    ['realtime: broadcast between two demo accounts with ack', 'room-x-ack', { config: { broadcast: { ack: true } } }],
+  ];
+  for (const [name, topic, options] of forms) {
+    await check(name, async () => {
+      const sending = client();
+      const hearing = client();
+      for (const [account, who] of [[sending, first], [hearing, second]]) {
+        const { error } = await account.auth.signInWithPassword({ email: who, password: demoPassword });
+        expect(!error, `${who}: ${JSON.stringify(error)}`);
+      }
+      const sender = sending.channel(topic, options);
+      const receiver = hearing.channel(topic, options);
+      let resolveMessage;
+      const heard = new Promise((resolve) => (resolveMessage = resolve));
+      receiver.on('broadcast', { event: 'salam' }, (message) => resolveMessage(message));
+      await waitFor(Promise.all([subscribed(sender), subscribed(receiver)]), 10000, 'subscribe');
+      const answer = await waitFor(sender.send({ type: 'broadcast', event: 'salam', payload: { from: first } }), 10000, 'send');
+      same(answer, 'ok', 'sent');
+      const message = await waitFor(heard, 10000, 'the broadcast');
+      same([message.event, message.payload], ['salam', { from: first }], 'message');
+      await sending.removeAllChannels();
+      await hearing.removeAllChannels();
+    });
+  }
+  process.exit(failures === 0 ? 0 : 1);
+}
+
 const db = client();
 const other = client();
 
