@@ -1,4 +1,3 @@
-#include "toolkit/fonts.h"
 #include "toolkit/widgets/chip.h"
 #include "toolkit/widgets/flow_layout.h"
 
@@ -106,13 +105,12 @@ QImage labelColumns(const QImage& image, int x)
 // its exact advance.
 TEST(ChipTest, EveryLabelIsDrawnWholeInEveryState)
 {
-    toolkit::registerInterfaceFonts();
     for (const int pixelSize : {11, 13, 14}) {
         for (const char* text : kLabels) {
             for (const Look& look : kLooks) {
                 SCOPED_TRACE(testing::Message() << '"' << text << "\" " << look.name << " at " << pixelSize << " px");
                 toolkit::Chip chip(QString::fromUtf8(text));
-                QFont font(QStringLiteral("Nunito"));
+                QFont font;
                 font.setPixelSize(pixelSize);
                 chip.setFont(font);
                 dress(chip, look);
@@ -138,7 +136,6 @@ TEST(ChipTest, EveryLabelIsDrawnWholeInEveryState)
 // as many rows as it needs and no chip reaches past the row's edge or over another.
 TEST(ChipTest, ARowOfChipsThatDoesNotFitWrapsAt400Px)
 {
-    toolkit::registerInterfaceFonts();
     QWidget host;
     auto* flow = new toolkit::FlowLayout(&host, 6, 6);
     flow->setContentsMargins(0, 0, 0, 0);
@@ -146,7 +143,7 @@ TEST(ChipTest, ARowOfChipsThatDoesNotFitWrapsAt400Px)
     for (const char* text : {"Admin", "Wali Kelas", "Kepala Madrasah", "Musrif", "Guru Mapel", "Kurikulum", "Piket",
                              "BK", "Yayasan", "Kepala Asrama", "Kesiswaan", "Tata Usaha", "Bendahara"}) {
         auto* chip = new toolkit::Chip(QString::fromUtf8(text));
-        QFont font(QStringLiteral("Nunito"));
+        QFont font;
         font.setPixelSize(14);
         chip->setFont(font);
         chip->setSelected(chips.size() % 3 == 0);
