@@ -3,14 +3,17 @@
 #include "config/theme.h"
 #include "widgets/page_swap.h"
 #include "widgets/styled_label.h"
+#include "widgets/zoomable_scroll_view.h"
 
 #include "platform/services.h"
 #include "platform/settings_store.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -264,10 +267,51 @@ void ResizableTable::applyWidths()
         applyWidths(strip);
 }
 
-int ResizableTable::drawnWidth(int column) const
+int ResizableTable::ownWidth(int column) const
 {
     const int least = column < m_leastWidths.size() ? m_leastWidths.at(column) : 0;
     return std::max(least, int(std::round(m_widths.at(column))));
+}
+
+int ResizableTable::drawnWidth(int column) const
+{
+    if (column != m_fill)
+        return ownWidth(column);
+    int total = kDividerWidth * (int(m_widths.size()) - 1);
+    for (int c = 0; c < m_widths.size(); ++c)
+        total += ownWidth(c);
+    return ownWidth(column) + std::max(0, m_room - total);
+}
+
+void ResizableTable::fillView(ZoomableScrollView* view, int column)
+{
+    m_view = view;
+    m_fill = column;
+    view->installEventFilter(this);
+    connect(view, &ZoomableScrollView::scaleChanged, this, [this] { fitToView(); });
+    fitToView();
+}
+
+bool ResizableTable::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_view && event->type() == QEvent::Resize)
+        fitToView();
+    return QWidget::eventFilter(watched, event);
+}
+
+// The room is the view's width at its scale, less a vertical scroll bar when the rows need one.
+void ResizableTable::fitToView()
+{
+    if (!m_view)
+        return;
+    int width = m_view->width();
+    if (sizeHint().height() * m_view->scale() > m_view->height())
+        width -= m_view->verticalScrollBar()->sizeHint().width();
+    const int room = int(width / m_view->scale());
+    if (room == m_room)
+        return;
+    m_room = room;
+    applyWidths();
 }
 
 void ResizableTable::applyWidths(const QList<QWidget*>& strip)

@@ -14,6 +14,7 @@
 #include <optional>
 
 class QVBoxLayout;
+class ZoomableScrollView;
 
 class ResizableTable : public QWidget {
     Q_OBJECT
@@ -28,8 +29,14 @@ public:
     ResizableTable(QString settingsKey, QList<Column> columns, QWidget* parent = nullptr);
 
     const QList<double>& widths() const { return m_widths; }
-    // The width column `column` is drawn at: its width, or its header's text where that is wider.
+    // The width column `column` is drawn at: its width, or its header's text where that is wider;
+    // the fill column (fillView) widens by the room its view leaves beside the table.
     int drawnWidth(int column) const;
+    // Makes `column` take the width `view` (the view that shows the table) leaves free beside the
+    // other columns, at the view's scale, as the view is resized or zoomed: the table is as wide as
+    // its window, and wider (scrolling sideways) only where its columns need more. The widths
+    // dragged and stored stay the columns' own.
+    void fillView(ZoomableScrollView* view, int column);
     std::optional<int> activeDivider() const { return m_active; }
     int columnCount() const { return int(m_columns.size()); }
     const Column& column(int index) const { return m_columns.at(index); }
@@ -54,7 +61,12 @@ public:
     void dragBy(int index, double dx);
     void endDrag();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    int ownWidth(int column) const;
+    void fitToView();
     void applyWidths();
     void applyWidths(const QList<QWidget*>& strip);
 
@@ -66,4 +78,7 @@ private:
     QList<QList<QWidget*>> m_cells;
     QList<QWidget*> m_dividers;
     QList<int> m_leastWidths;
+    ZoomableScrollView* m_view = nullptr;
+    int m_fill = -1;
+    int m_room = 0;
 };

@@ -6,6 +6,7 @@
 // export's ring, a dismissed dialog and faces that cannot be read.
 #include "config/routes.h"
 #include "screens/bendahara/rekening_koran_screen.h"
+#include "widgets/elided_label.h"
 #include "widgets/resizable_table.h"
 
 #include "app_support/layout_checks.h"
@@ -242,7 +243,8 @@ TEST_F(RekeningKoranTest, CarriesTheEarlierBalanceAndListsTheMonthWithRunningBal
 
 // A description of three lines makes its row taller instead of reaching into the row above; a
 // category label longer than its column ends in "…" and reads whole in its tooltip; at the desktop
-// size and at a phone's.
+// size and at a phone's. At the desktop size the description's column takes the room the window
+// leaves beside the others, and the description shows whole.
 TEST_F(RekeningKoranTest, RowsAreAsTallAsTheirTextAndALongCategoryEndsInAnEllipsis)
 {
     localbase().db().exec(
@@ -272,9 +274,17 @@ TEST_F(RekeningKoranTest, RowsAreAsTallAsTheirTextAndALongCategoryEndsInAnEllips
             if (label->isVisible() && label->text().startsWith(QStringLiteral("Bapak")))
                 description = label;
         ASSERT_NE(description, nullptr);
-        EXPECT_GT(description->height(), 2 * description->fontMetrics().height());
-        EXPECT_GT(description->parentWidget()->parentWidget()->height(), 34);
-        EXPECT_TRUE(description->toolTip().contains(QStringLiteral("kuitansi")));
+        EXPECT_GE(description->parentWidget()->parentWidget()->height(), description->height());
+        if (size.width() > 1000) {
+            // The description's column takes the width the window leaves: the text shows whole.
+            EXPECT_GT(screen->table()->drawnWidth(3), 145);
+            EXPECT_GE(screen->table()->width(), window.width() * 9 / 10);
+            EXPECT_FALSE(qobject_cast<ElidedLabel*>(description)->isElided());
+        } else {
+            EXPECT_GT(description->height(), 2 * description->fontMetrics().height());
+            EXPECT_GT(description->parentWidget()->parentWidget()->height(), 34);
+            EXPECT_TRUE(description->toolTip().contains(QStringLiteral("kuitansi")));
+        }
         QLabel* chip = nullptr;
         for (QLabel* label : screen->table()->findChildren<QLabel*>("categoryChip"))
             if (label->isVisible() && label->text() == QStringLiteral("Serah Terima"))

@@ -285,6 +285,30 @@ TEST_F(SppPaymentYearScreenTest, GridCountsSavesPostsCancelsAndReportsRefusals)
     EXPECT_TRUE(grid()->pending().isEmpty());
 }
 
+// One save button at a time: the card's, disabled, while nothing is pending; the floating one,
+// with the count, once a month is ticked, and the card's gone meanwhile.
+TEST_F(SppPaymentYearScreenTest, OneSaveButtonShowsAtATime)
+{
+    signIn(QStringLiteral("bendahara@t.id"), QString::fromLatin1(ts::kStaffPassword));
+    navigator->pushNamed(AppRoutes::bendaharaSppPaymentYear);
+    ASSERT_NO_FATAL_FAILURE(waitIdle());
+    auto* picker = grid()->findChild<toolkit::DropDown*>("classPicker");
+    ASSERT_NO_FATAL_FAILURE(ts::chooseEntryAt(picker, picker->findData(kClassA)));
+    ASSERT_NO_FATAL_FAILURE(waitIdle());
+    const auto shownSaves = [&] {
+        QStringList texts;
+        for (QAbstractButton* b : grid()->findChildren<QAbstractButton*>())
+            if (b->isVisible() && b->text().startsWith(QLatin1String("Simpan")))
+                texts << b->objectName() + QLatin1Char(':') + b->text() + (b->isEnabled() ? "" : " (off)");
+        return texts;
+    };
+    EXPECT_EQ(shownSaves(), QStringList({"cardSaveButton:Simpan (0) (off)"}));
+    ASSERT_NO_FATAL_FAILURE(tick(kStudent1, 1));
+    ASSERT_TRUE(ts::waitUntil([&] { return shownSaves() == QStringList({"saveButton:Simpan (1)"}); }))
+        << shownSaves().join(", ").toStdString();
+    ts::saveGrab(&window, QStringLiteral("spp_year_one_save_button"));
+}
+
 TEST_F(SppPaymentYearScreenTest, ACancellationTheLedgerRefusesKeepsTheMonthLockedAndIsTriedAgain)
 {
     signIn(QStringLiteral("bendahara@t.id"), QString::fromLatin1(ts::kStaffPassword));

@@ -8,6 +8,7 @@
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QLayout>
@@ -21,6 +22,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
+#include <QTableView>
 #include <QTextDocumentFragment>
 #include <QTextEdit>
 #include <algorithm>
@@ -29,9 +31,35 @@ namespace sweep {
 
 namespace {
 
-// How far a measure may miss before it counts: rounding of fractional font metrics and of
-// layouts that share out odd pixels.
+// How far two placed widgets may overlap before it counts: layouts that share out odd pixels.
+// Text has no such slack: a label, button or chip is as wide as its text or it is cut.
 constexpr int kSlack = 2;
+
+// The places where a widget shortens its text on purpose, by the name of the widget (see
+// widgetName), each with the reason. Anywhere else a "…" is a cut label, whatever its tooltip says.
+struct OnPurpose {
+    const char* widget;
+    const char* reason;
+};
+const QList<OnPurpose>& elidesOnPurpose()
+{
+    static const QList<OnPurpose> places = {
+        {"appBarTitle", "a screen's title in a phone-wide app bar gives way to the bar's actions and ends in "
+                        "\u2026, as Material's app bar ends it"},
+        {"description", "the bank statement's description: at most three lines, cut with an ellipsis"},
+        {"categoryChip", "the bank statement's category: one line in its column, cut with an ellipsis"},
+    };
+    return places;
+}
+
+bool listedAsEliding(const QWidget* w)
+{
+    const QString name = widgetName(w);
+    for (const OnPurpose& place : elidesOnPurpose())
+        if (name == QLatin1String(place.widget))
+            return true;
+    return false;
+}
 
 bool shown(const QWidget* w) { return w->isVisible() && w->width() > 0 && w->height() > 0; }
 
@@ -52,19 +80,6 @@ QString plainText(const QLabel* label)
     if (label->textFormat() == Qt::RichText || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text)))
         return QTextDocumentFragment::fromHtml(text).toPlainText();
     return text;
-}
-
-// Its tooltip holds the whole text: a widget that shortens its text on purpose. A button's "&"
-// marks its shortcut key and is not shown; a label's is text like any other.
-bool elidesOnPurpose(const QWidget* w, const QString& text)
-{
-    if (qobject_cast<const ElidedLabel*>(w))
-        return true;
-    const QString tip = QTextDocumentFragment::fromHtml(w->toolTip()).toPlainText().simplified();
-    QString shown = text;
-    if (qobject_cast<const QAbstractButton*>(w))
-        shown.remove(QLatin1Char('&'));
-    return !tip.isEmpty() && tip.contains(shown.simplified());
 }
 
 Finding finding(const char* check, const QWidget* w, const QString& detail)
@@ -112,7 +127,7 @@ const QWidget* clippingAncestor(const QWidget* w, const QRect& area, const QWidg
             && static_cast<const QAbstractScrollArea*>(parent->parentWidget())->viewport() == parent)
             return nullptr;
         const QRect inside = rect.intersected(parent->rect());
-        if (inside.width() < rect.width() - kSlack || inside.height() < rect.height() - kSlack)
+        if (inside.width() < rect.width() || inside.height() < rect.height())
             return parent;
         if (parent == root || parent->isWindow())
             return nullptr;
@@ -126,13 +141,20 @@ void checkLabel(const QLabel* label, const QWidget* root, QList<Finding>& out)
     if (!label->pixmap().isNull() || label->movie())
         return;
     const QString text = plainText(label);
-    if (text.trimmed().isEmpty() || elidesOnPurpose(label, text))
+    if (text.trimmed().isEmpty() || listedAsEliding(label))
         return;
+    // A label that shortens its own text ends it in "…" inside its width: cut unless listed.
+    if (auto* elided = qobject_cast<const ElidedLabel*>(label)) {
+        if (elided->isElided())
+            out << finding(kTextCut, label,
+                           QStringLiteral("%1 ends in \u2026 in %2 px").arg(quoted(text)).arg(label->width()));
+        return;
+    }
     QSize needed;
     if (label->wordWrap()) {
         const int height = label->heightForWidth(label->width());
         needed = QSize(label->width(), height);
-        if (height > label->height() + kSlack) {
+        if (height > label->height()) {
             out << finding(
                 kTextCut, label,
                 QStringLiteral("%1 wraps to %2 px in %3 px").arg(quoted(text)).arg(height).arg(label->height()));
@@ -140,7 +162,7 @@ void checkLabel(const QLabel* label, const QWidget* root, QList<Finding>& out)
         }
     } else {
         needed = label->sizeHint();
-        if (needed.width() > label->width() + kSlack || needed.height() > label->height() + kSlack + 1) {
+        if (needed.width() > label->width() || needed.height() > label->height()) {
             out << finding(kTextCut, label,
                            QStringLiteral("%1 needs %2×%3 px, has %4×%5")
                                .arg(quoted(text))
@@ -173,7 +195,7 @@ void checkPushButton(const QPushButton* button, QList<Finding>& out)
         width += button->iconSize().width() + 4;
     // The style's padding may leave a contents rectangle lower than a line, while the label is
     // still drawn whole across the padding: only the button's own height cuts a line off.
-    if (width > contents.width() + kSlack || metrics.height() > button->height() + kSlack)
+    if (width > contents.width() || metrics.height() > button->height())
         out << finding(kTextCut, button,
                        QStringLiteral("%1 needs %2×%3 px, has %4×%5")
                            .arg(quoted(button->text()))
@@ -186,7 +208,7 @@ void checkPushButton(const QPushButton* button, QList<Finding>& out)
 void checkComboBox(const QComboBox* box, QList<Finding>& out)
 {
     const QString text = box->currentText();
-    if (text.isEmpty() || elidesOnPurpose(box, text))
+    if (text.isEmpty())
         return;
     QStyleOptionComboBox option;
     option.initFrom(box);
@@ -199,7 +221,7 @@ void checkComboBox(const QComboBox* box, QList<Finding>& out)
     int width = box->fontMetrics().horizontalAdvance(text);
     if (!option.currentIcon.isNull())
         width += box->iconSize().width() + 4;
-    if (width > field.width() + kSlack)
+    if (width > field.width())
         out << finding(kTextCut, box,
                        QStringLiteral("%1 needs %2 px, has %3").arg(quoted(text)).arg(width).arg(field.width()));
 }
@@ -299,12 +321,12 @@ QList<Finding> textThatDoesNotFit(const QWidget* root)
     for (const QLabel* label : shownUnder<QLabel>(root))
         checkLabel(label, root, out);
     for (const QPushButton* button : shownUnder<QPushButton>(root))
-        if (!button->text().isEmpty() && !elidesOnPurpose(button, button->text()))
+        if (!button->text().isEmpty() && !listedAsEliding(button))
             checkPushButton(button, out);
     for (const toolkit::Chip* chip : shownUnder<toolkit::Chip>(root)) {
         const QSize needed = chip->sizeHint();
-        if (!chip->text().isEmpty() && !elidesOnPurpose(chip, chip->text())
-            && (needed.width() > chip->width() + kSlack || needed.height() > chip->height() + kSlack))
+        if (!chip->text().isEmpty()
+            && (!chip->labelFits() || needed.width() > chip->width() || needed.height() > chip->height()))
             out << finding(kTextCut, chip,
                            QStringLiteral("%1 needs %2×%3 px, has %4×%5")
                                .arg(quoted(chip->text()))
@@ -454,6 +476,84 @@ QList<Finding> sidewaysPages(const QWidget* root, const QWidget* window)
     return out;
 }
 
+QList<Finding> shortLists(const QWidget* root, const QWidget* window)
+{
+    QList<Finding> out;
+    for (const QAbstractScrollArea* view : shownUnder<QAbstractScrollArea>(root)) {
+        const QScrollBar* bar = view->verticalScrollBar();
+        if (!bar || bar->maximum() <= 0 || view->height() >= window->height() / 3)
+            continue;
+        // A strip that scrolls sideways only is not a list; a view inside another scrolling page
+        // is measured against that page, which scrolls the room below into view.
+        if (view->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff)
+            continue;
+        // The band under the view, down to the page's bottom edge (or the window's, whichever is
+        // nearer), as wide as the view: empty when no other widget is drawn there.
+        const QPoint topLeft = view->mapTo(window, QPoint(0, 0));
+        const int pageBottom = std::min(root->mapTo(window, QPoint(0, root->height())).y(), window->height());
+        const QRect band(topLeft.x(), topLeft.y() + view->height(), view->width(),
+                         pageBottom - (topLeft.y() + view->height()));
+        if (band.height() < window->height() / 6)
+            continue;
+        int filled = band.top();
+        for (const QWidget* w : root->findChildren<QWidget*>()) {
+            if (!shown(w) || w == view || w->isWindow() || w->isAncestorOf(view) || view->isAncestorOf(w))
+                continue;
+            if (!w->isVisibleTo(window))
+                continue;
+            const QRect at(w->mapTo(window, QPoint(0, 0)), w->size());
+            if (at.intersects(band))
+                filled = std::max(filled, std::min(at.bottom() + 1, band.bottom() + 1));
+        }
+        const int empty = band.bottom() + 1 - filled;
+        if (empty >= window->height() / 6)
+            out << finding(kShortList, view,
+                           QStringLiteral("scrolls in %1 px of a %2 px window with %3 px empty below it")
+                               .arg(view->height())
+                               .arg(window->height())
+                               .arg(empty));
+    }
+    return out;
+}
+
+QList<Finding> cutCells(const QWidget* root)
+{
+    QList<Finding> out;
+    for (const QTableView* view : shownUnder<QTableView>(root)) {
+        const QAbstractItemModel* model = view->model();
+        const QHeaderView* header = view->horizontalHeader();
+        if (!model || header->length() >= view->viewport()->width())
+            continue;
+        const QFontMetrics metrics = view->fontMetrics();
+        const int rows = std::min(model->rowCount(view->rootIndex()), 200);
+        bool reported = false;
+        for (int c = 0; c < model->columnCount(view->rootIndex()) && !reported; ++c) {
+            if (view->isColumnHidden(c))
+                continue;
+            const int room = view->columnWidth(c) - 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
+            for (int r = 0; r < rows && !reported; ++r) {
+                const QModelIndex index = model->index(r, c, view->rootIndex());
+                if (view->indexWidget(index))
+                    continue;
+                const QString text = index.data().toString();
+                if (text.isEmpty() || view->wordWrap())
+                    continue;
+                const int needed = metrics.horizontalAdvance(text);
+                if (needed > room) {
+                    out << finding(kCutCell, view,
+                                   QStringLiteral("%1 needs %2 px in a column of %3, %4 px left beside the table")
+                                       .arg(quoted(text))
+                                       .arg(needed)
+                                       .arg(view->columnWidth(c))
+                                       .arg(view->viewport()->width() - header->length()));
+                    reported = true;
+                }
+            }
+        }
+    }
+    return out;
+}
+
 QList<Finding> checkScreen(const QWidget* page, const QWidget* window)
 {
     QList<Finding> all = textThatDoesNotFit(page);
@@ -462,6 +562,8 @@ QList<Finding> checkScreen(const QWidget* page, const QWidget* window)
     all << disabledInEnabledColours(page);
     all << tallTiles(page);
     all << sidewaysPages(page, window);
+    all << shortLists(page, window);
+    all << cutCells(page);
     return all;
 }
 

@@ -20,6 +20,8 @@ inline constexpr const char* kDisabledColour = "disabledColour";
 inline constexpr const char* kTallTile = "tallTile";
 inline constexpr const char* kBackArrow = "backArrow";
 inline constexpr const char* kSideways = "sideways";
+inline constexpr const char* kShortList = "shortList";
+inline constexpr const char* kCutCell = "cutCell";
 
 struct Finding {
     QString check;  // one of the names above
@@ -32,9 +34,9 @@ struct Finding {
 QString widgetName(const QWidget* widget);
 
 // Labels, buttons, chips and drop-downs under `root` whose text does not fit in the room they
-// have (their own contents rectangle, or an ancestor that clips them without scrolling). A
-// label that elides on purpose (an ElidedLabel, or any widget whose tooltip holds its whole
-// text) is left alone.
+// have (their own contents rectangle, or an ancestor that clips them without scrolling), and
+// labels that end their text in "…". A tooltip excuses nothing: only the few places listed in
+// screen_checks.cpp, each with its reason, shorten their text on purpose.
 QList<Finding> textThatDoesNotFit(const QWidget* root);
 
 // Visible widgets under `root` that one layout manages and that overlap each other. Widgets
@@ -58,6 +60,14 @@ QList<Finding> tallTiles(const QWidget* root);
 // scroll one way only (their vertical scroll bar always off), item views and the zoomable grids
 // of wide tables scroll sideways on purpose and are left alone.
 QList<Finding> sidewaysPages(const QWidget* root, const QWidget* window);
+
+// Lists, grids and tables under `root` that scroll their content while they take less than a
+// third of `window`'s height and the page leaves the room below them empty.
+QList<Finding> shortLists(const QWidget* root, const QWidget* window);
+
+// Item views under `root` with a cell whose text is wider than its column while the view leaves
+// room beside its last column.
+QList<Finding> cutCells(const QWidget* root);
 
 // All of the above.
 QList<Finding> checkScreen(const QWidget* page, const QWidget* window);

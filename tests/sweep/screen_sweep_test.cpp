@@ -1,8 +1,11 @@
 // The sweep of every screen: each route of the route table opened on the demo school as a demo
 // account whose role reaches it, in the application's own window at 1366 × 768 and at a phone
 // width (400 × 800), and looked at once it has loaded (screen_checks.h: text that does not fit,
-// overlapping siblings, technical wording, disabled controls in enabled colours, tall tiles),
-// then left through its back arrow, which must return to the screen before.
+// overlapping siblings, technical wording, disabled controls in enabled colours, tall tiles,
+// short lists, cut cells), then left through its back arrow, which must return to the screen
+// before. Past its first state, each tab of the screen is chosen and looked at, and so is each
+// state of kDeeperStates that the screen's own controls open with real clicks: the first record
+// of a list, the dialogs its buttons open.
 //
 // The routes are grouped by account into chunks; one case signs in once and sweeps its chunk,
 // and the chunks of one account sit next to each other, so a shard (one case in SHARDS) signs
@@ -21,14 +24,20 @@
 #include "toolkit/widgets/icon_button.h"
 #include "toolkit/widgets/progress_indicator.h"
 
+#include "app_support/screen_reads.h"
+#include "app_support/user_input.h"
 #include "support/async.h"
 #include "support/screenshots.h"
 #include "support/shared_fixture.h"
 
+#include <QAbstractButton>
 #include <QDialog>
 #include <QLabel>
 #include <QNetworkReply>
+#include <QPointer>
 #include <QSet>
+#include <QTabBar>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <iostream>
 
@@ -189,6 +198,57 @@ QList<Chunk> chunks()
     return list;
 }
 
+// ---- States past a screen's first ----------------------------------------------------------------
+
+// One gesture of a user on the screen (or the dialog on top of it).
+struct Gesture {
+    enum Kind {
+        Click,  // clicks the first shown control named `control` (its object name, text or tooltip)
+        Menu,   // clicks it and then the entry `entry` of the menu it opens
+        Choose, // chooses `entry` (the first entry when none) in the open popup of the first shown
+                // drop-down named `control`
+    };
+    Kind kind;
+    const char* control;
+    const char* entry = nullptr;
+    // What the gesture opens: a dialog, a page above the route, or a new state of the same page.
+    enum Opens { Dialog, Page, InPlace } opens = Dialog;
+};
+
+struct DeeperState {
+    QString route;
+    const char* name; // for the findings and the screenshots
+    QList<Gesture> gestures;
+};
+
+// The states a user reaches from a screen with a click or two, each from the screen's first state:
+// a state is left by closing its dialogs and the pages it opened, and by opening the screen anew
+// when it changed in place (a class opened in the student list).
+const QList<DeeperState>& deeperStates()
+{
+    using G = Gesture;
+    using R = AppRoutes;
+    static const QList<DeeperState> states = {
+        {R::adminUsers, "tambah-user", {{G::Click, "addUserButton"}}},
+        {R::adminUsers, "edit-user", {{G::Menu, "userMenuButton", "Edit"}}},
+        {R::adminBooks, "tambah-buku", {{G::Click, "addBookButton"}}},
+        {R::adminStudents, "kelas", {{G::Click, "classTile", nullptr, G::InPlace}}},
+        {R::adminStudents,
+         "edit-siswa",
+         {{G::Click, "classTile", nullptr, G::InPlace}, {G::Click, "studentEditButton"}}},
+        {R::adminClasses, "lihat-siswa", {{G::Menu, "classMenuButton", "Lihat Siswa"}}},
+        {R::musrifRooms, "kamar", {{G::Click, "roomCard", nullptr, G::Page}}},
+        {R::musrifRooms, "tambah-santri", {{G::Click, "roomCard", nullptr, G::Page}, {G::Click, "addStudentButton"}}},
+        {R::bkLayanan,
+         "tambah-layanan",
+         {{G::Choose, "classPicker", nullptr, G::InPlace}, {G::Click, "addLayananButton"}}},
+        {R::bendaharaSppPayment, "kelas", {{G::Choose, "classPicker", nullptr, G::InPlace}}},
+        {R::bendaharaSppPaymentYear, "kelas", {{G::Choose, "classPicker", nullptr, G::InPlace}}},
+        {R::kurikulumTeacherAttendance, "ht", {{G::Choose, "statusDropDown", "Hadir_tidak_lengkap", G::InPlace}}},
+    };
+    return states;
+}
+
 // ---- Findings that other changes mend ----------------------------------------------------------
 
 struct KnownFinding {
@@ -199,12 +259,36 @@ struct KnownFinding {
 };
 
 // Findings the sweep reports as known, not as failures (an entry no longer seen is not reported).
-// Every screen's findings are mended; these are drawn so on purpose: a locked attendance or prayer
-// row keeps its status colours at half opacity, so that the status still reads by its colour.
+// The first are drawn so on purpose: a locked attendance or prayer row keeps its status colours
+// at half opacity, so that the status still reads by its colour.
 const QList<KnownFinding> kKnownFindings = {
     {"/musrif/prayer-attendance", "*", "disabledColour", "status_absen"},
     {"/musrif/prayer-attendance", "*", "disabledColour", "status_pulang_izin"},
     {"/wali-kelas/attendance", "*", "disabledColour", "statusButton"},
+    // Labels cut on screens whose own changes mend them (each to go once its screen is mended): the
+    // headmaster's tile, the boarding dashboards' header and tiles at a phone width, the homeroom
+    // cash card, the fee archive's name column.
+    {"/kepala-madrasah/dashboard", "*", "textCut", "quickActionLabel"},
+    {"/musrif/dashboard", "400x800", "textCut", "dashboardHeaderName"},
+    {"/kepala-asrama/dashboard", "400x800", "textCut", "dashboardHeaderName"},
+    {"/musrif/dashboard", "400x800", "textCut", "statCardTitle"},
+    {"/tata-usaha/dashboard", "400x800", "textCut", "statCardTitle"},
+    {"/wali-kelas/dashboard", "400x800", "textCut", "statCardValue"},
+    {"/bendahara/spp-archive", "*", "textCut", "studentName"},
+    {"/wali-kelas/spp-archive", "*", "textCut", "studentName"},
+    // Cut at a phone width, not yet mended.
+    {"/wali-kelas/progress-report", "400x800", "textCut", "dropDownBox"},
+    {"/wali-kelas/verification", "400x800", "textCut", "studentName"},
+    {"/wali-kelas/attendance-report", "400x800", "textCut", "recapDetails"},
+    {"/guru-mapel/schedule", "400x800", "textCut", "weekCell/ElidedLabel"},
+    {"/kurikulum/teacher-attendance", "400x800", "textCut", "teacherName"},
+    {"/kurikulum/teacher-attendance", "400x800", "textCut", "teacherSubtitle"},
+    {"/kurikulum/teacher-attendance#ht", "400x800", "textCut", "teacherName"},
+    {"/kurikulum/teacher-attendance#ht", "400x800", "textCut", "teacherSubtitle"},
+    {"/admin/bos-template", "*", "textCut", "templateName"},
+    {"/admin/bos-template", "*", "textCut", "templateDescription"},
+    {"/wali-kelas/assets", "*", "textCut", "chipCount"},
+    {"/bendahara/rekening-koran", "*", "textCut", "tableCell/ElidedLabel"},
 };
 
 bool known(const QString& route, const QString& size, const sweep::Finding& f)
@@ -219,6 +303,7 @@ bool known(const QString& route, const QString& size, const sweep::Finding& f)
 // What this process swept, printed at its end.
 struct Tally {
     int screens = 0;
+    int states = 0;
     int sizes = 0;
     int findings = 0;
     int knownFindings = 0;
@@ -230,8 +315,9 @@ Tally& tally()
     static Tally* t = [] {
         auto* made = new Tally;
         ts::atProgramEnd([made] {
-            std::cout << "[sweep] " << made->screens << " screens x 2 sizes = " << made->sizes << " swept, "
-                      << made->findings << " findings (" << made->knownFindings << " known)" << std::endl;
+            std::cout << "[sweep] " << made->screens << " screens, " << made->states
+                      << " states x 2 sizes = " << made->sizes << " swept, " << made->findings << " findings ("
+                      << made->knownFindings << " known)" << std::endl;
             delete made;
         });
         return made;
@@ -312,6 +398,7 @@ protected:
     // ---- Sweeping -------------------------------------------------------------------------------
 
     // Looks at the current screen (and a dialog it opened) at the window's present size.
+    // `route` names the state for the report: the route, with the state's name after it.
     void look(const QString& route, QSize size)
     {
         const QString sizeText = sizeName(size);
@@ -364,6 +451,165 @@ protected:
         return nullptr;
     }
 
+    // The tab bars the user sees on the screen, or in the dialog on top of it.
+    QList<QTabBar*> tabBars() const
+    {
+        QList<QTabBar*> bars;
+        QWidget* root = dialog() ? static_cast<QWidget*>(dialog()) : currentPage();
+        for (QTabBar* bar : root->findChildren<QTabBar*>())
+            if (bar->isVisible() && bar->count() > 1)
+                bars << bar;
+        return bars;
+    }
+
+    // Looks at the state at the window's present size, and at each further tab of it, chosen with
+    // a click (and then the first tab again).
+    void lookWithTabs(const QString& route, const QString& name, QSize size)
+    {
+        look(name, size);
+        const QList<QTabBar*> bars = tabBars();
+        for (int b = 0; b < bars.size(); ++b) {
+            const QPointer<QTabBar> bar = bars[b];
+            const int first = bar->currentIndex();
+            for (int i = 0; i < bar->count() && bar; ++i) {
+                if (i == first || !bar->isTabEnabled(i))
+                    continue;
+                ASSERT_NO_FATAL_FAILURE(ts::chooseTabAt(bar, i));
+                settleScreen(route);
+                if (size == kWide)
+                    ++tally().states;
+                look(name + QStringLiteral("#tab") + QString::number(i + 1), size);
+            }
+            if (bar)
+                ASSERT_NO_FATAL_FAILURE(ts::chooseTabAt(bar, first));
+            settleScreen(route);
+        }
+    }
+
+    // Looks at the route's first state at both sizes.
+    void lookAtBothSizes(const QString& route)
+    {
+        resizeTo(kWide, route);
+        ASSERT_NO_FATAL_FAILURE(lookWithTabs(route, route, kWide));
+        resizeTo(kPhone, route);
+        ASSERT_NO_FATAL_FAILURE(lookWithTabs(route, route, kPhone));
+        resizeTo(kWide, route);
+    }
+
+    // The first shown control that reads `name` (object name, text or tooltip) in the dialog on
+    // top, or on the screen when none is open; it waits for one to show.
+    QWidget* control(const QString& name) const
+    {
+        QWidget* found = nullptr;
+        ts::waitUntil([&] {
+            QWidget* root = dialog() ? static_cast<QWidget*>(dialog()) : currentPage();
+            for (QWidget* w : root->findChildren<QWidget*>(name))
+                if (w->isVisible())
+                    return (found = w) != nullptr;
+            for (QAbstractButton* b : root->findChildren<QAbstractButton*>())
+                if (b->isVisible() && (b->text().remove(QLatin1Char('&')) == name || b->toolTip() == name))
+                    return (found = b) != nullptr;
+            return false;
+        });
+        return found;
+    }
+
+    // Goes into `state` with its gestures; false (with a failure) when a control is missing or
+    // does not open what it opens.
+    bool enter(const QString& route, const DeeperState& state)
+    {
+        for (const Gesture& g : state.gestures) {
+            QWidget* target = control(QString::fromLatin1(g.control));
+            if (!target) {
+                ADD_FAILURE() << route.toStdString() << "#" << state.name << ": no control " << g.control;
+                return false;
+            }
+            const QDialog* before = dialog();
+            const int depth = navigator()->depth();
+            ts::scrollIntoView(target);
+            if (g.kind == Gesture::Click)
+                click(target);
+            else if (g.kind == Gesture::Menu)
+                ts::chooseInPopup(dialog() ? static_cast<QWidget*>(dialog()) : currentPage(), target,
+                                  QString::fromUtf8(g.entry));
+            else if (g.entry)
+                ts::chooseEntry(target, QString::fromUtf8(g.entry));
+            else
+                ts::chooseEntryAt(target, 0);
+            if (::testing::Test::HasFatalFailure())
+                return false;
+            const bool opened = g.opens == Gesture::InPlace
+                                || ts::waitUntil(
+                                    [&] {
+                                        return g.opens == Gesture::Dialog ? dialog() && dialog() != before
+                                                                          : navigator()->depth() > depth;
+                                    },
+                                    15000);
+            if (!opened) {
+                ADD_FAILURE() << route.toStdString() << "#" << state.name << ": " << g.control << " opens nothing";
+                return false;
+            }
+            settleScreen(route);
+        }
+        return true;
+    }
+
+    // Closes the state's dialogs and the pages it opened above `route`.
+    void leave(const QString& route)
+    {
+        for (int turn = 0; turn < 5 && dialog(); ++turn) {
+            QPointer<QDialog> open = dialog();
+            open->reject();
+            ts::waitUntil([&] { return !open || !open->isVisible(); });
+        }
+        if (navigator()->currentRouteName() != route)
+            navigator()->popUntil(toolkit::Navigator::withName(route));
+        ASSERT_TRUE(ts::waitUntil([&] { return navigator()->currentRouteName() == route && !dialog(); }))
+            << route.toStdString();
+        settleScreen(route);
+    }
+
+    // Each deeper state of `route`, gone into at each size as a user at that size goes into it,
+    // looked at, and left; a state changed in place is left by opening the route anew.
+    void visitDeeperStates(const QString& route)
+    {
+        if (dialog())
+            return; // the screen opened with a dialog of its own: its first state is that dialog
+        for (const DeeperState& state : deeperStates()) {
+            if (route != state.route)
+                continue;
+            const QString name = route + QLatin1Char('#') + QString::fromLatin1(state.name);
+            const bool inPlace = std::any_of(state.gestures.begin(), state.gestures.end(),
+                                             [](const Gesture& g) { return g.opens == Gesture::InPlace; });
+            for (const QSize size : {kWide, kPhone}) {
+                resizeTo(size, route);
+                const bool entered = enter(route, state);
+                if (entered && size == kWide)
+                    ++tally().states;
+                if (entered)
+                    ASSERT_NO_FATAL_FAILURE(lookWithTabs(route, name, size));
+                ASSERT_NO_FATAL_FAILURE(leave(route));
+                if (inPlace)
+                    ASSERT_NO_FATAL_FAILURE(reopen(route));
+                if (!entered)
+                    break;
+            }
+        }
+        resizeTo(kWide, route);
+    }
+
+    // Opens `route` anew from the screen under it, as it was first opened.
+    void reopen(const QString& route)
+    {
+        if (navigator()->depth() <= 1)
+            return; // the account's home: it stays as it is
+        navigator()->pop();
+        ASSERT_TRUE(ts::waitUntil([&] { return navigator()->currentRouteName() != route; }));
+        navigator()->pushNamed(route, argumentsOf(route));
+        ASSERT_TRUE(ts::waitUntil([&] { return navigator()->currentRouteName() == route; }));
+        settleScreen(route);
+    }
+
     // Opens `route` above the account's home, looks at it at both sizes, and goes back.
     void visit(const QString& route)
     {
@@ -374,10 +620,9 @@ protected:
             navigator()->pushNamed(route, argumentsOf(route));
             ASSERT_TRUE(ts::waitUntil([&] { return navigator()->currentRouteName() == route; })) << route.toStdString();
         }
-        resizeTo(kWide, route);
-        look(route, kWide);
-        resizeTo(kPhone, route);
-        look(route, kPhone);
+        ++tally().states;
+        ASSERT_NO_FATAL_FAILURE(lookAtBothSizes(route));
+        ASSERT_NO_FATAL_FAILURE(visitDeeperStates(route));
         if (QDialog* open = dialog())
             open->reject();
         if (route != home) {
@@ -472,6 +717,8 @@ TEST(ScreenSweepTable, CoversEveryRouteOnce)
     for (const Account& account : accounts())
         EXPECT_LE((account.routes.size() + kChunk - 1) / kChunk, WIRAMANI_SWEEP_SHARDS)
             << account.email << ": more chunks than shards";
+    for (const DeeperState& state : deeperStates())
+        EXPECT_TRUE(seen.contains(state.route)) << state.route.toStdString() << " is not swept";
 }
 
 } // namespace

@@ -1,13 +1,14 @@
 #include "toolkit/widgets/chip.h"
 
-#include "toolkit/widgets/cut_text_tip.h"
 #include "toolkit/widgets/icons.h"
 #include "toolkit/widgets/shadow.h"
 
 #include <QEvent>
 #include <QFocusEvent>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 
 namespace toolkit {
 
@@ -101,14 +102,22 @@ QColor Chip::currentLabelColor() const
     return isChecked() ? m_selectedLabelColor : m_labelColor;
 }
 
+// The label's exact advance in the font it is drawn in, rounded up: a width rounded down would
+// leave the drawn label a fraction of a pixel short of its room.
 QSize Chip::sizeHint() const
 {
-    const QFontMetrics metrics(labelFont(isChecked()));
+    const QFontMetricsF metrics(labelFont(isChecked()), this);
     const bool check = (isChecked() && m_showCheckmark) || m_avatar;
-    const int width = 2 * m_paddingH + 2 * kLabelPadding + metrics.horizontalAdvance(text())
-                      + (check ? kCheckSize + kLabelPadding / 2 : 0) + (m_trailing ? kCheckSize : 0);
-    const int height = std::max(kMinHeight, 2 * m_paddingV + std::max(metrics.height(), kCheckSize));
+    const int label = int(std::ceil(metrics.horizontalAdvance(text())));
+    const int width = 2 * m_paddingH + 2 * kLabelPadding + label + (check ? kCheckSize + kLabelPadding / 2 : 0)
+                      + (m_trailing ? kCheckSize : 0);
+    const int height = std::max(kMinHeight, 2 * m_paddingV + std::max(int(std::ceil(metrics.height())), kCheckSize));
     return QSize(width, height);
+}
+
+bool Chip::labelFits() const
+{
+    return labelRect().width() >= QFontMetricsF(labelFont(isChecked()), this).horizontalAdvance(text());
 }
 
 void Chip::paintEvent(QPaintEvent*)
@@ -139,10 +148,9 @@ void Chip::paintEvent(QPaintEvent*)
         paintIcon(&p,
                   QRectF(label.right() + kLabelPadding / 2.0, (height() - kCheckSize) / 2.0, kCheckSize, kCheckSize),
                   *m_trailing, currentLabelColor());
-    refreshTip();
     p.setFont(labelFont(isChecked()));
     p.setPen(currentLabelColor());
-    p.drawText(label, Qt::AlignLeft | Qt::AlignVCenter, shownLabel());
+    p.drawText(label, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, text());
     if (hasFocus() && m_keyboardFocus) {
         QColor ring = m_selected;
         p.setPen(QPen(ring, 2));
@@ -165,12 +173,6 @@ void Chip::changeEvent(QEvent* event)
     QAbstractButton::changeEvent(event);
 }
 
-void Chip::resizeEvent(QResizeEvent* event)
-{
-    QAbstractButton::resizeEvent(event);
-    refreshTip();
-}
-
 QRectF Chip::labelRect() const
 {
     const bool check = isChecked() && m_showCheckmark;
@@ -180,17 +182,6 @@ QRectF Chip::labelRect() const
     if (m_trailing)
         right -= kCheckSize;
     return QRectF(x, 0, std::max(right - x, 0.0), height());
-}
-
-QString Chip::shownLabel() const
-{
-    return QFontMetrics(labelFont(isChecked())).elidedText(text(), Qt::ElideRight, int(labelRect().width()));
-}
-
-void Chip::refreshTip()
-{
-    const QString shown = shownLabel();
-    tipWhenCut(this, text(), shown != text(), m_ownTip);
 }
 
 } // namespace toolkit

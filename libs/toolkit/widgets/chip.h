@@ -2,8 +2,8 @@
 // A compact selectable chip: a rounded label with a hairline border; selected, it turns the
 // primary colour with a white label and a check mark. Colours come from the theme's sheet.
 // A filter chip may mark its selection with another icon (a close mark, say) and outline it.
-// Narrower than its label (a long label in a phone-wide row), it ends the label in "…" and shows
-// it whole as its tooltip.
+// It is as wide as its whole label in every state (the label's exact advance in the font drawn,
+// rounded up) and never shortens it: a row of chips that does not fit wraps (FlowLayout).
 #include "toolkit/widgets/icons.h"
 
 #include <QAbstractButton>
@@ -63,13 +63,16 @@ public:
     void setPaddingVertical(int p);
     void setShowCheckmark(bool show);
 
+    // Whether the room the chip leaves its label at its present size holds the label's exact
+    // advance: false for a chip squeezed narrower than its size hint.
+    bool labelFits() const;
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
 
 private:
@@ -91,9 +94,6 @@ private:
     void changedLook();
     // Where the label is drawn, between the leading mark and the trailing icon.
     QRectF labelRect() const;
-    // The label as drawn in that room, and the tooltip that goes with it.
-    QString shownLabel() const;
-    void refreshTip();
 
     QColor m_background = QColor(0xF5, 0xF5, 0xF5);
     QColor m_disabled = QColor(0xEE, 0xEE, 0xEE);
@@ -112,8 +112,7 @@ private:
     int m_paddingH = 10;
     int m_paddingV = 6;
     bool m_showCheckmark = true;
-    quint32 m_own = 0;     // one bit for each property set in code (theme writers leave it alone)
-    bool m_ownTip = false; // the tooltip is the chip's own copy of its cut label
+    quint32 m_own = 0; // one bit for each property set in code (theme writers leave it alone)
     // Focus that came from the keyboard (Tab, a shortcut) shows the ring; a tap's does not.
     bool m_keyboardFocus = false;
 };

@@ -460,12 +460,17 @@ QWidget* ManageStudentsScreen::studentCard(int index)
     row->addWidget(new InitialAvatar(s.fullName, 40));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(styledLabel(s.fullName, toolkit::TextStyle::TitleSmall, QStringLiteral("studentName")));
+    // Beside the four actions a phone-wide card leaves the texts little room: they wrap onto
+    // further lines instead of being cut.
+    QLabel* name = styledLabel(s.fullName, toolkit::TextStyle::TitleSmall, QStringLiteral("studentName"));
+    name->setWordWrap(true);
+    texts->addWidget(name);
     QString detail = QStringLiteral("NISN: ") + s.identifier();
     if (!s.tempatTanggalLahir.isEmpty())
         detail += QStringLiteral(" • ") + s.tempatTanggalLahir;
     QLabel* subtitle = styledLabel(detail, toolkit::TextStyle::BodySmall, QStringLiteral("studentDetail"));
     toolkit::setSecondaryText(subtitle);
+    subtitle->setWordWrap(true);
     texts->addWidget(subtitle);
     row->addLayout(texts, 1);
 

@@ -26,6 +26,7 @@
 #include "toolkit/widgets/confirm_dialog.h"
 #include "toolkit/widgets/drop_down.h"
 #include "toolkit/widgets/floating_action_button.h"
+#include "toolkit/widgets/flow_layout.h"
 #include "toolkit/widgets/icon_button.h"
 #include "toolkit/widgets/icons.h"
 #include "toolkit/widgets/popup_menu.h"
@@ -34,7 +35,6 @@
 
 #include <QComboBox>
 #include <QDateTime>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QJsonObject>
 #include <QLabel>
@@ -135,10 +135,11 @@ public:
         auto* caption =
             styledLabel(QStringLiteral("Role (bisa pilih lebih dari satu)"), toolkit::TextStyle::BodyMedium);
         column->addWidget(caption);
-        auto* grid = new QGridLayout;
-        grid->setHorizontalSpacing(6);
-        grid->setVerticalSpacing(6);
-        int index = 0;
+        // The thirteen roles wrap onto as many rows as the dialog's width needs.
+        auto* chipBox = new QWidget;
+        chipBox->setObjectName(QStringLiteral("roleChips"));
+        auto* flow = new toolkit::FlowLayout(chipBox, 6, 6);
+        flow->setContentsMargins(0, 0, 0, 0);
         for (const RoleInfo& role : Roles::all()) {
             auto* chip = new toolkit::Chip(role.label);
             chip->setObjectName(QStringLiteral("roleChip_") + role.key);
@@ -149,10 +150,9 @@ public:
             const QString key = role.key;
             connect(chip, &QAbstractButton::clicked, this, [this, key] { tap(key); });
             m_chips.append({key, chip});
-            grid->addWidget(chip, index / 2, index % 2, Qt::AlignLeft);
-            ++index;
+            flow->addWidget(chip);
         }
-        column->addLayout(grid);
+        column->addWidget(chipBox);
         sync();
     }
 
@@ -370,13 +370,14 @@ QWidget* ManageUsersScreen::userCard(const UserModel& user)
     grey.setColor(QPalette::WindowText, material::kGrey600);
     email->setPalette(grey);
     texts->addWidget(email);
-    auto* tags = new QHBoxLayout;
+    // A user of many roles has more tags than a phone-wide card holds: they wrap.
+    auto* tagBox = new QWidget;
+    tagBox->setObjectName(QStringLiteral("roleTags"));
+    auto* tags = new toolkit::FlowLayout(tagBox, 4, 4);
     tags->setContentsMargins(0, 4, 0, 0);
-    tags->setSpacing(4);
     for (const QString& key : rolesOf(user))
         tags->addWidget(roleTag(key));
-    tags->addStretch(1);
-    texts->addLayout(tags);
+    texts->addWidget(tagBox);
     row->addLayout(texts, 1);
 
     auto* menu = new toolkit::IconButton(toolkit::Icon("more_vert"));

@@ -176,7 +176,10 @@ BendaharaRekeningKoranScreen::BendaharaRekeningKoranScreen(QWidget* parent)
     none->setAlignment(Qt::AlignCenter);
     m_table = new ResizableTable(QStringLiteral("rekening_koran_col_widths"), statementColumns());
     m_table->loadWidths();
-    m_page = new PageStates(new ZoomableScrollView(m_table), none);
+    auto* view = new ZoomableScrollView(m_table);
+    // "Keterangan" takes the width the window leaves beside the other columns.
+    m_table->fillView(view, 3);
+    m_page = new PageStates(view, none);
     column->addWidget(m_page, 1);
     setBody(page);
 

@@ -128,8 +128,9 @@ BendaharaSppPaymentScreen::BendaharaSppPaymentScreen(QWidget* parent)
     m_totalLabel =
         styledLabel(QString(), toolkit::TextStyle::TitleLarge, QStringLiteral("paidTotal"), AppTheme::primary());
     summaryBox->addWidget(m_totalLabel);
+    // The floating save button stands over the card's empty right end, so the rows keep the
+    // window's height down to the card.
     sheetBox->addWidget(summary);
-    sheetBox->addSpacing(72);
     column->addWidget(addContent(sheet), 1);
 
     setSheetPage(page);

@@ -218,7 +218,6 @@ BendaharaSppPaymentYearScreen::BendaharaSppPaymentYearScreen(QWidget* parent)
     m_cardSave->setObjectName(QStringLiteral("cardSaveButton"));
     totalsBox->addWidget(m_cardSave);
     gridBox->addWidget(totals);
-    gridBox->addSpacing(72);
     column->addWidget(addContent(gridPage), 1);
     setSheetPage(page);
     addSaveButton();
@@ -472,6 +471,9 @@ void BendaharaSppPaymentYearScreen::render()
     m_saveButton->setEnabled(!isLoading());
     m_cardSave->setText(saveText());
     m_cardSave->setEnabled(!m_pending.isEmpty() && !isLoading() && !m_saving);
+    // One "Simpan (n)" at a time: while changes are pending the floating button saves them, and
+    // the card's stands in for it (disabled) only while there is nothing to save.
+    m_cardSave->setVisible(m_pending.isEmpty());
     for (const Cell& cell : m_cells)
         cell.lock->setEnabled(!isLoading());
     const bool grid = showState();

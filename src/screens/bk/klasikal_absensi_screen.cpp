@@ -16,6 +16,7 @@
 #include "toolkit/widgets/chip.h"
 #include "toolkit/widgets/divider.h"
 #include "toolkit/widgets/floating_action_button.h"
+#include "toolkit/widgets/flow_layout.h"
 #include "toolkit/widgets/icon_button.h"
 #include "toolkit/widgets/text_field.h"
 
@@ -202,8 +203,9 @@ void BkKlasikalAbsensiScreen::buildRows()
         toolkit::setSecondaryText(id);
         top->addWidget(id);
         column->addLayout(top);
-        auto* chips = new QHBoxLayout;
-        chips->setSpacing(6);
+        auto* chipBox = new QWidget;
+        auto* chips = new toolkit::FlowLayout(chipBox, 6, 6);
+        chips->setContentsMargins(0, 0, 0, 0);
         const QString studentId = s.id;
         for (const AbsensiStatus& status : kAbsensiStatuses) {
             auto* chip = new toolkit::Chip(QString::fromUtf8(status.label));
@@ -221,8 +223,7 @@ void BkKlasikalAbsensiScreen::buildRows()
             chips->addWidget(chip);
             m_chips[studentId] << chip;
         }
-        chips->addStretch(1);
-        column->addLayout(chips);
+        column->addWidget(chipBox);
         auto* field = new toolkit::TextField(QStringLiteral("Keterangan (opsional)"));
         field->setObjectName(QStringLiteral("noteField"));
         column->addWidget(field);

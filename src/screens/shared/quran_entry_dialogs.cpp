@@ -19,6 +19,7 @@
 #include "toolkit/widgets/button.h"
 #include "toolkit/widgets/chip.h"
 #include "toolkit/widgets/drop_down.h"
+#include "toolkit/widgets/flow_layout.h"
 #include "toolkit/widgets/icons.h"
 #include "toolkit/widgets/pickers.h"
 #include "toolkit/widgets/text_field.h"
@@ -493,8 +494,9 @@ AddReadingDialog::AddReadingDialog(StudentModel student, Save save, std::optiona
     auto* kindColumn = new QVBoxLayout(kindBox);
     kindColumn->setContentsMargins(0, 0, 0, 0);
     kindColumn->addWidget(styledLabel(QStringLiteral("Kategori Ngaji"), toolkit::TextStyle::LabelLarge));
-    auto* chips = new QHBoxLayout;
-    chips->setSpacing(8);
+    auto* chipBox = new QWidget;
+    auto* chips = new toolkit::FlowLayout(chipBox, 8, 8);
+    chips->setContentsMargins(0, 0, 0, 0);
     for (const ReadingKind& kind : kReadingKinds) {
         auto* chip = new toolkit::Chip(QString::fromUtf8(kind.label));
         chip->setObjectName(QString::fromUtf8(kind.chipName));
@@ -504,8 +506,7 @@ AddReadingDialog::AddReadingDialog(StudentModel student, Save save, std::optiona
         chips->addWidget(chip);
         m_kindChips << chip;
     }
-    chips->addStretch(1);
-    kindColumn->addLayout(chips);
+    kindColumn->addWidget(chipBox);
     column->addWidget(kindBox);
 
     m_volumeField = choiceField(QStringLiteral("Iqro ke-"), QStringLiteral("iqroVolumeField"));
