@@ -1,4 +1,4 @@
-#include "app_support/user_input.h"
+#include "support/user_input.h"
 
 #include "support/async.h"
 
