@@ -11,3 +11,6 @@
 QString academicYearOf(const QDate& date);
 // The semester of a date: 1 for July to December, 2 for January to June.
 int semesterOf(const QDate& date);
+// Whether `text` names an academic year: two four-digit years joined by a slash, the second the one
+// after the first ("2025/2026"; not "abc", "2025", "2025/2027").
+bool isAcademicYear(const QString& text);

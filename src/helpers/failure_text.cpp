@@ -17,3 +17,10 @@ QString failureText(const std::exception& failure)
             "File tidak bisa dibaca sebagai Excel (.xlsx). Pastikan file template yang benar dan tidak rusak.");
     return QString::fromUtf8(failure.what());
 }
+
+QString failureMessage(const std::exception& failure)
+{
+    if (const auto* wrapped = dynamic_cast<const AppException*>(&failure))
+        return wrapped->message();
+    return failureText(failure);
+}

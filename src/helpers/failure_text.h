@@ -10,3 +10,6 @@
 #include <exception>
 
 QString failureText(const std::exception& failure);
+// The same without the "Exception: " that a data service's failure reads with: its own message,
+// for a text that names the failure after a prefix of its own ("Gagal menyimpan: " …).
+QString failureMessage(const std::exception& failure);

@@ -35,13 +35,18 @@ QCoro::Task<> PrayerAttendanceProvider::loadPrayerAttendance(QList<StudentModel>
 {
     QPointer<PrayerAttendanceProvider> self(this);
     const int generation = ++m_generation;
-    // Unsaved marks belong to one date and prayer type.
-    if (date.date() != m_date.date() || prayerType != m_prayerType)
+    // Marks and stored rows belong to one date and prayer type: another sheet holds none of the
+    // last one's, also while its own are read and when that read fails.
+    if (date.date() != m_date.date() || prayerType != m_prayerType) {
         m_edits.clear();
+        m_records.clear();
+        m_rowsLoaded = false;
+    }
     m_students = students;
     m_date = date;
     m_prayerType = prayerType;
     m_loading = true;
+    m_loadError.clear();
     notifyListeners();
     MusrifService service = m_service;
     try {
@@ -50,14 +55,21 @@ QCoro::Task<> PrayerAttendanceProvider::loadPrayerAttendance(QList<StudentModel>
         if (!self || generation != m_generation)
             co_return;
         m_records = rows;
+        m_rowsLoaded = true;
         co_await loadLocks(generation);
-    } catch (const std::exception&) {
-        // The sheet shows what arrived.
+    } catch (const std::exception& e) {
+        // A sheet read before for this date and prayer stays; another one has no rows to show.
+        if (self && generation == m_generation)
+            m_loadError = failureMessage(e);
     }
     if (!self || generation != m_generation)
         co_return;
     m_loading = false;
-    applySheet();
+    // Without its rows the sheet has nothing to show, not even statuses from the last locks read.
+    if (m_rowsLoaded)
+        applySheet();
+    else
+        m_records.clear();
     notifyListeners();
     releaseWaitingTaps();
 }
@@ -94,8 +106,7 @@ QCoro::Task<> PrayerAttendanceProvider::loadLocks(int generation)
     } catch (const std::exception& e) {
         if (!self || generation != m_generation)
             co_return;
-        const auto* wrapped = dynamic_cast<const AppException*>(&e);
-        m_lockError = wrapped ? wrapped->message() : failureText(e);
+        m_lockError = failureMessage(e);
     }
 }
 
@@ -125,7 +136,8 @@ void PrayerAttendanceProvider::setDate(QDateTime date)
         m_loading = false;
         m_edits.clear();
         m_records.clear();
-        applySheet();
+        m_rowsLoaded = false;
+        m_loadError.clear();
     }
     notifyListeners();
     if (!m_loading)
@@ -260,6 +272,10 @@ void PrayerAttendanceProvider::markAllHadir()
 
 QCoro::Task<int> PrayerAttendanceProvider::saveAll()
 {
+    // Only over the stored rows of this very date and prayer: rows of another are never sent.
+    if (!m_rowsLoaded)
+        throw AppException(QStringLiteral("Gagal menyimpan: absensi ibadah ini belum termuat, muat ulang terlebih "
+                                          "dahulu"));
     if (isReadOnly())
         throw AppException(QStringLiteral("Gagal menyimpan: status izin dan skorsing belum termuat, muat ulang "
                                           "terlebih dahulu"));
@@ -278,8 +294,7 @@ QCoro::Task<int> PrayerAttendanceProvider::saveAll()
     try {
         co_await service.upsertPrayerAttendanceBatch(rows);
     } catch (const std::exception& e) {
-        const auto* wrapped = dynamic_cast<const AppException*>(&e);
-        throw AppException(QStringLiteral("Gagal menyimpan: ") + (wrapped ? wrapped->message() : failureText(e)));
+        throw AppException(QStringLiteral("Gagal menyimpan: ") + failureMessage(e));
     }
     if (!self)
         co_return int(rows.size());

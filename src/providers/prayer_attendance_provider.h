@@ -8,7 +8,9 @@
 //
 // The automatic statuses are worked out whenever the sheet changes (a load, an edit, a reset),
 // never while rows are drawn, and each change notifies once. Marks the user has not saved yet
-// survive a reload of the same date and prayer type; another date or type drops them. When the
+// survive a reload of the same date and prayer type; another date or type drops them, and the
+// stored rows with them, at once: the sheet never holds rows of a date or prayer it does not name,
+// and a failed read of its own rows leaves it without rows (loadError) and read-only. When the
 // lock queries fail the sheet shows the failure (lockError) and stays read-only, and saveAll
 // refuses, until retryLocks brings them in.
 #include "models/permission_request_model.h"
@@ -39,7 +41,8 @@ public:
     explicit PrayerAttendanceProvider(supabase::SupabaseClient& client, QObject* parent = nullptr);
 
     // Loads one sheet; completes when it has finished or been overtaken by a newer load; never
-    // fails (a failure of the lock queries shows through lockError()).
+    // fails (a failed read of the rows shows through loadError(), of the lock queries through
+    // lockError()).
     QCoro::Task<> loadPrayerAttendance(QList<StudentModel> students, QDateTime date, QString prayerType);
     // Stores the date without loading; another day drops the sheet's marks and stored rows.
     void setDate(QDateTime date);
@@ -79,10 +82,16 @@ public:
     // Marks changed on the sheet and not saved yet, by student.
     const QHash<QString, QString>& unsavedMarks() const { return m_edits; }
 
+    // Whether the records are the stored rows of the sheet's date and prayer type (with the edits
+    // made since): false from the moment another date or type is asked for until its rows arrive,
+    // and after a read of them failed. saveAll sends nothing then.
+    bool rowsLoaded() const { return m_rowsLoaded; }
+    // Why the last load's read failed; empty when it did not.
+    const QString& loadError() const { return m_loadError; }
     bool locksLoaded() const { return m_locksLoaded; }
     const QString& lockError() const { return m_lockError; }
-    // The sheet takes no edits while its locks are not known.
-    bool isReadOnly() const { return !m_students.isEmpty() && !m_locksLoaded; }
+    // The sheet takes no edits while its rows or its locks are not known.
+    bool isReadOnly() const { return !m_students.isEmpty() && (!m_rowsLoaded || !m_locksLoaded); }
 
     bool hasSavedRecords() const;
     int filledCount() const;
@@ -116,6 +125,8 @@ private:
     QHash<QString, SkorsingModel> m_suspensions;
     QSet<QString> m_mmIds;
     QHash<QString, QString> m_edits;
+    bool m_rowsLoaded = false;
+    QString m_loadError;
     bool m_locksLoaded = true;
     QString m_lockError;
     std::optional<toolkit::Promise<bool>> m_reloaded; // the end of the running load, for taps during it

@@ -23,7 +23,6 @@
 #include "app_support/screen_fixture.h"
 #include "app_support/screen_reads.h"
 #include "app_support/staff_session.h"
-#include "app_support/user_input.h"
 #include "localbase/testing/localbase_test.h"
 #include "platform/connectivity.h"
 #include "platform/credential_store.h"
@@ -31,6 +30,7 @@
 #include "platform/settings_store.h"
 #include "supabase/realtime_channel.h"
 #include "supabase/supabase_client.h"
+#include "support/user_input.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/fonts.h"
 #include "toolkit/navigator.h"
@@ -500,9 +500,16 @@ TEST_F(AdminClassesTest, RoomsAreListedCreatedEditedAndDeletedAndANegativeCapaci
             ts::typeInto(inDialog<toolkit::TextField>(QStringLiteral("nameField")), QString::fromUtf8(c.name)));
         ASSERT_NO_FATAL_FAILURE(
             ts::typeInto(inDialog<toolkit::TextField>(QStringLiteral("codeField")), QString::fromUtf8(c.code)));
-        if (c.gender >= 0) // -1: none chosen
-            ASSERT_NO_FATAL_FAILURE(
-                ts::chooseEntryAt(inDialog<toolkit::DropDown>(QStringLiteral("genderField")), c.gender));
+        if (c.gender >= 0) { // -1: none chosen
+            auto* gender = inDialog<toolkit::DropDown>(QStringLiteral("genderField"));
+            ASSERT_NO_FATAL_FAILURE(ts::chooseEntryAt(gender, c.gender));
+            // The wheel turned over the gender just chosen (its focus still there), as when
+            // scrolling the form, leaves the choice.
+            ASSERT_TRUE(ts::waitUntil([&] { return gender->comboBox()->hasFocus(); }));
+            for (const int notches : {1, -1})
+                ASSERT_NO_FATAL_FAILURE(ts::turnWheel(gender->comboBox(), notches));
+            EXPECT_EQ(gender->currentIndex(), c.gender) << "the wheel changed the gender";
+        }
         ASSERT_NO_FATAL_FAILURE(
             ts::typeInto(inDialog<toolkit::TextField>(QStringLiteral("capacityField")), QString::fromUtf8(c.capacity)));
         answer("confirmButton");

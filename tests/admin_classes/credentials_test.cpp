@@ -18,11 +18,11 @@
 
 #include "app_support/app_sign_in.h"
 #include "app_support/screen_reads.h"
-#include "app_support/user_input.h"
 #include "platform/clipboard.h"
 #include "platform/services.h"
 #include "supabase/supabase_client.h"
 #include "supabase/supabase_exception.h"
+#include "support/user_input.h"
 #include "toolkit/navigator.h"
 #include "toolkit/widgets/icon_button.h"
 #include "toolkit/widgets/text_area.h"

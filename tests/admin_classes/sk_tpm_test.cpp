@@ -31,9 +31,9 @@
 #include "toolkit/widgets/pickers.h"
 #include "toolkit/widgets/text_field.h"
 
-#include "app_support/user_input.h"
 #include "support/async.h"
 #include "support/screenshots.h"
+#include "support/user_input.h"
 
 #include <QAbstractScrollArea>
 #include <QBuffer>

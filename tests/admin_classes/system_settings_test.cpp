@@ -31,10 +31,10 @@
 
 #include "app_support/app_sign_in.h"
 #include "app_support/screen_reads.h"
-#include "app_support/user_input.h"
 #include "platform/clock.h"
 #include "platform/file_picker.h"
 #include "platform/services.h"
+#include "support/user_input.h"
 #include "toolkit/navigator.h"
 #include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/chip.h"

@@ -1,6 +1,7 @@
 #include "app_support/notice_log.h"
 
 #include "support/async.h"
+#include "support/user_input.h"
 
 #include <QStringList>
 
@@ -14,6 +15,9 @@ quint64& stepStart()
     static quint64 serial = 0;
     return serial;
 }
+
+// Every gesture of the shared input helpers begins a step.
+[[maybe_unused]] const bool stepsBeginWithInput = (setInputListener(&beginNoticeStep), true);
 
 } // namespace
 

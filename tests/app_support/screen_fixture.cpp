@@ -1,11 +1,11 @@
 #include "app_support/screen_fixture.h"
 
 #include "app_support/screen_reads.h"
-#include "app_support/user_input.h"
 #include "config/routes.h"
 #include "config/theme.h"
 #include "services/realtime_service.h"
 #include "supabase/realtime_channel.h"
+#include "support/user_input.h"
 
 #include "support/async.h"
 #include "support/screenshots.h"

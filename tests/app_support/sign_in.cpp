@@ -1,12 +1,12 @@
 #include "app_support/sign_in.h"
 
 #include "app_support/staff_session.h"
-#include "app_support/user_input.h"
 #include "config/routes.h"
 #include "providers/class_provider.h"
 #include "providers/student_provider.h"
 #include "purnama_app.h"
 #include "services/realtime_service.h"
+#include "support/user_input.h"
 #include "widgets/app_drawer.h"
 
 #include "support/async.h"

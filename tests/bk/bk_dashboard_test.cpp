@@ -15,9 +15,9 @@
 #include "toolkit/widgets/drop_down.h"
 
 #include "app_support/layout_checks.h"
-#include "app_support/user_input.h"
 #include "support/async.h"
 #include "support/screenshots.h"
+#include "support/user_input.h"
 
 #include <QLabel>
 #include <QMap>

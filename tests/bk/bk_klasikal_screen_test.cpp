@@ -10,7 +10,7 @@
 #include "app_support/pdf_read_back.h"
 #include "app_support/screen_fixture.h"
 #include "app_support/screen_reads.h"
-#include "app_support/user_input.h"
+#include "support/user_input.h"
 
 #include "platform/printer.h"
 #include "platform/services.h"

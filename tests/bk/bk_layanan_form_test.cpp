@@ -32,9 +32,9 @@
 #include "widgets/load_cycle.h"
 #include "widgets/search_field.h"
 
-#include "app_support/user_input.h"
 #include "support/async.h"
 #include "support/screenshots.h"
+#include "support/user_input.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -9,7 +9,7 @@
 
 #include "app_support/screen_fixture.h"
 #include "app_support/screen_reads.h"
-#include "app_support/user_input.h"
+#include "support/user_input.h"
 #include "widgets/card_list.h"
 #include "widgets/load_cycle.h"
 
@@ -18,6 +18,7 @@
 #include "toolkit/navigator.h"
 #include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/chip.h"
+#include "toolkit/widgets/drop_down.h"
 
 #include "app_support/layout_checks.h"
 #include "support/async.h"
@@ -27,6 +28,7 @@
 #include <QLabel>
 #include <QMap>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTextDocument>
 #include <gtest/gtest.h>
 
@@ -359,6 +361,36 @@ TEST_F(BkLayananScreenTest, TheServiceRouteListsConsultationsAndReferralsAndFoll
     ASSERT_NO_FATAL_FAILURE(ts::pressKey(screen, Qt::Key_F5));
     EXPECT_TRUE(ts::waitUntil([&] { return notice().startsWith("Gagal memuat: "); }, 10000)) << notice().toStdString();
     EXPECT_EQ(cardTitles(screen), QStringList({"Konsultasi orang tua tentang prestasi belajar"}));
+}
+
+// The class chosen through the picker's open list keeps the focus there; turning the wheel over
+// the picker to scroll the services scrolls them and leaves the class (and its list) as chosen.
+TEST_F(BkLayananScreenTest, TheWheelOverTheChosenClassScrollsTheServicesAndKeepsTheClass)
+{
+    sql("WITH l AS (INSERT INTO bk_layanan (bk_id, jenis_layanan, judul) SELECT (SELECT id FROM users WHERE email = "
+        "'bk@demo.wiramani.id'), 'konsultasi', 'Konsultasi ' || g FROM generate_series(1, 12) g RETURNING id) "
+        "INSERT INTO bk_layanan_siswa (layanan_id, student_id) SELECT l.id, (SELECT id FROM students WHERE class_id = "
+        "(SELECT id FROM classes WHERE name = '7A') ORDER BY nis LIMIT 1) FROM l");
+    signIn(kLayananCounsellor);
+    BkLayananScreen* screen = open(AppRoutes::bkLayanan);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_NO_FATAL_FAILURE(chooseClass(screen, "7A"));
+    ASSERT_TRUE(ts::waitUntil([&] { return loaded(screen) && cardTitles(screen).size() >= 12; }, 10000));
+    auto* picker = screen->findChild<toolkit::DropDown*>(QStringLiteral("classPicker"));
+    ASSERT_TRUE(ts::waitUntil([&] { return picker->comboBox()->hasFocus(); })) << "the focus stays in the picker";
+    const QString chosen = picker->currentText();
+    QScrollBar* bar = screen->cards()->scrollArea()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the services fill more than the screen";
+    const int loads = screen->loads()->loadsBegun();
+    for (const int notches : {-1, -1, 1}) {
+        const int before = bar->value();
+        ASSERT_NO_FATAL_FAILURE(ts::turnWheel(picker->comboBox(), notches));
+        EXPECT_EQ(picker->currentText(), chosen);
+        EXPECT_NE(bar->value(), before) << "the services did not scroll";
+    }
+    ts::runPosted();
+    EXPECT_EQ(screen->selectedClassId().value_or(QString()), classId("7A"));
+    EXPECT_EQ(screen->loads()->loadsBegun(), loads) << "the class was not loaded again";
 }
 
 // What a card's row draws: the label's rich text as its text document lays it out.

@@ -9,7 +9,7 @@
 #include "app_support/pdf_read_back.h"
 #include "app_support/screen_fixture.h"
 #include "app_support/screen_reads.h"
-#include "app_support/user_input.h"
+#include "support/user_input.h"
 
 #include "platform/folders.h"
 #include "platform/services.h"
@@ -22,9 +22,9 @@
 #include "toolkit/widgets/text_field.h"
 #include "widgets/styled_label.h"
 
-#include "app_support/user_input.h"
 #include "support/async.h"
 #include "support/screenshots.h"
+#include "support/user_input.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -94,12 +94,13 @@ TEST_F(BkProgramScreenTest, ProgrammesAreCreatedOpenedFilledAndDeletedAndTheMapC
     EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("programCount"))->text(), "0 siswa");
     auto* add = screen->findChild<toolkit::FloatingActionButton*>(QStringLiteral("addButton"));
     EXPECT_EQ(add->toolTip(), "Tambah Program");
-    // A second of the category, chosen in the button's category list, is the database's refusal.
+    // The button's category list offers only the categories 8B has no programme of yet: a second
+    // "studi" is never offered (the database holds one of a category per class).
     click(add);
-    ASSERT_TRUE(ts::waitUntil([&] { return dialog() && kategoriCard(dialog(), QStringLiteral("studi")); }));
-    click(kategoriCard(dialog(), QStringLiteral("studi")));
-    EXPECT_TRUE(ts::waitUntil([&] { return notice().startsWith("Gagal: Exception: Gagal menyimpan data: "); }))
-        << notice().toStdString();
+    ASSERT_TRUE(ts::waitUntil([&] { return dialog() && kategoriCard(dialog(), QStringLiteral("peminatan")); }));
+    EXPECT_EQ(names(dialog(), "kategoriCard", "kategori"), QStringList({"peminatan", "karier"}));
+    click(dialog()->findChild<QWidget*>(QStringLiteral("cancelButton")));
+    ASSERT_TRUE(dialogClosed());
     EXPECT_EQ(scalar("SELECT count(*) FROM bk_program WHERE class_id = '" + classId("8B") + "'"), "1");
 
     // Opened: no entries yet; the plan dialog of a grade 8 class is the school form.
@@ -210,6 +211,44 @@ TEST_F(BkProgramScreenTest, ProgrammesAreCreatedOpenedFilledAndDeletedAndTheMapC
         EXPECT_TRUE(map.text.contains(row.first())) << row.first().toStdString();
     for (const QString& font : ts::fonts(bytes))
         EXPECT_TRUE(font.endsWith(" yes")) << font.toStdString();
+}
+
+// Each programme added through the category list takes its category out of the list; with all
+// three categories there, no programme is offered any more, and nothing was refused on the way.
+TEST_F(BkProgramScreenTest, TheCategoryListOffersOnlyWhatTheClassHasNoProgrammeOf)
+{
+    signIn(QStringLiteral("bk@demo.wiramani.id"));
+    BkProgramScreen* screen = open();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_NO_FATAL_FAILURE(choose(screen, "8B"));
+    click(kategoriCard(screen, QStringLiteral("karier")));
+    ASSERT_TRUE(ts::waitUntil([&] { return names(screen, "programCard", "kategori") == QStringList({"karier"}); }));
+    auto* add = screen->findChild<toolkit::FloatingActionButton*>(QStringLiteral("addButton"));
+    struct Step {
+        QStringList offered;
+        QString chosen;
+    };
+    for (const Step& step : {Step{{"peminatan", "studi"}, "studi"}, Step{{"peminatan"}, "peminatan"}}) {
+        ASSERT_TRUE(add->isVisible());
+        click(add);
+        ASSERT_NE(newDialog(), nullptr);
+        EXPECT_EQ(names(dialog(), "kategoriCard", "kategori"), step.offered);
+        click(kategoriCard(dialog(), step.chosen));
+        ASSERT_TRUE(dialogClosed());
+        ASSERT_TRUE(ts::waitUntil([&] {
+            return !screen->isLoading() && names(screen, "programCard", "kategori").contains(step.chosen);
+        })) << step.chosen.toStdString();
+    }
+    ts::runPosted();
+    EXPECT_FALSE(add->isVisible()) << "all three categories are there";
+    EXPECT_EQ(notice(), "");
+    EXPECT_EQ(scalar("SELECT string_agg(kategori, ',' ORDER BY kategori) FROM bk_program WHERE class_id = '"
+                     + classId("8B") + "'"),
+              "karier,peminatan,studi");
+    // An opened programme still takes its students.
+    click(screen->findChild<QWidget*>(QStringLiteral("programCard")));
+    EXPECT_TRUE(add->isVisible());
+    EXPECT_EQ(add->toolTip(), "Tambah Siswa");
 }
 
 TEST_F(BkProgramScreenTest, AClassChosenWhileAnotherLoadsShowsOnlyItsOwnStudentsAndProgrammes)

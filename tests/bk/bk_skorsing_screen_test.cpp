@@ -26,9 +26,9 @@
 #include "toolkit/widgets/text_area.h"
 #include "toolkit/widgets/text_field.h"
 
-#include "app_support/user_input.h"
 #include "support/async.h"
 #include "support/screenshots.h"
+#include "support/user_input.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>
@@ -203,17 +203,17 @@ TEST_F(SkorsingScreensTest, BothListsShowTheSectionsAndTheStepsOfEachState)
     const QList<Case> cases = {
         {kListCounsellor,
          AppRoutes::bkSkorsing,
-         // The approved ones whose first day is 40 and 10 days ahead wait with the proposal: not
-         // yet being served, they are not "Sedang Skorsing".
-         {waitingBk, "aktif returnButton deleteButton", "aktif returnButton deleteButton", "diajukan deleteButton",
-          "Sedang Skorsing", "aktif returnButton deleteButton", "Riwayat", "selesai deleteButton"},
+         // The approved ones whose first day is 40 and 10 days ahead stand with the running one:
+         // approved is "Sedang Skorsing", whatever the first day.
+         {waitingBk, "diajukan deleteButton", "Sedang Skorsing", "aktif returnButton deleteButton",
+          "aktif returnButton deleteButton", "aktif returnButton deleteButton", "Riwayat", "selesai deleteButton"},
          "7B  •  ",
          true},
         {kListAffairs,
          AppRoutes::kesiswaanSkorsing,
-         {"Menunggu Persetujuan", "aktif returnButton deleteButton", "aktif returnButton deleteButton",
-          "diajukan approveButton deleteButton", "Sedang Skorsing", "aktif returnButton deleteButton", "Riwayat",
-          "selesai deleteButton"},
+         {"Menunggu Persetujuan", "diajukan approveButton deleteButton", "Sedang Skorsing",
+          "aktif returnButton deleteButton", "aktif returnButton deleteButton", "aktif returnButton deleteButton",
+          "Riwayat", "selesai deleteButton"},
          "7B  •  NISN: ",
          false},
     };
@@ -317,7 +317,7 @@ TEST_F(SkorsingScreensTest, TheCounsellorRecordsAReturnAndDeletesAfterCancelledD
     EXPECT_EQ(rowOf(back).section('|', 0, 1), "selesai|" + today.addDays(-1).toString(Qt::ISODate));
     EXPECT_EQ(cardOf(screen, back)->property("status"), "selesai");
     EXPECT_EQ(sectionOf(screen, back), "Riwayat") << shown(screen).join(", ").toStdString();
-    EXPECT_FALSE(shown(screen).contains("Sedang Skorsing")) << "the others have not begun";
+    EXPECT_EQ(sectionOf(screen, idStarting(10)), "Sedang Skorsing") << "approved, though not begun";
 
     // A return recorded for a day still ahead keeps the days before it locked, and frees that day
     // and the later ones: the one that begins in 10 days comes back on its second day.
@@ -356,7 +356,7 @@ TEST_F(SkorsingScreensTest, TheCounsellorRecordsAReturnAndDeletesAfterCancelledD
     EXPECT_TRUE(noticeShows(QStringLiteral("Skorsing dihapus")));
     reloaded(screen, loads);
     EXPECT_EQ(rowOf(proposal), "gone");
-    EXPECT_EQ(shown(screen).first(), "Menunggu Persetujuan Kesiswaan") << "the one 40 days ahead still waits";
+    EXPECT_EQ(shown(screen).first(), "Sedang Skorsing") << "the one 40 days ahead is approved: no proposal is left";
     EXPECT_EQ(shown(screen).size(), 6) << shown(screen).join(", ").toStdString();
 }
 
@@ -402,10 +402,10 @@ TEST_F(SkorsingScreensTest, StudentAffairsApprovesAndSeesTheProposalButtonOnlyWi
     EXPECT_TRUE(ts::waitUntil([&] { return screen->proposalButton()->isVisible(); }));
 }
 
-// The demo's proposal for an 8B student from tomorrow: approved today, it is not "Sedang Skorsing"
-// until its first day; it waits under the section of the suspensions not yet in force, as
-// "Disetujui", and the running ones stay where they were.
-TEST_F(SkorsingScreensTest, ASuspensionApprovedBeforeItsFirstDayIsNotListedAsRunning)
+// The demo's proposal for an 8B student from tomorrow: approved today, it leaves the proposals for
+// "Sedang Skorsing" with the running ones, its card saying "Disetujui" until its first day and
+// offering "Kembali" instead of "Setujui"; the running ones stay where they were.
+TEST_F(SkorsingScreensTest, ASuspensionApprovedBeforeItsFirstDayStandsWithTheRunningOnes)
 {
     const QString tomorrow = scalar("SELECT k.id FROM bk_skorsing k JOIN classes c ON c.id = k.class_id WHERE "
                                     "c.name = '8B' AND k.status = 'diajukan'");
@@ -429,10 +429,11 @@ TEST_F(SkorsingScreensTest, ASuspensionApprovedBeforeItsFirstDayIsNotListedAsRun
     EXPECT_TRUE(noticeShows(QStringLiteral("Skorsing disetujui. Absensi otomatis \"Izin\".")));
     reloaded(screen, loads);
     EXPECT_EQ(rowOf(tomorrow).section('|', 0, 0), "aktif");
-    EXPECT_EQ(sectionOf(screen, tomorrow), "Menunggu Persetujuan");
+    EXPECT_EQ(sectionOf(screen, tomorrow), "Sedang Skorsing");
     QWidget* card = cardOf(screen, tomorrow);
     EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("statusLabel"))->text(), "Disetujui");
     EXPECT_EQ(card->findChild<QWidget*>(QStringLiteral("approveButton")), nullptr);
+    EXPECT_NE(card->findChild<QWidget*>(QStringLiteral("returnButton")), nullptr);
     for (const QString& id : running)
         EXPECT_EQ(sectionOf(screen, id), "Sedang Skorsing");
     window.resize(1366, 768);

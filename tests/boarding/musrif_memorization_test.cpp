@@ -20,7 +20,7 @@
 #include "app_support/app_sign_in.h"
 #include "app_support/screen_fixture.h"
 #include "app_support/screen_reads.h"
-#include "app_support/user_input.h"
+#include "support/user_input.h"
 #include "toolkit/navigator.h"
 #include "toolkit/widgets/drop_down.h"
 #include "toolkit/widgets/text_field.h"

@@ -7,10 +7,10 @@
 
 #include "app_support/screen_fixture.h"
 #include "app_support/screen_reads.h"
-#include "app_support/user_input.h"
 #include "localbase/testing/localbase_test.h"
 #include "platform/clock.h"
 #include "platform/services.h"
+#include "support/user_input.h"
 #include "toolkit/navigator.h"
 #include "toolkit/widgets/drop_down.h"
 #include "toolkit/widgets/input_decorator.h"
@@ -22,6 +22,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <gtest/gtest.h>
 
 namespace ts = testing_support;
@@ -83,14 +85,29 @@ TEST_F(PermissionFormTest, AStudentAwayIsRefusedAndAFreeOneLeavesWithHisDays)
     choose(form, "studentField", free);
     choose(form, "companionTypeField", QStringLiteral("orang_tua"));
     choose(form, "companionDetailField", QStringLiteral("ayah"));
+    // "Ayah" just chosen keeps the focus; scrolling the form with the wheel over that closed
+    // drop-down scrolls the form, both ways, and leaves it "Ayah". The window is short enough for
+    // the form to scroll.
+    auto* detail = form->findChild<toolkit::DropDown*>(QStringLiteral("companionDetailField"));
+    ASSERT_TRUE(ts::waitUntil([&] { return detail->comboBox()->hasFocus(); }));
+    window.resize(420, 420);
+    QScrollBar* bar = nullptr;
+    for (QWidget* w = detail->parentWidget(); w && !bar; w = w->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(w))
+            bar = area->verticalScrollBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(ts::waitUntil([&] { return bar->maximum() > 0; })) << "the form fits: nothing to scroll";
+    ASSERT_NO_FATAL_FAILURE(ts::scrollIntoView(detail));
+    const int first = bar->value() > 0 ? 1 : -1; // towards the side with room, then back
+    for (const int notches : {first, -first}) {
+        const int before = bar->value();
+        ASSERT_NO_FATAL_FAILURE(ts::turnWheel(detail->comboBox(), notches));
+        EXPECT_EQ(detail->currentData().toString(), "ayah") << "the wheel changed the choice just made";
+        EXPECT_NE(bar->value(), before) << "the form did not scroll";
+    }
+    window.resize(windowSize());
     ASSERT_NO_FATAL_FAILURE(ts::typeInto(form->findChild<toolkit::TextField*>(QStringLiteral("companionNameField")),
                                          QStringLiteral("  Pak Amir ")));
-    // Scrolling the form with the wheel over the closed "Ayah" drop-down leaves it "Ayah".
-    auto* detail = form->findChild<toolkit::DropDown*>(QStringLiteral("companionDetailField"));
-    ASSERT_NO_FATAL_FAILURE(ts::turnWheel(detail->comboBox(), -1));
-    ASSERT_NO_FATAL_FAILURE(ts::turnWheel(detail->comboBox(), 1));
-    ASSERT_NO_FATAL_FAILURE(ts::turnWheel(detail->comboBox(), -1));
-    EXPECT_EQ(detail->currentData().toString(), "ayah") << "the wheel changes no choice it has not been given";
     ts::settle(300); // the labels float up before the picture
     ts::saveGrab(&window, QStringLiteral("musrif_create_permission"));
     click(save);

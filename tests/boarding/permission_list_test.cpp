@@ -10,10 +10,10 @@
 
 #include "app_support/screen_fixture.h"
 #include "app_support/screen_reads.h"
-#include "app_support/user_input.h"
 #include "localbase/testing/localbase_test.h"
 #include "platform/clock.h"
 #include "platform/services.h"
+#include "support/user_input.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/navigator.h"
 #include "toolkit/widgets/icon_button.h"

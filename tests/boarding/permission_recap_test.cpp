@@ -7,8 +7,8 @@
 
 #include "app_support/screen_fixture.h"
 #include "app_support/screen_reads.h"
-#include "app_support/user_input.h"
 #include "localbase/testing/localbase_test.h"
+#include "support/user_input.h"
 #include "toolkit/navigator.h"
 #include "toolkit/widgets/drop_down.h"
 

@@ -11,12 +11,12 @@
 
 #include "app_support/screen_fixture.h"
 #include "app_support/screen_reads.h"
-#include "app_support/user_input.h"
 #include "localbase/testing/localbase_test.h"
 #include "platform/clock.h"
 #include "platform/services.h"
 #include "platform/settings_store.h"
 #include "supabase/realtime_channel.h"
+#include "support/user_input.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/navigator.h"
 #include "toolkit/widgets/floating_action_button.h"
@@ -248,10 +248,117 @@ TEST_F(PrayerScreenTest, TheDatePickerOffersTomorrowButNotTheDayAfterAndLoadsThe
     ASSERT_NO_FATAL_FAILURE(ts::clickDay(picker, today.addDays(1)));
     ASSERT_EQ(picker->calendar()->selectedDate(), today.addDays(1));
     click(picker->findChild<QWidget*>(QStringLiteral("pickerOkButton")));
-    ASSERT_TRUE(ts::waitUntil([&] { return !sheet().isLoading() && sheet().date().date() == today.addDays(1); }, 8000));
+    ASSERT_TRUE(ts::waitUntil(
+        [&] { return !sheet().isLoading() && sheet().date().date() == today.addDays(1) && sheet().rowsLoaded(); },
+        8000));
     EXPECT_FALSE(sheet().hasSavedRecords()) << "tomorrow's Subuh holds nothing yet";
     EXPECT_EQ(sheet().getStatusForStudent(marked), "");
     EXPECT_TRUE(screen->findChild<QWidget*>(QStringLiteral("markAllButton"))->isVisible());
+}
+
+// With the backend refusing, the sheet never shows another prayer's rows under the chip chosen:
+// choosing Subuh after a stored Dzuhur, or opening the screen again on Subuh, gives the failure
+// with "Coba Lagi" (no rows, no counters, nothing to save); the retry, once the backend answers,
+// brings Subuh's own sheet.
+TEST_F(PrayerScreenTest, AFailedReadNeverShowsAnotherPrayersRowsUnderTheChosenOne)
+{
+    signIn(QStringLiteral("musrif@demo.wiramani.id"));
+    MusrifPrayerAttendanceScreen* screen = openSheet();
+    ASSERT_NE(screen, nullptr);
+    const auto chipOf = [&](QWidget* on, const QString& type) -> QWidget* {
+        for (QWidget* chip : ts::shownChildren(on, QStringLiteral("typeChip")))
+            if (chip->property("type").toString() == type)
+                return chip;
+        return nullptr;
+    };
+    const auto choose = [&](QWidget* on, const QString& type) {
+        QWidget* chip = chipOf(on, type);
+        ASSERT_NE(chip, nullptr) << type.toStdString();
+        ASSERT_NO_FATAL_FAILURE(ts::scrollIntoView(chip));
+        click(chip);
+    };
+    // Dzuhur of today with one stored "sakit".
+    ASSERT_NO_FATAL_FAILURE(choose(screen, QStringLiteral("Dzuhur")));
+    ASSERT_TRUE(ts::waitUntil([&] { return !sheet().isLoading() && sheet().prayerType() == "Dzuhur"; }, 10000));
+    QString marked;
+    for (const StudentModel& s : sheet().students())
+        if (marked.isEmpty() && sheet().autoStatusFor(s.id).isEmpty() && !sheet().isMm(s.id))
+            marked = s.id;
+    ASSERT_FALSE(marked.isEmpty());
+    attendance_sheet::StatusButton* sakit = nullptr;
+    for (attendance_sheet::StatusButton* button : tileOf(screen, marked)->buttons())
+        if (button->status() == "sakit")
+            sakit = button;
+    ASSERT_NO_FATAL_FAILURE(ts::scrollIntoView(sakit));
+    click(sakit);
+    ASSERT_TRUE(ts::waitUntil([&] { return sheet().getStatusForStudent(marked) == "sakit"; }));
+    const int filled = sheet().filledCount();
+    click(screen->findChild<QWidget*>(QStringLiteral("saveButton")));
+    EXPECT_TRUE(noticeShows(QStringLiteral("Absensi ibadah %1 siswa tersimpan").arg(filled)));
+    ASSERT_TRUE(ts::waitUntil([&] { return !sheet().isLoading() && sheet().hasSavedRecords(); }, 10000));
+    const auto stored = [&]() -> QString {
+        return sql("SELECT string_agg(prayer_type || ':' || n, ',' ORDER BY prayer_type) FROM (SELECT prayer_type, "
+                   "count(*) AS n FROM prayer_attendance WHERE date = (now() AT TIME ZONE 'Asia/Jakarta')::date "
+                   "GROUP BY prayer_type) t")
+               + "|"
+               + sql("SELECT string_agg(prayer_type || '=' || status, ',' ORDER BY prayer_type) FROM "
+                     "prayer_attendance WHERE student_id = '"
+                     + marked + "'");
+    };
+    const QString before = stored();
+
+    // What a failed read leaves on the page: the failure and its retry, nothing of a sheet.
+    const auto expectFailurePage = [&](MusrifPrayerAttendanceScreen* on, const QString& type) {
+        auto* error = on->findChild<QWidget*>(QStringLiteral("errorView"));
+        ASSERT_NE(error, nullptr);
+        ASSERT_TRUE(ts::waitUntil([&] { return error->isVisible(); }, 10000)) << "no failure page";
+        EXPECT_TRUE(on->findChild<QLabel*>(QStringLiteral("errorText"))->text().startsWith("Gagal memuat: "));
+        EXPECT_TRUE(on->findChild<QWidget*>(QStringLiteral("retryButton"))->isVisible());
+        EXPECT_EQ(on->chosenType(), type);
+        EXPECT_FALSE(on->findChild<QWidget*>(QStringLiteral("sheetSummary"))->isVisible()) << "counters shown";
+        EXPECT_TRUE(ts::shownChildren(on, QStringLiteral("saveButton")).isEmpty()) << "a save is offered";
+        for (Tile* tile : on->findChildren<Tile*>())
+            EXPECT_FALSE(tile->isVisible()) << "a row is shown";
+    };
+
+    // The rows of Subuh refused: Dzuhur's are not kept under Subuh's chip.
+    localbase().db().exec(QStringLiteral("REVOKE SELECT ON public.prayer_attendance FROM authenticated"));
+    ASSERT_NO_FATAL_FAILURE(choose(screen, QStringLiteral("Subuh")));
+    ASSERT_NO_FATAL_FAILURE(expectFailurePage(screen, QStringLiteral("Subuh")));
+    EXPECT_FALSE(sheet().rowsLoaded());
+    EXPECT_TRUE(sheet().records().isEmpty()) << "Dzuhur's rows kept under Subuh";
+    ts::saveGrab(&window, QStringLiteral("musrif_prayer_sheet_failed"));
+    click(screen->findChild<QWidget*>(QStringLiteral("retryButton")));
+    ASSERT_NO_FATAL_FAILURE(expectFailurePage(screen, QStringLiteral("Subuh")));
+    localbase().db().exec(QStringLiteral("GRANT SELECT ON public.prayer_attendance TO authenticated"));
+
+    // Dzuhur's sheet read again, then the screen opened anew (on Subuh) while the supervisor's
+    // students cannot be read: the sheet state still holds Dzuhur, which the page does not show.
+    ASSERT_NO_FATAL_FAILURE(choose(screen, QStringLiteral("Dzuhur")));
+    ASSERT_TRUE(ts::waitUntil([&] { return !sheet().isLoading() && sheet().rowsLoaded(); }, 10000));
+    EXPECT_EQ(sheet().getStatusForStudent(marked), "sakit");
+    navigator->pop();
+    ts::runPosted();
+    localbase().db().exec(QStringLiteral("REVOKE SELECT ON public.student_rooms FROM authenticated"));
+    navigator->pushNamed(AppRoutes::musrifPrayerAttendance);
+    auto* again = qobject_cast<MusrifPrayerAttendanceScreen*>(navigator->currentPage());
+    ASSERT_NE(again, nullptr);
+    ASSERT_NO_FATAL_FAILURE(expectFailurePage(again, QStringLiteral("Subuh")));
+    EXPECT_EQ(sheet().prayerType(), "Dzuhur") << "the sheet state keeps its last sheet";
+    EXPECT_EQ(stored(), before) << "nothing was written";
+
+    // The backend answers again: "Coba Lagi" brings Subuh's own rows.
+    localbase().db().exec(QStringLiteral("GRANT SELECT ON public.student_rooms TO authenticated"));
+    click(again->findChild<QWidget*>(QStringLiteral("retryButton")));
+    ASSERT_TRUE(ts::waitUntil(
+        [&] { return !sheet().isLoading() && sheet().prayerType() == "Subuh" && sheet().rowsLoaded(); }, 10000));
+    EXPECT_TRUE(ts::waitUntil([&] { return again->findChild<QWidget*>(QStringLiteral("sheetSummary"))->isVisible(); }));
+    EXPECT_FALSE(again->findChild<QWidget*>(QStringLiteral("errorView"))->isVisible());
+    EXPECT_EQ(sheet().getStatusForStudent(marked),
+              sql("SELECT coalesce((SELECT status FROM prayer_attendance WHERE student_id = '" + marked
+                  + "' AND prayer_type = 'Subuh' AND date = (now() AT TIME ZONE 'Asia/Jakarta')::date), '')"))
+        << "Subuh's own mark";
+    EXPECT_TRUE(tileOf(again, marked)->isVisible());
 }
 
 TEST_F(PrayerScreenTest, AnotherSupervisorsSaveReloadsTheSheetAndKeepsItsUnsavedMarks)

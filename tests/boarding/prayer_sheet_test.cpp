@@ -1,8 +1,8 @@
 // The prayer attendance sheet against the demo school: the precedence of suspensions, leave
 // permissions and the standing "mm" flag on chosen dates, unsaved marks that survive a reload,
 // the flag written before the row changes (and a refused write leaving the row), "Absensi Semua"
-// leaving flagged girls alone, saving and resetting, and failed lock queries keeping the sheet
-// read-only until they are in.
+// leaving flagged girls alone, saving and resetting, failed lock queries keeping the sheet
+// read-only until they are in, and another prayer's rows never kept under the sheet asked for.
 #include "providers/prayer_attendance_provider.h"
 #include "services/musrif_service.h"
 
@@ -229,6 +229,61 @@ TEST_F(PrayerSheetTest, FailedLockQueriesKeepTheSheetReadOnlyUntilTheyAreIn)
     EXPECT_FALSE(provider.isReadOnly());
     ts::waitFor(provider.setStatus(sheet[0].id, QStringLiteral("hadir")));
     EXPECT_EQ(ts::waitFor(provider.saveAll()), 1);
+}
+
+// Another prayer asked for drops the last one's rows at once, so that neither a save during its
+// load nor a failed read of it can put them under the new prayer; the same prayer read again keeps
+// its rows when that read fails.
+TEST_F(PrayerSheetTest, AnotherPrayersRowsNeverStandUnderTheSheetAskedFor)
+{
+    supabase::SupabaseClient& client = clientAs(QStringLiteral("musrif@demo.wiramani.id"));
+    const QList<StudentModel> sheet = roomStudents(client, "PA-02").mid(0, 2);
+    clearLocks(sheet);
+    const QDateTime today = QDateTime::currentDateTime();
+    PrayerAttendanceProvider provider(client);
+    ts::waitFor(provider.loadPrayerAttendance(sheet, today, QStringLiteral("Witir")));
+    ts::waitFor(provider.setStatus(sheet[0].id, QStringLiteral("sakit")));
+    EXPECT_EQ(ts::waitFor(provider.saveAll()), 1);
+    ts::waitFor(provider.loadPrayerAttendance(sheet, today, QStringLiteral("Witir")));
+    ASSERT_TRUE(provider.hasSavedRecords());
+    const auto stored = [&] {
+        return sql(QStringLiteral("SELECT string_agg(prayer_type || '=' || status, ',' ORDER BY prayer_type) FROM "
+                                  "prayer_attendance WHERE student_id = '%1'")
+                       .arg(sheet[0].id));
+    };
+    const QString before = stored();
+
+    // Asked for, Rawatib holds none of Witir's rows, also before its own arrive.
+    QCoro::Task<> loading = provider.loadPrayerAttendance(sheet, today, QStringLiteral("Rawatib"));
+    EXPECT_TRUE(provider.records().isEmpty());
+    EXPECT_FALSE(provider.rowsLoaded());
+    EXPECT_ANY_THROW(ts::waitFor(provider.saveAll())) << "a save while Rawatib is read";
+    ts::waitFor(std::move(loading));
+    EXPECT_TRUE(provider.rowsLoaded());
+
+    // Witir's read refused after Rawatib: no rows, the reason, read-only, and nothing saved.
+    exec("REVOKE SELECT ON public.prayer_attendance FROM authenticated");
+    ts::waitFor(provider.loadPrayerAttendance(sheet, today, QStringLiteral("Witir")));
+    EXPECT_FALSE(provider.rowsLoaded());
+    EXPECT_TRUE(provider.records().isEmpty());
+    EXPECT_FALSE(provider.loadError().isEmpty());
+    EXPECT_TRUE(provider.isReadOnly());
+    ts::waitFor(provider.setStatus(sheet[1].id, QStringLiteral("hadir")));
+    EXPECT_EQ(provider.getStatusForStudent(sheet[1].id), "");
+    EXPECT_ANY_THROW(ts::waitFor(provider.saveAll()));
+    EXPECT_EQ(stored(), before);
+
+    // Read again once allowed; a later failed read of the same sheet keeps its rows.
+    exec("GRANT SELECT ON public.prayer_attendance TO authenticated");
+    ts::waitFor(provider.loadPrayerAttendance(sheet, today, QStringLiteral("Witir")));
+    ASSERT_TRUE(provider.rowsLoaded());
+    EXPECT_TRUE(provider.loadError().isEmpty());
+    EXPECT_EQ(provider.getStatusForStudent(sheet[0].id), "sakit");
+    exec("REVOKE SELECT ON public.prayer_attendance FROM authenticated");
+    ts::waitFor(provider.loadPrayerAttendance(sheet, today, QStringLiteral("Witir")));
+    EXPECT_TRUE(provider.rowsLoaded());
+    EXPECT_FALSE(provider.loadError().isEmpty());
+    EXPECT_EQ(provider.getStatusForStudent(sheet[0].id), "sakit");
 }
 
 // A tap that comes while the sheet reloads (another supervisor's save, the refresh) waits for the

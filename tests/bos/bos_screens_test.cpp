@@ -29,12 +29,12 @@
 #include "app_support/screen_reads.h"
 #include "app_support/sign_in.h"
 #include "app_support/staff_session.h"
-#include "app_support/user_input.h"
 #include "localbase/testing/localbase_test.h"
 #include "platform/file_picker.h"
 #include "platform/folders.h"
 #include "platform/opener.h"
 #include "platform/services.h"
+#include "support/user_input.h"
 #include "toolkit/async.h"
 #include "toolkit/navigator.h"
 #include "toolkit/widgets/app_bar.h"
@@ -896,9 +896,9 @@ TEST_F(BosLaptopTest, TemplateRowsFitTheirPaneWithTheirMenuAtHand)
     EXPECT_EQ(sql("SELECT string_agg(name, ',') FROM bos_template"), "Pendek");
 }
 
-// The wheel over a closed unit list scrolls the dialog and leaves the unit alone, until the list
-// has the keyboard focus (a choice made in it gives it that): then the wheel steps through it.
-TEST_F(BosLaptopTest, TheWheelChangesAUnitListOnlyOnceItHasFocus)
+// The wheel over a closed unit list in a dialog that scrolls leaves the unit alone, also once the
+// list has the keyboard focus (a choice made in it gives it that): the dialog scrolls instead.
+TEST_F(BosLaptopTest, TheWheelNeverChangesAClosedUnitListOfAScrollingForm)
 {
     const QString own = budget("MTs", 2025, "Tahap 1", 1000000, m_head);
     line(own, "Spidol", 2, "Rim", 20000, kAlat);
@@ -915,7 +915,7 @@ TEST_F(BosLaptopTest, TheWheelChangesAUnitListOnlyOnceItHasFocus)
         ASSERT_NO_FATAL_FAILURE(ts::chooseEntry(units, first));
         ASSERT_TRUE(ts::waitUntil([&] { return units->comboBox()->hasFocus(); }));
         ASSERT_NO_FATAL_FAILURE(ts::turnWheel(units, -1));
-        EXPECT_EQ(units->currentText(), "Buah") << "focused";
+        EXPECT_EQ(units->currentText(), first) << "focused";
     };
 
     // A plan line's own edit.

@@ -22,9 +22,9 @@
 #include "toolkit/widgets/icon_button.h"
 #include "toolkit/widgets/text_field.h"
 
-#include "app_support/user_input.h"
 #include "support/async.h"
 #include "support/screenshots.h"
+#include "support/user_input.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

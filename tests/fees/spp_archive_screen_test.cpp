@@ -15,11 +15,11 @@
 #include "app_support/screen_fixture.h"
 #include "app_support/screen_reads.h"
 #include "app_support/staff_session.h"
-#include "app_support/user_input.h"
 #include "localbase/testing/localbase_test.h"
 #include "localbase/testing/test_server.h"
 #include "platform/clock.h"
 #include "platform/services.h"
+#include "support/user_input.h"
 #include "toolkit/navigator.h"
 #include "toolkit/widgets/drop_down.h"
 

@@ -7,6 +7,7 @@
 // and without a class; a failed first load of the progress report and the monthly message with its
 // reason and retry; the fee archive's due months and the class's grid on a fixed clock.
 #include "config/routes.h"
+#include "helpers/format_helpers.h"
 #include "models/monthly_wa_line.h"
 #include "platform/clock.h"
 #include "screens/shared/reporting_bk_program_screen.h"
@@ -23,12 +24,12 @@
 #include "app_support/pdf_read_back.h"
 #include "app_support/screen_fixture.h"
 #include "app_support/screen_reads.h"
-#include "app_support/user_input.h"
 #include "localbase/testing/localbase_test.h"
 #include "platform/clipboard.h"
 #include "platform/folders.h"
 #include "platform/opener.h"
 #include "platform/services.h"
+#include "support/user_input.h"
 #include "toolkit/navigator.h"
 #include "toolkit/widgets/drop_down.h"
 
@@ -178,6 +179,77 @@ TEST_F(MonthlyWaScreenTest, TheMonthsMessageGoesToTheClipboard)
     EXPECT_TRUE(clipboard->text().startsWith(QStringLiteral("Assalamu'alaikum Ayah/Bunda,\n\nBerikut adalah laporan "
                                                             "presensi ananda kita *")
                                              + screen->_monthLabel() + QStringLiteral("* Kelas 7A (per tanggal ")));
+}
+
+// A newly picked month whose read fails leaves the lines shown with their own month: the field
+// and the copied message name it, not the month asked for; once the read goes through, the new
+// month comes with its own lines.
+TEST_F(MonthlyWaScreenTest, AFailedReadOfAnotherMonthKeepsTheLinesWithTheirMonth)
+{
+    signIn(QStringLiteral("walikelas@demo.wiramani.id"));
+    navigator->pushNamed(AppRoutes::waliKelasMonthlyWaReport);
+    WaliKelasMonthlyWaReportScreen* screen = nullptr;
+    ASSERT_TRUE(ts::waitUntil(
+        [&] {
+            screen = qobject_cast<WaliKelasMonthlyWaReportScreen*>(navigator->currentPage());
+            return screen && !screen->isLoading() && !screen->lines().isEmpty();
+        },
+        20000));
+    const QDate shownMonth = screen->month();
+    const QDate otherMonth = shownMonth.addMonths(-1);
+    // One absence in the other month, so that its lines differ from the shown ones.
+    const QString absent = sql(QStringLiteral("SELECT s.id FROM students s JOIN classes c ON c.id = s.class_id WHERE "
+                                              "c.name = '7A' ORDER BY s.full_name LIMIT 1"));
+    localbase().db().exec(
+        QStringLiteral("DELETE FROM attendance WHERE student_id = '%1' AND date BETWEEN '%2' AND "
+                       "'%3'")
+            .arg(absent, otherMonth.toString(Qt::ISODate), otherMonth.addMonths(1).addDays(-1).toString(Qt::ISODate)));
+    localbase().db().exec(QStringLiteral("INSERT INTO attendance (student_id, class_id, date, status, is_manual) "
+                                         "SELECT id, class_id, '%1', 'absen', true FROM students WHERE id = '%2'")
+                              .arg(otherMonth.addDays(4).toString(Qt::ISODate), absent));
+    const auto details = [&] {
+        QStringList texts;
+        for (const MonthlyWaLine& line : screen->lines())
+            texts << line.studentId + QLatin1Char('=') + line.detail(allSlots());
+        return texts;
+    };
+    const QStringList shownLines = details();
+    auto* field = screen->findChild<QAbstractButton*>(QStringLiteral("monthField"));
+    ASSERT_NE(field, nullptr);
+    const auto pickOtherMonth = [&] {
+        click(field);
+        ASSERT_NO_FATAL_FAILURE(ts::answerDatePicker(&window, otherMonth));
+        ASSERT_NO_FATAL_FAILURE(ts::answerDatePicker(&window, otherMonth.addDays(9)));
+        ASSERT_TRUE(screen->isLoading()) << "the picked month is read";
+        ASSERT_TRUE(ts::waitUntil([&] { return !screen->isLoading(); }, 20000));
+    };
+    const auto copied = [&] {
+        click(screen->findChild<QWidget*>(QStringLiteral("copyButton")));
+        EXPECT_TRUE(noticeShows(QStringLiteral("Teks laporan tersalin! Tempel di WhatsApp.")));
+        return clipboard->text();
+    };
+    const auto introOf = [&](const QDate& month) -> QString {
+        return QStringLiteral("Berikut adalah laporan presensi ananda kita *") + monthlyWaMonthLabel(month)
+               + QStringLiteral("* Kelas 7A (per tanggal ");
+    };
+
+    localbase().db().exec(QStringLiteral("REVOKE SELECT ON public.students FROM authenticated"));
+    ASSERT_NO_FATAL_FAILURE(pickOtherMonth());
+    EXPECT_EQ(screen->month(), shownMonth);
+    EXPECT_EQ(details(), shownLines);
+    EXPECT_EQ(field->text(), formatDate(shownMonth, QStringLiteral("MMMM yyyy")));
+    const QString kept = copied();
+    EXPECT_TRUE(kept.contains(introOf(shownMonth))) << kept.toStdString();
+    EXPECT_FALSE(kept.contains(monthlyWaMonthLabel(otherMonth))) << kept.toStdString();
+    ts::saveGrab(&window, QStringLiteral("monthly_wa_failed_month"));
+
+    localbase().db().exec(QStringLiteral("GRANT SELECT ON public.students TO authenticated"));
+    ASSERT_NO_FATAL_FAILURE(pickOtherMonth());
+    EXPECT_EQ(screen->month(), otherMonth);
+    EXPECT_EQ(field->text(), formatDate(otherMonth, QStringLiteral("MMMM yyyy")));
+    EXPECT_TRUE(details().contains(absent + QStringLiteral("=Alpha(1)"))) << details().join(", ").toStdString();
+    const QString moved = copied();
+    EXPECT_TRUE(moved.contains(introOf(otherMonth))) << moved.toStdString();
 }
 
 TEST(ProgressReportTerm, DefaultsFromTheDeviceDateAndNamesItsFile)

@@ -23,7 +23,6 @@
 #include "app_support/open_drawer.h"
 #include "app_support/pdf_read_back.h"
 #include "app_support/screen_reads.h"
-#include "app_support/user_input.h"
 #include "localbase/testing/localbase_test.h"
 #include "platform/connectivity.h"
 #include "platform/credential_store.h"
@@ -32,6 +31,7 @@
 #include "platform/services.h"
 #include "platform/settings_store.h"
 #include "supabase/supabase_client.h"
+#include "support/user_input.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/navigator.h"
 #include "toolkit/notice_host.h"
@@ -43,10 +43,10 @@
 #include "toolkit/widgets/scaffold.h"
 #include "toolkit/widgets/text_field.h"
 
-#include "app_support/user_input.h"
 #include "support/async.h"
 #include "support/screenshots.h"
 #include "support/time_zone.h"
+#include "support/user_input.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>

@@ -16,7 +16,7 @@
 #include "app_support/app_sign_in.h"
 #include "app_support/screen_fixture.h"
 #include "app_support/screen_reads.h"
-#include "app_support/user_input.h"
+#include "support/user_input.h"
 #include "toolkit/async.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/navigator.h"

@@ -19,9 +19,9 @@
 
 #include "app_support/layout_checks.h"
 #include "app_support/screen_reads.h"
-#include "app_support/user_input.h"
 #include "support/async.h"
 #include "support/screenshots.h"
+#include "support/user_input.h"
 #include "toolkit/async.h"
 #include "toolkit/navigator.h"
 #include "toolkit/widgets/app_bar.h"

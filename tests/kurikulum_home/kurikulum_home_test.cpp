@@ -8,17 +8,19 @@
 #include "purnama_app.h"
 #include "screens/kurikulum/kurikulum_dashboard.h"
 #include "screens/kurikulum/subjects_screen.h"
+#include "widgets/elided_label.h"
 #include "widgets/initial_avatar.h"
 #include "widgets/load_cycle.h"
 
 #include "app_support/app_sign_in.h"
+#include "app_support/layout_checks.h"
 #include "app_support/open_drawer.h"
 #include "app_support/screen_reads.h"
-#include "app_support/user_input.h"
 #include "platform/file_picker.h"
 #include "platform/folders.h"
 #include "platform/opener.h"
 #include "platform/services.h"
+#include "support/user_input.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/navigator.h"
 #include "toolkit/widgets/app_bar.h"
@@ -32,11 +34,13 @@
 #include "support/screenshots.h"
 #include "support/time_zone.h"
 
+#include <QAbstractScrollArea>
 #include <QAction>
 #include <QDialog>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -395,6 +399,49 @@ TEST_F(KurikulumHomeTest, TheCoordinatorListsAddsEditsAndDeletesSubjects)
         << notice().toStdString();
     EXPECT_EQ(sql("SELECT count(*) FROM subjects WHERE name = 'Matematika'"), "1");
     EXPECT_NE(card("Matematika"), nullptr);
+}
+
+// A subject whose name is one word longer than its card, and a long code: on a narrow window the
+// name ends in "…" on the card, the whole name in its tooltip, and nothing runs off the card or
+// makes the list scroll sideways.
+TEST_F(KurikulumHomeTest, AnOverLongOneWordNameEndsInAnEllipsisOnItsCard)
+{
+    signInAs(kCoordinator, QStringLiteral("kurikulum"), AppRoutes::kurikulumDashboard);
+    waitForHome();
+    ASSERT_NE(openSubjects(), nullptr);
+    const QString name = QStringLiteral("Pendidikanagamaislamdanbudipekertiuntukmadrasahtsanawiyahterpadu");
+    click(find(QStringLiteral("addSubjectButton")));
+    answerForm(name, QStringLiteral("PAIBPMTSTERPADU-KELAS-VII-VIII-IX"));
+    ASSERT_TRUE(ts::waitUntil([&] { return card(name) != nullptr; }, 8000));
+    for (const int width : {400, 1366}) {
+        SCOPED_TRACE(width);
+        app->resize(width, 768);
+        QWidget* shown = nullptr;
+        ASSERT_TRUE(ts::waitUntil([&] {
+            shown = card(name);
+            return shown && shown->isVisible() && currentPage()->width() == width;
+        }));
+        ts::runPosted();
+        auto* title = shown->findChild<QLabel*>(QStringLiteral("subjectName"));
+        ASSERT_NE(title, nullptr);
+        EXPECT_TRUE(ts::textFitsOrElides(title));
+        if (width == 400) {
+            auto* elided = qobject_cast<ElidedLabel*>(title);
+            ASSERT_NE(elided, nullptr) << "the name is not cut";
+            EXPECT_TRUE(elided->isElided());
+            EXPECT_EQ(title->toolTip(), name);
+        }
+        EXPECT_TRUE(ts::textFitsOrElides(shown->findChild<QLabel*>(QStringLiteral("subjectCode"))));
+        EXPECT_LE(title->mapTo(shown, QPoint(title->width(), 0)).x(), shown->width()) << "the name runs off its card";
+        QWidget* edit = shown->findChild<QWidget*>(QStringLiteral("editSubjectButton"));
+        EXPECT_LE(edit->mapTo(shown, QPoint(edit->width(), 0)).x(), shown->width());
+        QAbstractScrollArea* list = nullptr;
+        for (QWidget* w = shown->parentWidget(); w && !list; w = w->parentWidget())
+            list = qobject_cast<QAbstractScrollArea*>(w);
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0) << "the list scrolls sideways";
+        ts::saveGrab(app.get(), QStringLiteral("kurikulum_subject_long_name_%1").arg(width));
+    }
 }
 
 TEST_F(KurikulumHomeTest, TheTemplateIsWrittenAndWorkbooksAreImportedWholeInPartOrNotAtAll)

@@ -8,10 +8,10 @@
 #include "app_support/pdf_read_back.h"
 #include "app_support/screen_fixture.h"
 #include "app_support/screen_reads.h"
-#include "app_support/user_input.h"
 #include "platform/folders.h"
 #include "platform/opener.h"
 #include "platform/services.h"
+#include "support/user_input.h"
 #include "toolkit/navigator.h"
 #include "toolkit/widgets/drop_down.h"
 

@@ -8,7 +8,7 @@
 
 #include "app_support/screen_fixture.h"
 #include "app_support/screen_reads.h"
-#include "app_support/user_input.h"
+#include "support/user_input.h"
 #include "toolkit/navigator.h"
 #include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/drop_down.h"
@@ -18,6 +18,7 @@
 #include "support/async.h"
 #include "support/screenshots.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
 #include <gtest/gtest.h>
@@ -167,6 +168,57 @@ TEST_F(MonitoringNotesTest, EachKeeperAddsEditsAndDeletesNotesFromItsOwnRoute)
         navigator->pop();
         ts::runPosted(); // the closed screen goes before the session does
         ts::waitFor(auth->logout());
+    }
+}
+
+// An edit stores the text alone, so its form shows the note's teacher without offering another:
+// the drop-down is off and opens no list; a teacher who has left the teaching staff is shown by
+// name, and the edit is stored all the same.
+TEST_F(MonitoringNotesTest, AnEditShowsTheNotesTeacherWithoutOfferingAnother)
+{
+    signIn(QStringLiteral("kepalamadrasah@demo.wiramani.id"));
+    const QStringList notes =
+        localbase()
+            .db()
+            .query("SELECT j.id, j.teacher_id, u.full_name FROM km_guru_journals j JOIN users u ON u.id = j.teacher_id "
+                   "ORDER BY j.created_at LIMIT 1")
+            .value(0);
+    ASSERT_EQ(notes.size(), 3);
+    const QString id = notes[0], teacherId = notes[1], name = notes[2];
+    for (const bool left : {false, true}) {
+        SCOPED_TRACE(left ? "the teacher left the teaching staff" : "a teacher of the staff");
+        if (left) {
+            sql(QStringLiteral("DELETE FROM user_roles WHERE user_id = '%1'").arg(teacherId));
+            sql(QStringLiteral("UPDATE users SET role = 'yayasan' WHERE id = '%1'").arg(teacherId));
+        }
+        KepalaMadrasahGuruJournalScreen* screen = open(AppRoutes::kepalaMadrasahGuruJournal);
+        ASSERT_NE(screen, nullptr);
+        QWidget* card = nullptr;
+        ASSERT_TRUE(ts::waitUntil([&] { return (card = cardOf(screen, id)) != nullptr && card->isVisible(); }));
+        bool offered = false;
+        for (const KmTeacher& t : screen->teachers())
+            offered = offered || t.id == teacherId;
+        EXPECT_EQ(offered, !left);
+        click(card->findChild<QWidget*>(QStringLiteral("editJournalButton")));
+        auto* teacher = dialogControl<toolkit::DropDown>(QStringLiteral("teacherField"));
+        ASSERT_NE(teacher, nullptr);
+        EXPECT_TRUE(teacher->currentText().startsWith(name)) << teacher->currentText().toStdString();
+        EXPECT_FALSE(teacher->isEnabled()) << "a teacher the edit cannot store is offered";
+        clickNeedsEnabled = false;
+        click(teacher->comboBox());
+        clickNeedsEnabled = true;
+        EXPECT_FALSE(teacher->comboBox()->view()->isVisible()) << "the list opened";
+        const QString text = left ? QStringLiteral("Pindah tugas") : QStringLiteral("Sudah membaik");
+        ASSERT_NO_FATAL_FAILURE(ts::typeInto(inDialog<toolkit::TextArea>(QStringLiteral("notesField")), text));
+        if (!left)
+            ts::saveGrab(&window, QStringLiteral("guru_journal_edit"));
+        click(inDialog(QStringLiteral("confirmButton")));
+        ASSERT_TRUE(newNoticeShows(QStringLiteral("Jurnal guru disimpan")));
+        EXPECT_EQ(
+            sql(QStringLiteral("SELECT teacher_id || '|' || notes FROM km_guru_journals WHERE id = '%1'").arg(id)),
+            teacherId + QLatin1Char('|') + text);
+        navigator->pop();
+        ts::runPosted();
     }
 }
 

@@ -7,9 +7,9 @@
 
 #include "app_support/screen_reads.h"
 #include "app_support/staff_session.h"
-#include "app_support/user_input.h"
 #include "platform/clock.h"
 #include "platform/services.h"
+#include "support/user_input.h"
 #include "toolkit/navigator.h"
 #include "toolkit/widgets/pickers.h"
 #include "widgets/icon_view.h"

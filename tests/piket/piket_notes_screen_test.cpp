@@ -14,10 +14,10 @@
 #include "toolkit/widgets/pickers.h"
 #include "toolkit/widgets/popup_menu.h"
 
-#include "app_support/user_input.h"
 #include "piket/piket_screen_test.h"
 #include "support/async.h"
 #include "support/screenshots.h"
+#include "support/user_input.h"
 
 #include <QAbstractButton>
 #include <QAction>

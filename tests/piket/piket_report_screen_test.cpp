@@ -18,10 +18,10 @@
 #include "toolkit/widgets/circular_progress.h"
 #include "toolkit/widgets/icon_button.h"
 
-#include "app_support/user_input.h"
 #include "piket/piket_screen_test.h"
 #include "support/async.h"
 #include "support/screenshots.h"
+#include "support/user_input.h"
 
 #include <QAbstractButton>
 #include <QLabel>

@@ -14,17 +14,18 @@
 #include "app_support/pdf_read_back.h"
 #include "app_support/screen_reads.h"
 #include "app_support/staff_session.h"
-#include "app_support/user_input.h"
 #include "platform/credential_store.h"
 #include "platform/folders.h"
 #include "platform/opener.h"
 #include "platform/services.h"
 #include "platform/settings_store.h"
+#include "support/user_input.h"
 #include "toolkit/async.h"
 #include "toolkit/navigator.h"
 #include "toolkit/widgets/drop_down.h"
 #include "toolkit/widgets/floating_action_button.h"
 #include "toolkit/widgets/linear_progress.h"
+#include "toolkit/widgets/text_field.h"
 #include "toolkit/widgets/tone.h"
 #include "xlsx/reader.h"
 
@@ -301,8 +302,23 @@ TEST_F(RaporScreensTest, TheCoordinatorLocksDeletesAndCannotSaveAConfigurationOv
     EXPECT_TRUE(noticeShows(QStringLiteral("Maksimal 26 mapel")));
     EXPECT_EQ(int(editor->rows().size()), RaporConfigEditor::kMaxRows);
     ts::saveGrab(app.get(), QStringLiteral("rapor_config_editor"));
-    // Saved under its own class: by id, the line keys kept.
+    // Under its own class, a year that is no academic year is refused under its field, and the
+    // editor stays with nothing written; a real one saves.
     ASSERT_NO_FATAL_FAILURE(ts::chooseEntryAt(classBox, classBox->findData(eight.classId)));
+    auto* year = editor->findChild<toolkit::TextField*>(QStringLiteral("yearField"));
+    const QString stored = sql(QStringLiteral("SELECT academic_year FROM rapor_configs WHERE id = '%1'").arg(eightId));
+    for (const char* typed : {"abc", "2025", "2025/2027", "25/26"}) {
+        SCOPED_TRACE(typed);
+        ASSERT_NO_FATAL_FAILURE(ts::typeInto(year, QString::fromLatin1(typed)));
+        click(editor->findChild<QPushButton*>(QStringLiteral("saveButton")));
+        EXPECT_EQ(year->errorText(), "Tulis tahun ajaran seperti 2025/2026");
+        EXPECT_EQ(qobject_cast<RaporConfigEditor*>(currentPage()), editor);
+        EXPECT_EQ(sql(QStringLiteral("SELECT academic_year FROM rapor_configs WHERE id = '%1'").arg(eightId)), stored);
+    }
+    ts::saveGrab(app.get(), QStringLiteral("rapor_config_year_refused"));
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(year, eight.academicYear));
+    EXPECT_EQ(year->errorText(), "") << "the message goes with a real year";
+    // Saved: by id, the line keys kept.
     click(editor->findChild<QPushButton*>(QStringLiteral("saveButton")));
     ASSERT_TRUE(ts::waitUntil([&] { return qobject_cast<KurikulumRaporScreen*>(currentPage()) != nullptr; }, 15000));
     EXPECT_TRUE(noticeShows(QStringLiteral("Konfigurasi tersimpan")));

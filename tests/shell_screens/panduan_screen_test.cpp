@@ -21,9 +21,9 @@
 #include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/icon_button.h"
 
-#include "app_support/user_input.h"
 #include "support/async.h"
 #include "support/screenshots.h"
+#include "support/user_input.h"
 
 #include <QApplication>
 #include <QDialog>

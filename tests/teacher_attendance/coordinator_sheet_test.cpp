@@ -13,9 +13,9 @@
 
 #include "app_support/layout_checks.h"
 #include "app_support/screen_reads.h"
-#include "app_support/user_input.h"
 #include "support/async.h"
 #include "support/screenshots.h"
+#include "support/user_input.h"
 #include "teacher_attendance/teacher_attendance_screen_test.h"
 
 #include <QAbstractButton>

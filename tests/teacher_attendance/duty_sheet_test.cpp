@@ -13,9 +13,9 @@
 #include "toolkit/widgets/pickers.h"
 
 #include "app_support/screen_reads.h"
-#include "app_support/user_input.h"
 #include "support/async.h"
 #include "support/screenshots.h"
+#include "support/user_input.h"
 #include "teacher_attendance/teacher_attendance_screen_test.h"
 #include "toolkit/widgets/app_bar.h"
 

@@ -4,14 +4,14 @@
 #include "config/routes.h"
 #include "screens/kurikulum/kurikulum_teacher_leave_screen.h"
 
-#include "app_support/user_input.h"
+#include "support/user_input.h"
 #include "toolkit/navigator.h"
 #include "toolkit/widgets/drop_down.h"
 #include "widgets/load_cycle.h"
 
-#include "app_support/user_input.h"
 #include "support/async.h"
 #include "support/screenshots.h"
+#include "support/user_input.h"
 #include "teacher_attendance/teacher_attendance_screen_test.h"
 
 #include <QComboBox>

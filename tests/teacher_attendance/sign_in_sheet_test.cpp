@@ -6,8 +6,8 @@
 #include "screens/tata_usaha/tu_teacher_attendance_sheet_screen.h"
 
 #include "app_support/pdf_read_back.h"
-#include "app_support/user_input.h"
 #include "platform/folders.h"
+#include "support/user_input.h"
 #include "toolkit/navigator.h"
 
 #include "support/async.h"

@@ -114,8 +114,8 @@ DropDown::DropDown(const QString& label, QWidget* parent) : InputDecorator(paren
     m_box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_box->setMinimumContentsLength(4);
     m_box->setCursor(Qt::PointingHandCursor);
-    // The wheel scrolls the page; it changes the choice only once the drop-down has focus.
-    takeWheelOnlyWithFocus(m_box);
+    // The wheel scrolls the page around a closed drop-down, focused or not (wheel_focus.h).
+    passWheelToPage(m_box);
     // The styled delegate lets the theme's sheet size and colour the menu's items.
     m_box->setItemDelegate(new QStyledItemDelegate(m_box));
     // A long entry of the open list ends in "…" like the closed field (the list's own default cuts the middle).

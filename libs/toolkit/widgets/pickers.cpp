@@ -81,7 +81,7 @@ QSpinBox* timeBox(int maximum, int value, const char* name, QWidget* parent)
     large.setPixelSize(40);
     box->setFont(large);
     box->setValue(value);
-    takeWheelOnlyWithFocus(box);
+    passWheelToPage(box);
     return box;
 }
 

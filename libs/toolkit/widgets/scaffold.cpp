@@ -198,6 +198,8 @@ void Scaffold::setScrollTarget(QAbstractScrollArea* target)
     watchScrolling();
 }
 
+QAbstractScrollArea* Scaffold::scrollTarget() const { return m_scrollTarget; }
+
 void Scaffold::openDrawer()
 {
     if (!m_drawer || m_drawerOpen)

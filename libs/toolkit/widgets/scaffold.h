@@ -42,6 +42,8 @@ public:
     QWidget* drawer() const { return m_drawer; }
     // The list whose scrolling raises the title bar; by default the first scroll area in the body.
     void setScrollTarget(QAbstractScrollArea* target);
+    // That list, none while the body has none.
+    QAbstractScrollArea* scrollTarget() const;
 
     void openDrawer();
     void closeDrawer();

@@ -187,7 +187,8 @@ void BkProgramScreen::render()
     appBar()->setTitle(opened ? bkProgramKategoriLabel(opened->kategori) : QStringLiteral("Pemetaan & Program"));
     m_deleteProgram->setVisible(opened.has_value());
     m_exportAction->setEnabled(!m_exporting);
-    m_add->setVisible(m_state->selectedClassId().has_value());
+    // A class holds one programme of each category: with all three there, none is left to add.
+    m_add->setVisible(m_state->selectedClassId().has_value() && (opened || !missingKategori().isEmpty()));
     m_add->setToolTip(opened ? QStringLiteral("Tambah Siswa") : QStringLiteral("Tambah Program"));
     {
         const QSignalBlocker quiet(m_classPicker->comboBox());
@@ -338,6 +339,19 @@ QCoro::Task<> BkProgramScreen::_onSelectClass(QString classId)
     co_return;
 }
 
+QStringList BkProgramScreen::missingKategori() const
+{
+    QStringList missing;
+    for (const QString& k : kKategori) {
+        bool held = false;
+        for (const BkProgramModel& p : m_state->programs())
+            held = held || p.kategori == k;
+        if (!held)
+            missing << k;
+    }
+    return missing;
+}
+
 QCoro::Task<> BkProgramScreen::_showKategoriPicker()
 {
     QPointer<BkProgramScreen> self(this);
@@ -348,7 +362,7 @@ QCoro::Task<> BkProgramScreen::_showKategoriPicker()
     column->addWidget(styledLabel(QStringLiteral("Pilih Kategori Program"), toolkit::TextStyle::TitleLarge,
                                   QStringLiteral("dialogTitle")));
     QString chosen;
-    for (const QString& k : kKategori)
+    for (const QString& k : missingKategori())
         column->addWidget(kategoriCard(k, [picker, k, &chosen] {
             chosen = k;
             picker->accept();

@@ -2,7 +2,8 @@
 // The counsellor's mapping and programmes on "/bk/potensi" ("Pemetaan & Program"): a class is
 // chosen, its programmes listed (or the three category cards offered when it has none), a
 // programme opened to its students' plan entries with a preview line each; programmes are created
-// from the cards or the category picker and deleted with their entries, entries are added and
+// from the cards or the category picker (which offers the categories the class has none of yet;
+// with all three there, no new programme is offered) and deleted with their entries, entries are added and
 // edited in the plan dialog and deleted, and the programmes of every class are exported as one
 // PDF ("pemetaan_program_bk.pdf"). Tables `classes`, `students`, `bk_program`,
 // `bk_program_siswa`; reloads the chosen class on the master-data notifier (the programme tables
@@ -22,6 +23,7 @@
 #include <QCoroTask>
 #include <QDialog>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 class FormSubmit;
@@ -58,6 +60,9 @@ private:
     QWidget* entryCard(const BkProgramModel& program, const BkProgramSiswaModel& entry);
     // The opened programme as the reloaded list has it; none when it is gone.
     void reselect();
+    // The categories the chosen class has no programme of, in the picker's order: the database
+    // holds one programme of a category per class, so only these are offered.
+    QStringList missingKategori() const;
 
     BkProgramState* m_state;
     bool m_exporting = false;

@@ -1,5 +1,6 @@
 #include "screens/kepala_madrasah/kepala_madrasah_guru_journal_screen.h"
 
+#include "helpers/format_helpers.h"
 #include "helpers/snackbar_helper.h"
 #include "widgets/card_list.h"
 #include "widgets/form_dialog.h"
@@ -122,13 +123,22 @@ QCoro::Task<> KepalaMadrasahGuruJournalScreen::_showForm(std::optional<KmGuruJou
     auto* dialog = new FormDialog(editing ? QStringLiteral("Edit Jurnal Guru") : QStringLiteral("Tambah Jurnal Guru"),
                                   QStringLiteral("Simpan"), QStringLiteral("journalFormDialog"));
     auto* teacher = dialog->addField(new toolkit::DropDown(QStringLiteral("Guru")), QStringLiteral("teacherField"));
+    const auto entryText = [](const QString& name, const QString& role) -> QString {
+        return name + (role.isEmpty() ? QString() : QStringLiteral(" (") + role + QStringLiteral(")"));
+    };
     for (const KmTeacher& t : m_teachers)
-        teacher->addItem(t.fullName.value_or(QString())
-                             + (t.role.isEmpty() ? QString() : QStringLiteral(" (") + t.role + QStringLiteral(")")),
-                         t.id);
-    // Editing starts on the note's teacher (none when it is no longer among the staff); the
-    // text alone is saved.
-    teacher->setCurrentIndex(editing ? teacher->findData(existing->teacherId) : -1);
+        teacher->addItem(entryText(t.fullName.value_or(QString()), t.role), t.id);
+    if (editing) {
+        // An edit stores the text alone: the note's teacher is shown, not offered for a change
+        // (also when that teacher is no longer among the staff).
+        if (teacher->findData(existing->teacherId) < 0)
+            teacher->addItem(entryText(orDash(existing->teacherName), existing->teacherRole.value_or(QString())),
+                             existing->teacherId);
+        teacher->setCurrentIndex(teacher->findData(existing->teacherId));
+        teacher->setEnabled(false);
+    } else {
+        teacher->setCurrentIndex(-1);
+    }
     auto* text =
         dialog->addField(new toolkit::TextArea(QStringLiteral("Catatan khusus"), 4), QStringLiteral("notesField"));
     text->setText(editing ? existing->notes.value_or(QString()) : QString());

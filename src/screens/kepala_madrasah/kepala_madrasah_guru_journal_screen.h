@@ -3,7 +3,8 @@
 // headmaster's office on individual teachers (`km_guru_journals`), newest first, each with its
 // teacher's name and main role. Every keeper of the notes who opens it adds, edits and deletes any
 // note (the database admits the headmaster, the coordinator, the counsellors and the
-// administrator; the author stays the one who wrote it). It loads the notes and the teaching staff
+// administrator; the author stays the one who wrote it). An edit changes a note's text alone: its
+// form shows the note's teacher without offering another. It loads the notes and the teaching staff
 // side by side after the first frame and after every save or delete; a failed load is a notice
 // over the notes held before. "Tambah" is off until the first load ends, while a write runs and
 // while there is no teacher to choose.

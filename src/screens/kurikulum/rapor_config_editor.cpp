@@ -46,6 +46,7 @@
 namespace {
 
 const QString kOnlineKey = QStringLiteral("rapor_arabic_online");
+const QString kYearMessage = QStringLiteral("Tulis tahun ajaran seperti 2025/2026");
 
 QString semesterName(int semester) { return semester == 1 ? QStringLiteral("Ganjil") : QStringLiteral("Genap"); }
 
@@ -159,6 +160,12 @@ void RaporConfigEditor::buildForm()
     m_yearField = new toolkit::TextField(QStringLiteral("Tahun Ajaran"));
     m_yearField->setObjectName(QStringLiteral("yearField"));
     m_yearField->lineEdit()->setPlaceholderText(QStringLiteral("2025/2026"));
+    // A year the configuration can be found by: the school's two calendar years. A blank one is
+    // named in the save's list of what is missing.
+    m_yearField->setValidator([](const QString& text) {
+        const QString year = text.trimmed();
+        return year.isEmpty() || isAcademicYear(year) ? QString() : kYearMessage;
+    });
     connect(m_yearField, &toolkit::TextField::textChanged, this, [this](const QString& text) {
         if (!m_filling)
             m_year = text;
@@ -807,6 +814,7 @@ QCoro::Task<> RaporConfigEditor::_save()
     for (const SubjectRowEdit& row : m_rows)
         if (!row.name.trimmed().isEmpty())
             subjects << RaporSubjectRow{row.key, row.subjectId, row.name.trimmed()};
+    const bool yearValid = m_yearField->validate();
     QStringList missing;
     if (!m_profileId)
         missing << QStringLiteral("• Pilih profil");
@@ -822,6 +830,9 @@ QCoro::Task<> RaporConfigEditor::_save()
         SnackBarHelper::error(this, QStringLiteral("Lengkapi dulu:\n") + missing.join(QLatin1Char('\n')));
         co_return;
     }
+    // Its message stands under the field.
+    if (!yearValid)
+        co_return;
     if (subjects.size() > kMaxRows) {
         SnackBarHelper::error(this, QStringLiteral("Maksimal 26 mapel"));
         co_return;

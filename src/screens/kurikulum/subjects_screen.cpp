@@ -7,6 +7,7 @@
 #include "services/kurikulum_service.h"
 #include "widgets/app_drawer.h"
 #include "widgets/card_list.h"
+#include "widgets/elided_label.h"
 #include "widgets/form_dialog.h"
 #include "widgets/icon_view.h"
 #include "widgets/initial_avatar.h"
@@ -220,11 +221,13 @@ QWidget* KurikulumSubjectsScreen::subjectCard(const SubjectModel& subject)
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto* title = styledLabel(subject.name, toolkit::TextStyle::TitleMedium, QStringLiteral("subjectName"));
-    title->setWordWrap(true);
+    // Two lines at most, broken between words; a word longer than a line, and a longer name, end
+    // in "…" (the whole name in the tooltip) instead of running off the card.
+    auto* title = styledElidedLabel(subject.name, toolkit::TextStyle::TitleMedium, QStringLiteral("subjectName"), 2);
+    title->setTextFormat(Qt::PlainText);
     texts->addWidget(title);
     if (subject.code) {
-        auto* code = styledLabel(*subject.code, toolkit::TextStyle::BodyMedium, QStringLiteral("subjectCode"));
+        auto* code = styledElidedLabel(*subject.code, toolkit::TextStyle::BodyMedium, QStringLiteral("subjectCode"));
         toolkit::setSecondaryText(code);
         texts->addWidget(code);
     }

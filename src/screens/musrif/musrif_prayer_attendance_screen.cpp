@@ -11,6 +11,7 @@
 #include "widgets/app_drawer.h"
 #include "widgets/form_dialog.h"
 #include "widgets/icon_view.h"
+#include "widgets/load_error_view.h"
 #include "widgets/loading_widget.h"
 #include "widgets/refreshable_scroll_area.h"
 
@@ -141,6 +142,13 @@ void MusrifPrayerAttendanceScreen::buildPage()
     dateRow->addWidget(m_date);
     column->addLayout(dateRow);
 
+    // The counters and the info line belong to the sheet shown: they go with it while another
+    // sheet loads or fails.
+    m_summary = new QWidget;
+    m_summary->setObjectName(QStringLiteral("sheetSummary"));
+    auto* summary = new QVBoxLayout(m_summary);
+    summary->setContentsMargins(0, 0, 0, 0);
+    summary->setSpacing(8);
     auto* totals = new QHBoxLayout;
     totals->setContentsMargins(16, 0, 16, 0);
     totals->setSpacing(6);
@@ -150,7 +158,7 @@ void MusrifPrayerAttendanceScreen::buildPage()
         totals->addWidget(chip, 1);
         m_totals << chip;
     }
-    column->addLayout(totals);
+    summary->addLayout(totals);
 
     auto* info = new QHBoxLayout;
     info->setContentsMargins(16, 0, 16, 0);
@@ -163,7 +171,8 @@ void MusrifPrayerAttendanceScreen::buildPage()
     m_filled = new QLabel;
     m_filled->setObjectName(QStringLiteral("filledCount"));
     info->addWidget(m_filled);
-    column->addLayout(info);
+    summary->addLayout(info);
+    column->addWidget(m_summary);
 
     // The lock queries failed: the sheet stays read-only until they are in.
     m_lockError = new QWidget;
@@ -207,6 +216,10 @@ void MusrifPrayerAttendanceScreen::buildPage()
     m_rows->addStretch(1);
     scroll->setWidget(m_listView);
     m_states->addWidget(scroll);
+    // The sheet of the date and prayer named could not be read: its reason and "Coba Lagi".
+    m_errorView = new LoadErrorView;
+    m_errorView->setRetry([this] { askLoad(); });
+    m_states->addWidget(m_errorView);
     column->addWidget(stack, 1);
     setBody(body);
 
@@ -268,21 +281,45 @@ QCoro::Task<> MusrifPrayerAttendanceScreen::_load()
 {
     QPointer<MusrifPrayerAttendanceScreen> self(this);
     const std::optional<UserModel> user = toolkit::read<AuthProvider>().user();
-    if (!user)
+    if (!user) {
+        // Nothing loads: a sheet held of the chosen prayer stays, another is not shown.
+        m_reading = false;
+        m_failure = QStringLiteral("Sesi tidak valid");
+        render();
         co_return;
+    }
     const int ticket = m_loads.begin();
+    const QString type = m_type;
+    m_reading = true;
+    m_failure.clear();
+    render();
     MusrifService service = m_service;
     QPointer<PrayerAttendanceProvider> sheet(&m_sheet);
+    QString failure;
     try {
         QList<StudentModel> students = co_await service.getMyStudents(user->id);
         if (!self || !m_loads.isCurrent(ticket) || !sheet)
             co_return;
-        co_await sheet->loadPrayerAttendance(students, sheet->date(), m_type);
+        co_await sheet->loadPrayerAttendance(students, sheet->date(), type);
+        if (sheet)
+            failure = sheet->loadError();
     } catch (const std::exception& e) {
-        if (self && m_loads.isCurrent(ticket))
-            SnackBarHelper::error(this, QStringLiteral("Gagal memuat: ") + failureText(e));
+        failure = failureText(e);
     }
+    if (!self || !m_loads.isCurrent(ticket))
+        co_return;
+    // Another prayer chosen meanwhile has its own load asked for, which follows this one.
+    m_reading = m_type != type;
+    // A sheet still shown (a reload of the same date and prayer) stays under the notice; without
+    // it the error page says why and offers the retry.
+    if (!failure.isEmpty() && sheetShown())
+        SnackBarHelper::error(this, QStringLiteral("Gagal memuat: ") + failure);
+    else if (!m_reading)
+        m_failure = failure;
+    render();
 }
+
+bool MusrifPrayerAttendanceScreen::sheetShown() const { return m_sheet.prayerType() == m_type && m_sheet.rowsLoaded(); }
 
 bool MusrifPrayerAttendanceScreen::concernsSheet(const supabase::PostgresChangePayload& change) const
 {
@@ -316,6 +353,15 @@ void MusrifPrayerAttendanceScreen::_onPrayerTypeChanged(const QString& type)
     if (type == m_type)
         return;
     m_type = type;
+    askLoad();
+}
+
+void MusrifPrayerAttendanceScreen::askLoad()
+{
+    // Until that load has run, the page shows it loading, not the failure of an earlier one.
+    m_reading = true;
+    m_failure.clear();
+    render();
     m_channel->request();
 }
 
@@ -328,6 +374,7 @@ QCoro::Task<> MusrifPrayerAttendanceScreen::_pickDate()
         {.initialDate = m_sheet.date().date(), .firstDate = QDate(2020, 1, 1), .lastDate = now.addDays(1).date()});
     if (!self || !picked)
         co_return;
+    m_reading = true; // the picked day's load follows at once
     m_sheet.setDate(QDateTime(*picked, now.time()));
     co_await _load();
 }
@@ -361,7 +408,7 @@ QCoro::Task<> MusrifPrayerAttendanceScreen::_addCustomType(QString name)
     }
     m_type = name;
     renderTypes();
-    m_channel->request();
+    askLoad();
     co_return;
 }
 
@@ -371,16 +418,17 @@ QCoro::Task<> MusrifPrayerAttendanceScreen::_setStatus(QString studentId, QStrin
     try {
         co_await m_sheet.setStatus(studentId, status);
     } catch (const std::exception& e) {
-        if (self) {
-            const auto* wrapped = dynamic_cast<const AppException*>(&e);
-            SnackBarHelper::error(this, wrapped ? wrapped->message() : failureText(e));
-        }
+        if (self)
+            SnackBarHelper::error(this, failureMessage(e));
     }
 }
 
 QCoro::Task<> MusrifPrayerAttendanceScreen::_save()
 {
     QPointer<MusrifPrayerAttendanceScreen> self(this);
+    // Only the sheet of the prayer chosen is saved, never one still held from another.
+    if (m_saving || !sheetShown())
+        co_return;
     m_saving = true;
     render();
     try {
@@ -395,11 +443,10 @@ QCoro::Task<> MusrifPrayerAttendanceScreen::_save()
         }
     } catch (const std::exception& e) {
         // The sheet's failure already begins "Gagal menyimpan: ".
-        if (self) {
-            const auto* wrapped = dynamic_cast<const AppException*>(&e);
-            SnackBarHelper::error(this,
-                                  wrapped ? wrapped->message() : QStringLiteral("Gagal menyimpan: ") + failureText(e));
-        }
+        if (self)
+            SnackBarHelper::error(this, dynamic_cast<const AppException*>(&e)
+                                            ? failureMessage(e)
+                                            : QStringLiteral("Gagal menyimpan: ") + failureText(e));
     }
     if (!self)
         co_return;
@@ -440,15 +487,21 @@ void MusrifPrayerAttendanceScreen::render()
     m_count->setText(QString::number(m_sheet.students().size()) + QStringLiteral(" siswa"));
     m_lockHint->setVisible(m_sheet.hasActiveLocks());
     m_filled->setText(QString::number(m_sheet.filledCount()) + QStringLiteral(" sudah diisi"));
-    m_lockError->setVisible(!m_sheet.isLoading() && !m_sheet.lockError().isEmpty());
+    // The sheet shown is the one of the date and prayer the screen names; while another is held
+    // (its load not through, or failed), neither its rows nor its counters show.
+    const bool shown = sheetShown();
+    m_summary->setVisible(shown);
+    m_lockError->setVisible(shown && !m_sheet.isLoading() && !m_sheet.lockError().isEmpty());
     m_lockErrorText->setText(QStringLiteral("Status izin dan skorsing gagal dimuat: ") + m_sheet.lockError());
 
     const bool hasStudents = !m_sheet.students().isEmpty();
-    if (m_sheet.isLoading() && !hasStudents)
+    if (m_sheet.isLoading() || (!shown && m_reading))
         m_states->setCurrentWidget(m_loadingView);
-    else if (m_sheet.isLoading())
-        m_states->setCurrentWidget(m_loadingView);
-    else if (!hasStudents)
+    else if (!shown) {
+        const QString failure = m_failure.isEmpty() ? m_sheet.loadError() : m_failure;
+        m_errorView->setText(QStringLiteral("Gagal memuat: ") + failure);
+        m_states->setCurrentWidget(m_errorView);
+    } else if (!hasStudents)
         m_states->setCurrentWidget(m_emptyView);
     else
         m_states->setCurrentIndex(2);
@@ -482,7 +535,7 @@ void MusrifPrayerAttendanceScreen::render()
         m_tiles.value(student.id)->setState(state);
     }
 
-    m_floating->setVisible(hasStudents);
+    m_floating->setVisible(hasStudents && shown);
     m_markAll->setVisible(!m_sheet.hasSavedRecords());
     m_markAll->setEnabled(!m_sheet.isLoading() && !readOnly);
     m_reset->setEnabled(!m_sheet.isLoading());

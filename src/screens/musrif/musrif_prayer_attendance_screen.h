@@ -8,7 +8,10 @@
 // on the sheet and is not the screen's own write (a saved mark of this user, a flag the sheet
 // already shows); a burst gives one load in flight and at most one waiting. A save that stored
 // rows reads the sheet once again, for their ids (and so the end of "mark all"). A failed lock query
-// shows with a retry and keeps the sheet read-only.
+// shows with a retry and keeps the sheet read-only. The rows and counters shown are always those of
+// the date and prayer the screen names: while another prayer's sheet is still held (the load of the
+// chosen one running, or failed, also on reopening) the page shows the loading view or the
+// failure with "Coba Lagi", and nothing can be saved.
 #include "providers/prayer_attendance_provider.h"
 #include "services/musrif_service.h"
 #include "widgets/reload_channel.h"
@@ -23,6 +26,7 @@
 
 class QLabel;
 class CountChip;
+class LoadErrorView;
 class QStackedLayout;
 class QVBoxLayout;
 
@@ -63,6 +67,10 @@ private:
     void render();
     void renderTypes();
     bool concernsSheet(const supabase::PostgresChangePayload& change) const;
+    // Whether the sheet state holds the rows of the chosen prayer (and its own date).
+    bool sheetShown() const;
+    // Asks the channel for a load of the chosen date and prayer.
+    void askLoad();
     QCoro::Task<> _pickDate();
     QCoro::Task<> _showAddCustomIbadahDialog();
     QCoro::Task<> _confirmReset();
@@ -73,6 +81,10 @@ private:
     QStringList m_types;
     QString m_type = QStringLiteral("Subuh");
     bool m_saving = false;
+    // A load runs or is about to (the first one after the first frame).
+    bool m_reading = true;
+    // Why the last load failed while no sheet of the chosen prayer was held.
+    QString m_failure;
     toolkit::LoadCounter m_loads;
     QPointer<ReloadChannel> m_channel;
 
@@ -83,12 +95,14 @@ private:
     QLabel* m_count = nullptr;
     attendance_sheet::TooltipMessage* m_lockHint = nullptr;
     QLabel* m_filled = nullptr;
+    QWidget* m_summary = nullptr;
     QWidget* m_lockError = nullptr;
     QLabel* m_lockErrorText = nullptr;
     QStackedLayout* m_states = nullptr;
     QWidget* m_loadingView = nullptr;
     QWidget* m_emptyView = nullptr;
     QWidget* m_listView = nullptr;
+    LoadErrorView* m_errorView = nullptr;
     QVBoxLayout* m_rows = nullptr;
     QHash<QString, prayer_sheet::PrayerStudentTile*> m_tiles;
     QStringList m_tileOrder;

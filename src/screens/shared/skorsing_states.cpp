@@ -21,11 +21,10 @@ QList<SkorsingListState::Group> SkorsingListState::groups() const
 {
     QList<Group> groups{
         {m_waitingHeading, {}}, {QStringLiteral("Sedang Skorsing"), {}}, {QStringLiteral("Riwayat"), {}}};
-    // An approved suspension whose first day is still to come is not being served: it waits, with
-    // the proposals, until its first day.
-    const QDate today = platform::Services::clock().currentDate();
+    // By status alone: an approved suspension is running ("Sedang Skorsing") from its approval on,
+    // also before its first day (its card says "Disetujui" until then), and takes its return there.
     for (const SkorsingModel& s : m_items) {
-        if (s.isDiajukan() || s.isUpcoming(today))
+        if (s.isDiajukan())
             groups[0].items << s;
         else if (s.isAktif())
             groups[1].items << s;

@@ -34,8 +34,9 @@ public:
     const QList<SkorsingModel>& items() const { return m_items; }
     void setItems(QList<SkorsingModel> items) { m_items = std::move(items); }
     // The waiting, running and finished groups; empty when none of them has a row (the screen
-    // then shows emptyText()). The waiting group holds the proposals and the approved suspensions
-    // whose first day is after today; a row of another status is in no group.
+    // then shows emptyText()). The waiting group holds the proposals, the running one every
+    // approved suspension (whatever its first day), the finished one the ended ones; a row of
+    // another status is in no group.
     QList<Group> groups() const;
     static QString emptyText() { return QStringLiteral("Belum ada data skorsing"); }
 

@@ -181,9 +181,16 @@ QCoro::Task<> WaliKelasMonthlyWaReportScreen::_loadData()
     // A failed look-up of the class shows its reason with "Coba Lagi" and no notice, as the screen
     // tells nothing of it otherwise; once the class is known a failed read is the notice.
     const std::function<void()> classKnown = m_loads->errorViewUntil();
-    auto read = co_await m_loads->read(readMonthlyWa(m_service, m_classId, _start(), _end(), classKnown));
+    // The month asked for becomes the screen's month only with its lines: a failed read keeps the
+    // lines shown and the month they count, for the field and the message alike.
+    const QDate month = m_askedMonth.value_or(m_month);
+    auto read =
+        co_await m_loads->read(readMonthlyWa(m_service, m_classId, month, month.addMonths(1).addDays(-1), classKnown));
+    if (m_askedMonth == month)
+        m_askedMonth.reset();
     if (!read)
         co_return;
+    m_month = month;
     m_classKnown = true;
     if (read->klass) {
         m_classId = read->klass->id;
@@ -217,7 +224,7 @@ QCoro::Task<> WaliKelasMonthlyWaReportScreen::_pickMonth()
     const std::optional<QDate> picked = co_await toolkit::showDatePicker(this, months);
     if (!picked || !self)
         co_return;
-    m_month = QDate(picked->year(), picked->month(), 1);
+    m_askedMonth = QDate(picked->year(), picked->month(), 1);
     m_loads->reload();
 }
 

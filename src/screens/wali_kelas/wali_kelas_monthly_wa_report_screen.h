@@ -8,7 +8,8 @@
 // well, runs after it); the class is looked up on the first load, and the chosen month and chips
 // stay across loads. A failed load is the notice "Gagal memuat data: " over the lines shown; with
 // none shown yet, its reason with "Coba Lagi" (never "Belum ada data siswa", never "Anda belum
-// ditugaskan ke kelas").
+// ditugaskan ke kelas"). A newly picked month that fails to load leaves the lines shown with their
+// own month, in the field and in the copied message.
 #include "models/monthly_wa_line.h"
 #include "services/wali_kelas_service.h"
 #include "toolkit/widgets/scaffold.h"
@@ -40,8 +41,10 @@ public:
     // Whether a load runs or none has ended yet.
     bool isLoading() const;
     const QList<MonthlyWaLine>& lines() const { return m_lines; }
+    // The month of the lines shown (the current month until lines arrive); a month picked becomes
+    // it once its lines have arrived.
     const QDate& month() const { return m_month; }
-    // The first and the last day of the chosen month.
+    // The first and the last day of that month.
     QDate _start() const { return m_month; }
     QDate _end() const { return m_month.addMonths(1).addDays(-1); }
     QString _monthLabel() const { return monthlyWaMonthLabel(m_month); }
@@ -65,6 +68,7 @@ private:
     bool m_hasLines = false;
     bool m_copying = false;
     QDate m_month;
+    std::optional<QDate> m_askedMonth; // picked, its lines not read yet
     QList<MonthlyWaLine> m_lines;
     QSet<QString> m_shownSlots;
 

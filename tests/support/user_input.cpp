@@ -1,6 +1,5 @@
-#include "app_support/user_input.h"
+#include "support/user_input.h"
 
-#include "app_support/notice_log.h"
 
 #include "support/async.h"
 
@@ -29,6 +28,21 @@
 #include <gtest/gtest.h>
 
 namespace testing_support {
+
+namespace {
+
+void (*inputListener)() = nullptr;
+
+// Tells the listener that a gesture is about to be given.
+void inputGiven()
+{
+    if (inputListener)
+        inputListener();
+}
+
+} // namespace
+
+void setInputListener(void (*listener)()) { inputListener = listener; }
 
 namespace {
 
@@ -153,7 +167,7 @@ QComboBox* comboBoxOf(QWidget* chooser)
 
 void chooseEntry(QWidget* chooser, const QString& text)
 {
-    beginNoticeStep();
+    inputGiven();
     QComboBox* box = comboBoxOf(chooser);
     ASSERT_NE(box, nullptr) << "no drop-down to choose from";
     choose(box, [text](QComboBox* b) { return b->findText(text); });
@@ -161,7 +175,7 @@ void chooseEntry(QWidget* chooser, const QString& text)
 
 void chooseEntryAt(QWidget* chooser, int index)
 {
-    beginNoticeStep();
+    inputGiven();
     QComboBox* box = comboBoxOf(chooser);
     ASSERT_NE(box, nullptr) << "no drop-down to choose from";
     choose(box, [index](QComboBox*) { return index; });
@@ -169,7 +183,7 @@ void chooseEntryAt(QWidget* chooser, int index)
 
 void chooseTabAt(QWidget* tabs, int index)
 {
-    beginNoticeStep();
+    inputGiven();
     auto* bar = qobject_cast<QTabBar*>(tabs);
     if (!bar && tabs)
         bar = tabs->findChild<QTabBar*>();
@@ -186,7 +200,7 @@ void chooseTabAt(QWidget* tabs, int index)
 
 void chooseTab(QWidget* tabs, const QString& label)
 {
-    beginNoticeStep();
+    inputGiven();
     auto* bar = qobject_cast<QTabBar*>(tabs);
     if (!bar && tabs)
         bar = tabs->findChild<QTabBar*>();
@@ -202,7 +216,7 @@ void chooseTab(QWidget* tabs, const QString& label)
 
 void clickDay(QWidget* calendar, const QDate& date)
 {
-    beginNoticeStep();
+    inputGiven();
     auto* widget = qobject_cast<QCalendarWidget*>(calendar);
     if (!widget && calendar)
         widget = calendar->findChild<QCalendarWidget*>();
@@ -278,7 +292,7 @@ void expectDayRefused(QWidget* calendar, const QDate& date)
 
 void toggleTo(QAbstractButton* button, bool on)
 {
-    beginNoticeStep();
+    inputGiven();
     ASSERT_NO_FATAL_FAILURE(waitUsable(button));
     if (button->isChecked() == on)
         return;
@@ -290,7 +304,7 @@ void toggleTo(QAbstractButton* button, bool on)
 
 void typeInto(QWidget* field, const QString& text, bool replace)
 {
-    beginNoticeStep();
+    inputGiven();
     ASSERT_NE(field, nullptr);
     QWidget* editor = editorOf(field);
     ASSERT_NO_FATAL_FAILURE(waitUsable(editor));
@@ -309,7 +323,7 @@ void typeInto(QWidget* field, const QString& text, bool replace)
 
 void typeIntoFocus(const QWidget* window, const QString& text)
 {
-    beginNoticeStep();
+    inputGiven();
     ASSERT_NE(window, nullptr);
     QWidget* focused = window->window()->focusWidget();
     ASSERT_NE(focused, nullptr) << "nothing has keyboard focus";
@@ -353,7 +367,7 @@ void turnWheelUntil(QWidget* widget, int notches, const std::function<bool()>& u
 
 void pressKey(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers)
 {
-    beginNoticeStep();
+    inputGiven();
     QWidget* target = widget;
     if (!target)
         target = QApplication::focusWidget();
@@ -372,7 +386,7 @@ void pressKey(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers)
 
 void doubleClick(QWidget* widget, const std::function<bool()>& betweenPresses)
 {
-    beginNoticeStep();
+    inputGiven();
     ASSERT_NE(widget, nullptr) << "no control to double-click";
     scrollIntoView(widget);
     ASSERT_TRUE(widget->isVisible()) << widget->objectName().toStdString() << " is hidden";
@@ -408,7 +422,7 @@ QMenu* openMenu()
 
 void clickMenuEntry(const QString& text)
 {
-    beginNoticeStep();
+    inputGiven();
     ASSERT_TRUE(waitUntil([] { return openMenu() != nullptr; }, 5000)) << "no menu opened";
     const QPointer<QMenu> menu = openMenu();
     QAction* entry = nullptr;
