@@ -22,6 +22,7 @@
 #include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/card.h"
 #include "toolkit/widgets/check_box.h"
+#include "toolkit/widgets/confirm_dialog.h"
 #include "toolkit/widgets/divider.h"
 #include "toolkit/widgets/drop_down.h"
 #include "toolkit/widgets/icon_button.h"
@@ -280,6 +281,15 @@ QCoro::Task<> BookArchiveScreen::_delete(QJsonObject row)
 {
     QPointer<BookArchiveScreen> self(this);
     if (m_deleting)
+        co_return;
+    // The copy's number, condition, notes and return go with the record: a mis-click must not.
+    const bool yes =
+        co_await toolkit::confirm(this, {.title = QStringLiteral("Hapus Arsip"),
+                                         .message = QStringLiteral("Hapus arsip \"") + embedded(row, "books", "name")
+                                                    + QStringLiteral("\" (") + rowLine(row) + QStringLiteral(")?"),
+                                         .confirmText = QStringLiteral("Hapus"),
+                                         .destructive = true});
+    if (!yes || !self || m_deleting)
         co_return;
     m_deleting = true;
     render();
