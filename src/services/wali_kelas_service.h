@@ -90,8 +90,14 @@ public:
     // Inserts the permission; the inserted row, or none. Prefix "Gagal menambah data: "; a second
     // open permission of the student throws ActivePermissionException.
     QCoro::Task<std::optional<QJsonObject>> createPermission(PermissionRequestModel permission);
-    // Prefix "Gagal mengubah data: ".
-    QCoro::Task<> updatePermission(QString id, QJsonObject values);
+    // Prefix "Gagal mengubah data: ". With `whileWaiting` the update takes the permission only
+    // while no return is stored (a waiting trip's edit): one returned meanwhile is refused with
+    // "Izin yang sudah kembali tidak dapat diubah", one deleted with RowGoneException.
+    QCoro::Task<> updatePermission(QString id, QJsonObject values, bool whileWaiting = false);
+    // Records that the student of a waiting permission is back (permission_return.h): a return
+    // already stored is left as it is and answered with `recorded` false.
+    QCoro::Task<PermissionReturn> recordPermissionReturn(QString id, QDateTime actualReturn,
+                                                         std::optional<QString> lateNotes);
     // Deletes the permission only; the attendance rows written for it stay. Prefix
     // "Gagal menghapus data: ".
     QCoro::Task<> deletePermission(QString id);
