@@ -218,6 +218,11 @@ public:
                                       std::optional<QString> notes);
     // The return time travels as UTC with its offset; none clears it. Prefix "Gagal mengubah data: ".
     QCoro::Task<> updateBookReturnStatus(QString assignmentId, bool isReturned, std::optional<QDateTime> returnedAt);
+    // The archive's tick: marks a copy returned at `returnedAt` (or not returned) only while it
+    // stands the other way, so a stale tick never replaces another user's return time. True when
+    // this call changed it, false when it stood so already. "Gagal mengubah data: "; a copy
+    // deleted meanwhile fails with RowGoneException.
+    QCoro::Task<bool> tickBookReturn(QString assignmentId, bool isReturned, std::optional<QDateTime> returnedAt);
     // Every copy lent in the class, with the student and the book.
     QCoro::Task<QList<QJsonObject>> getAssignmentArchive(QString classId);
 
