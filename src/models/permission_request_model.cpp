@@ -215,3 +215,17 @@ QString PermissionRequestModel::companionDetailLabel(const QString& d)
         return QStringLiteral("Ibu");
     return d;
 }
+
+PermissionReturn PermissionReturn::fromMap(const QJsonObject& row)
+{
+    PermissionReturn r;
+    const std::optional<bool> recorded = row::optBool(row, QStringLiteral("recorded"));
+    const std::optional<QDateTime> back = row::optDateTimeStrict(row, QStringLiteral("actual_return_time"));
+    if (!recorded || !back)
+        throw RowFormatException(QStringLiteral("recorded dan actual_return_time wajib ada"));
+    r.recorded = *recorded;
+    r.actualReturnTime = *back;
+    r.status = row::requireText(row, QStringLiteral("status"));
+    r.lateMinutes = row::optInt(row, QStringLiteral("late_minutes")).value_or(0);
+    return r;
+}

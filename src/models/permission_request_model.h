@@ -75,3 +75,15 @@ public:
     static QString companionTypeLabel(const QString& type);
     static QString companionDetailLabel(const QString& detail);
 };
+
+// What recording a return came to: this call recorded it, or it stood recorded already (by
+// another user, or an earlier press) and was left as it is; either way the return as stored.
+struct PermissionReturn {
+    bool recorded = false;
+    QDateTime actualReturnTime;
+    QString status; // "tepat_waktu" or "terlambat"
+    int lateMinutes = 0;
+
+    // Fails (RowFormatException) without `recorded`, `actual_return_time` or `status`.
+    static PermissionReturn fromMap(const QJsonObject& row);
+};

@@ -91,9 +91,26 @@ QString TeacherAttendanceModel::missedClassesNotes(const QStringList& classNames
     return QStringLiteral("Kelas: ") + classNames.join(QStringLiteral(", "));
 }
 
+namespace {
+
+const QString& missedClassesPrefix()
+{
+    static const QString prefix = QStringLiteral("Kelas:");
+    return prefix;
+}
+
+} // namespace
+
+std::optional<QString> TeacherAttendanceModel::notesKeptFor(const QString& status, const std::optional<QString>& notes)
+{
+    if (status == QLatin1String("hadir_tidak_lengkap") || !notes || !notes->startsWith(missedClassesPrefix()))
+        return notes;
+    return std::nullopt;
+}
+
 QStringList TeacherAttendanceModel::missedClasses(const std::optional<QString>& notes)
 {
-    static const QString kPrefix = QStringLiteral("Kelas:");
+    const QString& kPrefix = missedClassesPrefix();
     if (!notes || !notes->startsWith(kPrefix))
         return {};
     QStringList classes;

@@ -58,6 +58,10 @@ public:
     // The classes named by such notes (cut after "Kelas:", split at ",", trimmed, empty entries
     // dropped); notes that do not begin with "Kelas:" name none.
     static QStringList missedClasses(const std::optional<QString>& notes);
+    // What a row's notes become with the status `status`, for every sheet that changes a status:
+    // only "hadir_tidak_lengkap" names missed classes, so under any other status notes that begin
+    // with "Kelas:" go (none) and any other note stays as it is.
+    static std::optional<QString> notesKeptFor(const QString& status, const std::optional<QString>& notes);
 };
 
 // Which teacher missed which class on a day's sheet, in the order the classes were given: a class

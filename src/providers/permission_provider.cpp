@@ -150,18 +150,41 @@ QCoro::Task<bool> PermissionProvider::createPermission(PermissionRequestModel pe
     }
 }
 
-QCoro::Task<bool> PermissionProvider::updatePermission(QString id, QJsonObject values)
+QCoro::Task<bool> PermissionProvider::updatePermission(QString id, QJsonObject values, bool whileWaiting)
 {
     QPointer<PermissionProvider> self(this);
     try {
-        co_await m_service.updatePermission(id, values);
+        co_await m_service.updatePermission(id, values, whileWaiting);
     } catch (...) {
         if (self)
             keepFailure(std::current_exception());
         co_return false;
     }
-    if (!self)
-        co_return true;
+    if (self)
+        co_await rereadEntry(id);
+    co_return true;
+}
+
+QCoro::Task<std::optional<PermissionReturn>> PermissionProvider::recordReturn(QString id, QDateTime actualReturn,
+                                                                              std::optional<QString> lateNotes)
+{
+    QPointer<PermissionProvider> self(this);
+    std::optional<PermissionReturn> stored;
+    try {
+        stored = co_await m_service.recordPermissionReturn(id, actualReturn, lateNotes);
+    } catch (...) {
+        if (self)
+            keepFailure(std::current_exception());
+        co_return std::nullopt;
+    }
+    if (self)
+        co_await rereadEntry(id);
+    co_return stored;
+}
+
+QCoro::Task<> PermissionProvider::rereadEntry(QString id)
+{
+    QPointer<PermissionProvider> self(this);
     const bool listed = std::any_of(m_permissions.begin(), m_permissions.end(),
                                     [&](const PermissionRequestModel& p) { return p.id == id; });
     if (listed) {
@@ -175,7 +198,7 @@ QCoro::Task<bool> PermissionProvider::updatePermission(QString id, QJsonObject v
                 ++m_writeCounter;
             }
         } catch (...) {
-            // The update is stored; only the list could not be brought up to date.
+            // The write is stored; only the list could not be brought up to date.
             const QString text = permissionFailureText(std::current_exception());
             qCDebug(lcAttendance) << "[PermissionProv] membaca ulang izin gagal:" << text;
             if (self)
@@ -184,28 +207,6 @@ QCoro::Task<bool> PermissionProvider::updatePermission(QString id, QJsonObject v
     }
     if (self)
         notifyListeners();
-    co_return true;
-}
-
-QCoro::Task<bool> PermissionProvider::recordReturn(QString id, QDateTime actualReturn, std::optional<QString> lateNotes)
-{
-    QPointer<PermissionProvider> self(this);
-    std::optional<PermissionRequestModel> stored;
-    try {
-        stored = co_await m_service.getPermissionById(id);
-    } catch (...) {
-        if (self)
-            keepFailure(std::current_exception());
-        co_return false;
-    }
-    if (!self)
-        co_return false;
-    if (!stored) {
-        m_error = QStringLiteral("Izin tidak ditemukan");
-        notifyListeners();
-        co_return false;
-    }
-    co_return co_await updatePermission(id, stored->returnValues(actualReturn, lateNotes));
 }
 
 QCoro::Task<bool> PermissionProvider::deletePermission(QString id)

@@ -49,15 +49,22 @@ public:
     QCoro::Task<bool> createPermission(PermissionRequestModel permission);
     // Updates the permission's row and re-reads its entry. True once the update is stored, even
     // when the re-read fails (that failure goes to error() and is notified on its own).
-    QCoro::Task<bool> updatePermission(QString id, QJsonObject values);
-    // Records the return at `actualReturn` with the verdict against the stored expected return
-    // (read from the backend first), and the late notes (none for an empty text).
-    QCoro::Task<bool> recordReturn(QString id, QDateTime actualReturn, std::optional<QString> lateNotes);
+    // With `whileWaiting`, only while no return is stored (WaliKelasService::updatePermission).
+    QCoro::Task<bool> updatePermission(QString id, QJsonObject values, bool whileWaiting = false);
+    // Records the return at `actualReturn` with the verdict against the stored expected return,
+    // and the late notes (none for an empty text), and re-reads the entry. A return stored already
+    // (by another user) is left as it is and answered with `recorded` false. None with error() on
+    // failure.
+    QCoro::Task<std::optional<PermissionReturn>> recordReturn(QString id, QDateTime actualReturn,
+                                                              std::optional<QString> lateNotes);
     QCoro::Task<bool> deletePermission(QString id);
     // Closes the channel; later changes are not heard. Idempotent.
     void dispose();
 
 private:
+    // Brings a listed entry up to date after its write; a failed read is the error, the write
+    // stands.
+    QCoro::Task<> rereadEntry(QString id);
     void ensureRealtime();
     // A write's failure: its text becomes the error, and the listeners hear of it.
     void keepFailure(std::exception_ptr failure);

@@ -16,3 +16,10 @@ public:
 private:
     QString m_message;
 };
+
+// A write refused because its row is no longer there (another user deleted it meanwhile): the
+// screen that still shows the row takes it away.
+class RowGoneException : public AppException {
+public:
+    using AppException::AppException;
+};

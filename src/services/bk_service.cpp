@@ -347,7 +347,17 @@ QCoro::Task<QString> BkService::createSkorsing(SkorsingModel skorsing)
     }
 }
 
-QCoro::Task<> BkService::setujuiSkorsing(QString id)
+QCoro::Task<std::optional<QString>> BkService::_skorsingStatus(QString id)
+{
+    auto current = m_client->from(QStringLiteral("bk_skorsing")).select(QStringLiteral("status"));
+    current.eq(QStringLiteral("id"), id).maybeSingle();
+    const QJsonValue row = co_await current.execute();
+    if (!row.isObject())
+        co_return std::nullopt;
+    co_return row.toObject().value(QStringLiteral("status")).toString();
+}
+
+QCoro::Task<bool> BkService::setujuiSkorsing(QString id)
 {
     const QJsonObject values{
         {QStringLiteral("status"), QStringLiteral("aktif")},
@@ -355,12 +365,24 @@ QCoro::Task<> BkService::setujuiSkorsing(QString id)
         {QStringLiteral("disetujui_pada"), row::instantText(platform::Services::clock().now())},
     };
     try {
+        // Only a proposal takes the approval: a second one, after another user's, changes nothing
+        // and is told so.
         auto query = m_client->from(QStringLiteral("bk_skorsing")).update(values);
-        query.eq(QStringLiteral("id"), id).select(QStringLiteral("id"));
-        requireWritten(co_await query.execute());
+        query.eq(QStringLiteral("id"), id)
+            .eq(QStringLiteral("status"), QStringLiteral("diajukan"))
+            .select(QStringLiteral("id"));
+        if (!(co_await query.execute()).toArray().isEmpty())
+            co_return true;
+        const std::optional<QString> status = co_await _skorsingStatus(id);
+        if (!status)
+            throw RowGoneException(kUpdateFailed + noRowChangedText());
+        if (*status == QLatin1String("aktif") || *status == QLatin1String("selesai"))
+            co_return false;
+        requireWritten(QJsonArray());
     } catch (...) {
         rethrowGuarded(kUpdateFailed);
     }
+    co_return false;
 }
 
 QCoro::Task<bool> BkService::selesaiSkorsing(QString id, QDateTime tanggalKembali)
@@ -384,12 +406,10 @@ QCoro::Task<bool> BkService::_kembalikanSkorsing(QString id, QDateTime tanggalKe
             .select(QStringLiteral("id"));
         if (!(co_await query.execute()).toArray().isEmpty())
             co_return true;
-        auto current = m_client->from(QStringLiteral("bk_skorsing")).select(QStringLiteral("status"));
-        current.eq(QStringLiteral("id"), id).maybeSingle();
-        const QJsonValue row = co_await current.execute();
-        if (!row.isObject())
-            throw AppException(kUpdateFailed + QStringLiteral("skorsing ini sudah dihapus"));
-        if (row.toObject().value(QStringLiteral("status")).toString() == QLatin1String("selesai"))
+        const std::optional<QString> status = co_await _skorsingStatus(id);
+        if (!status)
+            throw RowGoneException(kUpdateFailed + QStringLiteral("skorsing ini sudah dihapus"));
+        if (*status == QLatin1String("selesai"))
             co_return false;
         throw AppException(kUpdateFailed
                            + QStringLiteral("skorsing ini belum disetujui atau Anda tidak berhak"
@@ -404,7 +424,11 @@ QCoro::Task<> BkService::deleteSkorsing(QString id)
     try {
         auto query = m_client->from(QStringLiteral("bk_skorsing")).delete_();
         query.eq(QStringLiteral("id"), id).select(QStringLiteral("id"));
-        requireWritten(co_await query.execute());
+        if (!(co_await query.execute()).toArray().isEmpty())
+            co_return;
+        if (!co_await _skorsingStatus(id))
+            throw RowGoneException(kDeleteFailed + noRowChangedText());
+        requireWritten(QJsonArray());
     } catch (...) {
         rethrowGuarded(kDeleteFailed);
     }

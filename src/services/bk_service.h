@@ -124,15 +124,17 @@ public:
     // Proposes a suspension: the record's columns with the signed-in user (null without one) as
     // the counsellor and "diajukan"; gives the new row's id. Prefix "Gagal menyimpan data: ".
     QCoro::Task<QString> createSkorsing(SkorsingModel skorsing);
-    // Approves: "aktif", the signed-in user, and now with the device's offset. Prefix
-    // "Gagal mengubah data: ".
-    QCoro::Task<> setujuiSkorsing(QString id);
+    // Approves a proposal: "aktif", the signed-in user, and now with the device's offset. True when
+    // this call approved it, false when it was approved already (by this or another user). Fails,
+    // prefix "Gagal mengubah data: ", when the update is refused, and with RowGoneException when
+    // the suspension was deleted meanwhile.
+    QCoro::Task<bool> setujuiSkorsing(QString id);
     // Ends an active suspension: "selesai", the return date, and the signed-in user as who recorded
     // it. True when this call recorded it, false when the return was already recorded (by this or
     // another user). Fails, prefix "Gagal mengubah data: ", naming why, when the suspension is gone
-    // or the update is refused.
+    // (RowGoneException) or the update is refused.
     QCoro::Task<bool> selesaiSkorsing(QString id, QDateTime tanggalKembali);
-    // Prefix "Gagal menghapus data: ".
+    // Prefix "Gagal menghapus data: "; RowGoneException when another user deleted it first.
     QCoro::Task<> deleteSkorsing(QString id);
 
     // ---- Classical guidance --------------------------------------------------------------------
@@ -166,6 +168,8 @@ public:
 private:
     // The update behind selesaiSkorsing.
     QCoro::Task<bool> _kembalikanSkorsing(QString id, QDateTime tanggalKembali);
+    // The stored status of a suspension that a write did not change; none when it is gone.
+    QCoro::Task<std::optional<QString>> _skorsingStatus(QString id);
 
     supabase::ClientRef m_client;
 };

@@ -550,15 +550,37 @@ QCoro::Task<> KurikulumService::createTeacherLeave(TeacherLeaveModel leave)
     }
 }
 
-QCoro::Task<> KurikulumService::reviewTeacherLeave(QString id, QString status, QString reviewerId)
+QCoro::Task<std::optional<TeacherLeaveModel>> KurikulumService::reviewTeacherLeave(QString id, QString status,
+                                                                                   QString reviewerId)
 {
+    KurikulumService self = *this;
     const QDateTime now = platform::Services::clock().now();
-    co_await _updateWhereId(
-        kLeaves, id,
-        {{QStringLiteral("status"), status},
-         {QStringLiteral("reviewed_by"), reviewerId},
-         {QStringLiteral("reviewed_at"), now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODateWithMs)}},
-        kUpdateFailed);
+    const QJsonObject data{
+        {QStringLiteral("status"), status},
+        {QStringLiteral("reviewed_by"), reviewerId},
+        {QStringLiteral("reviewed_at"), now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODateWithMs)}};
+    QJsonValue stored;
+    try {
+        // Only a waiting request takes the review: a second one, after another user's, changes
+        // nothing and answers the review that stands.
+        auto query = self.m_client->from(kLeaves).update(data);
+        query.eq(QStringLiteral("id"), id)
+            .eq(QStringLiteral("status"), TeacherLeaveModel::kWaiting)
+            .select(QStringLiteral("id"));
+        if (!(co_await query.execute()).toArray().isEmpty())
+            co_return std::nullopt;
+        auto current = self.m_client->from(kLeaves).select(kLeaveColumns);
+        current.eq(QStringLiteral("id"), id).maybeSingle();
+        stored = co_await current.execute();
+    } catch (...) {
+        rethrowWrite(kUpdateFailed);
+    }
+    if (!stored.isObject())
+        throw RowGoneException(kUpdateFailed + QStringLiteral("pengajuan cuti ini sudah dihapus pengguna lain"));
+    TeacherLeaveModel leave = TeacherLeaveModel::fromMap(stored.toObject());
+    if (leave.status == TeacherLeaveModel::kWaiting)
+        throw AppException(kUpdateFailed + noRowChangedText());
+    co_return leave;
 }
 
 QCoro::Task<> KurikulumService::deleteTeacherLeave(QString id) { co_await _deleteWhereId(kLeaves, id); }

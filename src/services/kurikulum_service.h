@@ -173,8 +173,11 @@ public:
     // Inserts the request's map; the database makes it "menunggu". "Gagal menyimpan data: ".
     QCoro::Task<> createTeacherLeave(TeacherLeaveModel leave);
     // Reviews a waiting request once ("disetujui" or "ditolak"), with the review time and its
-    // offset; the database records the session's user as the reviewer. "Gagal mengubah data: ".
-    QCoro::Task<> reviewTeacherLeave(QString id, QString status, QString reviewerId);
+    // offset; the database records the session's user as the reviewer. None when this call
+    // reviewed it; the request as stored when it had been reviewed already (by another user), which
+    // stays as it is. "Gagal mengubah data: "; a request deleted meanwhile fails with
+    // RowGoneException.
+    QCoro::Task<std::optional<TeacherLeaveModel>> reviewTeacherLeave(QString id, QString status, QString reviewerId);
     // "Gagal menghapus data: ". Deleting an approved request removes the automatic "cuti" days
     // that no other approved request covers (in the database).
     QCoro::Task<> deleteTeacherLeave(QString id);

@@ -2,6 +2,7 @@
 #include "services/musrif_service.h"
 
 #include "services/musrif_service_support.h"
+#include "services/permission_return.h"
 #include "services/wali_kelas_service.h"
 #include "services/write_failures.h"
 
@@ -342,6 +343,13 @@ QCoro::Task<> MusrifService::updatePermission(QString permissionId, QJsonObject 
     } catch (...) {
         musrif_detail::rethrowWrite(kUpdateFailed);
     }
+}
+
+QCoro::Task<PermissionReturn> MusrifService::recordPermissionReturn(QString permissionId, QDateTime actualReturn,
+                                                                    std::optional<QString> lateNotes)
+{
+    co_return co_await recordPermissionReturnOn(m_client, std::move(permissionId), std::move(actualReturn),
+                                                std::move(lateNotes));
 }
 
 QCoro::Task<> MusrifService::deletePermission(QString permissionId)

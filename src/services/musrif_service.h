@@ -99,8 +99,12 @@ public:
     // without a class gets no days. Answers the stored permission. A second open permission throws
     // ActivePermissionException; "Gagal menyimpan data: ".
     QCoro::Task<PermissionRequestModel> savePermission(PermissionRequestModel permission);
-    // Updates the permission's columns (the return). "Gagal mengubah data: ".
+    // Updates the permission's columns (a returned permission's edit). "Gagal mengubah data: ".
     QCoro::Task<> updatePermission(QString permissionId, QJsonObject values);
+    // Records that the student of a waiting permission is back (permission_return.h): a return
+    // already stored is left as it is and answered with `recorded` false.
+    QCoro::Task<PermissionReturn> recordPermissionReturn(QString permissionId, QDateTime actualReturn,
+                                                         std::optional<QString> lateNotes);
     // Deletes the permission; the days it wrote go with it. "Gagal menghapus data: ".
     QCoro::Task<> deletePermission(QString permissionId);
     // Every permission of the students, newest created first.

@@ -1,6 +1,7 @@
 #include "services/wali_kelas_service.h"
 
 #include "helpers/log_categories.h"
+#include "services/permission_return.h"
 #include "services/wali_kelas_service_support.h"
 
 #include "platform/clock.h"
@@ -242,15 +243,38 @@ QCoro::Task<std::optional<QJsonObject>> WaliKelasService::createPermission(Permi
     co_return inserted.toObject();
 }
 
-QCoro::Task<> WaliKelasService::updatePermission(QString id, QJsonObject values)
+QCoro::Task<> WaliKelasService::updatePermission(QString id, QJsonObject values, bool whileWaiting)
 {
+    WaliKelasService self = *this;
+    QJsonValue stood;
     try {
-        auto query = m_client->from(QStringLiteral("permission_requests")).update(values);
+        auto query = self.m_client->from(QStringLiteral("permission_requests")).update(values);
         query.eq(QStringLiteral("id"), id).select(QStringLiteral("id"));
-        requireWritten(co_await query.execute());
+        if (whileWaiting)
+            query.isFilter(QStringLiteral("actual_return_time"), nullptr);
+        const QJsonValue written = co_await query.execute();
+        if (!whileWaiting)
+            requireWritten(written);
+        if (!written.toArray().isEmpty())
+            co_return;
+        auto current =
+            self.m_client->from(QStringLiteral("permission_requests")).select(QStringLiteral("actual_return_time"));
+        current.eq(QStringLiteral("id"), id).maybeSingle();
+        stood = co_await current.execute();
     } catch (...) {
         rethrowWrite(QStringLiteral("Gagal mengubah data: "));
     }
+    if (!stood.isObject())
+        throw RowGoneException(QStringLiteral("Gagal mengubah data: izin ini sudah dihapus pengguna lain"));
+    if (!stood.toObject().value(QStringLiteral("actual_return_time")).isNull())
+        throw AppException(QStringLiteral("Gagal mengubah data: Izin yang sudah kembali tidak dapat diubah"));
+    throw AppException(QStringLiteral("Gagal mengubah data: ") + noRowChangedText());
+}
+
+QCoro::Task<PermissionReturn> WaliKelasService::recordPermissionReturn(QString id, QDateTime actualReturn,
+                                                                       std::optional<QString> lateNotes)
+{
+    co_return co_await recordPermissionReturnOn(m_client, std::move(id), std::move(actualReturn), std::move(lateNotes));
 }
 
 QCoro::Task<> WaliKelasService::deletePermission(QString id)

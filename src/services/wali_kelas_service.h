@@ -90,8 +90,14 @@ public:
     // Inserts the permission; the inserted row, or none. Prefix "Gagal menambah data: "; a second
     // open permission of the student throws ActivePermissionException.
     QCoro::Task<std::optional<QJsonObject>> createPermission(PermissionRequestModel permission);
-    // Prefix "Gagal mengubah data: ".
-    QCoro::Task<> updatePermission(QString id, QJsonObject values);
+    // Prefix "Gagal mengubah data: ". With `whileWaiting` the update takes the permission only
+    // while no return is stored (a waiting trip's edit): one returned meanwhile is refused with
+    // "Izin yang sudah kembali tidak dapat diubah", one deleted with RowGoneException.
+    QCoro::Task<> updatePermission(QString id, QJsonObject values, bool whileWaiting = false);
+    // Records that the student of a waiting permission is back (permission_return.h): a return
+    // already stored is left as it is and answered with `recorded` false.
+    QCoro::Task<PermissionReturn> recordPermissionReturn(QString id, QDateTime actualReturn,
+                                                         std::optional<QString> lateNotes);
     // Deletes the permission only; the attendance rows written for it stay. Prefix
     // "Gagal menghapus data: ".
     QCoro::Task<> deletePermission(QString id);
@@ -212,6 +218,11 @@ public:
                                       std::optional<QString> notes);
     // The return time travels as UTC with its offset; none clears it. Prefix "Gagal mengubah data: ".
     QCoro::Task<> updateBookReturnStatus(QString assignmentId, bool isReturned, std::optional<QDateTime> returnedAt);
+    // The archive's tick: marks a copy returned at `returnedAt` (or not returned) only while it
+    // stands the other way, so a stale tick never replaces another user's return time. True when
+    // this call changed it, false when it stood so already. "Gagal mengubah data: "; a copy
+    // deleted meanwhile fails with RowGoneException.
+    QCoro::Task<bool> tickBookReturn(QString assignmentId, bool isReturned, std::optional<QDateTime> returnedAt);
     // Every copy lent in the class, with the student and the book.
     QCoro::Task<QList<QJsonObject>> getAssignmentArchive(QString classId);
 

@@ -189,11 +189,46 @@ QCoro::Task<> WaliKelasService::updateBookCondition(QString assignmentId, std::o
                         {QStringLiteral("condition_notes"), notes.value_or(QString())}});
 }
 
+namespace {
+
+// The moment travels with its offset (UTC), never as a zone-less local time.
+QJsonObject bookReturnValues(bool isReturned, const std::optional<QDateTime>& returnedAt)
+{
+    const QJsonValue when = returnedAt ? QJsonValue(returnedAt->toUTC().toString(Qt::ISODateWithMs)) : QJsonValue();
+    return {{QStringLiteral("is_returned"), isReturned}, {QStringLiteral("returned_at"), when}};
+}
+
+} // namespace
+
 QCoro::Task<> WaliKelasService::updateBookReturnStatus(QString assignmentId, bool isReturned,
                                                        std::optional<QDateTime> returnedAt)
 {
-    // The moment travels with its offset (UTC), never as a zone-less local time.
-    const QJsonValue when = returnedAt ? QJsonValue(returnedAt->toUTC().toString(Qt::ISODateWithMs)) : QJsonValue();
     co_await updateRow(*m_client, QStringLiteral("book_assignments"), assignmentId,
-                       {{QStringLiteral("is_returned"), isReturned}, {QStringLiteral("returned_at"), when}});
+                       bookReturnValues(isReturned, returnedAt));
+}
+
+QCoro::Task<bool> WaliKelasService::tickBookReturn(QString assignmentId, bool isReturned,
+                                                   std::optional<QDateTime> returnedAt)
+{
+    WaliKelasService self = *this;
+    QJsonValue stood;
+    try {
+        auto query =
+            self.m_client->from(QStringLiteral("book_assignments")).update(bookReturnValues(isReturned, returnedAt));
+        query.eq(QStringLiteral("id"), assignmentId)
+            .isFilter(QStringLiteral("is_returned"), !isReturned)
+            .select(QStringLiteral("id"));
+        if (!(co_await query.execute()).toArray().isEmpty())
+            co_return true;
+        auto current = self.m_client->from(QStringLiteral("book_assignments")).select(QStringLiteral("is_returned"));
+        current.eq(QStringLiteral("id"), assignmentId).maybeSingle();
+        stood = co_await current.execute();
+    } catch (...) {
+        rethrowWrite(QStringLiteral("Gagal mengubah data: "));
+    }
+    if (!stood.isObject())
+        throw RowGoneException(QStringLiteral("Gagal mengubah data: arsip ini sudah dihapus pengguna lain"));
+    if (stood.toObject().value(QStringLiteral("is_returned")).toBool() == isReturned)
+        co_return false;
+    throw AppException(QStringLiteral("Gagal mengubah data: ") + noRowChangedText());
 }

@@ -40,10 +40,14 @@ inline const QString kDeleteFailed = QStringLiteral("Gagal menghapus data: ");
 // back means nothing was written: the row was changed or removed by someone else meanwhile, or the
 // access rules keep it from this user (they hide it without an error). That is a refusal, raised
 // like the backend's own so that each write guard gives it its operation's prefix.
+inline QString noRowChangedText(const QString& subject = QStringLiteral("data"))
+{
+    return subject + QStringLiteral(" sudah diubah atau dihapus pengguna lain, atau Anda tidak berhak mengubahnya");
+}
+
 inline void requireWritten(const QJsonValue& returned, const QString& subject = QStringLiteral("data"))
 {
     if (returned.toArray().isEmpty())
-        throw supabase::PostgrestException(
-            subject + QStringLiteral(" sudah diubah atau dihapus pengguna lain, atau Anda tidak berhak mengubahnya"),
-            QStringLiteral("42501"), QString(), QString(), 403);
+        throw supabase::PostgrestException(noRowChangedText(subject), QStringLiteral("42501"), QString(), QString(),
+                                           403);
 }

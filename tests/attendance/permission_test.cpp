@@ -158,7 +158,10 @@ TEST_F(PermissionTest, ReturnVerdictIsAgainstTheStoredExpectedReturnAtTheOneMinu
         {"60 seconds after", budiTrip, wib(10, 10, 1, 0), "terlambat", 1},
     };
     for (const Case& c : cases) {
-        ASSERT_TRUE(testing_support::waitFor(provider->recordReturn(c.id, c.actual, QString()))) << c.label;
+        const std::optional<PermissionReturn> back =
+            testing_support::waitFor(provider->recordReturn(c.id, c.actual, QString()));
+        ASSERT_TRUE(back && back->recorded) << c.label;
+        EXPECT_EQ(back->status, QLatin1String(c.status)) << c.label;
         EXPECT_EQ(permissionRow(c.id, "status || ',' || late_minutes || ',' || coalesce(late_notes, '-')"),
                   QStringLiteral("%1,%2,-").arg(QLatin1String(c.status)).arg(c.lateMinutes))
             << c.label;
@@ -176,7 +179,10 @@ TEST_F(PermissionTest, ReturnVerdictIsAgainstTheStoredExpectedReturnAtTheOneMinu
     const QString third = provider->permissions().first().id;
     sql(QStringLiteral("UPDATE permission_requests SET expected_return_time = '2026-03-11 11:00+07' WHERE id = '%1'")
             .arg(third));
-    ASSERT_TRUE(testing_support::waitFor(provider->recordReturn(third, wib(11, 11, 30), QStringLiteral("Macet"))));
+    const std::optional<PermissionReturn> late =
+        testing_support::waitFor(provider->recordReturn(third, wib(11, 11, 30), QStringLiteral("Macet")));
+    ASSERT_TRUE(late && late->recorded);
+    EXPECT_EQ(late->lateMinutes, 30);
     EXPECT_EQ(permissionRow(third, "status || ',' || late_minutes || ',' || late_notes || ','"
                                    " || to_char(expected_return_time AT TIME ZONE 'Asia/Jakarta', 'HH24:MI')"),
               QStringLiteral("terlambat,30,Macet,11:00"));

@@ -441,27 +441,54 @@ TEST_F(SkorsingScreensTest, ASuspensionApprovedBeforeItsFirstDayStandsWithTheRun
     ts::saveGrab(&window, QStringLiteral("skorsing_approved_ahead"));
 }
 
-TEST_F(SkorsingScreensTest, ApprovingOrDeletingAProposalThatAnotherUserRemovedSaysSoInsteadOfSuccess)
+// Another user acted first on what the list still shows. A proposal or a finished suspension
+// deleted meanwhile: its approval or delete says so and its card leaves the list at once, before
+// any reload. A proposal approved meanwhile: the second approval is told so and keeps the first
+// approver.
+TEST_F(SkorsingScreensTest, AStepOnASuspensionThatAnotherUserRemovedOrApprovedSaysSoAndAGoneCardLeaves)
 {
     fixture();
+    const QString approvedMeanwhile = idStarting(40);
+    sql("UPDATE bk_skorsing SET status = 'diajukan' WHERE id = '" + approvedMeanwhile + "'");
     signIn(kListAffairs);
     auto* screen = open<SkorsingListScreen>(AppRoutes::kesiswaanSkorsing);
     ASSERT_NE(screen, nullptr);
     const QString proposal = idStarting(0);
-    // The list still shows the proposal that another user has deleted meanwhile.
-    sql("DELETE FROM bk_skorsing WHERE id = '" + proposal + "'");
+    const QString finished = idStarting(-9);
+    ASSERT_NE(cardOf(screen, approvedMeanwhile)->findChild<QWidget*>(QStringLiteral("approveButton")), nullptr);
+    sql("DELETE FROM bk_skorsing WHERE id IN ('" + proposal + "', '" + finished + "')");
+    const QString admin = scalar("SELECT id FROM users WHERE email = 'admin@demo.wiramani.id'");
+    sql("UPDATE bk_skorsing SET status = 'aktif', disetujui_oleh = '" + admin + "' WHERE id = '" + approvedMeanwhile
+        + "'");
+    const int loads = screen->loads()->loadsBegun();
+
     click(cardOf(screen, proposal)->findChild<QWidget*>(QStringLiteral("approveButton")));
     answer("confirmButton");
     EXPECT_TRUE(noticeShows(QStringLiteral("Gagal menyetujui: Exception: Gagal mengubah data: data sudah diubah "
                                            "atau dihapus pengguna lain, atau Anda tidak berhak mengubahnya")));
     EXPECT_EQ(rowOf(proposal), "gone");
-    EXPECT_EQ(scalar("SELECT count(*) FROM bk_skorsing WHERE status = 'aktif' AND disetujui_oleh IS NOT NULL"), "0");
+    EXPECT_TRUE(ts::waitUntil([&] { return cardOf(screen, proposal) == nullptr; })) << "the gone proposal stays";
+    EXPECT_EQ(screen->loads()->loadsBegun(), loads) << "taken away at once, not by a reload";
+    EXPECT_EQ(scalar("SELECT count(*) FROM bk_skorsing WHERE status = 'aktif' AND disetujui_oleh IS NOT NULL "
+                     "AND id <> '"
+                     + approvedMeanwhile + "'"),
+              "0");
 
-    // The card is still shown; its delete is told the same way, not as "Skorsing dihapus".
-    click(cardOf(screen, proposal)->findChild<QWidget*>(QStringLiteral("deleteButton")));
+    click(cardOf(screen, finished)->findChild<QWidget*>(QStringLiteral("deleteButton")));
     answer("confirmButton");
     EXPECT_TRUE(noticeShows(QStringLiteral("Gagal menghapus: Exception: Gagal menghapus data: data sudah diubah "
                                            "atau dihapus pengguna lain, atau Anda tidak berhak mengubahnya")));
+    EXPECT_TRUE(ts::waitUntil([&] { return cardOf(screen, finished) == nullptr; })) << "the gone suspension stays";
+    EXPECT_EQ(screen->loads()->loadsBegun(), loads);
+
+    const QString before = rowOf(approvedMeanwhile);
+    click(cardOf(screen, approvedMeanwhile)->findChild<QWidget*>(QStringLiteral("approveButton")));
+    answer("confirmButton");
+    EXPECT_TRUE(noticeShows(QStringLiteral("Skorsing ini sudah disetujui sebelumnya.")));
+    reloaded(screen, loads);
+    EXPECT_EQ(rowOf(approvedMeanwhile), before);
+    EXPECT_EQ(rowOf(approvedMeanwhile), "aktif|" + admin);
+    EXPECT_EQ(cardOf(screen, approvedMeanwhile)->findChild<QWidget*>(QStringLiteral("approveButton")), nullptr);
 }
 
 TEST_F(SkorsingScreensTest, ARefusedReadIsNeverShownAsAnEmptyListAndKeepsAListShown)

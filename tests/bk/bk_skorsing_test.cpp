@@ -129,7 +129,7 @@ TEST_F(SkorsingWorkflowTest, EachStepIsTakenByItsRolesAndRefusedToOthersLeavingT
         std::function<QCoro::Task<>(BkService&, QString)> step;
         QString after; // the status after; "" for unchanged, "gone" for deleted
     };
-    const auto approve = [](BkService& s, QString id) { return s.setujuiSkorsing(id); };
+    const auto approve = [](BkService& s, QString id) -> QCoro::Task<> { co_await s.setujuiSkorsing(id); };
     const auto back = [this](BkService& s, QString id) -> QCoro::Task<> {
         co_await s.selesaiSkorsing(id, QDateTime(today(), QTime(0, 0)));
     };

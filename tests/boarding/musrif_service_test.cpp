@@ -377,10 +377,10 @@ TEST_F(MusrifServiceTest, APermissionIsSavedWithItsAttendanceDaysInOneCall)
                                  .arg(edited.id)),
               "pulang_sakit,absen");
 
-    // The return is one update; a deletion takes the days along.
-    EXPECT_EQ(outcome(service.updatePermission(
-                  edited.id, edited.returnValues(schoolTime(server, 0, QTime(0, 1)), QStringLiteral("Macet")))),
-              "ok");
+    // The return is one call; a deletion takes the days along.
+    EXPECT_EQ(
+        outcome(service.recordPermissionReturn(edited.id, schoolTime(server, 0, QTime(0, 1)), QStringLiteral("Macet"))),
+        "ok");
     EXPECT_FALSE(ts::waitFor(service.hasActivePermission(boys[2])));
     EXPECT_EQ(ts::waitFor(service.getPermissionById(edited.id))->status, "terlambat");
     ASSERT_EQ(outcome(service.deletePermission(edited.id)), "ok");

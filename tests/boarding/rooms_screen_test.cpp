@@ -157,6 +157,23 @@ TEST_F(RoomsScreenTest, HisRoomsOpenTheirStudentsWhoAreAddedWithTheConflictCheck
     ASSERT_TRUE(ts::waitUntil([&] { return room->students().size() == 2; }, 10000));
     EXPECT_EQ(sql("SELECT count(*) FROM student_rooms sr JOIN rooms r ON r.id = sr.room_id WHERE r.code = 'PA-03'"),
               "2");
+    // The dialog stayed open through the write; the two placed left it, the one refused stays
+    // chosen for the user to see and mend.
+    ASSERT_TRUE(ts::waitUntil([&] {
+        return ts::openDialog(&window) == dialog
+               && dialog->findChild<QLabel*>(QStringLiteral("chosenCount"))->text() == "1 dipilih";
+    })) << "the dialog closed, or kept the placed students chosen";
+    QStringList ticked;
+    for (toolkit::CheckBox* b : dialog->findChildren<toolkit::CheckBox*>(QStringLiteral("candidateBox")))
+        if (b->isChecked())
+            ticked << b->property("studentId").toString();
+    EXPECT_EQ(ticked, QStringList({chosen[1]}));
+    for (toolkit::CheckBox* b : dialog->findChildren<toolkit::CheckBox*>(QStringLiteral("candidateBox")))
+        EXPECT_FALSE(b->property("studentId") == chosen[0] || b->property("studentId") == chosen[2])
+            << "a placed student is still offered";
+    EXPECT_EQ(dialog->findChild<QPushButton*>(QStringLiteral("confirmButton"))->text(), "Tambah (1)");
+    click(dialog->findChild<QPushButton*>(QStringLiteral("closeButton")));
+    ASSERT_TRUE(dialogClosed());
     ts::saveGrab(&window, QStringLiteral("musrif_room_students_warning"));
     // Each card leads with the name's first letter in capitals.
     const QList<QWidget*> studentCards = room->findChildren<QWidget*>(QStringLiteral("roomStudentCard"));

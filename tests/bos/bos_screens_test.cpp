@@ -1696,8 +1696,25 @@ TEST_F(BosScreensTest, TemplatesExportedTogetherImportBackAsOneNewTemplate)
     ASSERT_TRUE(ts::waitUntil([&] { return dialog() && dialog()->objectName() == "importNewDialog"; }));
     EXPECT_EQ(dialogField("nameField")->text(), "Buku 1");
     retype(dialogField("nameField"), "Gabungan");
+    retype(dialogField("descriptionField"), "Dari arsip");
+    // A refused creation keeps the form open with what was typed; the next press creates one
+    // template.
+    exec("REVOKE INSERT ON bos_template FROM authenticated");
+    QPointer<QDialog> form = dialog();
+    click(inDialog<QAbstractButton>("confirmButton"));
+    EXPECT_TRUE(noticeShows("Gagal import: Anda tidak memiliki akses untuk melakukan tindakan ini.")) << notice().toStdString();
+    ASSERT_TRUE(ts::waitUntil([&] { return form && inDialog<QAbstractButton>("confirmButton")->isEnabled(); }))
+        << "the form closed on the refusal";
+    EXPECT_EQ(dialog(), form.data());
+    EXPECT_EQ(dialogField("nameField")->text(), "Gabungan");
+    EXPECT_EQ(dialogField("descriptionField")->text(), "Dari arsip");
+    EXPECT_EQ(sql("SELECT count(*) FROM bos_template WHERE name = 'Gabungan'"), "0");
+    exec("GRANT INSERT ON bos_template TO authenticated");
     click(inDialog<QAbstractButton>("confirmButton"));
     EXPECT_TRUE(noticeShows("Template \"Gabungan\" dibuat dengan 2 item")) << notice().toStdString();
+    EXPECT_TRUE(dialogClosed());
+    EXPECT_EQ(sql("SELECT count(*) || '|' || max(description) FROM bos_template WHERE name = 'Gabungan'"),
+              "1|Dari arsip");
     ASSERT_TRUE(ts::waitUntil(
         [&] { return screen->selected() && screen->selected()->name == "Gabungan" && screen->items().size() == 2; },
         8000));

@@ -344,6 +344,14 @@ TEST_F(HomeroomServiceTest, CashAssetsAndTextbooksOfTheClass)
     EXPECT_EQ(scalar(QStringLiteral("SELECT coalesce(returned_at::text, 'null') FROM book_assignments WHERE id = '%1'")
                          .arg(aniCopy)),
               "null");
+    // The archive's tick takes a return once: a second tick, from a card that still showed the
+    // copy out, keeps the first return time and says it stood so already.
+    EXPECT_TRUE(ts::waitFor(mine->tickBookReturn(aniCopy, true, returned)));
+    const QString first =
+        scalar(QStringLiteral("SELECT returned_at FROM book_assignments WHERE id = '%1'").arg(aniCopy));
+    EXPECT_FALSE(ts::waitFor(mine->tickBookReturn(aniCopy, true, returned.addSecs(3600))));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT returned_at FROM book_assignments WHERE id = '%1'").arg(aniCopy)), first);
+    EXPECT_TRUE(ts::waitFor(mine->tickBookReturn(aniCopy, false, std::nullopt)));
     EXPECT_EQ(ts::waitFor(mine->getAssignmentArchive(klass)).size(), 3);
     EXPECT_TRUE(failureOf(theirs->deleteAssignment(aniCopy)).startsWith("Exception: Gagal menghapus data: "));
     ts::waitFor(mine->deleteAssignment(aniCopy));

@@ -911,6 +911,57 @@ TEST_F(BooksTest, TheArchiveTicksUnticksAndEditsReturnConditionAndNotes)
     EXPECT_EQ(BookArchiveScreen::rowLine(QJsonObject{{"id", "x"}}), "- — No. -");
 }
 
+// The bin of a copy asks first: "Batal" keeps the record with its number, condition and notes;
+// "Hapus" deletes it and the row leaves the archive.
+TEST_F(BooksTest, TheArchiveAsksBeforeItDeletesACopy)
+{
+    signIn(kHomeroom);
+    auto* screen = qobject_cast<BookArchiveScreen*>(open(AppRoutes::waliKelasBookArchive, [this] {
+        auto* s = qobject_cast<BookArchiveScreen*>(page());
+        return s && !s->isLoading() && !s->archive().isEmpty();
+    }));
+    ASSERT_NE(screen, nullptr);
+    ASSERT_FALSE(shown("archiveRow").isEmpty());
+    const QString id = shown("archiveRow").first()->property("copyId").toString();
+    sql("UPDATE book_assignments SET condition = 'rusak', condition_notes = 'Sampul lepas' WHERE id = $1", {id});
+    const QString book =
+        sql("SELECT b.name FROM book_assignments a JOIN books b ON b.id = a.book_id WHERE a.id = $1", {id});
+    auto stored = [&] {
+        return sql("SELECT count(*) FROM book_assignments WHERE id = $1 AND condition = 'rusak'"
+                   " AND condition_notes = 'Sampul lepas'",
+                   {id});
+    };
+    auto rowCard = [&]() -> QWidget* {
+        for (QWidget* card : shown("archiveRow"))
+            if (card->property("copyId").toString() == id)
+                return card;
+        return nullptr;
+    };
+    auto pressBin = [&] {
+        ASSERT_NE(rowCard(), nullptr);
+        ASSERT_NO_FATAL_FAILURE(ts::scrollIntoView(rowCard()));
+        click(rowCard()->findChild<QWidget*>("deleteCopyButton"));
+        ASSERT_NE(newDialog(), nullptr) << "the bin deleted without asking";
+    };
+
+    ASSERT_NO_FATAL_FAILURE(pressBin());
+    QStringList texts;
+    for (QLabel* label : dialog()->findChildren<QLabel*>())
+        texts << label->text();
+    EXPECT_TRUE(texts.join('\n').contains(book)) << texts.join(" | ").toStdString();
+    ts::saveGrab(dialog(), QStringLiteral("book_archive_delete_question"));
+    answer("cancelButton");
+    ASSERT_TRUE(dialogClosed());
+    EXPECT_EQ(stored(), "1");
+    EXPECT_NE(rowCard(), nullptr);
+
+    ASSERT_NO_FATAL_FAILURE(pressBin());
+    answer("confirmButton");
+    EXPECT_TRUE(noticeShows("Arsip berhasil dihapus"));
+    EXPECT_TRUE(ts::waitUntil([&] { return stored() == "0" && !screen->isLoading() && !rowCard(); }));
+    EXPECT_EQ(sql("SELECT count(*) FROM book_assignments WHERE id = $1", {id}), "0");
+}
+
 // ---- Through the form --------------------------------------------------------------------------
 
 class BooksSignInTest : public ts::AppSignInTest {

@@ -360,11 +360,19 @@ TEST_F(TeacherAttendanceServiceTest, ARequestIsReviewedOnceAndDeletingAnApproved
         << "the review time travels with its offset";
     EXPECT_EQ(leaves.first().reviewerName, "Nurhayati");
 
-    // A second review and a move of the dates are refused; the request stays as it was.
-    EXPECT_EQ(ts::outcome(service.reviewTeacherLeave(stored.id, "ditolak", coordinator)),
-              "Exception: Gagal mengubah data: Pengajuan cuti sudah ditinjau");
+    // A second review changes nothing and answers the review that stands; the database refuses
+    // one sent by id alone, and a move of the dates; the request stays as it was.
+    const std::optional<TeacherLeaveModel> already =
+        ts::waitFor(service.reviewTeacherLeave(stored.id, "ditolak", coordinator));
+    ASSERT_TRUE(already.has_value());
+    EXPECT_EQ(already->status, "disetujui");
+    EXPECT_EQ(already->reviewerName, "Nurhayati");
+    EXPECT_EQ(leaveRow(stored.id), "disetujui|2025-03-03|2025-03-06|" + coordinator);
     ASSERT_EQ(ts::outcome(service.applyApprovedLeavesToMonth(2025, 3)), "ok");
     auto* client = &lastClient();
+    auto review = client->from("teacher_leave_requests").update({{"status", "ditolak"}});
+    review.eq("id", stored.id);
+    EXPECT_NE(ts::outcome(review.execute()), "ok");
     auto move = client->from("teacher_leave_requests").update({{"end_date", "2025-03-04"}});
     move.eq("id", stored.id);
     EXPECT_NE(ts::outcome(move.execute()), "ok");
@@ -492,7 +500,8 @@ TEST_F(TeacherAttendanceServiceTest, RefusedWritesLeaveTheRowsAsTheyWere)
          "Exception: Gagal menghapus data: "},
         {"create leave", [&] { return homeroomService.createTeacherLeave(newLeave()); },
          "Exception: Gagal menyimpan data: "},
-        {"review", [&] { return homeroomService.reviewTeacherLeave(leaveId, "disetujui", homeroom); },
+        {"review",
+         [&]() -> QCoro::Task<> { co_await homeroomService.reviewTeacherLeave(leaveId, "disetujui", homeroom); },
          "Exception: Gagal mengubah data: "},
         {"delete leave", [&] { return homeroomService.deleteTeacherLeave(leaveId); },
          "Exception: Gagal menghapus data: "},

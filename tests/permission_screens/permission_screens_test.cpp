@@ -14,7 +14,9 @@
 #include "screens/wali_kelas/create_permission_screen.h"
 #include "screens/wali_kelas/permission_screen.h"
 #include "screens/wali_kelas/return_permission_screen.h"
+#include "services/musrif_service.h"
 #include "services/realtime_service.h"
+#include "services/wali_kelas_service.h"
 #include "supabase/realtime_channel.h" // the state object's channel pointer
 #include "widgets/app_drawer.h"
 #include "widgets/load_cycle.h"
@@ -751,6 +753,62 @@ TEST_F(PermissionScreensTest, KembaliIsJudgedAtThePressAgainstTheStoredExpectedR
     }
     // Recording a return writes no attendance.
     EXPECT_EQ(days(ani), QString());
+}
+
+// Two signed-in clients: the room supervisor records Ani's return at 09:55 on his computer while
+// the homeroom teacher's screen still shows her away. The teacher's "Kembali" at 10:20 leaves the
+// stored return and its verdict as they were, says when it was recorded, and shows it. The database
+// takes a return once: a second call changes nothing, and a table update by id alone that records
+// a return is refused.
+TEST_F(PermissionScreensTest, KembaliOnAStaleScreenLeavesTheReturnAnotherUserRecordedAndShowsIt)
+{
+    sql(QStringLiteral("INSERT INTO student_rooms (student_id, room_id) VALUES ('%1', '%2')").arg(ani, room));
+    const QString id = permission(ani, "pangkas", at(0, 8), at(0, 10));
+    theClock().set(at(0, 9, 30));
+    auto* screen = qobject_cast<ReturnPermissionScreen*>(open(AppRoutes::waliKelasReturnPermission, id));
+    ASSERT_NE(screen, nullptr);
+    ASSERT_NE(find(QStringLiteral("returnButton")), nullptr);
+
+    const PermissionReturn first =
+        ts::waitFor(MusrifService(as(kMusrif)).recordPermissionReturn(id, at(0, 9, 55), QStringLiteral("Diantar")));
+    EXPECT_TRUE(first.recorded);
+    const QString columns = QStringLiteral("actual_return_time || '|' || status || '|' || late_minutes || '|' || "
+                                           "late_notes || '|' || updated_at");
+    const QString stored = row(id, columns);
+    EXPECT_EQ(row(id, QStringLiteral("status || ',' || late_minutes || ',' || (actual_return_time = '%1')")
+                          .arg(utc(at(0, 9, 55)))),
+              "tepat_waktu,0,true");
+
+    theClock().set(at(0, 10, 20));
+    click(find(QStringLiteral("returnButton")));
+    EXPECT_TRUE(noticeShows(QStringLiteral("Kembali sudah dicatat sebelumnya pada %1 09:55 (Tepat Waktu).")
+                                .arg(today.toString(QStringLiteral("dd/MM/yyyy")))))
+        << notice().toStdString();
+    EXPECT_EQ(row(id, columns), stored) << "the first return was replaced";
+    // The screen stays and shows the permission as stored: returned, at 09:55, on time.
+    ASSERT_TRUE(ts::waitUntil([&] {
+        return navigator->currentPage() == screen && screen->appBar()->title() == "Edit Izin"
+               && find(QStringLiteral("actualReturnTime"));
+    }));
+    EXPECT_EQ(find<QLabel>(QStringLiteral("statusText"))->text(), "Status: Tepat Waktu");
+    EXPECT_EQ(screen->actualReturnTime(), at(0, 9, 55));
+    EXPECT_EQ(find(QStringLiteral("returnButton")), nullptr);
+    shot(QStringLiteral("return_permission_recorded_elsewhere"));
+
+    // The database's own guard, whichever client asks.
+    const PermissionReturn again =
+        ts::waitFor(WaliKelasService(as(kHomeroom)).recordPermissionReturn(id, at(0, 11), std::nullopt));
+    EXPECT_FALSE(again.recorded);
+    EXPECT_EQ(again.actualReturnTime, at(0, 9, 55));
+    EXPECT_EQ(again.status, "tepat_waktu");
+    EXPECT_EQ(row(id, columns), stored);
+    const QString waiting = permission(budi, "sakit", at(0, 8), at(0, 10));
+    PermissionRequestModel budiTrip;
+    budiTrip.expectedReturnTime = at(0, 10);
+    EXPECT_NE(ts::outcome(
+                  WaliKelasService(as(kHomeroom)).updatePermission(waiting, budiTrip.returnValues(at(0, 10, 30), {}))),
+              "ok");
+    EXPECT_EQ(row(waiting, QStringLiteral("status || ',' || (actual_return_time IS NULL)")), "menunggu,true");
 }
 
 TEST_F(PermissionScreensTest, EditRewritesTheTripsAttendanceRefusesAnEarlierReturnAndDeleteWorksWhileWaiting)

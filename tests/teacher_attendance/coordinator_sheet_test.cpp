@@ -207,6 +207,29 @@ TEST_F(CoordinatorSheetTest, TodaysSheetIsGeneratedGroupedAndEditedAndAnEarlierD
     EXPECT_EQ(dayRow(budi), "hadir_tidak_lengkap|Kelas: 7A");
     EXPECT_EQ(dayRow(ani), "hadir|");
 
+    // A row that leaves HT leaves its missed classes behind, as on the duty sheet: HT → Izin →
+    // Hadir stores "izin" and then "hadir" without "Kelas: 7A"; a note of its own stays.
+    auto choose = [&](const QString& teacherId, const QString& entry, const QString& stored) {
+        waitLoaded(screen);
+        auto* status = rowOf(screen, teacherId)->findChild<toolkit::DropDown*>(QStringLiteral("statusDropDown"));
+        ASSERT_NE(status, nullptr);
+        ASSERT_NO_FATAL_FAILURE(ts::chooseEntry(status, entry));
+        EXPECT_TRUE(ts::waitUntil([&] { return dayRow(teacherId) == stored; })) << dayRow(teacherId).toStdString();
+        waitLoaded(screen);
+    };
+    ASSERT_NO_FATAL_FAILURE(choose(budi, QStringLiteral("Izin"), QStringLiteral("izin|")));
+    ASSERT_NO_FATAL_FAILURE(choose(budi, QStringLiteral("Hadir"), QStringLiteral("hadir|")));
+    sql(QStringLiteral("UPDATE teacher_attendance SET status = 'izin', notes = 'Rapat dinas' WHERE teacher_id = '%1' "
+                       "RETURNING 1")
+            .arg(budi));
+    click(screen->findChild<QWidget*>(QStringLiteral("refreshButton")));
+    ASSERT_TRUE(ts::waitUntil([&] {
+        QWidget* row = rowOf(screen, budi);
+        auto* status = row ? row->findChild<toolkit::DropDown*>(QStringLiteral("statusDropDown")) : nullptr;
+        return !screen->isLoading() && status && status->comboBox()->currentText() == QStringLiteral("Izin");
+    }));
+    ASSERT_NO_FATAL_FAILURE(choose(budi, QStringLiteral("Sakit"), QStringLiteral("sakit|Rapat dinas")));
+
     // The reset writes every row but the leave day "hadir" with empty notes.
     sql(QStringLiteral("UPDATE teacher_attendance SET status = 'sakit', notes = 'Flu' WHERE teacher_id = '%1' "
                        "RETURNING 1")

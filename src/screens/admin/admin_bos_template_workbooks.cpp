@@ -6,6 +6,7 @@
 #include "helpers/snackbar_helper.h"
 #include "screens/shared/widgets/bos_budget_parts.h"
 #include "services/bos_document_service.h"
+#include "widgets/form_dialog.h"
 #include "widgets/styled_label.h"
 
 #include "platform/clock.h"
@@ -28,6 +29,8 @@
 #include <QVBoxLayout>
 #include <cmath>
 #include <exception>
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -282,21 +285,42 @@ QCoro::Task<> AdminBosTemplateScreen::_importAsNewTemplate(QList<xlsx::Sheet> sh
         SnackBarHelper::error(dialog, QStringLiteral("Nama wajib diisi"));
         return false;
     });
-    const int result = co_await toolkit::showDialog(this, dialog);
-    if (!self || result != QDialog::Accepted)
-        co_return;
-    const QString descriptionText = description->text().trimmed();
+    // The template is created with the form open: a refused creation keeps the name and the
+    // description for another try. Once it exists the form closes whatever the sheets bring, so a
+    // second press never makes a second template; a failed sheet is told after it.
+    struct Outcome {
+        std::optional<BosTemplateModel> created;
+        int count = 0;
+        QString failure;
+    };
+    auto outcome = std::make_shared<Outcome>();
     BosTemplateService service = m_templateService;
+    dialog->setFailureNotice(this);
+    dialog->setSubmit(
+        [this, self, service, sheets, name, description, outcome]() mutable -> QCoro::Task<> {
+            const QString descriptionText = description->text().trimmed();
+            outcome->created = co_await service.createTemplate(
+                name->text().trimmed(),
+                descriptionText.isEmpty() ? std::nullopt : std::optional<QString>(descriptionText));
+            if (!self)
+                co_return;
+            try {
+                outcome->count = co_await importSheets(sheets, outcome->created->id);
+            } catch (const std::exception& e) {
+                outcome->failure = failureText(e);
+            }
+        },
+        QStringLiteral("Gagal import: "));
+    const int result = co_await toolkit::showDialog(this, dialog);
+    if (!self || result != QDialog::Accepted || !outcome->created)
+        co_return;
+    const BosTemplateModel created = *outcome->created;
+    if (outcome->failure.isEmpty())
+        SnackBarHelper::success(
+            this, QStringLiteral("Template \"%1\" dibuat dengan %2 item").arg(created.name).arg(outcome->count));
+    else
+        SnackBarHelper::error(this, QStringLiteral("Gagal import: ") + outcome->failure);
     try {
-        const BosTemplateModel created = co_await service.createTemplate(
-            name->text().trimmed(), descriptionText.isEmpty() ? std::nullopt : std::optional<QString>(descriptionText));
-        if (!self)
-            co_return;
-        const int count = co_await importSheets(sheets, created.id);
-        if (!self)
-            co_return;
-        SnackBarHelper::success(this,
-                                QStringLiteral("Template \"%1\" dibuat dengan %2 item").arg(created.name).arg(count));
         co_await _load();
         if (!self)
             co_return;

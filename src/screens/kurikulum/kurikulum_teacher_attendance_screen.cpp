@@ -245,7 +245,8 @@ QCoro::Task<> KurikulumTeacherAttendanceScreen::_updateStatus(TeacherAttendanceM
         m_partialSet.remove(row.teacherId);
         m_sheet.classHolders.dropTeacher(row.teacherId);
     }
-    co_await writeThenLoad(m_service->updateTeacherAttendanceStatus(row.id, status, row.notes));
+    co_await writeThenLoad(m_service->updateTeacherAttendanceStatus(
+        row.id, status, TeacherAttendanceModel::notesKeptFor(status, row.notes)));
 }
 
 QCoro::Task<> KurikulumTeacherAttendanceScreen::writeThenLoad(QCoro::Task<> write, QString success)

@@ -59,6 +59,19 @@ LeaveStateStyle leaveStyleOf(const QString& status)
 
 QString leaveDayText(const QDate& day, const char* format) { return formatDate(day, QString::fromLatin1(format)); }
 
+// A review that found the request reviewed already: what stands, by whom and when.
+QString alreadyReviewedText(const TeacherLeaveModel& stored)
+{
+    QString text =
+        QStringLiteral("Pengajuan cuti ini sudah ")
+        + (stored.status == TeacherLeaveModel::kApproved ? QStringLiteral("disetujui") : QStringLiteral("ditolak"));
+    if (stored.reviewerName && !stored.reviewerName->isEmpty())
+        text += QStringLiteral(" oleh ") + *stored.reviewerName;
+    if (stored.reviewedAt)
+        text += QStringLiteral(" pada ") + formatDateTime(*stored.reviewedAt, QStringLiteral("dd/MM/yyyy HH:mm"));
+    return text + QLatin1Char('.');
+}
+
 QWidget* emptyLeaveList()
 {
     auto* box = new QWidget;
@@ -231,16 +244,26 @@ QCoro::Task<> KurikulumTeacherLeaveScreen::_reviewLeave(TeacherLeaveModel leave,
     QPointer<KurikulumTeacherLeaveScreen> self(this);
     m_reviewing = true;
     try {
-        co_await m_service.reviewTeacherLeave(leave.id, status, user->id);
-        if (self) {
+        const std::optional<TeacherLeaveModel> already =
+            co_await m_service.reviewTeacherLeave(leave.id, status, user->id);
+        if (self && !already)
             SnackBarHelper::success(this, QStringLiteral("Cuti ")
                                               + (status == TeacherLeaveModel::kApproved ? QStringLiteral("disetujui")
                                                                                         : QStringLiteral("ditolak")));
-            loads()->reload();
-        }
-    } catch (const std::exception& e) {
+        else if (self)
+            SnackBarHelper::info(this, alreadyReviewedText(*already));
+        // Either way the list shows the review that stands.
         if (self)
+            loads()->reload();
+    } catch (const std::exception& e) {
+        if (self) {
             SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
+            // A request another user deleted leaves the list at once.
+            if (dynamic_cast<const RowGoneException*>(&e)) {
+                m_requests.removeIf([&](const TeacherLeaveModel& r) { return r.id == leave.id; });
+                render();
+            }
+        }
     }
     if (self)
         m_reviewing = false;

@@ -23,13 +23,12 @@ QCoro::Task<std::optional<PermissionRequestModel>> MusrifReturnPermissionScreen:
     co_return co_await service.getPermissionById(id);
 }
 
-QCoro::Task<std::optional<QString>> MusrifReturnPermissionScreen::storeReturn(PermissionRequestModel permission,
-                                                                              QDateTime back,
-                                                                              std::optional<QString> lateNotes)
+QCoro::Task<PermissionDetailScreen::ReturnOutcome>
+MusrifReturnPermissionScreen::storeReturn(PermissionRequestModel permission, QDateTime back,
+                                          std::optional<QString> lateNotes)
 {
     MusrifService service = m_service;
-    co_await service.updatePermission(permission.id, permission.returnValues(back, lateNotes));
-    co_return std::nullopt;
+    co_return co_await service.recordPermissionReturn(permission.id, back, lateNotes);
 }
 
 QCoro::Task<std::optional<QString>> MusrifReturnPermissionScreen::storeTrip(PermissionRequestModel edited)

@@ -3,6 +3,7 @@
 #include "helpers/failure_text.h"
 #include "helpers/snackbar_helper.h"
 #include "widgets/card_list.h"
+#include "widgets/form_submit.h"
 #include "widgets/initial_avatar.h"
 #include "widgets/load_cycle.h"
 #include "widgets/page_swap.h"
@@ -86,9 +87,12 @@ public:
         buttons->addWidget(close);
         m_add = new QPushButton;
         m_add->setObjectName(QStringLiteral("confirmButton"));
-        connect(m_add, &QPushButton::clicked, this, &QDialog::accept);
         buttons->addWidget(m_add);
         column->addLayout(buttons);
+        // The students are placed with the dialog open; it closes once every chosen one is in.
+        m_submit = new FormSubmit(this, m_add, {close});
+        m_submit->setReady([this] { return !m_chosen.isEmpty(); });
+        connect(m_add, &QPushButton::clicked, m_submit, &FormSubmit::run);
 
         connect(m_classBox->comboBox(), &QComboBox::currentIndexChanged, this, [this](int index) {
             m_classId = index >= 0 ? m_classBox->comboBox()->itemData(index).toString() : QString();
@@ -117,6 +121,15 @@ public:
     }
 
     const QStringList& chosen() const { return m_chosen; }
+    FormSubmit* submit() const { return m_submit; }
+    // Students placed by a write that did not place them all: no longer candidates nor chosen; the
+    // ones left stay chosen for the user to mend and add again.
+    void dropPlaced(const QStringList& ids)
+    {
+        m_withoutRoom.removeIf([&](const StudentModel& s) { return ids.contains(s.id); });
+        m_chosen.removeIf([&](const QString& id) { return ids.contains(id); });
+        render();
+    }
     // Wide enough for a name and its number; the window's width bounds it on a phone.
     QSize sizeHint() const override { return QDialog::sizeHint().expandedTo(QSize(480, 0)); }
 
@@ -164,7 +177,7 @@ private:
         m_selectAll->setEnabled(!shown.isEmpty());
         m_chosenCount->setText(QString::number(m_chosen.size()) + QStringLiteral(" dipilih"));
         m_add->setText(QStringLiteral("Tambah (") + QString::number(m_chosen.size()) + QStringLiteral(")"));
-        m_add->setEnabled(!m_chosen.isEmpty());
+        m_submit->checkReady();
 
         auto* list = new QWidget;
         auto* rows = new QVBoxLayout(list);
@@ -208,6 +221,7 @@ private:
     QScrollArea* m_listBox;
     QLabel* m_noCandidates;
     QPushButton* m_add;
+    FormSubmit* m_submit;
 };
 
 // The warning of students placed elsewhere: dark orange, five seconds, "Peringatan:" in bold above
@@ -333,26 +347,34 @@ QCoro::Task<> RoomStudentsScreen::_showAddDialog()
     if (!self)
         co_return;
     auto* dialog = new AddRoomStudentsDialog(classes, m_withoutRoom, this);
-    const int result = co_await toolkit::showDialog(this, dialog);
-    const QStringList chosen = dialog->chosen();
+    QPointer<AddRoomStudentsDialog> shown(dialog);
+    dialog->submit()->setFailureNotice(this);
+    dialog->submit()->setWrite([this, self, shown]() -> QCoro::Task<> {
+        const QStringList chosen = shown ? shown->chosen() : QStringList();
+        if (!self || chosen.isEmpty())
+            co_return;
+        const QStringList placed = co_await _assign(chosen);
+        if (placed.size() == chosen.size())
+            co_return;
+        // The screen has told how it went; what was not placed stays chosen.
+        if (shown)
+            shown->dropPlaced(placed);
+        throw ShownRefusal();
+    });
+    co_await toolkit::showDialog(this, dialog);
     dialog->deleteLater();
-    if (!self || result != QDialog::Accepted || chosen.isEmpty())
-        co_return;
-    co_await _assign(chosen);
 }
 
-QCoro::Task<> RoomStudentsScreen::_assign(QStringList chosenIds)
+QCoro::Task<QStringList> RoomStudentsScreen::_assign(QStringList chosenIds)
 {
     QPointer<RoomStudentsScreen> self(this);
     MusrifService service = m_service;
     cards()->showLoading();
     const QList<MusrifService::RoomConflict> conflicts = co_await service.getStudentRoomConflicts(chosenIds, m_room.id);
     if (!self)
-        co_return;
-    if (conflicts.isEmpty()) {
-        co_await _add(chosenIds);
-        co_return;
-    }
+        co_return {};
+    if (conflicts.isEmpty())
+        co_return co_await _add(chosenIds);
     QStringList lines;
     QStringList taken;
     for (const MusrifService::RoomConflict& conflict : conflicts) {
@@ -366,27 +388,29 @@ QCoro::Task<> RoomStudentsScreen::_assign(QStringList chosenIds)
     for (const QString& id : chosenIds)
         if (!taken.contains(id))
             free << id;
+    QStringList placed;
     if (!free.isEmpty())
-        co_await _add(free);
+        placed = co_await _add(free);
     else
         loads()->reload();
     if (self)
         showRoomWarning(this, lines.join(QLatin1Char('\n')).trimmed());
+    co_return placed;
 }
 
-QCoro::Task<> RoomStudentsScreen::_add(QStringList ids)
+QCoro::Task<QStringList> RoomStudentsScreen::_add(QStringList ids)
 {
     QPointer<RoomStudentsScreen> self(this);
     MusrifService service = m_service;
     const QList<StudentModel> candidates = m_withoutRoom;
-    int added = 0;
+    QStringList placed;
     QStringList failures;
     for (const StudentModel& student : candidates) {
         if (!ids.contains(student.id))
             continue;
         try {
             co_await service.assignStudentToRoom(student.id, m_room.id);
-            ++added;
+            placed << student.id;
         } catch (const std::exception& e) {
             // The service's own words, without the first "Exception: ".
             QString text = failureText(e);
@@ -397,11 +421,13 @@ QCoro::Task<> RoomStudentsScreen::_add(QStringList ids)
         }
     }
     if (!self)
-        co_return;
+        co_return placed;
+    const qsizetype added = placed.size();
     loads()->reload();
     if (failures.isEmpty())
         SnackBarHelper::plain(this, QStringLiteral("%1 santri ditambahkan ke %2").arg(added).arg(m_room.name));
     else
         SnackBarHelper::plain(
             this, QStringLiteral("%1 berhasil, %2 gagal.\n%3").arg(added).arg(failures.size()).arg(failures.first()));
+    co_return placed;
 }

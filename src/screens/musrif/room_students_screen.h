@@ -30,14 +30,15 @@ public:
     ReloadChannel* reloadChannel() const { return m_channel; }
 
     // Puts the chosen students (in the order chosen) into the room: the conflict check, the free
-    // ones one by one, the outcome notice, then the warning for those placed elsewhere.
-    QCoro::Task<> _assign(QStringList chosenIds);
+    // ones one by one, the outcome notice, then the warning for those placed elsewhere. Gives the
+    // ids placed.
+    QCoro::Task<QStringList> _assign(QStringList chosenIds);
     QCoro::Task<> _showAddDialog();
 
 private:
     QCoro::Task<> _load() override;
     void render() override;
-    QCoro::Task<> _add(QStringList ids);
+    QCoro::Task<QStringList> _add(QStringList ids);
     QCoro::Task<> _remove(StudentModel student);
 
     RoomModel m_room;

@@ -398,10 +398,8 @@ QCoro::Task<> PiketTeacherAttendanceScreen::_save()
             const QStringList held = m_sheet.classHolders.classesOf(teacherId);
             notes = held.isEmpty() ? QStringLiteral("Tidak lengkap") : TeacherAttendanceModel::missedClassesNotes(held);
         } else {
-            const TeacherAttendanceModel* row = m_sheet.rowOf(teacherId);
-            // A day no longer partial drops the missed classes it named; any other note stays.
-            if (row && TeacherAttendanceModel::missedClasses(row->notes).isEmpty())
-                notes = row->notes;
+            if (const TeacherAttendanceModel* row = m_sheet.rowOf(teacherId))
+                notes = TeacherAttendanceModel::notesKeptFor(status, row->notes);
         }
         writes.push_back(m_service->upsertTeacherAttendance(day, notes, status, teacherId, user->id));
     }

@@ -169,6 +169,15 @@ void PermissionDetailScreen::buildView()
     appBar()->setTitle(_isReturned() ? QStringLiteral("Edit Izin") : QStringLiteral("Detail Izin"));
     m_deleteAction->show();
 
+    // Read again (a return another user recorded meanwhile): the view of the state before goes,
+    // from a load, never from inside one of its own controls.
+    delete m_view;
+    m_actualField = nullptr;
+    m_verdictCard = nullptr;
+    m_lateNotes = nullptr;
+    m_editButton = nullptr;
+    m_returnButton = nullptr;
+    m_saveButton = nullptr;
     m_view = new QWidget;
     m_view->setObjectName(QStringLiteral("permissionView"));
     auto* outer = new QVBoxLayout(m_view);
@@ -353,6 +362,29 @@ QCoro::Task<> PermissionDetailScreen::_pickExpectedReturnTime()
     render();
 }
 
+bool PermissionDetailScreen::settle(const QPointer<PermissionDetailScreen>& self, const QString& failed,
+                                    const QString& failurePrefix, const std::exception_ptr& failure)
+{
+    if (!self)
+        return false;
+    setSaving(false);
+    if (!failure)
+        return true;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        showWriteFailure(failed, failurePrefix, e);
+    }
+    return false;
+}
+
+void PermissionDetailScreen::closeWith(const QString& stored)
+{
+    SnackBarHelper::success(this, stored);
+    if (toolkit::Navigator* navigator = toolkit::Navigator::of(this))
+        navigator->pop();
+}
+
 QCoro::Task<> PermissionDetailScreen::save(std::function<QCoro::Task<std::optional<QString>>()> store, QString stored,
                                            QString failed, QString failurePrefix)
 {
@@ -361,40 +393,54 @@ QCoro::Task<> PermissionDetailScreen::save(std::function<QCoro::Task<std::option
     QPointer<PermissionDetailScreen> self(this);
     setSaving(true);
     std::optional<QString> refused;
+    std::exception_ptr failure;
     try {
         refused = co_await store();
-    } catch (const std::exception& e) {
-        if (self) {
-            setSaving(false);
-            showWriteFailure(failed, failurePrefix, e);
-        }
-        co_return;
+    } catch (const std::exception&) {
+        failure = std::current_exception();
     }
-    if (!self)
+    if (!settle(self, failed, failurePrefix, failure))
         co_return;
-    setSaving(false);
     if (refused) {
         // With the reason: a request changed or removed meanwhile, or refused, says which.
         SnackBarHelper::error(this, failed + QStringLiteral(": ") + *refused);
         co_return;
     }
-    SnackBarHelper::success(this, stored);
-    if (toolkit::Navigator* navigator = toolkit::Navigator::of(this))
-        navigator->pop();
+    closeWith(stored);
 }
 
 QCoro::Task<> PermissionDetailScreen::_saveReturn()
 {
     if (m_saving || !m_permission)
         co_return;
-    // The student is back now, at the press; the verdict is against the stored expected return,
-    // which the update writes along with it.
+    QPointer<PermissionDetailScreen> self(this);
+    // The student is back now, at the press; the verdict is against the stored expected return.
     const QDateTime now = platform::Services::clock().now();
     const QString notes = m_lateNotes ? m_lateNotes->text() : m_permission->lateNotes.value_or(QString());
-    const PermissionRequestModel permission = *m_permission;
-    co_await save([this, permission, now, notes] { return storeReturn(permission, now, unlessEmpty(notes)); },
-                  QStringLiteral("Kembali berhasil dicatat"), QStringLiteral("Gagal menyimpan"),
-                  QStringLiteral("Gagal menyimpan pengembalian: "));
+    const QString failed = QStringLiteral("Gagal menyimpan");
+    setSaving(true);
+    ReturnOutcome outcome;
+    std::exception_ptr failure;
+    try {
+        outcome = co_await storeReturn(*m_permission, now, unlessEmpty(notes));
+    } catch (const std::exception&) {
+        failure = std::current_exception();
+    }
+    if (!settle(self, failed, QStringLiteral("Gagal menyimpan pengembalian: "), failure))
+        co_return;
+    if (const QString* refused = std::get_if<QString>(&outcome)) {
+        SnackBarHelper::error(this, failed + QStringLiteral(": ") + *refused);
+        co_return;
+    }
+    const PermissionReturn& back = std::get<PermissionReturn>(outcome);
+    if (back.recorded) {
+        closeWith(QStringLiteral("Kembali berhasil dicatat"));
+        co_return;
+    }
+    // Another user recorded the return first: it stays as stored, and the permission is read
+    // again to show it (its time and verdict, "Edit Izin").
+    SnackBarHelper::info(this, permission_ui::alreadyReturnedText(back));
+    m_loads->reload();
 }
 
 QCoro::Task<> PermissionDetailScreen::_saveEdit()

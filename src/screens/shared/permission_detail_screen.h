@@ -15,10 +15,12 @@
 #include <QCoroTask>
 #include <QDateTime>
 #include <QJsonObject>
+#include <QPointer>
 #include <QString>
 #include <exception>
 #include <functional>
 #include <optional>
+#include <variant>
 
 class LoadCycle;
 class PageStates;
@@ -73,10 +75,13 @@ protected:
 
     // The permission with its student, or none.
     virtual QCoro::Task<std::optional<PermissionRequestModel>> readPermission(QString id) = 0;
+    // What "Kembali" came to: the refusal's text, or the return as stored (by this press, or
+    // already by another user, which it leaves as it is).
+    using ReturnOutcome = std::variant<QString, PermissionReturn>;
     // The writes: each gives none when stored and the refusal's text when refused; a failure
     // throws.
-    virtual QCoro::Task<std::optional<QString>> storeReturn(PermissionRequestModel permission, QDateTime back,
-                                                            std::optional<QString> lateNotes) = 0;
+    virtual QCoro::Task<ReturnOutcome> storeReturn(PermissionRequestModel permission, QDateTime back,
+                                                   std::optional<QString> lateNotes) = 0;
     // A waiting permission's corrected trip, with the attendance it covers.
     virtual QCoro::Task<std::optional<QString>> storeTrip(PermissionRequestModel edited) = 0;
     virtual QCoro::Task<std::optional<QString>> storeValues(QString id, QJsonObject values) = 0;
@@ -94,6 +99,12 @@ private:
     // `stored`, a refusal shows `failed` with its text, a failure as showWriteFailure has it.
     QCoro::Task<> save(std::function<QCoro::Task<std::optional<QString>>()> store, QString stored, QString failed,
                        QString failurePrefix);
+    // A write that ended: off the busy state; a failure as showWriteFailure has it. False when the
+    // screen is gone or the write failed.
+    bool settle(const QPointer<PermissionDetailScreen>& self, const QString& failed, const QString& failurePrefix,
+                const std::exception_ptr& failure);
+    // A stored write's notice, and the screen closes.
+    void closeWith(const QString& stored);
     void buildView();
     // Brings the parts that follow the working values up to date (companion fields, times, the
     // verdict card and the colour of the save button).

@@ -6,6 +6,7 @@
 #include "screens/shared/widgets/permission_cards.h"
 #include "screens/shared/widgets/permission_widgets.h"
 #include "screens/shared/widgets/skorsing_return_picker.h"
+#include "services/app_exception.h"
 #include "services/bk_service.h"
 #include "widgets/app_drawer.h"
 #include "widgets/card_list.h"
@@ -146,8 +147,14 @@ QCoro::Task<> PermissionListScreen::_kembaliSkorsing(SkorsingModel skorsing)
         BkService bk(supabase::SupabaseClient::instance());
         recorded = co_await bk.selesaiSkorsing(skorsing.id, QDateTime(*day, QTime(0, 0)));
     } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal mencatat kembali: ") + failureText(e));
+        if (!self)
+            co_return;
+        SnackBarHelper::error(this, QStringLiteral("Gagal mencatat kembali: ") + failureText(e));
+        // A suspension another user deleted leaves the list at once.
+        if (dynamic_cast<const RowGoneException*>(&e)) {
+            m_skorsing.removeIf([&](const SkorsingModel& s) { return s.id == skorsing.id; });
+            _buildList();
+        }
         co_return;
     }
     if (!self)

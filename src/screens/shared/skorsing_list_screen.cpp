@@ -7,6 +7,7 @@
 #include "providers/auth_provider.h"
 #include "screens/shared/bk_skorsing_form_screen.h"
 #include "screens/shared/widgets/skorsing_return_picker.h"
+#include "services/app_exception.h"
 #include "widgets/card_list.h"
 #include "widgets/icon_view.h"
 #include "widgets/initial_avatar.h"
@@ -271,17 +272,33 @@ QCoro::Task<> SkorsingListScreen::_setujui(SkorsingModel s)
                .confirmText = QStringLiteral("Setujui")});
     if (!yes || !self)
         co_return;
+    bool approved = false;
     try {
-        co_await m_service.setujuiSkorsing(s.id);
+        approved = co_await m_service.setujuiSkorsing(s.id);
     } catch (const std::exception& e) {
         if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal menyetujui: ") + failureText(e));
+            showStepFailure(QStringLiteral("Gagal menyetujui: "), s, e);
         co_return;
     }
     if (!self)
         co_return;
-    SnackBarHelper::success(this, QStringLiteral("Skorsing disetujui. Absensi otomatis \"Izin\"."));
+    if (approved)
+        SnackBarHelper::success(this, QStringLiteral("Skorsing disetujui. Absensi otomatis \"Izin\"."));
+    else
+        SnackBarHelper::info(this, QStringLiteral("Skorsing ini sudah disetujui sebelumnya."));
     loads()->reload();
+}
+
+void SkorsingListScreen::showStepFailure(const QString& prefix, const SkorsingModel& skorsing,
+                                         const std::exception& failure)
+{
+    SnackBarHelper::error(this, prefix + failureText(failure));
+    if (!dynamic_cast<const RowGoneException*>(&failure))
+        return;
+    QList<SkorsingModel> kept = m_state->items();
+    kept.removeIf([&](const SkorsingModel& s) { return s.id == skorsing.id; });
+    m_state->setItems(std::move(kept));
+    render();
 }
 
 QCoro::Task<> SkorsingListScreen::_selesai(SkorsingModel s)
@@ -295,7 +312,7 @@ QCoro::Task<> SkorsingListScreen::_selesai(SkorsingModel s)
         recorded = co_await m_service.selesaiSkorsing(s.id, QDateTime(*day, QTime(0, 0)));
     } catch (const std::exception& e) {
         if (self)
-            SnackBarHelper::error(this, m_kind.returnFailurePrefix + failureText(e));
+            showStepFailure(m_kind.returnFailurePrefix, s, e);
         co_return;
     }
     if (!self)
@@ -322,7 +339,7 @@ QCoro::Task<> SkorsingListScreen::_delete(SkorsingModel s)
         // The reason too: a suspension removed by another user meanwhile, or one the user may not
         // delete, deletes nothing and must say which.
         if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal menghapus: ") + failureText(e));
+            showStepFailure(QStringLiteral("Gagal menghapus: "), s, e);
         co_return;
     }
     if (!self)

@@ -58,6 +58,9 @@ private:
     QCoro::Task<> _setujui(SkorsingModel skorsing);
     QCoro::Task<> _selesai(SkorsingModel skorsing);
     QCoro::Task<> _delete(SkorsingModel skorsing);
+    // A step refused with `failure`: the notice `prefix` and its text; a suspension that another
+    // user deleted leaves the list at once.
+    void showStepFailure(const QString& prefix, const SkorsingModel& skorsing, const std::exception& failure);
 
     Kind m_kind;
     BkService m_service;

@@ -7,6 +7,7 @@
 #include "helpers/timezone_helper.h"
 #include "models/row_reader.h"
 #include "providers/auth_provider.h"
+#include "services/app_exception.h"
 #include "widgets/app_drawer.h"
 #include "widgets/card_list.h"
 #include "widgets/form_dialog.h"
@@ -22,6 +23,7 @@
 #include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/card.h"
 #include "toolkit/widgets/check_box.h"
+#include "toolkit/widgets/confirm_dialog.h"
 #include "toolkit/widgets/divider.h"
 #include "toolkit/widgets/drop_down.h"
 #include "toolkit/widgets/icon_button.h"
@@ -263,12 +265,20 @@ QCoro::Task<> BookArchiveScreen::_toggleReturned(QJsonObject row)
     const std::optional<QDateTime> when = returned ? std::optional<QDateTime>(wibCurrentDateTime()) : std::nullopt;
     WaliKelasService service = m_service;
     try {
-        co_await service.updateBookReturnStatus(row.value(QStringLiteral("id")).toString(), returned, when);
+        const bool changed =
+            co_await service.tickBookReturn(row.value(QStringLiteral("id")).toString(), returned, when);
+        // Another user ticked it first: the archive read again shows the copy as it stands.
+        if (self && !changed)
+            SnackBarHelper::info(this, returned ? QStringLiteral("Buku ini sudah dicatat dikembalikan sebelumnya.")
+                                                : QStringLiteral("Buku ini sudah dicatat belum dikembalikan."));
         if (self)
             m_archiveLoads->reload();
     } catch (const std::exception& e) {
-        if (self)
+        if (self) {
             SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
+            if (dynamic_cast<const RowGoneException*>(&e))
+                m_archiveLoads->reload();
+        }
     }
     if (!self)
         co_return;
@@ -280,6 +290,15 @@ QCoro::Task<> BookArchiveScreen::_delete(QJsonObject row)
 {
     QPointer<BookArchiveScreen> self(this);
     if (m_deleting)
+        co_return;
+    // The copy's number, condition, notes and return go with the record: a mis-click must not.
+    const bool yes =
+        co_await toolkit::confirm(this, {.title = QStringLiteral("Hapus Arsip"),
+                                         .message = QStringLiteral("Hapus arsip \"") + embedded(row, "books", "name")
+                                                    + QStringLiteral("\" (") + rowLine(row) + QStringLiteral(")?"),
+                                         .confirmText = QStringLiteral("Hapus"),
+                                         .destructive = true});
+    if (!yes || !self || m_deleting)
         co_return;
     m_deleting = true;
     render();

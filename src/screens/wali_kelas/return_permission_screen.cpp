@@ -42,16 +42,21 @@ std::optional<QString> ReturnPermissionScreen::refusal(bool stored) const
     return m_permissions.error().value_or(QStringLiteral("-"));
 }
 
-QCoro::Task<std::optional<QString>>
+QCoro::Task<PermissionDetailScreen::ReturnOutcome>
 ReturnPermissionScreen::storeReturn(PermissionRequestModel permission, QDateTime back, std::optional<QString> lateNotes)
 {
-    co_return refusal(co_await m_permissions.recordReturn(permission.id, back, lateNotes));
+    const std::optional<PermissionReturn> stored = co_await m_permissions.recordReturn(permission.id, back, lateNotes);
+    if (!stored)
+        co_return *refusal(false);
+    co_return *stored;
 }
 
 QCoro::Task<std::optional<QString>> ReturnPermissionScreen::storeTrip(PermissionRequestModel edited)
 {
     QPointer<ReturnPermissionScreen> self(this);
-    const bool stored = co_await m_permissions.updatePermission(edited.id, edited.tripValues());
+    // The trip of a permission still waiting: a return recorded meanwhile refuses it, so the
+    // attendance is never rewritten as if the student were away.
+    const bool stored = co_await m_permissions.updatePermission(edited.id, edited.tripValues(), true);
     if (!stored || !self)
         co_return refusal(stored);
     if (m_classId)

@@ -19,8 +19,8 @@ public:
 
 private:
     QCoro::Task<std::optional<PermissionRequestModel>> readPermission(QString id) override;
-    QCoro::Task<std::optional<QString>> storeReturn(PermissionRequestModel permission, QDateTime back,
-                                                    std::optional<QString> lateNotes) override;
+    QCoro::Task<ReturnOutcome> storeReturn(PermissionRequestModel permission, QDateTime back,
+                                           std::optional<QString> lateNotes) override;
     QCoro::Task<std::optional<QString>> storeTrip(PermissionRequestModel edited) override;
     QCoro::Task<std::optional<QString>> storeValues(QString id, QJsonObject values) override;
     QCoro::Task<std::optional<QString>> removePermission(QString id) override;

@@ -254,6 +254,16 @@ QString lateDurationOf(qint64 msecs)
     return QStringLiteral("%1 menit").arg(minutes);
 }
 
+QString alreadyReturnedText(const PermissionReturn& stored)
+{
+    QString verdict = PermissionRequestModel::statusLabel(stored.status);
+    if (stored.lateMinutes >= 1)
+        verdict += QLatin1Char(' ') + lateDurationOf(qint64(stored.lateMinutes) * 60 * 1000);
+    return QStringLiteral("Kembali sudah dicatat sebelumnya pada ")
+           + formatDateTime(toWib(stored.actualReturnTime), QStringLiteral("dd/MM/yyyy HH:mm")) + QStringLiteral(" (")
+           + verdict + QStringLiteral(").");
+}
+
 void showTripTimes(TripTimeField* departureField, TripTimeField* expectedField, const QDateTime& departure,
                    const QDateTime& expectedReturn)
 {

@@ -104,6 +104,10 @@ void setDeparture(QDateTime& departure, QDateTime& expectedReturn, const QDateTi
 // A lateness as the return screens word it: "<d> hari <h> jam <m> menit" from a day on,
 // "<h> jam <m> menit" from an hour on, else "<m> menit".
 QString lateDurationOf(qint64 msecs);
+// The notice of a "Kembali" that found the return recorded already: when (the school's time)
+// and its verdict, "Kembali sudah dicatat sebelumnya pada 17/12/2026 10:05 (Tepat Waktu)." or
+// "… (Terlambat 15 menit).".
+QString alreadyReturnedText(const PermissionReturn& stored);
 // The trip's two times shown in their fields; a message already under the expected return
 // follows them.
 void showTripTimes(TripTimeField* departureField, TripTimeField* expectedField, const QDateTime& departure,
