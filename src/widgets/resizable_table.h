@@ -6,9 +6,12 @@
 // them. A drag changes only the column left of the divider, clamped to 8 … 400; the widths are
 // written as whole numbers joined by "," when the drag ends. A stored value is used only when it
 // holds exactly one width above 0 per column. Once the header is added, a column is drawn at least
-// as wide as its header's text, whatever its width.
+// as wide as its header's text, whatever its width, until the user drags it: from then on it is
+// drawn at the width the drag gives (its header ending in "…" where it is narrower), so every
+// pixel of a drag shows.
 #include <QColor>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QWidget>
 #include <optional>
@@ -28,7 +31,8 @@ public:
     ResizableTable(QString settingsKey, QList<Column> columns, QWidget* parent = nullptr);
 
     const QList<double>& widths() const { return m_widths; }
-    // The width column `column` is drawn at: its width, or its header's text where that is wider.
+    // The width column `column` is drawn at: its width, or its header's text where that is wider
+    // and the column has not been dragged.
     int drawnWidth(int column) const;
     std::optional<int> activeDivider() const { return m_active; }
     int columnCount() const { return int(m_columns.size()); }
@@ -66,4 +70,6 @@ private:
     QList<QList<QWidget*>> m_cells;
     QList<QWidget*> m_dividers;
     QList<int> m_leastWidths;
+    // Columns the user has dragged: drawn at their width, even narrower than their header.
+    QSet<int> m_dragged;
 };
