@@ -94,6 +94,7 @@ QWidget* KepalaMadrasahGuruJournalScreen::noteCard(const KmGuruJournalModel& not
     auto* avatar = new InitialAvatar(name, 40);
     avatar->setText(name.left(1).toUpper());
     avatar->setColor(material::kDeepPurple500);
+    avatar->setTinted(true); // deep purple on a light tint of it
     return makeRecordCard({
         .name = QStringLiteral("journalCard"),
         .properties = {{"noteId", note.id}, {"teacherName", name}},
@@ -122,6 +123,7 @@ QCoro::Task<> KepalaMadrasahGuruJournalScreen::_showForm(std::optional<KmGuruJou
     auto* dialog = new FormDialog(editing ? QStringLiteral("Edit Jurnal Guru") : QStringLiteral("Tambah Jurnal Guru"),
                                   QStringLiteral("Simpan"), QStringLiteral("journalFormDialog"));
     auto* teacher = dialog->addField(new toolkit::DropDown(QStringLiteral("Guru")), QStringLiteral("teacherField"));
+    teacher->setPrefixIcon(toolkit::Icon("person"));
     for (const KmTeacher& t : m_teachers)
         teacher->addItem(t.fullName.value_or(QString())
                              + (t.role.isEmpty() ? QString() : QStringLiteral(" (") + t.role + QStringLiteral(")")),
@@ -131,6 +133,7 @@ QCoro::Task<> KepalaMadrasahGuruJournalScreen::_showForm(std::optional<KmGuruJou
     teacher->setCurrentIndex(editing ? teacher->findData(existing->teacherId) : -1);
     auto* text =
         dialog->addField(new toolkit::TextArea(QStringLiteral("Catatan khusus"), 4), QStringLiteral("notesField"));
+    text->setPrefixIcon(toolkit::Icon("note"));
     text->setText(editing ? existing->notes.value_or(QString()) : QString());
     dialog->setCheck([this, teacher, text] {
         if (teacher->currentIndex() < 0) {

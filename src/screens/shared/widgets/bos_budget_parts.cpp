@@ -51,14 +51,9 @@
 
 QWidget* bosRupiahRow(toolkit::TextField* field)
 {
-    auto* row = new QWidget;
-    auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(6);
-    line->addWidget(styledLabel(QStringLiteral("Rp "), toolkit::TextStyle::BodyLarge));
-    line->addWidget(field, 1);
+    field->setPrefixText(QStringLiteral("Rp "));
     field->lineEdit()->setInputMethodHints(Qt::ImhDigitsOnly);
-    return row;
+    return field;
 }
 
 QScrollArea* bosScroll(const QString& objectName)
@@ -205,7 +200,7 @@ QWidget* bosBudgetCard(const BosBudgetCard& card)
         .actions = {RecordAction::menuOf(QStringLiteral("budgetMenuButton"), QStringLiteral("budgetMenu"),
                                          {{QStringLiteral("Lihat Rencana"), toolkit::Icon("visibility"), open},
                                           {QStringLiteral("Edit"), toolkit::Icon("edit"), start(card.edit)},
-                                          {QStringLiteral("Hapus"), toolkit::Icon("delete"), start(card.remove)}})},
+                                          RecordMenuItem::remove(start(card.remove))})},
         .onTap = open,
     });
 }
