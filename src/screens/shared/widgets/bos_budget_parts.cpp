@@ -53,7 +53,12 @@ QWidget* bosRupiahRow(toolkit::TextField* field)
 {
     field->setPrefixText(QStringLiteral("Rp "));
     field->lineEdit()->setInputMethodHints(Qt::ImhDigitsOnly);
-    return field;
+    // The row keeps its own name for the dialog; the field inside keeps the one tests find it by.
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(field);
+    return row;
 }
 
 QScrollArea* bosScroll(const QString& objectName)
