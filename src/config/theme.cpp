@@ -327,6 +327,13 @@ toolkit--Button[kind="filled"]:pressed, toolkit--Button[kind="elevated"]:pressed
 toolkit--Button[kind="filled"]:disabled, toolkit--Button[kind="elevated"]:disabled {
     background-color: @disabledContainer@; color: @disabledText@;
 }
+toolkit--Button[kind="tonal"] {
+    background-color: @secondaryContainer@; color: @onSecondaryContainer@; border: none; border-radius: @buttonRadius@px;
+    padding: @buttonPaddingV@px @buttonPaddingH@px; font-size: @buttonLabelSize@px; font-weight: @buttonLabelWeight@;
+}
+toolkit--Button[kind="tonal"]:hover { background-color: @tonalHover@; }
+toolkit--Button[kind="tonal"]:pressed { background-color: @tonalPressed@; }
+toolkit--Button[kind="tonal"]:disabled { background-color: @disabledContainer@; color: @disabledText@; }
 toolkit--Button[kind="outlined"] {
     background: transparent; color: @primary@; border: 1px solid @outline@; border-radius: @buttonRadius@px;
     padding: 10px 23px; font-size: 14px; font-weight: 600;
@@ -581,6 +588,9 @@ QString buildStyleSheet(const toolkit::ColorScheme& s, const QColor& canvas)
         {QStringLiteral("onSurface"), hex(s.onSurface)},
         {QStringLiteral("onSurfaceVariant"), hex(s.onSurfaceVariant)},
         {QStringLiteral("onSecondaryContainer"), hex(s.onSecondaryContainer)},
+        {QStringLiteral("secondaryContainer"), hex(s.secondaryContainer)},
+        {QStringLiteral("tonalHover"), hex(overlay(s.secondaryContainer, s.onSecondaryContainer, 0.08))},
+        {QStringLiteral("tonalPressed"), hex(overlay(s.secondaryContainer, s.onSecondaryContainer, 0.12))},
         {QStringLiteral("outline"), hex(s.outline)},
         {QStringLiteral("inverseSurface"), hex(s.inverseSurface)},
         {QStringLiteral("onInverseSurface"), hex(s.onInverseSurface)},

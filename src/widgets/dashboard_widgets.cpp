@@ -33,6 +33,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QStackedLayout>
 #include <QTimer>
@@ -254,14 +255,23 @@ DashboardQuickAction::DashboardQuickAction(toolkit::Icon icon, const QString& la
     text->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 600;"));
     text->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     row->addWidget(text, 1, Qt::AlignVCenter);
-    // 140 wide, or wider where the label's longest word needs it: a word is never split or cut.
+    // 140 wide, or wider where the label's longest word needs it (a word is never split or cut),
+    // or where the label needs more than its two lines at 140 ("Rekap Siswa Bermasalah & Prestasi").
     text->ensurePolished();
     const QFontMetrics metrics(text->font());
     int longest = 0;
     for (const QString& word : label.split(QLatin1Char(' '), Qt::SkipEmptyParts))
         longest = std::max(longest, metrics.horizontalAdvance(word));
     const QMargins m = row->contentsMargins();
-    setFixedWidth(std::max(140, m.left() + tile->minimumWidth() + row->spacing() + longest + 1 + m.right()));
+    const int decoration = m.left() + tile->minimumWidth() + row->spacing() + m.right();
+    int textWidth = std::max(140 - decoration, longest + 1);
+    const auto linesAt = [&](int width) {
+        return metrics.boundingRect(QRect(0, 0, width, 10000), Qt::TextWordWrap, label).height()
+               / std::max(1, metrics.lineSpacing());
+    };
+    while (linesAt(textWidth) > 2 && textWidth < metrics.horizontalAdvance(label) + 1)
+        ++textWidth;
+    setFixedWidth(decoration + textWidth);
     if (onTap)
         connect(this, &DashboardQuickAction::clicked, this, [onTap = std::move(onTap)] { onTap(); });
 }
@@ -385,6 +395,8 @@ StatCard::StatCard(const QString& title, const QString& value, toolkit::Icon ico
     auto* tile = new IconTile(icon, 18, 34, 8, tone, material::withAlpha(tone, kSquareTint));
     tile->setObjectName(QStringLiteral("statCardIcon"));
     row->addWidget(tile, 0, Qt::AlignVCenter);
+    m_row = row;
+    m_tile = tile;
     auto* column = new QVBoxLayout;
     column->setSpacing(2);
     column->addStretch(1);
@@ -400,6 +412,40 @@ StatCard::StatCard(const QString& title, const QString& value, toolkit::Icon ico
     column->addWidget(valueLabel);
     column->addStretch(1);
     row->addLayout(column, 1);
+    m_title = titleLabel;
+    m_value = valueLabel;
+}
+
+bool StatCard::isStacked() const { return m_row->direction() == QBoxLayout::TopToBottom; }
+
+bool StatCard::stackedAt(int width) const
+{
+    m_title->ensurePolished();
+    m_value->ensurePolished();
+    const int texts = std::max(m_title->fontMetrics().horizontalAdvance(m_title->text()),
+                               m_value->fontMetrics().horizontalAdvance(m_value->text()));
+    const QMargins m = m_row->contentsMargins();
+    return width - m.left() - m.right() - m_tile->minimumWidth() - m_row->spacing() < texts + 1;
+}
+
+int StatCard::heightForWidth(int width) const
+{
+    const QMargins m = m_row->contentsMargins();
+    const int texts = m_title->sizeHint().height() + 2 + m_value->sizeHint().height();
+    const int tile = m_tile->minimumHeight();
+    return m.top() + m.bottom() + (stackedAt(width) ? tile + m_row->spacing() + texts : std::max(tile, texts));
+}
+
+void StatCard::resizeEvent(QResizeEvent* event)
+{
+    toolkit::Card::resizeEvent(event);
+    const bool stacked = stackedAt(event->size().width());
+    const QBoxLayout::Direction direction = stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+    if (m_row->direction() == direction)
+        return;
+    m_row->setDirection(direction);
+    m_row->setAlignment(m_tile, stacked ? Qt::AlignLeft : Qt::AlignVCenter);
+    updateGeometry();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -512,7 +558,8 @@ QWidget* countCardGrid(std::span<const CountCardEntry> entries, const QMap<QStri
     for (const CountCardEntry& entry : entries) {
         const QString key = QString::fromLatin1(entry.key);
         const QString value = QString::number(counts.value(key, 0));
-        auto* card = new StatCard(QString::fromUtf8(entry.title), value, entry.icon, entry.color);
+        auto* card = new StatCard(QString::fromUtf8(entry.title), value, entry.icon,
+                                  entry.color.isValid() ? std::optional<QColor>(entry.color) : std::nullopt);
         card->setProperty("countKey", key);
         card->setProperty("value", value);
         cells->addWidget(card);
@@ -536,7 +583,7 @@ QWidget* quickActionTiles(QWidget* context, std::span<const QuickActionEntry> ac
                 if (toolkit::Navigator* navigator = guard ? toolkit::Navigator::of(guard) : nullptr)
                     navigator->pushNamed(route);
             },
-            action.color);
+            action.color.isValid() ? std::optional<QColor>(action.color) : std::nullopt);
         tile->setProperty("label", label);
         tile->setProperty("route", route);
         followRouteTable(tile, route, kQuickActionRadius);

@@ -37,17 +37,34 @@ void InitialAvatar::setColor(const QColor& color)
     update();
 }
 
+void InitialAvatar::setTinted(bool tinted)
+{
+    m_tinted = tinted;
+    update();
+}
+
+QColor InitialAvatar::discColor() const
+{
+    if (!m_tinted)
+        return m_color;
+    QColor tint = m_color;
+    tint.setAlpha(0x26); // 15 %
+    return tint;
+}
+
+QColor InitialAvatar::letterColor() const { return m_tinted ? m_color : QColor(Qt::white); }
+
 void InitialAvatar::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(m_color);
+    painter.setBrush(discColor());
     painter.drawEllipse(rect());
     QFont font = this->font();
     font.setPixelSize(m_diameter * 2 / 5);
     font.setWeight(QFont::DemiBold);
     painter.setFont(font);
-    painter.setPen(Qt::white);
+    painter.setPen(letterColor());
     painter.drawText(rect(), Qt::AlignCenter, m_text);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // A round avatar showing the upper-cased first character of a name, or "?" when the name is
-// empty (also when it holds only blanks), white on a coloured disc.
+// empty (also when it holds only blanks), white on a coloured disc, or, tinted, in the colour on
+// a light tint of it.
 #include <QColor>
 #include <QString>
 #include <QWidget>
@@ -16,6 +17,12 @@ public:
     // Draws `text` instead of the name's initial (a list that shows nothing for an empty name).
     void setText(const QString& text);
     void setColor(const QColor& color);
+    // The letter in the colour on a disc of the colour at a light tint, instead of white on it.
+    void setTinted(bool tinted);
+    bool isTinted() const { return m_tinted; }
+    // The disc's fill and the letter's colour as drawn.
+    QColor discColor() const;
+    QColor letterColor() const;
 
     QSize sizeHint() const override { return {m_diameter, m_diameter}; }
 
@@ -26,4 +33,5 @@ private:
     QString m_text;
     int m_diameter;
     QColor m_color;
+    bool m_tinted = false;
 };

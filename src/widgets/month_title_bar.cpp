@@ -10,6 +10,9 @@
 #include "toolkit/widgets/pickers.h"
 #include "toolkit/widgets/scaffold.h"
 
+#include <QKeySequence>
+#include <QShortcut>
+
 toolkit::IconButton* setUpMonthTitleBar(toolkit::Scaffold* screen, const QString& title,
                                         std::function<void()> pickMonth, std::function<void()> refresh)
 {
@@ -20,6 +23,13 @@ toolkit::IconButton* setUpMonthTitleBar(toolkit::Scaffold* screen, const QString
     toolkit::IconButton* reload = bar->addAction(toolkit::Icon("refresh"), QStringLiteral("Muat ulang"));
     reload->setObjectName(QStringLiteral("refreshButton"));
     QObject::connect(reload, &QAbstractButton::clicked, screen, std::move(refresh));
+    // F5 is the refresh action, wherever the focus stands (a tile of the screen below that opened
+    // this one, say), and does nothing while the action is off.
+    auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), screen);
+    QObject::connect(f5, &QShortcut::activated, reload, [reload] {
+        if (reload->isEnabled())
+            reload->click();
+    });
     screen->setAppBar(bar);
     screen->setDrawer(new AppDrawer);
     return reload;

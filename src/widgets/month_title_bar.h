@@ -1,7 +1,7 @@
 #pragma once
 // What the screens that show one month share: the title bar with the calendar action
 // ("monthButton", always usable, so a month can be chosen while one loads) and the refresh action
-// ("refreshButton"), the role's drawer, and the month picker from 1 January 2020 to today.
+// ("refreshButton", also on F5), the role's drawer, and the month picker from 1 January 2020 to today.
 #include <QCoroTask>
 #include <QDate>
 #include <QString>

@@ -48,6 +48,14 @@ QCoro::Task<> openRecordMenu(QPointer<QWidget> anchor, QString menuName, QList<R
         items[chosen].onChosen();
 }
 
+RecordMenuItem RecordMenuItem::remove(std::function<void()> onChosen)
+{
+    return {.text = QStringLiteral("Hapus"),
+            .icon = toolkit::Icon("delete"),
+            .onChosen = std::move(onChosen),
+            .tone = toolkit::Tone::Danger};
+}
+
 RecordAction RecordAction::edit(const QString& name, std::function<void()> onClick)
 {
     return {.kind = Kind::Edit,

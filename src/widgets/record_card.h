@@ -31,6 +31,9 @@ struct RecordMenuItem {
     // The entry's text and icon colour by its tone (a destructive entry's red); none keeps the
     // menu's own.
     toolkit::Tone tone = toolkit::Tone::None;
+
+    // "Hapus" with the bin icon, text and icon in the destructive red, as every menu's delete reads.
+    static RecordMenuItem remove(std::function<void()> onChosen);
 };
 
 struct RecordAction {

@@ -9,6 +9,7 @@
 #include <QFontMetrics>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 #include <QtDebug>
 
@@ -136,6 +137,14 @@ public:
     void setLook(const ReportTable::Look& look)
     {
         m_look = look;
+        computeLayout();
+    }
+    // The width the flexible columns share out, at least their content's; 0: their content's alone.
+    void setAvailableWidth(int width)
+    {
+        if (width == m_available)
+            return;
+        m_available = width;
         computeLayout();
     }
 
@@ -296,6 +305,24 @@ private:
         for (int c = 0; c < m_columns; ++c)
             if (m_widths[size_t(c)].kind() == ReportTable::ColumnWidth::Kind::Flex && m_widths[size_t(c)].value() > 0)
                 flexUnit = std::max(flexUnit, natural[size_t(c)] / m_widths[size_t(c)].value());
+        if (m_available > 0) {
+            int others = 0;
+            double factors = 0;
+            for (int c = 0; c < m_columns; ++c) {
+                const ReportTable::ColumnWidth& rule = m_widths[size_t(c)];
+                if (rule.kind() == ReportTable::ColumnWidth::Kind::Flex) {
+                    factors += std::max(0.0, rule.value());
+                    ++others; // each flexible column rounds up by less than a pixel
+                } else {
+                    others += rule.kind() == ReportTable::ColumnWidth::Kind::Fixed
+                                  ? int(std::lround(std::max(0.0, rule.value())))
+                                  : natural[size_t(c)];
+                }
+            }
+            // The right border line takes the last pixel.
+            if (factors > 0)
+                flexUnit = std::max(flexUnit, std::floor(double(m_available - 1 - others) / factors * 100) / 100);
+        }
         m_left.assign(size_t(m_columns) + 1, 0);
         for (int c = 0; c < m_columns; ++c) {
             const ReportTable::ColumnWidth& rule = m_widths[size_t(c)];
@@ -368,6 +395,7 @@ private:
     std::vector<int> m_top;        // row edges, header row first
     QSize m_size;
     ReportTable::Look m_look;
+    int m_available = 0;
 };
 
 ReportTable::ReportTable(const QStringList& headers, const QList<Row>& rows,
@@ -389,5 +417,18 @@ int ReportTable::columnCount() const { return m_grid->columns(); }
 int ReportTable::rowCount() const { return m_grid->rows(); }
 QWidget* ReportTable::table() const { return m_grid; }
 void ReportTable::setLook(const Look& look) { m_grid->setLook(look); }
+
+void ReportTable::setFillsWidth(bool fills)
+{
+    m_fillsWidth = fills;
+    m_grid->setAvailableWidth(fills ? std::max(0, width() - 2) : 0);
+}
+
+void ReportTable::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_fillsWidth)
+        m_grid->setAvailableWidth(std::max(0, event->size().width() - 2));
+}
 QRect ReportTable::cellRect(int row, int column) const { return m_grid->cellRect(row, column); }
 QWidget* ReportTable::cellWidget(int row, int column) const { return m_grid->cellWidget(row, column); }

@@ -89,6 +89,9 @@ public:
 
     // Lays the table out again with `look`.
     void setLook(const Look& look);
+    // The flexible columns share out the table's whole width in their proportions (never less than
+    // their content needs), instead of taking only their content's width beside empty room.
+    void setFillsWidth(bool fills);
 
     ZoomableScrollView* zoomView() const { return m_view; }
     // The drawn table, at its own (unscaled) size: the zoom view's content.
@@ -98,7 +101,11 @@ public:
     // The widget of a widget cell, null for a text cell.
     QWidget* cellWidget(int row, int column) const;
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     ZoomableScrollView* m_view;
     ReportGrid* m_grid;
+    bool m_fillsWidth = false;
 };

@@ -1,6 +1,7 @@
 #include "widgets/resizable_table.h"
 
 #include "config/theme.h"
+#include "widgets/elided_label.h"
 #include "widgets/page_swap.h"
 #include "widgets/styled_label.h"
 #include "widgets/zoomable_scroll_view.h"
@@ -176,12 +177,14 @@ QWidget* ResizableTable::addHeader(const QList<int>& dimmed)
     QList<QWidget*> cells;
     QList<int> least;
     for (int i = 0; i < m_columns.size(); ++i) {
-        auto* label = styledLabel(m_columns.at(i).header, toolkit::TextStyle::LabelMedium, QStringLiteral("headerText"),
-                                  dimmed.contains(i) ? QColor(Qt::gray) : QColor());
+        // A header ends in "…" in a column the user dragged narrower than it.
+        ElidedLabel* label =
+            styledElidedLabel(m_columns.at(i).header, toolkit::TextStyle::LabelMedium, QStringLiteral("headerText"), 1,
+                              dimmed.contains(i) ? QColor(Qt::gray) : QColor());
         cells << label;
         least << label->sizeHint().width() + 2 * kCellPadding;
     }
-    // A column is never drawn narrower than its header's text.
+    // A column is drawn at least as wide as its header's text until the user drags it.
     if (least != m_leastWidths) {
         m_leastWidths = least;
         applyWidths();
@@ -240,6 +243,12 @@ void ResizableTable::saveWidths() const { platform::Services::settings().setStri
 
 void ResizableTable::beginDrag(int index)
 {
+    // The drag starts from the width the column is drawn at, so the first pixel of movement shows;
+    // from now on the column follows the drag, down to 8 even below its header's width.
+    if (index >= 0 && index < m_widths.size()) {
+        m_widths[index] = drawnWidth(index);
+        m_dragged.insert(index);
+    }
     m_active = index;
     for (QWidget* d : m_dividers)
         d->update();
@@ -269,8 +278,11 @@ void ResizableTable::applyWidths()
 
 int ResizableTable::ownWidth(int column) const
 {
+    const int width = int(std::round(m_widths.at(column)));
+    if (m_dragged.contains(column))
+        return width;
     const int least = column < m_leastWidths.size() ? m_leastWidths.at(column) : 0;
-    return std::max(least, int(std::round(m_widths.at(column))));
+    return std::max(least, width);
 }
 
 int ResizableTable::drawnWidth(int column) const

@@ -6,9 +6,12 @@
 // them. A drag changes only the column left of the divider, clamped to 8 … 400; the widths are
 // written as whole numbers joined by "," when the drag ends. A stored value is used only when it
 // holds exactly one width above 0 per column. Once the header is added, a column is drawn at least
-// as wide as its header's text, whatever its width.
+// as wide as its header's text, whatever its width, until the user drags it: from then on it is
+// drawn at the width the drag gives (its header ending in "…" where it is narrower), so every
+// pixel of a drag shows.
 #include <QColor>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QWidget>
 #include <optional>
@@ -29,8 +32,9 @@ public:
     ResizableTable(QString settingsKey, QList<Column> columns, QWidget* parent = nullptr);
 
     const QList<double>& widths() const { return m_widths; }
-    // The width column `column` is drawn at: its width, or its header's text where that is wider;
-    // the fill column (fillView) widens by the room its view leaves beside the table.
+    // The width column `column` is drawn at: its width, or its header's text where that is wider
+    // and the column has not been dragged; the fill column (fillView) widens by the room its view
+    // leaves beside the table.
     int drawnWidth(int column) const;
     // Makes `column` take the width `view` (the view that shows the table) leaves free beside the
     // other columns, at the view's scale, as the view is resized or zoomed: the table is as wide as
@@ -81,4 +85,6 @@ private:
     ZoomableScrollView* m_view = nullptr;
     int m_fill = -1;
     int m_room = 0;
+    // Columns the user has dragged: drawn at their width, even narrower than their header.
+    QSet<int> m_dragged;
 };

@@ -207,6 +207,7 @@ QWidget* dataTable(const QString& firstHeader, const QString& objectName,
          {3, ReportTable::ColumnWidth::flex(1.4)}},
         12, {{1, Qt::AlignRight}, {2, Qt::AlignRight}, {3, Qt::AlignRight}});
     table->setObjectName(objectName + QStringLiteral("Grid"));
+    table->setFillsWidth(true); // 3 : 2 : 2 : 1.4 of the card's width
     // Every line in view (the page scrolls), with room for the zoom buttons beside a short table.
     table->setFixedHeight(std::max(table->table()->sizeHint().height() + 4, 124));
     layout->addWidget(table);

@@ -3,7 +3,9 @@
 #include "config/theme.h"
 #include "toolkit/widgets/color_scheme.h"
 #include "toolkit/widgets/divider.h"
+#include "toolkit/widgets/floating_action_button.h"
 #include "toolkit/widgets/icons.h"
+#include "toolkit/widgets/scaffold.h"
 #include "toolkit/widgets/shadow.h"
 #include "widgets/styled_label.h"
 
@@ -630,7 +632,25 @@ void ZoomableScrollView::placePanel()
     panel->adjustSize();
     const QRect surface = panel->surface();
     // The drawn surface stands 8 from the right and bottom edges; the shadow's room lies beyond.
-    panel->move(width() - kPanelEdge - surface.right() - 1, height() - kPanelEdge - surface.bottom() - 1);
+    QPoint place(width() - kPanelEdge - surface.right() - 1, height() - kPanelEdge - surface.bottom() - 1);
+    // Over the screen's floating buttons ("Cetak PDF"), never under them: the panel rises until
+    // its surface stands clear above the buttons it would meet.
+    if (const toolkit::Scaffold* scaffold = toolkit::Scaffold::of(this)) {
+        for (QWidget* floating :
+             {static_cast<QWidget*>(scaffold->floatingActionButton()), scaffold->floatingActions()}) {
+            if (!floating)
+                continue;
+            floating->removeEventFilter(this);
+            floating->installEventFilter(this); // placed again when it shows, hides or moves
+            if (!floating->isVisible())
+                continue;
+            const QRect button(floating->mapTo(scaffold, QPoint(0, 0)), floating->size());
+            const QRect drawn(mapTo(scaffold, place + surface.topLeft()), surface.size());
+            if (drawn.right() >= button.left() && drawn.left() <= button.right() && drawn.bottom() >= button.top())
+                place.ry() -= drawn.bottom() - button.top() + 1 + kPanelEdge;
+        }
+    }
+    panel->move(place);
     panel->raise();
 }
 
@@ -658,6 +678,18 @@ bool ZoomableScrollView::eventFilter(QObject* watched, QEvent* event)
             relayout(); // the content's size hint changed
     } else if (watched == m_child && event->type() == QEvent::LayoutRequest) {
         relayout();
+    } else if (watched != m_child && watched != m_holder) {
+        // A floating button of the screen: the panel keeps clear of it.
+        switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::Move:
+        case QEvent::Resize:
+            placePanel();
+            break;
+        default:
+            break;
+        }
     }
     return QWidget::eventFilter(watched, event);
 }

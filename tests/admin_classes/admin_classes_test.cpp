@@ -272,6 +272,11 @@ TEST_F(AdminClassesTest, ClassesAreListedCreatedEditedAndDeletedAfterConfirmatio
     ASSERT_TRUE(ts::waitUntil([&] { return cards(QStringLiteral("classCard")).size() == 4; }));
     EXPECT_EQ(labelTexts(page(), QStringLiteral("classTitle")).first(), "VII A (7A)");
 
+    // The card's menu draws its delete in red.
+    EXPECT_EQ(ts::popupEntryTones(page(), cardTitled(QStringLiteral("classCard"), QStringLiteral("classTitle"),
+                                                     QStringLiteral("XII IPA (12A)"))
+                                              ->findChild<QWidget*>(QStringLiteral("classMenuButton"))),
+              QStringList({"Edit", "Tentukan Wali Kelas", "Lihat Siswa", "Hapus:danger"}));
     // Edit: the form starts from the class; "— Tidak ada —" stores no grade.
     chooseInMenu(cardTitled(QStringLiteral("classCard"), QStringLiteral("classTitle"), QStringLiteral("XII IPA (12A)")),
                  QStringLiteral("Edit"));

@@ -47,6 +47,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDialog>
 #include <QImage>
 #include <QInputMethodEvent>
 #include <QLabel>
@@ -171,14 +172,31 @@ TEST_F(ManageLinksTest, TheAdministratorKeepsTheDirectoryFromTheDrawer)
     EXPECT_TRUE(chip("roleChoices", QStringLiteral("Admin"))->isChecked());
     auto* toggle = inDialog(QStringLiteral("roleChoices"))->findChild<QPushButton*>(QStringLiteral("toggleAllButton"));
     EXPECT_EQ(toggle->text(), "Semua Role");
+    // The editor neither grows nor moves while chips are ticked: its buttons stay under the pointer.
+    QDialog* editor = dialog();
+    const auto placeOf = [&](const QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); };
+    const QRect save = placeOf(inDialog<QPushButton>(QStringLiteral("confirmButton")));
+    const QSize editorSize = editor->size();
+    const QRect toggleAt = placeOf(toggle);
+    const auto stayed = [&] {
+        ts::runPosted();
+        EXPECT_EQ(editor->size(), editorSize);
+        EXPECT_EQ(placeOf(inDialog<QPushButton>(QStringLiteral("confirmButton"))), save);
+        EXPECT_EQ(placeOf(toggle).right(), toggleAt.right());
+        EXPECT_EQ(placeOf(toggle).top(), toggleAt.top());
+    };
     click(toggle);
     EXPECT_EQ(toggle->text(), "Batal Semua");
+    stayed();
     click(toggle);
+    stayed();
     EXPECT_FALSE(inDialog<QPushButton>(QStringLiteral("confirmButton"))->isEnabled());
     EXPECT_TRUE(
         inDialog(QStringLiteral("roleChoices"))->findChild<QLabel*>(QStringLiteral("choiceMissing"))->isVisible());
     click(chip("roleChoices", QStringLiteral("Piket")));
+    stayed();
     click(chip("roleChoices", QStringLiteral("Admin")));
+    stayed();
     EXPECT_TRUE(inDialog<QPushButton>(QStringLiteral("confirmButton"))->isEnabled());
     ts::saveGrab(screenWindow(), QStringLiteral("link_dialog"));
     confirmDialog();

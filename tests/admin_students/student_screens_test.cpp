@@ -47,6 +47,7 @@
 #include "toolkit/widgets/floating_action_button.h"
 #include "toolkit/widgets/scaffold.h"
 #include "toolkit/widgets/tab_bar.h"
+#include "toolkit/widgets/text_area.h"
 #include "toolkit/widgets/text_field.h"
 #include <QFile>
 #include <QTemporaryDir>
@@ -62,6 +63,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -652,8 +654,13 @@ TEST_F(StudentTransferTest, FromAStudentsRowThatStudentIsSelectedAndMovesWithAHi
     ASSERT_TRUE(testing_support::waitUntil([&] { return rows().size() == 3; }));
 
     chooseTarget(QStringLiteral("VII B (7B)"));
-    ASSERT_NO_FATAL_FAILURE(
-        testing_support::typeInto(find<toolkit::TextField>("reasonField"), QStringLiteral("  Permintaan orang tua ")));
+    ASSERT_NO_FATAL_FAILURE(testing_support::typeInto(find<toolkit::TextArea>("reasonField")->textEdit(),
+                                                      QStringLiteral("  Permintaan orang tua ")));
+    // The reason is a field of two lines.
+    {
+        QPlainTextEdit* reason = find<toolkit::TextArea>("reasonField")->textEdit();
+        EXPECT_GE(reason->height(), 2 * reason->fontMetrics().lineSpacing());
+    }
     EXPECT_EQ(find<toolkit::Button>("transferButton")->text(), "Pindahkan 1 Siswa");
     shot(&window, QStringLiteral("transfer_screen"));
     confirmTransfer();
@@ -665,7 +672,7 @@ TEST_F(StudentTransferTest, FromAStudentsRowThatStudentIsSelectedAndMovesWithAHi
                            "JOIN public.student_transfers t ON t.student_id = s.id WHERE s.id = '%1'")
                 .arg(kAni)),
         QList<QStringList>({{kClassB, kClassB, kClassA, kClassB, "Permintaan orang tua", adminId}}));
-    EXPECT_EQ(find<toolkit::TextField>("reasonField")->text(), "");
+    EXPECT_EQ(find<toolkit::TextArea>("reasonField")->text(), "");
     EXPECT_EQ(find<toolkit::DropDown>("targetClassField")->currentIndex(), -1);
 
     showHistory();

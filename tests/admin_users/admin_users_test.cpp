@@ -629,6 +629,16 @@ TEST_F(VerificationReportTest, LoadsOnDemandCountsRowsAndShowsEachRowsState)
     EXPECT_EQ(shown[1]->findChild<QWidget*>(QStringLiteral("stateBadge"))->property("icon").toString(),
               "error_outline");
     EXPECT_EQ(text(shown[1], "errorCountText"), "2 salah");
+    // The count stands right after the name, not at the card's far end.
+    {
+        QWidget* name = shown[1]->findChild<QWidget*>(QStringLiteral("studentName"));
+        QWidget* badge = shown[1]->findChild<QWidget*>(QStringLiteral("errorCountBadge"));
+        ASSERT_TRUE(name && badge);
+        const int nameEnd = name->mapTo(shown[1], QPoint(name->width(), 0)).x();
+        const int badgeStart = badge->mapTo(shown[1], QPoint(0, 0)).x();
+        EXPECT_LE(badgeStart - nameEnd, 12) << nameEnd << " " << badgeStart;
+        EXPECT_LT(badge->mapTo(shown[1], QPoint(badge->width(), 0)).x(), shown[1]->width() * 3 / 4);
+    }
     EXPECT_EQ(text(shown[1], "errorFieldsLine"), "Data salah: nisn, alamat");
     EXPECT_EQ(text(shown[1], "studentLine"), "NISN: - | Kelas 7A (7A)");
     EXPECT_EQ(text(shown[1], "verifiedText"), "Belum");

@@ -5,6 +5,7 @@
 #include "support/screenshots.h"
 #include "toolkit/notice_host.h"
 #include "toolkit/widgets/popup_menu.h"
+#include "toolkit/widgets/tone.h"
 #include "widgets/load_cycle.h"
 
 #include <QAbstractButton>
@@ -100,11 +101,12 @@ QWidget* shownRetryAtBothSizes(QWidget* window, const QWidget* page, const QStri
     return retry && retry->text() == QStringLiteral("Coba Lagi") ? retry : nullptr;
 }
 
-QStringList chooseInPopup(QWidget* root, QWidget* button, const QString& entry)
+namespace {
+// Clicks `button` and waits for the popup menu it opens inside `root`; none when no menu opens.
+toolkit::PopupMenu* popupOpenedBy(QWidget* root, QWidget* button)
 {
-    QStringList texts;
     if (!button)
-        return texts;
+        return nullptr;
     click(button);
     toolkit::PopupMenu* menu = nullptr;
     waitUntil([&] {
@@ -113,6 +115,21 @@ QStringList chooseInPopup(QWidget* root, QWidget* button, const QString& entry)
                 menu = m;
         return menu != nullptr;
     });
+    return menu;
+}
+
+void closePopup(toolkit::PopupMenu* menu)
+{
+    menu->hide();
+    const QPointer<toolkit::PopupMenu> guard(menu);
+    waitUntil([&] { return !guard || !guard->isVisible(); }); // and the choice's queued redraw has run
+}
+} // namespace
+
+QStringList chooseInPopup(QWidget* root, QWidget* button, const QString& entry)
+{
+    QStringList texts;
+    toolkit::PopupMenu* menu = popupOpenedBy(root, button);
     if (!menu)
         return texts;
     QAction* chosen = nullptr;
@@ -123,10 +140,22 @@ QStringList chooseInPopup(QWidget* root, QWidget* button, const QString& entry)
     }
     if (chosen)
         chosen->trigger();
-    menu->hide();
-    const QPointer<toolkit::PopupMenu> guard(menu);
-    waitUntil([&] { return !guard || !guard->isVisible(); }); // and the choice's queued redraw has run
+    closePopup(menu);
     return texts;
+}
+
+QStringList popupEntryTones(QWidget* root, QWidget* button)
+{
+    QStringList entries;
+    toolkit::PopupMenu* menu = popupOpenedBy(root, button);
+    if (!menu)
+        return entries;
+    for (QAction* action : menu->actions()) {
+        const toolkit::Tone tone = toolkit::toneOf(action);
+        entries << (tone == toolkit::Tone::None ? action->text() : action->text() + ":" + toolkit::toneName(tone));
+    }
+    closePopup(menu);
+    return entries;
 }
 
 } // namespace testing_support

@@ -33,5 +33,9 @@ QWidget* shownRetryAtBothSizes(QWidget* window, const QWidget* page, const QStri
 // Clicks `button`, waits for the popup menu it opens inside `root` and chooses its entry `entry`;
 // the menu's entries in order (empty when no menu opened).
 QStringList chooseInPopup(QWidget* root, QWidget* button, const QString& entry);
+// Clicks `button`, waits for the popup menu it opens inside `root`, closes it without a choice and
+// gives its entries in order, each as its text with the name of its tone after a colon where it
+// has one ("Hapus:danger"); empty when no menu opened.
+QStringList popupEntryTones(QWidget* root, QWidget* button);
 
 } // namespace testing_support

@@ -13,6 +13,7 @@
 #include "platform/sharer.h"
 #include "toolkit/navigator.h"
 #include "toolkit/widgets/button.h"
+#include "toolkit/widgets/divider.h"
 
 #include "support/async.h"
 #include "support/screenshots.h"
@@ -103,6 +104,16 @@ TEST_F(PdfMenuTest, TheFourReportsOfThisMonthComeFromTheMenu)
         if (QLatin1String(r.kind) != QLatin1String("permission")) {
             QDialog* sheet = ts::waitForDialog(&window);
             ASSERT_NE(sheet, nullptr);
+            // Under its title and a divider, each period with its icon; "Semua Data" last.
+            EXPECT_NE(sheet->findChild<toolkit::Divider*>(), nullptr);
+            QStringList periods;
+            for (auto* entry : sheet->findChildren<toolkit::Button*>())
+                if (entry->objectName().startsWith("period_"))
+                    periods << entry->text() + (entry->materialIcon().isNull() ? "" : "+icon");
+            EXPECT_EQ(periods, QStringList({"Hari Ini+icon", "Minggu Ini+icon", "Bulan Ini+icon", "Semester Ini+icon",
+                                            "Semua Data+icon"}));
+            if (QLatin1String(r.kind) == QLatin1String("memorization"))
+                ts::saveGrab(sheet, QStringLiteral("boarding_period_sheet"));
             click(sheet->findChild<QPushButton*>(QStringLiteral("period_bulan")));
         }
         ASSERT_TRUE(ts::waitUntil(

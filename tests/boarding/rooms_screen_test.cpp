@@ -13,6 +13,7 @@
 #include "localbase/testing/localbase_test.h"
 #include "support/user_input.h"
 #include "toolkit/navigator.h"
+#include "toolkit/widgets/button.h"
 #include "toolkit/widgets/check_box.h"
 #include "toolkit/widgets/drop_down.h"
 #include "toolkit/widgets/text_field.h"
@@ -147,6 +148,12 @@ TEST_F(RoomsScreenTest, HisRoomsOpenTheirStudentsWhoAreAddedWithTheConflictCheck
                    == QString::number(chosen.size()) + QStringLiteral(" dipilih");
         }));
     }
+    // "Tambah (3)": a filled button with the add-person icon.
+    auto* add = dialog->findChild<toolkit::Button*>(QStringLiteral("confirmButton"));
+    ASSERT_NE(add, nullptr);
+    EXPECT_EQ(add->text(), "Tambah (3)");
+    EXPECT_EQ(add->kind(), toolkit::Button::Kind::Filled);
+    EXPECT_EQ(add->materialIcon().name(), "person_add");
     localbase().db().exec(QStringLiteral("INSERT INTO student_rooms (student_id, room_id) SELECT '%1', id FROM rooms "
                                          "WHERE code = 'PA-02'")
                               .arg(chosen[1]));

@@ -351,6 +351,10 @@ TEST_F(BosScreensTest, HeadmasterDeletesOwnBudgetWithItsLinesAndIsToldWhenRefuse
     auto* screen = open<KepalaMadrasahBosScreen>("km@t.id", AppRoutes::kepalaMadrasahBos);
     ASSERT_NE(screen, nullptr);
 
+    // The card's menu draws its delete in red.
+    EXPECT_EQ(ts::popupEntryTones(
+                  screen, card(screen, "budgetCard", "MA - Tahap 2 (2025)")->findChild<QWidget*>("budgetMenuButton")),
+              QStringList({"Lihat Rencana", "Edit", "Hapus:danger"}));
     chooseInMenu(card(screen, "budgetCard", "MA - Tahap 2 (2025)"), "budgetMenuButton", "Hapus");
     ASSERT_NE(ts::waitForDialog(&window), nullptr);
     EXPECT_EQ(inDialog<QLabel>("dialogMessage")->text(),
@@ -977,6 +981,12 @@ TEST_F(BosLaptopTest, TemplateFormsFocusTheirFirstFieldAndTypeCodesInCapitals)
     ASSERT_TRUE(ts::waitUntil([&] { return dialog() == vocabulary; }));
     ASSERT_TRUE(ts::waitUntil([&] { return texts(vocabulary, "kategoriCode").contains("ATK"); }))
         << "listed when stored";
+    // Each row's name stands apart from its code's badge ("ATK Alat Tulis Kantor", never flush).
+    for (QLabel* code : vocabulary->findChildren<QLabel*>("kategoriCode")) {
+        QLabel* name = code->parentWidget()->findChild<QLabel*>("kategoriName");
+        ASSERT_NE(name, nullptr);
+        EXPECT_GE(name->x() - (code->x() + code->width()), 6) << code->text().toStdString();
+    }
     EXPECT_EQ(sql("SELECT name FROM bos_kategori WHERE code = 'ATK'"), "Alat Tulis Kantor");
     click(inDialog<QAbstractButton>("closeButton"));
     ASSERT_TRUE(dialogClosed());
@@ -1284,6 +1294,9 @@ TEST_F(BosScreensTest, AdministratorFiltersByYearViewsAPlanAndAssignsHeadmasters
     // The delete takes the budget and its lines with it.
     choose(year, "Semua Tahun");
     ASSERT_TRUE(ts::waitUntil([&] { return screen->anggaranList().size() == 4; }, 8000));
+    EXPECT_EQ(ts::popupEntryTones(
+                  screen, card(screen, "budgetCard", "MA - Tahap 1 (2025)")->findChild<QWidget*>("budgetMenuButton")),
+              QStringList({"Lihat Rencana", "Edit", "Hapus:danger"}));
     chooseInMenu(card(screen, "budgetCard", "MA - Tahap 1 (2025)"), "budgetMenuButton", "Hapus");
     ASSERT_NE(ts::waitForDialog(&window), nullptr);
     EXPECT_EQ(inDialog<QLabel>("dialogMessage")->text(),

@@ -6,6 +6,7 @@
 #include "cards_support.h"
 
 #include "config/routes.h"
+#include "config/theme.h"
 #include "screens/tata_usaha/tu_student_card_screen.h"
 
 #include "app_support/pdf_read_back.h"
@@ -18,6 +19,7 @@
 #include "platform/services.h"
 #include "support/user_input.h"
 #include "toolkit/navigator.h"
+#include "toolkit/widgets/color_scheme.h"
 #include "toolkit/widgets/drop_down.h"
 #include "toolkit/widgets/text_field.h"
 #include "xlsx/writer.h"
@@ -29,6 +31,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -144,6 +147,24 @@ TEST_F(TuStudentCardScreenTest, NumbersOfTheChosenClassYearAndSemesterAreShownSt
         const bool row = thirds[2]->y() < thirds[0]->y() + thirds[0]->height();
         EXPECT_EQ(row, size.width() > 1000) << size.width();
         ts::saveGrab(&window, QStringLiteral("cards_exam_buttons_%1").arg(size.width()));
+    }
+    // "Template Excel" outlined, "Import Excel" filled on the primary colour, "Simpan" tonal: the
+    // secondary container under its label.
+    {
+        const auto kindOf = [&](const char* name) {
+            return screen->findChild<QAbstractButton*>(name)->property("kind").toString();
+        };
+        EXPECT_EQ(kindOf("templateButton"), "outlined");
+        EXPECT_EQ(kindOf("importButton"), "filled");
+        EXPECT_EQ(kindOf("saveButton"), "tonal");
+        const auto fillOf = [&](const char* name) {
+            auto* button = screen->findChild<QAbstractButton*>(name);
+            const QImage image = button->grab().toImage();
+            return QColor(image.pixel(6 * image.width() / button->width(), image.height() / 2));
+        };
+        const toolkit::ColorScheme& scheme = AppTheme::light().colorScheme;
+        EXPECT_EQ(fillOf("importButton").name(), scheme.primary.name());
+        EXPECT_EQ(fillOf("saveButton").name(), scheme.secondaryContainer.name());
     }
     window.resize(420, 860);
     auto* year = screen->findChild<toolkit::DropDown*>("yearField");

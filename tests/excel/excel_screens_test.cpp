@@ -238,10 +238,20 @@ TEST_F(ExcelScreensTest, TheStudentScreensWorkbookButtonsAndBulkUpdate)
     auto* bulk = qobject_cast<StudentBulkUpdateDialog*>(dialog);
     ASSERT_NE(bulk, nullptr);
     EXPECT_EQ(bulk->findChild<QLabel*>("dialogTitle")->text(), "Update Massal — X IPA 1");
+    // The import button stays where it stood when the dialog opened, through the download and the
+    // import: the dialog neither grows nor moves under the pointer.
+    auto* importButton = bulk->findChild<QPushButton*>("bulkImportButton");
+    ASSERT_TRUE(testing_support::waitUntil([&] { return importButton->isVisible(); }));
+    const auto importPlace = [&] { return QRect(importButton->mapToGlobal(QPoint(0, 0)), importButton->size()); };
+    const QRect openedAt = importPlace();
+    const QSize openedSize = bulk->size();
     QTest::mouseClick(bulk->findChild<QPushButton*>("bulkDownloadButton"), Qt::LeftButton);
     ASSERT_TRUE(testing_support::waitUntil([&] { return bulk->savedPath().has_value(); }, 8000));
     const QString saved = *bulk->savedPath();
     EXPECT_EQ(bulk->findChild<QLabel*>("bulkSavedPath")->text(), "Tersimpan:\n" + saved);
+    testing_support::runPosted();
+    EXPECT_EQ(importPlace(), openedAt);
+    EXPECT_EQ(bulk->size(), openedSize);
 
     choose(workbookFile(QStringLiteral("Update Data Siswa"),
                         {{"NISN (Identifier)*", "Nama Lengkap", "NIS", "NISN Baru", "Tempat, Tanggal Lahir", "Kelas"},
@@ -254,6 +264,9 @@ TEST_F(ExcelScreensTest, TheStudentScreensWorkbookButtonsAndBulkUpdate)
     ASSERT_TRUE(testing_support::waitUntil([&] { return bulk->resultMessage().has_value(); }, 8000));
     EXPECT_EQ(*bulk->resultMessage(), "1 diupdate • 2 tidak berubah • 1 tidak ditemukan (999) (dari 4 baris)");
     EXPECT_FALSE(bulk->resultIsFailure());
+    testing_support::runPosted();
+    EXPECT_EQ(importPlace(), openedAt);
+    EXPECT_EQ(bulk->size(), openedSize);
     EXPECT_EQ(scalar("SELECT full_name FROM students WHERE nis = '1002'"), "Budi Santoso Putra");
     shot(&window, QStringLiteral("bulk_update"));
     QTest::mouseClick(bulk->findChild<QPushButton*>("closeButton"), Qt::LeftButton);

@@ -239,6 +239,11 @@ TEST_F(CashScreenTest, TheHomeroomTeacherKeepsTheClassCashBook)
     ASSERT_NO_FATAL_FAILURE(submitForm("45000"));
     EXPECT_TRUE(noticeShows("Transaksi berhasil diperbarui"));
     EXPECT_TRUE(ts::waitUntil([&] { return text("saldoValue") == "Rp-32,500"; })) << text("saldoValue").toStdString();
+    // The entry's menu draws its delete in red.
+    for (QWidget* c : screen()->findChildren<QWidget*>("cashEntry"))
+        if (c->isVisible() && c->property("entryId").toString() == income.id)
+            EXPECT_EQ(ts::popupEntryTones(screen(), c->findChild<QWidget*>("entryMenuButton")),
+                      QStringList({"Edit", "Hapus:danger"}));
     ASSERT_NO_FATAL_FAILURE(fromMenu(income.id, QStringLiteral("Hapus")));
     ASSERT_NE(ts::waitForDialog(&window), nullptr);
     EXPECT_TRUE(dialog()->findChildren<QLabel*>().size() > 0);

@@ -29,6 +29,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -172,6 +173,18 @@ TEST_F(RekeningKoranTest, ShowsItsExportUnderWayAndEndsItOnADismissedDialogOrMis
     EXPECT_TRUE(screen->isExporting());
     EXPECT_TRUE(ring->isVisible());
     EXPECT_FALSE(action->isVisible());
+    // The ring reads clearly on the bar, whatever point its arc has reached: the icon's size, a whole
+    // circle of faint track under the arc.
+    {
+        EXPECT_GE(ring->width(), 20);
+        const QImage image = ring->grab().toImage();
+        int drawn = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qAlpha(image.pixel(x, y)) >= 0x40)
+                    ++drawn;
+        EXPECT_GE(drawn * ring->width() * ring->height(), 120 * image.width() * image.height()) << drawn;
+    }
     ts::pressKey(dialog, Qt::Key_Escape);
     ASSERT_TRUE(ts::waitUntil([&] { return !screen->isExporting(); }, 5000));
     ts::runPosted();

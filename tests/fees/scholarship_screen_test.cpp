@@ -258,7 +258,8 @@ TEST_F(ScholarshipScreenTest, ChecksEachDiscountAgainstTheFeeAndKeepsTheNewestAc
     ts::saveGrab(&window, "scholarships");
 }
 
-// A discount in rupiah reads "Rp " before its amount, in the field's own row; a percentage has no prefix.
+// A discount in rupiah reads "Rp " inside its field, before the amount; a percentage has no prefix,
+// and no "Rp" stands beside the field.
 TEST_F(ScholarshipScreenTest, AnAmountDiscountIsTypedAfterItsRupiahPrefix)
 {
     signIn(QStringLiteral("bendahara@t.id"), QString::fromLatin1(ts::kStaffPassword));
@@ -267,18 +268,12 @@ TEST_F(ScholarshipScreenTest, AnAmountDiscountIsTypedAfterItsRupiahPrefix)
     ASSERT_NO_FATAL_FAILURE(openFromCard("Eka Putri", "scholarshipButton"));
     ASSERT_NE(ts::waitForDialog(&window), nullptr);
     auto* value = inDialog<toolkit::TextField>("valueField");
-    const auto prefix = [&]() -> QLabel* {
-        auto* label = inDialog<QLabel>("valuePrefix");
-        return label && label->isVisible() ? label : nullptr;
-    };
-    EXPECT_EQ(prefix(), nullptr);
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->prefixText(), "");
     ASSERT_NO_FATAL_FAILURE(ts::chooseEntry(inDialog<toolkit::DropDown>("typePicker"), "Nominal (Rp)"));
-    ASSERT_TRUE(ts::waitUntil([&] { return prefix() != nullptr; }));
-    EXPECT_EQ(prefix()->text(), "Rp ");
-    const QRect label = QRect(prefix()->mapTo(dialog(), QPoint()), prefix()->size());
-    const QRect field = QRect(value->mapTo(dialog(), QPoint()), value->size());
-    EXPECT_LE(label.right(), field.left());
-    EXPECT_TRUE(label.center().y() >= field.top() && label.center().y() <= field.bottom());
+    ASSERT_TRUE(ts::waitUntil([&] { return value->prefixText() == "Rp "; }));
+    for (QLabel* label : dialog()->findChildren<QLabel*>())
+        EXPECT_FALSE(label->isVisible() && label->text().trimmed() == "Rp") << "a bare Rp beside the field";
     ASSERT_NO_FATAL_FAILURE(ts::typeInto(value->lineEdit(), "25000"));
     EXPECT_EQ(value->lineEdit()->text(), "25.000");
     ts::saveGrab(dialog(), "scholarship_amount_dialog");

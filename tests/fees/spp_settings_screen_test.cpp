@@ -60,6 +60,7 @@ protected:
         for (QWidget* row : screen->findChildren<QWidget*>("gradeRow"))
             if (!row->isHidden())
                 shown << row->findChild<QLabel*>("gradeLabel")->text() + "="
+                             + row->findChild<toolkit::TextField*>("priceField")->prefixText()
                              + row->findChild<toolkit::TextField*>("priceField")->text();
         return shown;
     }
@@ -89,7 +90,7 @@ TEST_F(SppSettingsScreenTest, SavesEditedGradesInTheOrderMadeAndKeepsThemWhenRef
 {
     BendaharaSppSettingsScreen* screen = open();
     ASSERT_NE(screen, nullptr);
-    EXPECT_EQ(rows(screen), QStringList({"Jenjang 7=150.000", "Jenjang 9="}));
+    EXPECT_EQ(rows(screen), QStringList({"Jenjang 7=Rp 150.000", "Jenjang 9=Rp "}));
 
     retype(field(screen, 9), "120000");
     EXPECT_EQ(field(screen, 9)->text(), "120.000");
@@ -131,8 +132,8 @@ TEST_F(SppSettingsScreenTest, WithoutAGradedClassOffersGradesOneToSix)
     localbase().db().exec("UPDATE classes SET grade = NULL");
     BendaharaSppSettingsScreen* screen = open();
     ASSERT_NE(screen, nullptr);
-    EXPECT_EQ(rows(screen),
-              QStringList({"Jenjang 1=", "Jenjang 2=", "Jenjang 3=", "Jenjang 4=", "Jenjang 5=", "Jenjang 6="}));
+    EXPECT_EQ(rows(screen), QStringList({"Jenjang 1=Rp ", "Jenjang 2=Rp ", "Jenjang 3=Rp ", "Jenjang 4=Rp ",
+                                         "Jenjang 5=Rp ", "Jenjang 6=Rp "}));
 }
 
 } // namespace

@@ -168,8 +168,9 @@ TEST_F(TransactionsScreenTest, ShowsBalancesFiltersKeepsFeePostingsAndStoresAFor
     QStringList units;
     for (auto* field : dialog()->findChildren<toolkit::TextField*>("unitField"))
         if (field->isVisible())
-            units << field->lineEdit()->text();
-    EXPECT_EQ(units, QStringList({"1.500.000", "50.000"}));
+            units << field->prefixText() + field->lineEdit()->text();
+    // Each amount reads "Rp " inside its field, before the digits.
+    EXPECT_EQ(units, QStringList({"Rp 1.500.000", "Rp 50.000"}));
     ts::saveGrab(&window, "ledger_form");
     click(inDialog<QAbstractButton>("saveButton"));
     EXPECT_TRUE(noticeShows("1 transaksi tersimpan (2 rincian)"));

@@ -33,6 +33,7 @@
 #include "toolkit/widgets/icon_button.h"
 #include "toolkit/widgets/pickers.h"
 #include "toolkit/widgets/scaffold.h"
+#include "toolkit/widgets/text_area.h"
 #include "toolkit/widgets/text_field.h"
 
 #include "support/async.h"
@@ -273,6 +274,13 @@ TEST_F(JournalScreenTest, ANewNoteIsCheckedInTheDialogAndStoredTrimmed)
     auto* note = inDialog<QPlainTextEdit>(QStringLiteral("noteField"));
     auto* date = inDialog<toolkit::TextField>(QStringLiteral("dateField"));
     ASSERT_TRUE(student && category && title && note && date);
+    // The note's name stands once, as its field's label, not again as a placeholder or a label above.
+    EXPECT_TRUE(note->placeholderText().isEmpty());
+    auto* noteArea = qobject_cast<toolkit::TextArea*>(note->parentWidget());
+    ASSERT_NE(noteArea, nullptr);
+    EXPECT_EQ(noteArea->label(), "Catatan / Observasi");
+    for (QLabel* label : dialog()->findChildren<QLabel*>())
+        EXPECT_NE(label->text(), "Catatan / Observasi");
     EXPECT_EQ(student->currentIndex(), -1);
     EXPECT_EQ(student->count(), screen->students().size());
     EXPECT_EQ(student->comboBox()->itemText(0), screen->students()[0].fullName);

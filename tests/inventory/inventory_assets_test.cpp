@@ -646,6 +646,9 @@ TEST_F(AssetsTest, TheOfficeFormValidatesRenamesAndKeepsNamesItIsNotAskedToChang
         ASSERT_NO_FATAL_FAILURE(
             ts::typeInto(inDialog<toolkit::TextField>("kategoriField"), QString::fromUtf8(n.kategori)));
         const char* names[] = {"baikField", "rusakRinganField", "rusakBeratField", "hilangField"};
+        // Each count field carries its number icon.
+        for (const char* name : names)
+            EXPECT_EQ(inDialog<toolkit::TextField>(name)->prefixMaterialIcon().name(), "numbers") << name;
         for (int i = 0; i < 4; ++i)
             ASSERT_NO_FATAL_FAILURE(
                 ts::typeInto(inDialog<toolkit::TextField>(names[i]), QString::fromLatin1(n.counts[i])));

@@ -563,6 +563,16 @@ TEST_F(BooksTest, TheCatalogueSavesClassesToTheNewBookDeletesAllAndImports)
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(shown("bookCard").size(), sql("SELECT count(*) FROM books").toInt());
     ts::saveGrab(&window, QStringLiteral("manage_books"));
+    // The title bar holds the three catalogue actions and no refresh of its own.
+    QStringList actions;
+    for (auto* action : screen->appBar()->findChildren<QAbstractButton*>())
+        if (action->isVisible() && action->objectName() != "drawerButton")
+            actions << action->toolTip();
+    EXPECT_TRUE(actions.endsWith("Import Excel") && actions.size() >= 3) << actions.join('|').toStdString();
+    EXPECT_EQ(actions.mid(actions.size() - 3),
+              QStringList({"Hapus Semua Buku", "Download Template Excel", "Import Excel"}));
+    EXPECT_FALSE(actions.contains("Refresh") || actions.contains("Muat ulang")) << actions.join('|').toStdString();
+    EXPECT_EQ(screen->findChild<QWidget*>("refreshButton"), nullptr);
 
     // A new book named like an older one: its two classes are its own.
     const QString older = sql("SELECT id FROM books WHERE abbreviation = 'FIK7'");

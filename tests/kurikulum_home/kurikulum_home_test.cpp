@@ -5,6 +5,7 @@
 // imported whole, in part and not at all, the empty state, a refused load, and a homeroom teacher who sees the
 // subjects without any edit control.
 #include "config/routes.h"
+#include "config/theme.h"
 #include "purnama_app.h"
 #include "screens/kurikulum/kurikulum_dashboard.h"
 #include "screens/kurikulum/subjects_screen.h"
@@ -204,6 +205,15 @@ TEST_F(KurikulumHomeTest, TheCoordinatorSignsInToTheHomeWithItsCountsActionsAndD
     EXPECT_EQ(shown, expected);
     EXPECT_GT(expected.value("attendance").toInt(), 0) << "the seed keeps today's teacher attendance";
     EXPECT_EQ(titles, QStringList({"Mata Pelajaran", "Jadwal", "Tenaga Pendidik", "Absensi Guru Hari Ini", "Link"}));
+    // The subjects' count is in the theme's primary colour; the quick actions stand under the counts
+    // with no "Menu Cepat" heading.
+    for (QWidget* card : currentPage()->findChildren<QWidget*>(QStringLiteral("statCard")))
+        if (card->property("countKey").toString() == "subjects") {
+            auto* value = card->findChild<QLabel*>(QStringLiteral("statCardValue"));
+            EXPECT_EQ(value->palette().color(value->foregroundRole()), AppTheme::primary());
+        }
+    for (QLabel* label : currentPage()->findChildren<QLabel*>())
+        EXPECT_NE(label->text(), "Menu Cepat");
     EXPECT_EQ(find(QStringLiteral("dashboardHeader"))->property("name").toString(),
               sql("SELECT full_name FROM users WHERE email = 'kurikulum@demo.wiramani.id'"));
     ts::saveGrab(currentPage(), QStringLiteral("kurikulum_dashboard"));

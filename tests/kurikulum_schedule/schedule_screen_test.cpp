@@ -605,13 +605,16 @@ TEST_F(ScheduleScreenTest, EditingTheTimesOfARowRewritesTheLevelsPeriodsOnlyForC
     for (const auto& [from, to] : refused) {
         ASSERT_NO_FATAL_FAILURE(ts::typeInto(start, QString::fromLatin1(from)));
         ASSERT_NO_FATAL_FAILURE(ts::typeInto(end, QString::fromLatin1(to)));
-        press(QStringLiteral("confirmButton")); // checked as the button is pressed
+        // "Simpan" is drawn off, and a press on it does nothing.
+        EXPECT_FALSE(inDialog<QPushButton>(QStringLiteral("confirmButton"))->isEnabled()) << from << " - " << to;
+        press(QStringLiteral("confirmButton"));
         EXPECT_TRUE(dialogShown(QStringLiteral("editTimeDialog"))) << from << " - " << to;
     }
     EXPECT_EQ(rows(periods), before);
 
     ASSERT_NO_FATAL_FAILURE(ts::typeInto(start, QStringLiteral("07:35")));
     ASSERT_NO_FATAL_FAILURE(ts::typeInto(end, QStringLiteral("08:15")));
+    EXPECT_TRUE(inDialog<QPushButton>(QStringLiteral("confirmButton"))->isEnabled());
     // A write the database refuses is the notice over the dialog, which keeps the times; once the
     // database takes it, the same dialog stores them and closes.
     sql(QStringLiteral("CREATE FUNCTION public.refuse_periods() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "

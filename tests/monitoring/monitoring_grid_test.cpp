@@ -177,6 +177,25 @@ TEST_F(StudentAbsentScreenTest, TheHeadmasterReadsAClassMonthAndSavesItsPdf)
     ASSERT_FALSE(screen->gridRows().isEmpty());
     EXPECT_TRUE(screen->findChild<QWidget*>(QStringLiteral("printButton"))->isVisible());
     const QString shots = QFileInfo(ts::saveGrab(&window, QStringLiteral("student_absent_grid"))).absolutePath();
+    // The zoom panel's buttons stand clear of the floating "Cetak PDF", at both sizes.
+    const QSize initial = window.size();
+    for (const QSize size : {QSize(1366, 768), QSize(400, 800)}) {
+        window.resize(size);
+        QWidget* print = screen->findChild<QWidget*>(QStringLiteral("printButton"));
+        const auto placeOf = [&](const QWidget* w) { return QRect(w->mapTo(&window, QPoint(0, 0)), w->size()); };
+        EXPECT_TRUE(ts::waitUntil([&] {
+            if (window.size() != size)
+                return false;
+            for (const char* name : {"zoomIn", "zoomOut"}) {
+                const QWidget* zoom = screen->findChild<QWidget*>(QString::fromLatin1(name));
+                if (!zoom || !zoom->isVisible() || placeOf(zoom).intersects(placeOf(print)))
+                    return false;
+            }
+            return true;
+        })) << size.width();
+        ts::saveGrab(&window, QStringLiteral("student_absent_zoom_%1").arg(size.width()));
+    }
+    window.resize(initial);
 
     // Save the month's PDF from the screen's own dialog and read it back.
     click(screen->findChild<QWidget*>(QStringLiteral("printButton")));

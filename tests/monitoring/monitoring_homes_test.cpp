@@ -14,6 +14,7 @@
 #include "screens/shared/widgets/office_asset_summary_widget.h"
 #include "screens/shared/widgets/reporting_infographic.h"
 #include "screens/shared/widgets/tata_usaha_infographic.h"
+#include "widgets/report_table.h"
 #include "widgets/student_demographics_widget.h"
 
 #include "app_support/app_sign_in.h"
@@ -23,6 +24,7 @@
 #include "support/async.h"
 #include "support/screenshots.h"
 
+#include <QFont>
 #include <QLabel>
 #include <QTimeZone>
 #include <gtest/gtest.h>
@@ -126,6 +128,17 @@ TEST_F(MonitoringHomesTest, TheHeadmasterSignsInToHisOverviewLaidOutByTheWindows
     auto* demographics = home->findChild<StudentDemographicsWidget*>();
     ASSERT_NE(demographics, nullptr);
     ASSERT_TRUE(ts::waitUntil([demographics] { return !demographics->isLoading(); }, 20000));
+    // Both tables take their card's whole width, 3 : 2 : 2 : 1.4.
+    for (const char* name : {"classTableGrid", "levelTableGrid"}) {
+        auto* table = demographics->findChild<ReportTable*>(QString::fromLatin1(name));
+        ASSERT_NE(table, nullptr) << name;
+        EXPECT_TRUE(ts::waitUntil([&] { return table->width() > 0 && table->table()->width() >= table->width() - 4; }))
+            << name << " " << table->table()->width() << " of " << table->width();
+        EXPECT_LE(table->table()->width(), table->width()) << name;
+        const QRect first = table->cellRect(0, 0);
+        const QRect second = table->cellRect(0, 1);
+        EXPECT_NEAR(double(first.width()) / second.width(), 1.5, 0.05) << name;
+    }
     EXPECT_FALSE(demographics->error().has_value());
 
     struct Width {
@@ -339,6 +352,12 @@ TEST_F(MonitoringHomesTest, TheOfficeSignsInToItsSummaryOfStudentsAndClassAssets
     EXPECT_EQ(rows.last().value(0), "TOTAL");
     EXPECT_EQ(currentPage()->findChild<QWidget*>(QStringLiteral("totalSantri"))->property("value").toInt(),
               summary->summary().totalStudents);
+    // The two totals read large and bold.
+    for (const char* name : {"totalSantriValue", "totalAsetValue"}) {
+        auto* value = currentPage()->findChild<QLabel*>(QString::fromLatin1(name));
+        ASSERT_NE(value, nullptr) << name;
+        EXPECT_GE(value->font().weight(), QFont::Bold) << name;
+    }
     QStringList routes;
     for (QWidget* tile : home->findChild<QWidget*>(QStringLiteral("quickActions"))->findChildren<QWidget*>())
         if (tile->property("route").isValid())

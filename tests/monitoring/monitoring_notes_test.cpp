@@ -5,10 +5,12 @@
 #include "config/routes.h"
 #include "screens/kepala_madrasah/kepala_madrasah_guru_journal_screen.h"
 #include "widgets/card_list.h"
+#include "widgets/initial_avatar.h"
 
 #include "app_support/screen_fixture.h"
 #include "app_support/screen_reads.h"
 #include "support/user_input.h"
+#include "toolkit/material_colors.h"
 #include "toolkit/navigator.h"
 #include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/drop_down.h"
@@ -95,6 +97,14 @@ TEST_F(MonitoringNotesTest, EachKeeperAddsEditsAndDeletesNotesFromItsOwnRoute)
         ASSERT_TRUE(ts::waitUntil([&] { return titles(screen) == expected; }, 8000))
             << titles(screen).join(", ").toStdString();
         EXPECT_EQ(screen->appBar()->title(), "Jurnal Guru");
+        // Each card's avatar is its letter in deep purple on a light tint of it.
+        for (QWidget* card : screen->findChildren<QWidget*>(QStringLiteral("journalCard"))) {
+            auto* avatar = card->findChild<InitialAvatar*>();
+            ASSERT_NE(avatar, nullptr);
+            EXPECT_EQ(avatar->letterColor(), material::kDeepPurple500);
+            EXPECT_EQ(avatar->discColor().rgb(), material::kDeepPurple500.rgb());
+            EXPECT_LT(avatar->discColor().alpha(), 0x40);
+        }
         // The office member who teaches is offered once, under the subject teachers' key.
         int offered = 0;
         for (const KmTeacher& t : screen->teachers())
@@ -256,6 +266,9 @@ TEST_F(MonitoringNotesTest, TheFormRefusesNoTeacherAndABlankTextAndStaysOpen)
     EXPECT_EQ(inDialog<toolkit::DropDown>(QStringLiteral("teacherField"))->currentText(),
               "Dedi Kurniawan (guru_mapel)");
     EXPECT_EQ(inDialog<toolkit::TextArea>(QStringLiteral("notesField"))->text(), "Tepat waktu");
+    // The teacher's field carries a person icon, the note's a note icon.
+    EXPECT_EQ(inDialog<toolkit::DropDown>(QStringLiteral("teacherField"))->prefixMaterialIcon().name(), "person");
+    EXPECT_EQ(inDialog<toolkit::TextArea>(QStringLiteral("notesField"))->prefixMaterialIcon().name(), "note");
     EXPECT_EQ(sql("SELECT count(*) FROM km_guru_journals"), before);
     sql("GRANT INSERT ON public.km_guru_journals TO authenticated");
     click(inDialog(QStringLiteral("confirmButton")));

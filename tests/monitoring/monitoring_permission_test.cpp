@@ -17,6 +17,7 @@
 #include "support/time_zone.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
@@ -246,6 +247,32 @@ TEST_F(PermissionMonitorTest, TheCoordinatorWatchesTheMonthAndNarrowsItWithAFilt
     EXPECT_GT(iconInks("returnChip").second, 8);
     click(screen->findChild<QWidget*>(QStringLiteral("resetChip")));
     EXPECT_FALSE(screen->filters().any());
+}
+
+// Opened by the headmaster's "Perizinan" tile, the monitor reloads on F5, the focus still where the
+// tile's press left it, and F5 while a load runs does nothing more.
+TEST_F(PermissionMonitorTest, FFiveReloadsTheMonitorATileOpened)
+{
+    signIn(QStringLiteral("kepalamadrasah@demo.wiramani.id"));
+    navigator->pushNamed(AppRoutes::kepalaMadrasahDashboard);
+    QWidget* tile = nullptr;
+    ASSERT_TRUE(ts::waitUntil([&] {
+        for (QWidget* w : navigator->currentPage()->findChildren<QWidget*>(QStringLiteral("dashboardQuickAction")))
+            if (w->isVisible() && w->accessibleName() == QStringLiteral("Perizinan"))
+                tile = w;
+        return tile != nullptr;
+    }));
+    click(tile);
+    KeputraMadrasahPermissionScreen* screen = nullptr;
+    ASSERT_TRUE(ts::waitUntil([&] {
+        screen = qobject_cast<KeputraMadrasahPermissionScreen*>(navigator->currentPage());
+        return screen && screen->isVisible() && !screen->isLoading();
+    }));
+    const int begun = ts::loadsBegun(screen);
+    QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : &window;
+    ts::pressKey(focus, Qt::Key_F5);
+    EXPECT_TRUE(ts::waitForLoadAfter(screen, begun));
+    EXPECT_EQ(ts::loadsBegun(screen), begun + 1);
 }
 
 TEST_F(PermissionMonitorTest, ARefusedMonthChangeKeepsTheRowsAndTheMonthShown)

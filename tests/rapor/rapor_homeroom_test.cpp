@@ -31,6 +31,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -673,6 +674,22 @@ TEST_F(HomeroomRaporTest, TheTemplateComesBackThroughTheImportAndTheButtonsWrite
     const QStringList lines = importDialogLines();
     EXPECT_EQ(lines.value(0), QStringLiteral("Konfirmasi Import (2 siswa, 8 perubahan)"))
         << lines.join('\n').toStdString();
+    // Every change row, Arabic ones too, stands whole: each row as tall as its text, the table as tall
+    // as its rows, the last one not cut by the table's edge.
+    {
+        auto* table = dialog()->findChild<QTableWidget*>(QStringLiteral("changeTable"));
+        ASSERT_NE(table, nullptr);
+        ASSERT_TRUE(ts::waitUntil([&] { return table->isVisible() && table->rowCount() > 0; }));
+        for (int r = 0; r < table->rowCount(); ++r)
+            for (int c = 0; c < table->columnCount(); ++c) {
+                const QTableWidgetItem* item = table->item(r, c);
+                const QFontMetrics metrics(item->font());
+                EXPECT_GE(table->rowHeight(r), metrics.height()) << r << "," << c;
+            }
+        const int last = table->rowCount() - 1;
+        EXPECT_LE(table->rowViewportPosition(last) + table->rowHeight(last), table->viewport()->height());
+        ts::saveGrab(dialog(), QStringLiteral("rapor_import_confirm"));
+    }
     click(inDialog(QStringLiteral("confirmButton")));
     EXPECT_TRUE(noticeShows(QStringLiteral("Import selesai: 2 siswa diperbarui"), 20000));
     waitIdle(screen);

@@ -286,6 +286,40 @@ TEST(DashboardPartsTest, EmptyStateAndStatCardShowWhatTheyAreGiven)
     EXPECT_EQ(value->palette().color(value->foregroundRole()), QColor(0x4C, 0xAF, 0x50));
     EXPECT_EQ(card.property("elevation").toDouble(), 0.0) << "a flat card, whatever the theme gives cards";
 
+    // A card too narrow for its texts beside the icon (three to a row at 400 wide) stands the icon
+    // above them: the title and the value read whole, never "Hafa…" or "Rp38…".
+    const struct {
+        QString title;
+        QString value;
+        int width;
+        bool stacked;
+    } narrow[] = {
+        {QStringLiteral("Kas"), QStringLiteral("Rp380,000"), 112, true},
+        {QStringLiteral("Hafalan"), QStringLiteral("1250"), 100, true},
+        {QStringLiteral("Kas"), QStringLiteral("Rp380,000"), 220, false},
+    };
+    for (const auto& c : narrow) {
+        SCOPED_TRACE(QStringLiteral("%1 at %2").arg(c.title).arg(c.width).toStdString());
+        QWidget host;
+        auto* column = new QVBoxLayout(&host);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto* stat = new StatCard(c.title, c.value, toolkit::Icon("account_balance_wallet"), QColor(0x00, 0x89, 0x7B));
+        column->addWidget(stat);
+        column->addStretch(1);
+        host.resize(c.width, 200);
+        host.show();
+        ASSERT_TRUE(
+            testing_support::waitUntil([&] { return stat->width() == c.width && stat->isStacked() == c.stacked; }));
+        runPosted();
+        for (const char* name : {"statCardTitle", "statCardValue"}) {
+            auto* label = stat->findChild<ElidedLabel*>(QString::fromLatin1(name));
+            ASSERT_NE(label, nullptr);
+            EXPECT_FALSE(label->isElided()) << name << " " << label->width();
+            EXPECT_LE(label->geometry().bottom(), stat->contentsRect().bottom()) << name;
+        }
+        testing_support::saveGrab(&host, QStringLiteral("stat_card_%1_%2").arg(c.title).arg(c.width));
+    }
+
     LoadingWidget loading;
     loading.resize(300, 300);
     loading.show();

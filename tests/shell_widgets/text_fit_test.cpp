@@ -1,6 +1,6 @@
 // The shared parts that hold text, sized from it: a label that keeps to its lines breaks between
 // words and shows itself whole in a tooltip when cut; a resizable table's rows grow with their
-// text and its columns never get narrower than their headers; a drop-down's placeholder does not
+// text and its columns are as wide as their headers until dragged; a drop-down's placeholder does not
 // sit under its label, its long value ends in "…", and it can be as wide as its longest entry; a
 // form's fields scroll instead of being squeezed; a check box's long label is cut, not scrolled;
 // a dialog can take a share of its window; a list leaves room under its last row for the
@@ -30,6 +30,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFontMetrics>
+#include <QImage>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -112,7 +113,7 @@ TEST_F(TextFitTest, AnElidedLabelBreaksBetweenWordsAndShowsItselfWholeWhenCut)
     EXPECT_EQ(own.toolTip(), "Buka rekap");
 }
 
-TEST_F(TextFitTest, TableRowsGrowWithTheirTextAndColumnsNeverGetNarrowerThanTheirHeaders)
+TEST_F(TextFitTest, TableRowsGrowWithTheirTextAndColumnsFollowADragBelowTheirHeaders)
 {
     platform::ScopedOverride<platform::MemorySettingsStore> settings;
     using A = ResizableTable::Alignments;
@@ -143,12 +144,19 @@ TEST_F(TextFitTest, TableRowsGrowWithTheirTextAndColumnsNeverGetNarrowerThanThei
     EXPECT_GT(tall->height(), 34);
     EXPECT_EQ(plain->height(), 34);
     EXPECT_TRUE(ts::siblingsApart(&table));
-    // A drag narrows the stored width; the column still shows its header.
+    // A drag starts from the width the column is drawn at: the first pixels narrow it at once,
+    // below its header's width too (the header then ends in "…"), down to 8.
+    const int drawn = table.drawnWidth(1);
     table.beginDrag(1);
+    table.dragBy(1, -3);
+    EXPECT_EQ(table.drawnWidth(1), drawn - 3);
     table.dragBy(1, -1000);
     table.endDrag();
     EXPECT_EQ(table.widths().at(1), 8);
+    EXPECT_EQ(table.drawnWidth(1), 8);
     EXPECT_TRUE(ts::labelsFitOrElide(&table));
+    // A column the user has not dragged keeps its header whole.
+    EXPECT_GT(table.drawnWidth(2), 20);
 }
 
 TEST_F(TextFitTest, ADropDownsPlaceholderLiftsItsLabelALongValueEndsInAnEllipsisAndItCanFitItsEntries)
@@ -187,10 +195,90 @@ TEST_F(TextFitTest, ADropDownsPlaceholderLiftsItsLabelALongValueEndsInAnEllipsis
     ASSERT_TRUE(ts::waitUntil([&] { return books->comboBox()->view()->isVisible(); }));
     EXPECT_GE(books->comboBox()->view()->width(), entry);
     books->comboBox()->hidePopup();
+    // The open list lines up with its field: its panel starts at the field's left edge, just under
+    // it, and is at least as wide as the field.
+    for (toolkit::DropDown* field : {classes, status}) {
+        field->showPopup();
+        QWidget* popup = field->comboBox()->view()->window();
+        ASSERT_TRUE(ts::waitUntil([&] { return popup->isVisible(); }));
+        const QRect panel(popup->mapToGlobal(popup->contentsRect().topLeft()), popup->contentsRect().size());
+        const QRect box = field->containerRect().toAlignedRect();
+        const QPoint fieldTopLeft = field->mapToGlobal(box.topLeft());
+        EXPECT_EQ(panel.left(), fieldTopLeft.x());
+        EXPECT_GE(panel.top(), fieldTopLeft.y() + box.height() - 1);
+        EXPECT_LE(panel.top(), fieldTopLeft.y() + box.height() + 2);
+        EXPECT_GE(panel.width(), box.width());
+        field->comboBox()->hidePopup();
+        ASSERT_TRUE(ts::waitUntil([&] { return !popup->isVisible(); }));
+    }
     // The status field is as wide as "Hadir_tidak_lengkap" and its decoration.
     const QFontMetrics metrics(status->comboBox()->font());
     EXPECT_GE(status->comboBox()->width(), metrics.horizontalAdvance(QStringLiteral("Hadir_tidak_lengkap")));
     EXPECT_TRUE(status->comboBox()->toolTip().isEmpty());
+}
+
+// An amount field's "Rp " stands inside it, before the typed digits, once the label is up: the
+// digits start after it, and nothing stands beside the field.
+TEST_F(TextFitTest, AnAmountFieldsPrefixStandsInsideItBeforeTheTypedText)
+{
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* amount = new toolkit::TextField(QStringLiteral("Nominal satuan (Rp)"));
+    amount->setPrefixText(QStringLiteral("Rp "));
+    column->addWidget(amount);
+    auto* plain = new toolkit::TextField(QStringLiteral("Jumlah"));
+    column->addWidget(plain);
+    window.resize(320, 200);
+    window.show();
+    ASSERT_TRUE(ts::waitUntil([&] { return amount->isVisible() && amount->width() > 0; }));
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(amount->lineEdit(), QStringLiteral("5000")));
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(plain->lineEdit(), QStringLiteral("3")));
+    ASSERT_TRUE(ts::waitUntil([&] { return amount->isLabelFloating() && plain->isLabelFloating(); }));
+    ts::saveGrab(&window, QStringLiteral("amount_prefix"));
+
+    const int prefix = QFontMetrics(amount->lineEdit()->font()).horizontalAdvance(QStringLiteral("Rp "));
+    EXPECT_GE(amount->lineEdit()->x(), plain->lineEdit()->x() + prefix);
+    EXPECT_EQ(amount->width(), plain->width());
+    // Where the prefix stands, the field draws ink; the plain field's text begins there instead.
+    const auto inkLeftOfText = [](toolkit::TextField* field) {
+        const QImage image = field->grab().toImage();
+        const QRect edit = field->lineEdit()->geometry();
+        int ink = 0;
+        for (int x = 2; x < edit.left(); ++x)
+            for (int y = edit.top(); y <= edit.bottom(); ++y)
+                if (qGray(image.pixel(x * image.width() / field->width(), y * image.height() / field->height())) < 160)
+                    ++ink;
+        return ink;
+    };
+    EXPECT_GT(inkLeftOfText(amount), 0);
+    EXPECT_EQ(inkLeftOfText(plain), 0);
+    EXPECT_EQ(amount->lineEdit()->text(), QStringLiteral("5000"));
+}
+
+// A label longer than its field ends in "…" inside the text's room while it rests in the field,
+// as it does risen: nothing of it is drawn in the field's end padding, cut by the edge.
+TEST_F(TextFitTest, ALongLabelRestingInItsFieldEndsInAnEllipsisInsideIt)
+{
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* field = new toolkit::TextField(QStringLiteral("Nama Singkat (di bawah ttd, mis. \"MASL Wiramani\")"));
+    field->setPrefixIcon(toolkit::Icon("short_text"));
+    column->addWidget(field);
+    column->addStretch(1);
+    window.resize(300, 120);
+    window.show();
+    ASSERT_TRUE(ts::waitUntil([&] { return field->isVisible() && field->width() > 200; }));
+    ASSERT_FALSE(field->isLabelFloating());
+    ts::saveGrab(&window, QStringLiteral("long_label_at_rest"));
+    const QImage image = field->grab().toImage();
+    const QRect box = field->containerRect().toAlignedRect();
+    int ink = 0;
+    // The end padding, inside the border.
+    for (int x = field->width() - 10; x < field->width() - 3; ++x)
+        for (int y = box.top() + 4; y < box.bottom() - 4; ++y)
+            if (qGray(image.pixel(x * image.width() / field->width(), y * image.height() / field->height())) < 170)
+                ++ink;
+    EXPECT_EQ(ink, 0);
 }
 
 class TextFitDialogTest : public TextFitTest {
@@ -310,17 +398,36 @@ TEST_F(TextFitTest, AListLeavesRoomUnderItsLastRowForTheFloatingButton)
     ASSERT_TRUE(ts::waitUntil([&] { return againColumn->contentsMargins().bottom() == 12; }));
 }
 
-TEST_F(TextFitTest, AQuickActionIsWideEnoughForItsLongestWord)
+// A quick action is 140 wide, or wider where its longest word or its label in two lines needs it:
+// its label reads whole.
+TEST_F(TextFitTest, AQuickActionIsWideEnoughForItsLongestWordAndItsLabelInTwoLines)
 {
-    DashboardQuickAction action(toolkit::Icon("timeline"), QStringLiteral("Perkembangan"), [] {});
-    action.show();
-    ASSERT_TRUE(ts::waitUntil([&] { return action.isVisible(); }));
-    auto* label = action.findChild<ElidedLabel*>(QStringLiteral("quickActionLabel"));
-    ASSERT_NE(label, nullptr);
-    ASSERT_TRUE(ts::waitUntil([&] { return label->width() > 0; }));
-    ts::saveGrab(&action, QStringLiteral("quick_action_fit"));
-    EXPECT_FALSE(label->isElided()) << label->width();
-    EXPECT_EQ(label->linesFor(label->contentsRect().width()), QStringList{QStringLiteral("Perkembangan")});
+    const struct {
+        QString label;
+        QStringList lines;
+        bool wider;
+    } cases[] = {
+        {QStringLiteral("Perkembangan"), {QStringLiteral("Perkembangan")}, false},
+        {QStringLiteral("Siswa Absen"), {QStringLiteral("Siswa"), QStringLiteral("Absen")}, false},
+        {QStringLiteral("Rekap Siswa Bermasalah & Prestasi"), {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label.toStdString());
+        DashboardQuickAction action(toolkit::Icon("timeline"), c.label, [] {});
+        action.show();
+        ASSERT_TRUE(ts::waitUntil([&] { return action.isVisible(); }));
+        auto* label = action.findChild<ElidedLabel*>(QStringLiteral("quickActionLabel"));
+        ASSERT_NE(label, nullptr);
+        ASSERT_TRUE(ts::waitUntil([&] { return label->width() > 0; }));
+        ts::saveGrab(&action, QStringLiteral("quick_action_fit_") + QString::number(c.label.size()));
+        EXPECT_FALSE(label->isElided()) << label->width();
+        const QStringList lines = label->linesFor(label->contentsRect().width());
+        if (!c.lines.isEmpty())
+            EXPECT_EQ(lines, c.lines);
+        EXPECT_LE(lines.size(), 2);
+        EXPECT_EQ(lines.join(QLatin1Char(' ')), c.label);
+        EXPECT_EQ(action.width() > 140, c.wider) << action.width();
+    }
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "platform/folders.h"
 #include "support/user_input.h"
 #include "toolkit/navigator.h"
+#include "toolkit/widgets/divider.h"
 
 #include "support/async.h"
 #include "support/screenshots.h"
@@ -16,6 +17,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -76,6 +78,25 @@ TEST_F(SignInSheetScreenTest, TheOfficeTakesTheOneProfilePicksATeacherAndPrints)
     ASSERT_TRUE(ts::waitUntil([&] { return screen->rows().size() == 31; })) << "March 2025";
     EXPECT_EQ(screen->rows().size(), 31) << "March 2025";
     EXPECT_FALSE(window.findChild<QWidget*>(QStringLiteral("printButton"))->isVisible());
+    // The selection card: three picker lines, each its label over its value and a chevron, with a
+    // divider between them; no line is a flat button's text.
+    {
+        QStringList lines;
+        for (const char* name : {"profileTile", "teacherTile", "monthTile"}) {
+            auto* tile = screen->findChild<QPushButton*>(QString::fromLatin1(name));
+            ASSERT_NE(tile, nullptr) << name;
+            EXPECT_TRUE(tile->text().isEmpty()) << name;
+            auto* label = tile->findChild<QLabel*>(QStringLiteral("pickerLabel"));
+            auto* value = tile->findChild<QLabel*>(QStringLiteral("pickerValue"));
+            ASSERT_TRUE(label && value) << name;
+            EXPECT_GT(value->font().weight(), label->font().weight()) << name;
+            EXPECT_NE(tile->findChild<QWidget*>(QStringLiteral("pickerChevron")), nullptr) << name;
+            lines << label->text() + "=" + value->text();
+        }
+        EXPECT_EQ(lines, QStringList({"Profil Instansi=Pilih profil", "Guru=Pilih guru", "Bulan=Maret 2025"}));
+        EXPECT_EQ(screen->findChild<QWidget*>(QStringLiteral("pickerCard"))->findChildren<toolkit::Divider*>().size(),
+                  2);
+    }
 
     click(screen->findChild<QWidget*>(QStringLiteral("profileTile")));
     ASSERT_TRUE(ts::waitUntil([&] { return screen->profile().has_value() && !screen->isLogoLoading(); }, 10000));

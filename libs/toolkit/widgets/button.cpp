@@ -23,6 +23,8 @@ QString Button::kindName() const
         return QStringLiteral("elevated");
     case Kind::Filled:
         return QStringLiteral("filled");
+    case Kind::Tonal:
+        return QStringLiteral("tonal");
     case Kind::Outlined:
         return QStringLiteral("outlined");
     case Kind::Text:

@@ -1,7 +1,7 @@
 #pragma once
-// Material buttons, one class with a kind: filled and elevated (purple with a white label),
-// outlined, and text buttons. The theme's sheet gives each kind its look through the `kind`
-// property; an optional Material icon is drawn in the button's label colour.
+// Material buttons, one class with a kind: filled and elevated (purple with a white label), tonal
+// (the secondary container under its label), outlined, and text buttons. The theme's sheet gives each kind its look
+// through the `kind` property; an optional Material icon is drawn in the button's label colour.
 #include "toolkit/widgets/icons.h"
 
 #include <QPushButton>
@@ -12,7 +12,7 @@ class Button : public QPushButton {
     Q_OBJECT
     Q_PROPERTY(QString kind READ kindName)
 public:
-    enum class Kind { Elevated, Filled, Outlined, Text };
+    enum class Kind { Elevated, Filled, Tonal, Outlined, Text };
 
     Button(Kind kind, const QString& text, QWidget* parent = nullptr);
     Button(Kind kind, Icon icon, const QString& text, QWidget* parent = nullptr);

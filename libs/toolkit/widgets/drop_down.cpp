@@ -1,5 +1,6 @@
 #include "toolkit/widgets/drop_down.h"
 
+#include "toolkit/widgets/input_decorator.h"
 #include "toolkit/widgets/shadow.h"
 #include "toolkit/widgets/wheel_focus.h"
 
@@ -7,6 +8,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
 #include <QStyledItemDelegate>
@@ -78,6 +80,38 @@ public:
         // The list is as wide as its longest entry, so an entry wider than the field reads whole.
         view()->setMinimumWidth(view()->sizeHintForColumn(modelColumn()) + 2 * view()->frameWidth());
         QComboBox::showPopup();
+        placeUnderField(container);
+    }
+
+private:
+    // The open list lines up with the field it belongs to, not with the box inside the field's
+    // padding: its panel starts at the field's left edge, is at least as wide as the field and
+    // opens just under it, or just over it where the screen has more room there.
+    void placeUnderField(QWidget* popup) const
+    {
+        auto* field = qobject_cast<const InputDecorator*>(parentWidget());
+        if (!field || popup == window() || !popup->isVisible())
+            return;
+        const QMargins frame = popup->contentsMargins();
+        const QRect box = field->containerRect().toAlignedRect();
+        const QPoint fieldTop = field->mapToGlobal(box.topLeft());
+        const QPoint fieldBottom = field->mapToGlobal(box.bottomLeft());
+        QRect target(QPoint(fieldTop.x() - frame.left(), fieldBottom.y() + 1 - frame.top()),
+                     QSize(std::max(popup->width(), box.width() + frame.left() + frame.right()), popup->height()));
+        if (const QScreen* screen = field->screen()) {
+            const QRect room = screen->availableGeometry();
+            const int below = room.bottom() - fieldBottom.y();
+            const int above = fieldTop.y() - room.top();
+            if (target.bottom() > room.bottom() && above > below) {
+                target.moveBottom(fieldTop.y() - 1 + frame.bottom());
+                target.setTop(std::max(target.top(), room.top()));
+            }
+            if (target.right() > room.right())
+                target.moveRight(room.right());
+            if (target.left() < room.left())
+                target.moveLeft(room.left());
+        }
+        popup->setGeometry(target);
     }
 
 protected:

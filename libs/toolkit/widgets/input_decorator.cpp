@@ -101,6 +101,11 @@ void InputDecorator::setPrefixIcon(const QIcon& icon)
     m_prefixMaterialIcon = Icon();
     changedLook();
 }
+void InputDecorator::setPrefixText(const QString& text)
+{
+    m_prefixText = text;
+    changedLook();
+}
 void InputDecorator::setSuffixIcon(Icon icon)
 {
     m_suffixMaterialIcon = icon;
@@ -221,6 +226,13 @@ qreal InputDecorator::textLeft() const
     return (!m_prefixMaterialIcon.isNull() || !m_prefixIcon.isNull()) ? kIconSlot : m_paddingH;
 }
 
+qreal InputDecorator::prefixTextWidth() const
+{
+    if (m_prefixText.isEmpty())
+        return 0;
+    return std::ceil(QFontMetricsF(m_editor ? m_editor->font() : inputFont()).horizontalAdvance(m_prefixText));
+}
+
 qreal InputDecorator::textRight() const
 {
     const bool suffix = m_suffixWidget || !m_suffixMaterialIcon.isNull() || !m_suffixIcon.isNull();
@@ -230,7 +242,7 @@ qreal InputDecorator::textRight() const
 int InputDecorator::sideRoom() const
 {
     const bool suffix = m_suffixWidget || !m_suffixMaterialIcon.isNull() || !m_suffixIcon.isNull();
-    return int(textLeft()) + (suffix ? kIconSlot : m_paddingH);
+    return int(textLeft() + prefixTextWidth()) + (suffix ? kIconSlot : m_paddingH);
 }
 
 int InputDecorator::heightForWidth(int width) const
@@ -255,7 +267,9 @@ void InputDecorator::layoutChildren()
     const QRectF box = containerRect();
     if (m_editor) {
         const int textHeight = int(std::ceil(lineHeight())) + 2;
-        const int left = int(textLeft());
+        // The typed text starts after the prefix text, which keeps its room while hidden so that
+        // nothing moves as the label rises.
+        const int left = int(textLeft() + prefixTextWidth());
         m_editor->setGeometry(left, int(std::lround(box.center().y() - textHeight / 2.0)),
                               std::max(0, int(textRight()) - left), textHeight);
     }
@@ -349,7 +363,9 @@ void InputDecorator::paintEvent(QPaintEvent*)
         const qreal centreY = lerp(box.center().y(), box.top(), m_floatProgress);
         const QFont drawn = m_floatProgress >= 1.0 ? floatingFont : sizedFont(scale);
         const QFontMetricsF dm(drawn);
-        const qreal room = available / kFloatingScale * scale;
+        // The label ends in "…" within the text's room at every size, at rest as well as risen: it
+        // is never cut off by the field's own edge.
+        const qreal room = available;
         p.save();
         p.setFont(drawn);
         p.setPen(faded(m_labelColor));
@@ -358,17 +374,33 @@ void InputDecorator::paintEvent(QPaintEvent*)
         p.restore();
     }
 
-    if (isEmpty() && !m_hint.isEmpty() && (m_label.isEmpty() || (m_floatingTarget && m_floatProgress >= 1.0))) {
+    const bool labelUp = m_label.isEmpty() || (m_floatingTarget && m_floatProgress >= 1.0);
+    const qreal prefixWidth = prefixTextWidth();
+    if (prefixWidth > 0 && labelUp) {
+        const QFont pf = m_editor ? m_editor->font() : inputFont();
+        p.save();
+        p.setFont(pf);
+        p.setPen(faded(m_labelColor));
+        const QRectF prefixBox =
+            m_editor ? QRectF(textLeft(), m_editor->geometry().top(), prefixWidth, m_editor->geometry().height())
+                     : QRectF(textLeft(), box.top(), prefixWidth, box.height());
+        p.drawText(prefixBox, Qt::AlignLeft | Qt::AlignVCenter, m_prefixText);
+        p.restore();
+    }
+
+    if (isEmpty() && !m_hint.isEmpty() && labelUp) {
         QFont hf = font();
         hf.setPixelSize(m_hintPixelSize);
         p.setFont(hf);
         p.setPen(faded(m_hintColor));
         // On the first line where the field holds several.
+        const qreal hintLeft = textLeft() + prefixWidth;
+        const qreal hintRoom = std::max<qreal>(0, available - prefixWidth);
         const QRectF textRect =
-            m_lines > 1 ? QRectF(textLeft(), box.top() + m_paddingV, available, QFontMetricsF(inputFont()).height())
-                        : QRectF(textLeft(), box.top(), available, box.height());
+            m_lines > 1 ? QRectF(hintLeft, box.top() + m_paddingV, hintRoom, QFontMetricsF(inputFont()).height())
+                        : QRectF(hintLeft, box.top(), hintRoom, box.height());
         p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
-                   QFontMetricsF(hf).elidedText(m_hint, Qt::ElideRight, available));
+                   QFontMetricsF(hf).elidedText(m_hint, Qt::ElideRight, hintRoom));
     }
 
     const qreal iconTop = box.center().y() - kIconSize / 2.0;

@@ -51,8 +51,14 @@ public:
     // A Material icon at the start or the end (drawn in the field's icon colour), or any QIcon.
     void setPrefixIcon(Icon icon);
     void setPrefixIcon(const QIcon& icon);
+    // The Material icon at the start; none when the field has none or a QIcon there.
+    Icon prefixMaterialIcon() const { return m_prefixMaterialIcon; }
     void setSuffixIcon(Icon icon);
     void setSuffixIcon(const QIcon& icon);
+    // A text that stands inside the field before what is typed ("Rp " before an amount), shown
+    // while the label is up; the typed text starts after it.
+    void setPrefixText(const QString& text);
+    QString prefixText() const { return m_prefixText; }
 
     // The label is up on the outline (focus or content), whether or not it is still moving there.
     bool isLabelFloating() const;
@@ -117,6 +123,7 @@ private:
     int errorHeight(int width) const;
     qreal textLeft() const;
     qreal textRight() const;
+    qreal prefixTextWidth() const;
     void layoutChildren();
     void updateFloating(bool animate);
     void changedLook();
@@ -126,6 +133,7 @@ private:
     QString m_label;
     QString m_hint;
     QString m_errorText;
+    QString m_prefixText;
     Icon m_prefixMaterialIcon;
     Icon m_suffixMaterialIcon;
     QIcon m_prefixIcon;

@@ -321,32 +321,29 @@ QWidget* AdminBosTemplateScreen::leftPane()
         QVBoxLayout* list = bosScrollColumn(scroll, 0);
         for (const BosTemplateModel& t : m_templates) {
             const bool chosen = m_selected && m_selected->id == t.id;
-            QWidget* card =
-                makeRecordCard(
-                    {
-                        .name = QStringLiteral("templateCard"),
-                        .properties = {{"templateId", t.id}},
-                        .icon = toolkit::Icon("folder"),
-                        .iconColor = chosen ? material::kIndigo500 : material::kGrey500,
-                        .title = t.name,
-                        .titleName = QStringLiteral("templateName"),
-                        .elideTexts = true,
-                        .subtitle = t.description.value_or(QString()),
-                        .subtitleName = QStringLiteral("templateDescription"),
-                        .actions = {RecordAction::menuOf(
-                            QStringLiteral("templateMenuButton"), QStringLiteral("templateMenu"),
-                            {{QStringLiteral("Edit"), toolkit::Icon("edit"),
-                              bosStart(this, [this, t] { return _showFormTemplate(t); })},
-                             {QStringLiteral("Export ke Excel"), toolkit::Icon("file_download"),
-                              bosStart(this, [this, t] { return _exportSingleTemplate(t); })},
-                             {QStringLiteral("Hapus"), toolkit::Icon("delete"),
-                              bosStart(this, [this, t] { return _deleteTemplate(t); }), toolkit::Tone::Danger}})},
-                        .onTap =
-                            [self, t] {
-                                if (self)
-                                    self->_select(t);
-                            },
-                    });
+            QWidget* card = makeRecordCard({
+                .name = QStringLiteral("templateCard"),
+                .properties = {{"templateId", t.id}},
+                .icon = toolkit::Icon("folder"),
+                .iconColor = chosen ? material::kIndigo500 : material::kGrey500,
+                .title = t.name,
+                .titleName = QStringLiteral("templateName"),
+                .elideTexts = true,
+                .subtitle = t.description.value_or(QString()),
+                .subtitleName = QStringLiteral("templateDescription"),
+                .actions = {RecordAction::menuOf(
+                    QStringLiteral("templateMenuButton"), QStringLiteral("templateMenu"),
+                    {{QStringLiteral("Edit"), toolkit::Icon("edit"),
+                      bosStart(this, [this, t] { return _showFormTemplate(t); })},
+                     {QStringLiteral("Export ke Excel"), toolkit::Icon("file_download"),
+                      bosStart(this, [this, t] { return _exportSingleTemplate(t); })},
+                     RecordMenuItem::remove(bosStart(this, [this, t] { return _deleteTemplate(t); }))})},
+                .onTap =
+                    [self, t] {
+                        if (self)
+                            self->_select(t);
+                    },
+            });
             if (chosen)
                 if (auto* surface = qobject_cast<toolkit::Card*>(card))
                     surface->setTintColor(QColor(0x3F, 0x51, 0xB5, 0x18));
@@ -492,8 +489,7 @@ QWidget* AdminBosTemplateScreen::groupCard(const QString& key, const QList<BosTe
                 QStringLiteral("itemMenuButton"), QStringLiteral("itemMenu"),
                 {{QStringLiteral("Edit"), toolkit::Icon("edit"),
                   bosStart(this, [this, item] { return _showFormItem(item); })},
-                 {QStringLiteral("Hapus"), toolkit::Icon("delete"),
-                  bosStart(this, [this, item] { return _deleteItem(item); }), toolkit::Tone::Danger}})},
+                 RecordMenuItem::remove(bosStart(this, [this, item] { return _deleteItem(item); }))})},
         }));
     return card;
 }

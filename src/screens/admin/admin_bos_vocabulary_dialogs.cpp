@@ -1,9 +1,11 @@
 #include "screens/admin/admin_bos_vocabulary_dialogs.h"
 
+#include "config/theme.h"
 #include "helpers/failure_text.h"
 #include "helpers/snackbar_helper.h"
 #include "screens/shared/widgets/bos_budget_parts.h"
 #include "services/bos_document_service.h"
+#include "toolkit/widgets/color_scheme.h"
 #include "widgets/icon_view.h"
 #include "widgets/page_swap.h"
 #include "widgets/styled_label.h"
@@ -216,10 +218,14 @@ void BosVocabularyDialog::renderList()
             auto* column = new QVBoxLayout(texts);
             column->setContentsMargins(0, 0, 0, 0);
             column->setSpacing(0);
+            // The code's badge, then the name a little apart from it.
             auto* top = new QHBoxLayout;
+            top->setSpacing(8);
+            const toolkit::ColorScheme& scheme = AppTheme::light().colorScheme;
             auto* code = styledLabel(k.code, toolkit::TextStyle::LabelLarge, QStringLiteral("kategoriCode"));
-            code->setStyleSheet(
-                QStringLiteral("background: #E8EAF6; border-radius: 6px; padding: 2px 6px; font-weight: 700;"));
+            code->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 6px; padding: 2px 6px; "
+                                               "font-size: 12px; font-weight: 700;")
+                                    .arg(scheme.primaryContainer.name(), scheme.onPrimaryContainer.name()));
             top->addWidget(code);
             top->addWidget(styledLabel(k.name, toolkit::TextStyle::TitleSmall, QStringLiteral("kategoriName")), 1);
             column->addLayout(top);

@@ -299,8 +299,7 @@ QWidget* AdminSkTpmScreen::docCard(const SkTpmDoc& doc)
              {QStringLiteral("Edit"), toolkit::Icon("edit"), [this, doc] { _openForm(doc); }},
              {QStringLiteral("Salin periode"), toolkit::Icon("content_copy"),
               [this, doc] { _openForm(std::nullopt, SkTpmService::copyAsNew(doc)); }},
-             {QStringLiteral("Hapus"), toolkit::Icon("delete"), [this, doc] { toolkit::fireAndForget(_delete(doc)); },
-              toolkit::Tone::Danger}})},
+             RecordMenuItem::remove([this, doc] { toolkit::fireAndForget(_delete(doc)); })})},
         .onTap = print,
     });
 }

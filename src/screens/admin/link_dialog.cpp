@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <memory>
 
 const QList<LinkRoleOption>& linkRoleOptions()
@@ -106,6 +107,10 @@ ChoiceSection choiceSection(const QString& heading, const QString& name,
     column->addWidget(chipBox);
     section.missing = styledLabel(missingText, toolkit::TextStyle::BodySmall, QStringLiteral("choiceMissing"),
                                   AppTheme::destructive());
+    // Its room stays while a choice is made, so that the editor keeps its height.
+    QSizePolicy keep = section.missing->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    section.missing->setSizePolicy(keep);
     column->addWidget(section.missing);
     return section;
 }
@@ -220,6 +225,18 @@ QCoro::Task<bool> LinkDialog::show(QWidget* context, QList<ClassModel> classes, 
     });
     // A blank title or URL keeps the editor open without a word.
     dialog->setCheck([title, url] { return !title->text().trimmed().isEmpty() && !url->text().trimmed().isEmpty(); });
+    // The editor keeps one width while chips are ticked and the type changes: that of its widest
+    // state (every chip ticked, both lists shown), within the window, so that nothing moves under
+    // the pointer.
+    for (const ChoiceSection* section : {&roles, &classSection}) {
+        section->box->setVisible(true);
+        section->toggle->setText(QStringLiteral("Batal Semua"));
+        for (toolkit::Chip* chip : section->chips)
+            chip->setChecked(true);
+    }
+    const QWidget* window = context ? context->window() : nullptr;
+    const int room = window ? window->width() - 32 : 520;
+    dialog->setFixedWidth(std::max(std::min({dialog->sizeHint().width(), 520, room}), std::min(360, room)));
     render();
 
     co_return co_await showWritingDialog(

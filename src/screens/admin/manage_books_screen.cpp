@@ -60,6 +60,8 @@ ManageBooksScreen::ManageBooksScreen(QWidget* parent)
                   .title = QStringLiteral("Kelola Buku Pelajaran"),
                   .listName = QStringLiteral("bookList"),
                   .emptyView = noBooksView(),
+                  // The title bar holds the three catalogue actions alone; F5 reloads.
+                  .refreshAction = false,
                   .refreshKey = true},
                  parent)
 {

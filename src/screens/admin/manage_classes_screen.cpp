@@ -314,8 +314,8 @@ QWidget* ManageClassesScreen::classCard(const ClassModel& classModel)
                               run([classModel](ManageClassesScreen& s) { return s._assignWaliKelas(classModel); })},
                              {QStringLiteral("Lihat Siswa"), toolkit::Icon("people"),
                               run([classModel](ManageClassesScreen& s) { return s._viewStudents(classModel); })},
-                             {QStringLiteral("Hapus"), toolkit::Icon("delete"),
-                              run([classModel](ManageClassesScreen& s) { return s._deleteClass(classModel); })}})}});
+                             RecordMenuItem::remove(
+                                 run([classModel](ManageClassesScreen& s) { return s._deleteClass(classModel); }))})}});
     // The class's name reads semibold and its line of details small, as the class list always did.
     if (auto* title = card->findChild<QLabel*>(QStringLiteral("classTitle"))) {
         QFont semiBold = title->font();

@@ -16,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -74,7 +75,10 @@ StudentBulkUpdateDialog::StudentBulkUpdateDialog(QWidget* screen, ExcelService e
     m_savedLabel->setWordWrap(true);
     m_savedLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     toolkit::setTextStyle(m_savedLabel, toolkit::TextStyle::BodySmall);
-    m_savedLabel->hide();
+    // The saved path's lines and the result's box keep their room while they are empty, and
+    // the dialog keeps its width: nothing moves under the pointer between the steps (the
+    // import button stays where the download left it).
+    keepRoom(m_savedLabel, 3); // "Tersimpan:" and a path over up to two lines
     layout->addWidget(m_savedLabel);
 
     auto* instructions = new QLabel(QStringLiteral("2. Edit file di Excel: ubah kolom Nama / NIS / NISN Baru / TTL.\n"
@@ -99,11 +103,21 @@ StudentBulkUpdateDialog::StudentBulkUpdateDialog(QWidget* screen, ExcelService e
     m_resultLabel->setObjectName(QStringLiteral("bulkResult"));
     m_resultLabel->setWordWrap(true);
     m_resultLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_resultLabel->hide();
+    keepRoom(m_resultLabel, 2, 20);
     layout->addWidget(m_resultLabel);
 
     toolkit::addCloseAnswer(layout, this, false);
     render();
+    setFixedWidth(std::clamp(sizeHint().width(), 420, 560));
+}
+
+void StudentBulkUpdateDialog::keepRoom(QLabel* label, int lines, int padding)
+{
+    QSizePolicy policy = label->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    label->setSizePolicy(policy);
+    label->setMinimumHeight(lines * label->fontMetrics().lineSpacing() + padding);
+    label->hide();
 }
 
 void StudentBulkUpdateDialog::done(int result)

@@ -43,6 +43,8 @@ private:
     // Runs `change` and redraws, only while the dialog and its screen are open.
     template <typename Change> void safeSet(Change change);
     void render();
+    // `label` hidden at first, keeping the room of `lines` lines and `padding` meanwhile.
+    static void keepRoom(QLabel* label, int lines, int padding = 0);
 
     QPointer<QWidget> m_screen;
     ExcelService m_excel;

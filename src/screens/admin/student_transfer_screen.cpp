@@ -29,6 +29,7 @@
 #include "toolkit/widgets/icon_button.h"
 #include "toolkit/widgets/icons.h"
 #include "toolkit/widgets/tab_bar.h"
+#include "toolkit/widgets/text_area.h"
 #include "toolkit/widgets/text_field.h"
 #include "toolkit/widgets/text_style.h"
 
@@ -225,7 +226,8 @@ StudentTransferScreen::StudentTransferScreen(std::optional<QString> studentId, s
         rebuildSelection();
     });
     column->addWidget(m_target);
-    m_reason = new toolkit::TextField(QStringLiteral("Alasan (opsional)"));
+    // Two lines high: a reason may run over a line and takes line breaks.
+    m_reason = new toolkit::TextArea(QStringLiteral("Alasan (opsional)"), 2);
     m_reason->setObjectName(QStringLiteral("reasonField"));
     m_reason->setPrefixIcon(toolkit::Icon("note"));
     column->addWidget(m_reason);

@@ -33,6 +33,7 @@ class Button;
 class CircularProgress;
 class DropDown;
 class TabBar;
+class TextArea;
 class TextField;
 } // namespace toolkit
 
@@ -88,7 +89,7 @@ private:
 
     toolkit::TabBar* m_tabs;
     toolkit::DropDown* m_target;
-    toolkit::TextField* m_reason;
+    toolkit::TextArea* m_reason;
     SearchField* m_search;
     QWidget* m_selectionBar;
     QLabel* m_selectionCount;

@@ -301,7 +301,7 @@ QWidget* VerificationReportScreen::rowCard(const StudentVerificationModel& row)
     auto* name =
         styledLabel(row.studentName.value_or(none), toolkit::TextStyle::TitleSmall, QStringLiteral("studentName"));
     name->setWordWrap(true);
-    nameRow->addWidget(name, 1);
+    nameRow->addWidget(name);
     if (hasErrors) {
         auto* badge = new Tinted(material::kRed50, 6);
         badge->setObjectName(QStringLiteral("errorCountBadge"));
@@ -312,6 +312,8 @@ QWidget* VerificationReportScreen::rowCard(const StudentVerificationModel& row)
                                      material::kRed800));
         nameRow->addWidget(badge, 0, Qt::AlignVCenter);
     }
+    // The badge stands right after the name, not at the row's far end.
+    nameRow->addStretch(1);
     texts->addLayout(nameRow);
 
     const QString classText =

@@ -248,17 +248,10 @@ QCoro::Task<> BendaharaScholarshipScreen::_editScholarship(StudentModel student)
     // A percentage takes up to two decimals after a comma ("2,5" is 2.5 percent).
     auto* percentForm =
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,3}(,\\d{0,2})?")), value);
-    // An amount is typed after "Rp ", in the field's own row.
-    auto* valueRow = new QWidget;
-    auto* valueLine = new QHBoxLayout(valueRow);
-    valueLine->setContentsMargins(0, 0, 0, 0);
-    valueLine->setSpacing(6);
-    QLabel* rupiah = styledLabel(QStringLiteral("Rp "), toolkit::TextStyle::BodyLarge, QStringLiteral("valuePrefix"));
-    valueLine->addWidget(rupiah);
-    valueLine->addWidget(value, 1);
-    const auto showType = [type, value, percentForm, rupiah] {
+    // An amount is typed after "Rp ", inside the field; a percentage has no prefix.
+    const auto showType = [type, value, percentForm] {
         const bool percent = type->currentData().toString() == QStringLiteral("persen");
-        rupiah->setVisible(!percent);
+        value->setPrefixText(percent ? QString() : QStringLiteral("Rp "));
         value->setLabel(percent ? QStringLiteral("Persen (%)") : QStringLiteral("Nominal (Rp)"));
         value->lineEdit()->setValidator(percent ? percentForm : nullptr);
         value->setProperty("grouped", !percent);
@@ -279,7 +272,7 @@ QCoro::Task<> BendaharaScholarshipScreen::_editScholarship(StudentModel student)
     if (current)
         value->setText(current->isPercent() ? decimalText(current->value, 2)
                                             : groupThousandsDot(qint64(std::round(current->value))));
-    fields->addWidget(valueRow);
+    fields->addWidget(value);
     auto* source = new toolkit::TextField(QStringLiteral("Sumber dana (opsional)"));
     source->setObjectName(QStringLiteral("sourceField"));
     source->setText(current ? current->source.value_or(QString()) : QString());

@@ -128,8 +128,8 @@ QCoro::Task<> BendaharaSppSettingsScreen::_load()
                                       QStringLiteral("gradeLabel"));
             label->setMinimumWidth(90);
             line->addWidget(label);
-            line->addWidget(styledLabel(QStringLiteral("Rp "), toolkit::TextStyle::BodyMedium));
             auto* field = new toolkit::TextField;
+            field->setPrefixText(QStringLiteral("Rp "));
             field->setObjectName(QStringLiteral("priceField"));
             field->lineEdit()->setInputMethodHints(Qt::ImhDigitsOnly);
             ThousandSeparatorInputFormatter::attach(field->lineEdit());

@@ -252,6 +252,7 @@ private:
             auto* amounts = new QHBoxLayout;
             auto* unit = new toolkit::TextField(QStringLiteral("Nominal satuan (Rp)"));
             unit->setObjectName(QStringLiteral("unitField"));
+            unit->setPrefixText(QStringLiteral("Rp "));
             unit->setText(m_items[i].unitText);
             ThousandSeparatorInputFormatter::attach(unit->lineEdit());
             // Read from the field: the formatter regroups the text inside the edit's own signal, so

@@ -26,6 +26,7 @@
 #include "toolkit/widgets/floating_action_button.h"
 #include "toolkit/widgets/icon_button.h"
 #include "toolkit/widgets/pickers.h"
+#include "toolkit/widgets/text_area.h"
 #include "toolkit/widgets/text_field.h"
 #include "toolkit/widgets/text_style.h"
 
@@ -129,21 +130,11 @@ public:
 
         m_title = addField(new toolkit::TextField(QStringLiteral("Judul (opsional)")), QStringLiteral("titleField"));
 
-        QLabel* noteLabel = styledLabel(QStringLiteral("Catatan / Observasi"), toolkit::TextStyle::BodySmall);
-        toolkit::setSecondaryText(noteLabel);
-        m_note = new QPlainTextEdit;
+        // Three lines high, its name once: as the field's label.
+        auto* noteArea = new toolkit::TextArea(QStringLiteral("Catatan / Observasi"), 3);
+        m_note = noteArea->textEdit();
         m_note->setObjectName(QStringLiteral("noteField"));
-        m_note->setPlaceholderText(QStringLiteral("Catatan / Observasi"));
-        m_note->setTabChangesFocus(true);
-        const int line = m_note->fontMetrics().lineSpacing();
-        m_note->setFixedHeight(3 * line + 2 * 8 + 8); // three lines and the field's padding
-        auto* noteBox = new QWidget;
-        auto* noteColumn = new QVBoxLayout(noteBox);
-        noteColumn->setContentsMargins(0, 0, 0, 0);
-        noteColumn->setSpacing(4);
-        noteColumn->addWidget(noteLabel);
-        noteColumn->addWidget(m_note);
-        addField(noteBox, QStringLiteral("noteBox"));
+        addField(noteArea, QStringLiteral("noteBox"));
 
         m_dateField = addField(new toolkit::TextField(QStringLiteral("Tanggal")), QStringLiteral("dateField"));
         m_dateField->setReadOnly(true);

@@ -95,6 +95,7 @@ QWidget* KepalaMadrasahGuruJournalScreen::noteCard(const KmGuruJournalModel& not
     auto* avatar = new InitialAvatar(name, 40);
     avatar->setText(name.left(1).toUpper());
     avatar->setColor(material::kDeepPurple500);
+    avatar->setTinted(true); // deep purple on a light tint of it
     return makeRecordCard({
         .name = QStringLiteral("journalCard"),
         .properties = {{"noteId", note.id}, {"teacherName", name}},
@@ -123,6 +124,7 @@ QCoro::Task<> KepalaMadrasahGuruJournalScreen::_showForm(std::optional<KmGuruJou
     auto* dialog = new FormDialog(editing ? QStringLiteral("Edit Jurnal Guru") : QStringLiteral("Tambah Jurnal Guru"),
                                   QStringLiteral("Simpan"), QStringLiteral("journalFormDialog"));
     auto* teacher = dialog->addField(new toolkit::DropDown(QStringLiteral("Guru")), QStringLiteral("teacherField"));
+    teacher->setPrefixIcon(toolkit::Icon("person"));
     const auto entryText = [](const QString& name, const QString& role) -> QString {
         return name + (role.isEmpty() ? QString() : QStringLiteral(" (") + role + QStringLiteral(")"));
     };
@@ -141,6 +143,7 @@ QCoro::Task<> KepalaMadrasahGuruJournalScreen::_showForm(std::optional<KmGuruJou
     }
     auto* text =
         dialog->addField(new toolkit::TextArea(QStringLiteral("Catatan khusus"), 4), QStringLiteral("notesField"));
+    text->setPrefixIcon(toolkit::Icon("note"));
     text->setText(editing ? existing->notes.value_or(QString()) : QString());
     dialog->setCheck([this, teacher, text] {
         if (teacher->currentIndex() < 0) {

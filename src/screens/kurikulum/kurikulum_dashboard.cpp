@@ -26,9 +26,9 @@
 
 namespace {
 
-// In the order the load reads them.
+// In the order the load reads them; the subjects' count in the theme's primary colour.
 const CountCardEntry kCounts[] = {
-    {"Mata Pelajaran", "subjects", toolkit::Icon("menu_book"), material::kIndigo500},
+    {"Mata Pelajaran", "subjects", toolkit::Icon("menu_book"), QColor()},
     {"Jadwal", "schedules", toolkit::Icon("schedule"), material::kOrange500},
     {"Tenaga Pendidik", "teachers", toolkit::Icon("people"), material::kTeal500},
     {"Absensi Guru Hari Ini", "attendance", toolkit::Icon("how_to_reg"), material::kGreen500},
@@ -117,7 +117,7 @@ QWidget* KurikulumDashboard::buildPage()
     column->addWidget(dashboardSectionTitle(QStringLiteral("Ringkasan")));
     column->addWidget(countCardGrid(kCounts, m_counts));
 
-    column->addWidget(dashboardSectionTitle(QStringLiteral("Menu Cepat")));
+    // The quick actions follow the counts directly, under no heading of their own.
     column->addWidget(dashboardPadded(quickActionTiles(this, kActions, 8)));
     column->addStretch(1);
     return page;

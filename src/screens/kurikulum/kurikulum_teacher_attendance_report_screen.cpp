@@ -63,7 +63,10 @@ public:
     GridDayCell(const QString& status, bool hasRecord) : m_status(status), m_hasRecord(hasRecord)
     {
         setObjectName(QStringLiteral("dayCell"));
-        setFixedSize(36, 40);
+        // 40 high, or as high as its row where the row's notes take more lines: no band of
+        // background under a cell.
+        setFixedWidth(36);
+        setMinimumHeight(40);
         setCursor(Qt::PointingHandCursor);
     }
     std::function<void()> onTap;
@@ -173,7 +176,8 @@ QLabel* gridCellLabel(const QString& text, int width, bool bold = false, const Q
                       const QColor& background = QColor())
 {
     auto* label = new GridTextCell(text, toolkit::TextStyle::BodySmall, bold, color, background);
-    label->setFixedSize(width, 40);
+    label->setFixedWidth(width);
+    label->setMinimumHeight(40); // and as high as its row
     label->setAlignment(Qt::AlignCenter);
     return label;
 }
@@ -716,7 +720,8 @@ QWidget* KurikulumTeacherAttendanceReportScreen::_buildTable(const QList<teacher
             box->setObjectName(QStringLiteral("rowCheck"));
             box->setProperty("teacherId", row.teacherId);
             box->setChecked(selected);
-            box->setFixedSize(36, 40);
+            box->setFixedWidth(36);
+            box->setMinimumHeight(40);
             box->setStyleSheet(QStringLiteral("QCheckBox { padding-left: 9px; %1 }").arg(gridCellBorderSheet()));
             const QString id = row.teacherId;
             connect(box, &QCheckBox::toggled, this, [this, id](bool on) { _toggleSelectRow(id, on); });
@@ -727,7 +732,8 @@ QWidget* KurikulumTeacherAttendanceReportScreen::_buildTable(const QList<teacher
         auto* name = new GridNameCell(selected ? material::kDeepPurple50 : QColor(Qt::white));
         name->setObjectName(QStringLiteral("nameCell"));
         name->setProperty("teacherId", row.teacherId);
-        name->setFixedSize(150, 40);
+        name->setFixedWidth(150);
+        name->setMinimumHeight(40);
         auto* nameColumn = new QVBoxLayout(name);
         nameColumn->setContentsMargins(4, 2, 4, 2);
         nameColumn->setSpacing(0);

@@ -283,7 +283,9 @@ public:
         toolkit::setTextStyle(note, toolkit::TextStyle::BodySmall);
         toolkit::setSecondaryText(note);
         addField(note, QStringLiteral("timeNote"));
+        // "Simpan" is drawn off while the times are not two clock times in order, and does nothing then.
         setCheck([this] { return schedule_clash::isTimeRange(start(), end()); });
+        setReady([this] { return schedule_clash::isTimeRange(start(), end()); });
         setMinimumWidth(320);
     }
 

@@ -14,6 +14,9 @@
 #include "toolkit/dialogs.h"
 #include "toolkit/material_colors.h"
 #include "toolkit/providers.h"
+#include "toolkit/widgets/button.h"
+#include "toolkit/widgets/divider.h"
+#include "toolkit/widgets/icons.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -44,9 +47,17 @@ const PdfReportKind kPdfReportKinds[] = {
      toolkit::Icon("volunteer_activism"), "doa", "Hafalan Doa"},
 };
 
-const std::pair<const char*, const char*> kPdfPeriods[] = {
-    {"hari", "Hari Ini"},         {"minggu", "Minggu Ini"}, {"bulan", "Bulan Ini"},
-    {"semester", "Semester Ini"}, {"semua", "Semua Data"},
+// The period sheet's entries: key, text and icon; "Semua Data" in grey, the others in the report's colour.
+const struct {
+    const char* key;
+    const char* text;
+    toolkit::Icon icon;
+} kPdfPeriods[] = {
+    {"hari", "Hari Ini", toolkit::Icon("today")},
+    {"minggu", "Minggu Ini", toolkit::Icon("date_range")},
+    {"bulan", "Bulan Ini", toolkit::Icon("calendar_month")},
+    {"semester", "Semester Ini", toolkit::Icon("school")},
+    {"semua", "Semua Data", toolkit::Icon("all_inclusive")},
 };
 
 QList<PdfReportMenuScreen::Report> boardingReportCards()
@@ -165,15 +176,16 @@ QCoro::Task<> MusrifPdfReportScreen::_showPeriodPicker(QColor colour, QString ki
     title->setObjectName(QStringLiteral("dialogTitle"));
     title->setStyleSheet(QStringLiteral("font-weight: 600; font-size: 15px;"));
     column->addWidget(title);
+    column->addWidget(new toolkit::Divider);
     QString chosen;
-    for (const auto& [key, text] : kPdfPeriods) {
-        auto* entry = new QPushButton(QString::fromUtf8(text));
-        entry->setObjectName(QStringLiteral("period_") + QString::fromLatin1(key));
-        entry->setFlat(true);
-        const bool all = qstrcmp(key, "semua") == 0;
-        entry->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 10px; color: %1; }")
-                                 .arg(all ? QStringLiteral("#757575") : colour.name()));
-        connect(entry, &QPushButton::clicked, sheet, [sheet, &chosen, k = QString::fromLatin1(key)] {
+    for (const auto& period : kPdfPeriods) {
+        const bool all = qstrcmp(period.key, "semua") == 0;
+        const QColor tint = all ? QColor(material::kGrey600) : colour;
+        auto* entry = new toolkit::Button(toolkit::Button::Kind::Text, period.icon, QString::fromUtf8(period.text));
+        entry->setObjectName(QStringLiteral("period_") + QString::fromLatin1(period.key));
+        entry->setStyleSheet(
+            QStringLiteral("toolkit--Button { text-align: left; padding: 10px; color: %1; }").arg(tint.name()));
+        connect(entry, &QPushButton::clicked, sheet, [sheet, &chosen, k = QString::fromLatin1(period.key)] {
             chosen = k;
             sheet->accept();
         });

@@ -15,6 +15,7 @@
 #include "toolkit/material_colors.h"
 #include "toolkit/notice_host.h"
 #include "toolkit/widgets/app_bar.h"
+#include "toolkit/widgets/button.h"
 #include "toolkit/widgets/check_box.h"
 #include "toolkit/widgets/confirm_dialog.h"
 #include "toolkit/widgets/drop_down.h"
@@ -85,7 +86,7 @@ public:
         close->setObjectName(QStringLiteral("closeButton"));
         connect(close, &QPushButton::clicked, this, &QDialog::reject);
         buttons->addWidget(close);
-        m_add = new QPushButton;
+        m_add = new toolkit::Button(toolkit::Button::Kind::Filled, toolkit::Icon("person_add"), QString());
         m_add->setObjectName(QStringLiteral("confirmButton"));
         buttons->addWidget(m_add);
         column->addLayout(buttons);

@@ -16,6 +16,7 @@
 #include "widgets/loading_widget.h"
 #include "widgets/page_states.h"
 #include "widgets/page_swap.h"
+#include "widgets/record_card.h"
 #include "widgets/styled_label.h"
 
 #include "platform/clock.h"
@@ -659,25 +660,19 @@ QWidget* CashScreen::buildCashContent()
                                    QStringLiteral("entryAmount"), cashColor(income));
         amount->setStyleSheet(amount->styleSheet() + QStringLiteral("font-weight: bold;"));
         line->addWidget(amount);
-        auto* more = new toolkit::IconButton(toolkit::Icon("more_vert"), QStringLiteral("Aksi"));
-        more->setObjectName(QStringLiteral("entryMenuButton"));
-        connect(more, &QAbstractButton::clicked, this, [this, more, entry] {
-            QPointer<CashScreen> self(this);
-            auto* menu = new toolkit::PopupMenu(this);
-            menu->addItem(QStringLiteral("Edit"), toolkit::Icon("edit"));
-            menu->addItem(QStringLiteral("Hapus"), toolkit::Icon("delete"));
-            toolkit::fireAndForget([](QPointer<CashScreen> screen, toolkit::PopupMenu* popup, QWidget* anchor,
-                                      ClassCashModel row) -> QCoro::Task<> {
-                const int chosen = co_await popup->open(anchor);
-                popup->deleteLater();
-                if (!screen)
-                    co_return;
-                if (chosen == 0)
-                    co_await screen->_showForm(row);
-                else if (chosen == 1)
-                    co_await screen->_deleteTransaction(row);
-            }(self, menu, more, entry));
-        });
+        // The entry's menu: "Edit", and "Hapus" in red.
+        QPointer<CashScreen> self(this);
+        QWidget* more =
+            recordActionButton(RecordAction::menuOf(QStringLiteral("entryMenuButton"), QStringLiteral("entryMenu"),
+                                                    {{QStringLiteral("Edit"), toolkit::Icon("edit"),
+                                                      [self, entry] {
+                                                          if (self)
+                                                              toolkit::fireAndForget(self->_showForm(entry));
+                                                      }},
+                                                     RecordMenuItem::remove([self, entry] {
+                                                         if (self)
+                                                             toolkit::fireAndForget(self->_deleteTransaction(entry));
+                                                     })}));
         line->addWidget(more);
         list->addWidget(card);
     }

@@ -153,6 +153,7 @@ QCoro::Task<> OfficeAssetScreen::_showForm(std::optional<OfficeAssetModel> exist
         sheet->addField(new toolkit::TextField(QStringLiteral("Kategori")), QStringLiteral("kategoriField"));
     auto qtyField = [&](const QString& label, const QString& objectName, int value) {
         auto* field = sheet->addField(new toolkit::TextField(label), objectName);
+        field->setPrefixIcon(toolkit::Icon("numbers"));
         field->lineEdit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
         field->setText(QString::number(value));
         return field;

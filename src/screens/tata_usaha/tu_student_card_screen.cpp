@@ -203,7 +203,7 @@ TuStudentCardScreen::TuStudentCardScreen(QWidget* parent)
         new toolkit::Button(toolkit::Button::Kind::Filled, toolkit::Icon("upload"), QStringLiteral("Import Excel"));
     importButton->setObjectName(QStringLiteral("importButton"));
     auto* saveButton =
-        new toolkit::Button(toolkit::Button::Kind::Elevated, toolkit::Icon("save"), QStringLiteral("Simpan"));
+        new toolkit::Button(toolkit::Button::Kind::Tonal, toolkit::Icon("save"), QStringLiteral("Simpan"));
     saveButton->setObjectName(QStringLiteral("saveButton"));
     connect(templateButton, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_downloadTemplate()); });
     connect(importButton, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_importExcel()); });

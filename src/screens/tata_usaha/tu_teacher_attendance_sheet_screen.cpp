@@ -19,6 +19,8 @@
 #include "toolkit/material_colors.h"
 #include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/card.h"
+#include "toolkit/widgets/circular_progress.h"
+#include "toolkit/widgets/divider.h"
 #include "toolkit/widgets/floating_action_button.h"
 #include "toolkit/widgets/icon_button.h"
 #include "toolkit/widgets/icons.h"
@@ -270,16 +272,46 @@ void TuTeacherAttendanceSheetScreen::render()
         {"monthTile", toolkit::Icon("calendar_month"), QStringLiteral("Bulan"),
          formatDate(m_month, QStringLiteral("MMMM yyyy")), [this] { toolkit::fireAndForget(_pickMonth()); }},
     };
+    bool first = true;
     for (const auto& t : tiles) {
+        if (!first)
+            column->addWidget(new toolkit::Divider);
+        first = false;
+        // A line of its own: the icon, the label small over the value in semi-bold, and at its end a
+        // chevron, or a small progress indicator while the profile's logo loads.
         auto* tile = new QPushButton;
         tile->setObjectName(QString::fromLatin1(t.name));
         tile->setFlat(true);
-        tile->setStyleSheet(QStringLiteral("text-align: left; padding: 8px;"));
-        tile->setIcon(toolkit::iconIcon(t.icon, material::kPurple800));
-        tile->setText(t.label + QStringLiteral("\n") + t.value
-                      + (QLatin1String(t.name) == QLatin1String("profileTile") && m_logoLoading ? QStringLiteral("  …")
-                                                                                                : QString()));
+        tile->setCursor(Qt::PointingHandCursor);
+        tile->setAccessibleName(t.label + QStringLiteral(": ") + t.value);
         tile->setProperty("value", t.value);
+        auto* line = new QHBoxLayout(tile);
+        line->setContentsMargins(12, 8, 8, 8);
+        line->setSpacing(12);
+        line->addWidget(new IconView(t.icon, 22, material::kPurple800), 0, Qt::AlignVCenter);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        texts->addWidget(styledLabel(t.label, toolkit::TextStyle::BodySmall, QStringLiteral("pickerLabel"),
+                                     AppTheme::secondaryText()));
+        QLabel* value = styledLabel(t.value, toolkit::TextStyle::BodyMedium, QStringLiteral("pickerValue"));
+        value->setStyleSheet(value->styleSheet() + QStringLiteral("font-weight: 600;"));
+        value->setWordWrap(true);
+        texts->addWidget(value);
+        line->addLayout(texts, 1);
+        const bool loading = QLatin1String(t.name) == QLatin1String("profileTile") && m_logoLoading;
+        if (loading) {
+            auto* busy = new toolkit::CircularProgress;
+            busy->setObjectName(QStringLiteral("logoProgress"));
+            busy->setDiameter(18);
+            line->addWidget(busy, 0, Qt::AlignVCenter);
+        } else {
+            auto* chevron = new IconView(toolkit::Icon("chevron_right"), 22, AppTheme::secondaryText());
+            chevron->setObjectName(QStringLiteral("pickerChevron"));
+            line->addWidget(chevron, 0, Qt::AlignVCenter);
+        }
+        for (QWidget* child : tile->findChildren<QWidget*>())
+            child->setAttribute(Qt::WA_TransparentForMouseEvents);
+        tile->setMinimumHeight(line->sizeHint().height());
         connect(tile, &QPushButton::clicked, this, t.tap);
         column->addWidget(tile);
     }

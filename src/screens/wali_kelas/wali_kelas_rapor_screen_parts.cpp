@@ -277,16 +277,29 @@ RaporImportConfirmDialog::RaporImportConfirmDialog(const QList<RaporImportChange
         QFont small = table->font();
         small.setPointSize(11);
         table->setFont(small);
+        // Arabic texts (a description, a note) in the report card's Arabic face, its marks above and
+        // below the letters inside their row.
+        QFont arabic = small;
+        arabic.setFamily(QStringLiteral("Amiri"));
         for (int r = 0; r < changes.size(); ++r) {
             const RaporImportChange& c = changes.at(r);
             const QStringList cells{c.student, c.section, c.detail, c.oldValue, c.newValue};
-            for (int col = 0; col < cells.size(); ++col)
-                table->setItem(r, col, new QTableWidgetItem(cells.at(col)));
+            for (int col = 0; col < cells.size(); ++col) {
+                auto* item = new QTableWidgetItem(cells.at(col));
+                if (cells.at(col).isRightToLeft())
+                    item->setFont(arabic);
+                table->setItem(r, col, item);
+            }
         }
         table->resizeColumnsToContents();
         table->horizontalHeader()->setStretchLastSection(true);
-        table->setMinimumHeight(180);
-        inner->addWidget(table, 1);
+        // Every row as tall as its text, and the whole table shown: the dialog's page scrolls, so
+        // no row is cut by the table's own edge or its scroll bar.
+        table->resizeRowsToContents();
+        table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        table->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+        table->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+        inner->addWidget(table);
     }
     addList(inner, QStringLiteral("Dilewati"), skipped, QStringLiteral("skipped"));
     addList(inner, QStringLiteral("Peringatan sel"), warnings, QStringLiteral("warning"));

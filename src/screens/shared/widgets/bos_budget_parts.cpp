@@ -51,13 +51,13 @@
 
 QWidget* bosRupiahRow(toolkit::TextField* field)
 {
-    auto* row = new QWidget;
-    auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(6);
-    line->addWidget(styledLabel(QStringLiteral("Rp "), toolkit::TextStyle::BodyLarge));
-    line->addWidget(field, 1);
+    field->setPrefixText(QStringLiteral("Rp "));
     field->lineEdit()->setInputMethodHints(Qt::ImhDigitsOnly);
+    // The row keeps its own name for the dialog; the field inside keeps the one tests find it by.
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(field);
     return row;
 }
 
@@ -205,7 +205,7 @@ QWidget* bosBudgetCard(const BosBudgetCard& card)
         .actions = {RecordAction::menuOf(QStringLiteral("budgetMenuButton"), QStringLiteral("budgetMenu"),
                                          {{QStringLiteral("Lihat Rencana"), toolkit::Icon("visibility"), open},
                                           {QStringLiteral("Edit"), toolkit::Icon("edit"), start(card.edit)},
-                                          {QStringLiteral("Hapus"), toolkit::Icon("delete"), start(card.remove)}})},
+                                          RecordMenuItem::remove(start(card.remove))})},
         .onTap = open,
     });
 }

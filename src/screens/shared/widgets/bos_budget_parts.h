@@ -37,7 +37,7 @@ class IconButton;
 class TextField;
 } // namespace toolkit
 
-// An amount field with "Rp " before it, for the number keyboard.
+// The amount field `field` with "Rp " inside it before the amount, for the number keyboard.
 QWidget* bosRupiahRow(toolkit::TextField* field);
 
 // A vertical scroller without a frame whose content takes its width (no horizontal bar).

@@ -26,15 +26,18 @@ PdfBarAction addPdfBarAction(toolkit::AppBar* bar, QObject* context, std::functi
     action.button = bar->addAction(toolkit::Icon("picture_as_pdf"), QStringLiteral("Cetak PDF"));
     action.button->setObjectName(QStringLiteral("pdfAction"));
     QObject::connect(action.button, &QAbstractButton::clicked, context, std::move(run));
+    // While the PDF is made: a ring the size of the icon it stands in for, on a faint white track,
+    // so it reads as a circle on the bar even where its arc is short.
     auto* ring = new toolkit::CircularProgress;
     ring->setObjectName(QStringLiteral("pdfProgress"));
-    ring->setDiameter(18);
-    ring->setStrokeWidth(2);
+    ring->setDiameter(22);
+    ring->setStrokeWidth(3);
     ring->setColor(Qt::white);
-    ring->setFixedSize(18, 18);
+    ring->setTrackColor(QColor(255, 255, 255, 0x59));
+    ring->setFixedSize(22, 22);
     action.progress = new QWidget;
     auto* row = new QHBoxLayout(action.progress);
-    row->setContentsMargins(11, 0, 11, 0);
+    row->setContentsMargins(9, 0, 9, 0);
     row->addWidget(ring);
     action.progress->hide();
     bar->addActionWidget(action.progress);

@@ -48,8 +48,10 @@ QWidget* officeTotalCard(const QString& name, const QString& label, int value, t
     column->setContentsMargins(14, 14, 14, 14);
     column->setSpacing(6);
     column->addWidget(dashboardIconTile(icon, 20, 36, 10, color, tint), 0, Qt::AlignLeft);
-    column->addWidget(
-        styledLabel(QString::number(value), toolkit::TextStyle::HeadlineSmall, name + QStringLiteral("Value"), color));
+    QLabel* number =
+        styledLabel(QString::number(value), toolkit::TextStyle::HeadlineSmall, name + QStringLiteral("Value"), color);
+    number->setStyleSheet(number->styleSheet() + QStringLiteral("font-weight: bold;"));
+    column->addWidget(number);
     auto* caption = styledLabel(label, toolkit::TextStyle::BodySmall);
     toolkit::setSecondaryText(caption);
     column->addWidget(caption);
