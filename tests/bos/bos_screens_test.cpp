@@ -1715,7 +1715,8 @@ TEST_F(BosScreensTest, TemplatesExportedTogetherImportBackAsOneNewTemplate)
     exec("REVOKE INSERT ON bos_template FROM authenticated");
     QPointer<QDialog> form = dialog();
     click(inDialog<QAbstractButton>("confirmButton"));
-    EXPECT_TRUE(noticeShows("Gagal import: Anda tidak memiliki akses untuk melakukan tindakan ini.")) << notice().toStdString();
+    EXPECT_TRUE(noticeShows("Gagal import: Anda tidak memiliki akses untuk melakukan tindakan ini."))
+        << notice().toStdString();
     ASSERT_TRUE(ts::waitUntil([&] { return form && inDialog<QAbstractButton>("confirmButton")->isEnabled(); }))
         << "the form closed on the refusal";
     EXPECT_EQ(dialog(), form.data());
