@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -22,8 +23,7 @@ std::unique_ptr<QProcess> startScript(const QString& data, const QString& steps)
     bash->setProcessEnvironment(env);
     bash->setProcessChannelMode(QProcess::MergedChannels);
     bash->start(QStringLiteral("bash"),
-                {QStringLiteral("-c"),
-                 QStringLiteral("set -euo pipefail; source \"$1\"; _lb_setup_paths; ") + steps,
+                {QStringLiteral("-c"), QStringLiteral("set -euo pipefail; source \"$1\"; _lb_setup_paths; ") + steps,
                  QStringLiteral("start-script-test"), QStringLiteral(WIRAMANI_SOURCE_DIR "/scripts/localbase")});
     return bash;
 }
@@ -40,7 +40,8 @@ TEST(StartScriptTest, TwoStartsSideBySideGetPortsOfTheirOwnKeptInTheirFolders)
     QTemporaryDir root;
     ASSERT_TRUE(root.isValid());
     // As root the cluster runs as the postgres OS user, which must reach the folders.
-    QFile::setPermissions(root.path(), QFile::permissions(root.path()) | QFileDevice::ExeOther | QFileDevice::ReadOther);
+    QFile::setPermissions(root.path(),
+                          QFile::permissions(root.path()) | QFileDevice::ExeOther | QFileDevice::ReadOther);
     const QStringList folders{root.filePath(QStringLiteral("first")), root.filePath(QStringLiteral("second"))};
     struct Stop {
         QStringList folders;
@@ -81,7 +82,8 @@ TEST(StartScriptTest, TwoStartsSideBySideGetPortsOfTheirOwnKeptInTheirFolders)
     EXPECT_NE(ports[0], ports[1]);
     // Each cluster answers on the port its folder keeps, with its database.
     for (int i = 0; i < folders.size(); ++i) {
-        auto ask = startScript(folders[i], QStringLiteral("psql \"$(_lb_conninfo)\" -X -A -t -c 'SELECT current_database()'"));
+        auto ask =
+            startScript(folders[i], QStringLiteral("psql \"$(_lb_conninfo)\" -X -A -t -c 'SELECT current_database()'"));
         ASSERT_TRUE(finished(*ask));
         EXPECT_EQ(ask->readAll().trimmed(), "wiramani") << ports[i].toStdString();
     }
