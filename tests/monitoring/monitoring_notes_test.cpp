@@ -223,7 +223,7 @@ TEST_F(MonitoringNotesTest, AnEditShowsTheNotesTeacherWithoutOfferingAnother)
         if (!left)
             ts::saveGrab(&window, QStringLiteral("guru_journal_edit"));
         click(inDialog(QStringLiteral("confirmButton")));
-        ASSERT_TRUE(newNoticeShows(QStringLiteral("Jurnal guru disimpan")));
+        ASSERT_TRUE(noticeShows(QStringLiteral("Jurnal guru disimpan")));
         EXPECT_EQ(
             sql(QStringLiteral("SELECT teacher_id || '|' || notes FROM km_guru_journals WHERE id = '%1'").arg(id)),
             teacherId + QLatin1Char('|') + text);
