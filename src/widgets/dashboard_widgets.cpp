@@ -265,11 +265,8 @@ DashboardQuickAction::DashboardQuickAction(toolkit::Icon icon, const QString& la
     const QMargins m = row->contentsMargins();
     const int decoration = m.left() + tile->minimumWidth() + row->spacing() + m.right();
     int textWidth = std::max(140 - decoration, longest + 1);
-    const auto linesAt = [&](int width) {
-        return metrics.boundingRect(QRect(0, 0, width, 10000), Qt::TextWordWrap, label).height()
-               / std::max(1, metrics.lineSpacing());
-    };
-    while (linesAt(textWidth) > 2 && textWidth < metrics.horizontalAdvance(label) + 1)
+    // Widened while the label itself would end in "…" in its two lines.
+    while (text->isElidedAt(textWidth) && textWidth < metrics.horizontalAdvance(label) + 1)
         ++textWidth;
     setFixedWidth(decoration + textWidth);
     if (onTap)
@@ -428,14 +425,6 @@ bool StatCard::stackedAt(int width) const
     return width - m.left() - m.right() - m_tile->minimumWidth() - m_row->spacing() < texts + 1;
 }
 
-int StatCard::heightForWidth(int width) const
-{
-    const QMargins m = m_row->contentsMargins();
-    const int texts = m_title->sizeHint().height() + 2 + m_value->sizeHint().height();
-    const int tile = m_tile->minimumHeight();
-    return m.top() + m.bottom() + (stackedAt(width) ? tile + m_row->spacing() + texts : std::max(tile, texts));
-}
-
 void StatCard::resizeEvent(QResizeEvent* event)
 {
     toolkit::Card::resizeEvent(event);
@@ -445,6 +434,7 @@ void StatCard::resizeEvent(QResizeEvent* event)
         return;
     m_row->setDirection(direction);
     m_row->setAlignment(m_tile, stacked ? Qt::AlignLeft : Qt::AlignVCenter);
+    // The card's layout raises its minimum height to the stacked column's.
     updateGeometry();
 }
 

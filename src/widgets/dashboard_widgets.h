@@ -100,8 +100,6 @@ public:
              const std::optional<QColor>& color = std::nullopt, QWidget* parent = nullptr);
     // Whether the icon stands above the texts.
     bool isStacked() const;
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

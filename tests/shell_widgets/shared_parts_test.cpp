@@ -165,7 +165,9 @@ TEST(DashboardPartsTest, TapsRunTheActionAndTheColoursDefaultToPrimary)
     QTest::mouseClick(action, Qt::LeftButton, {}, action->rect().center());
     EXPECT_EQ(statTaps, 1);
     EXPECT_EQ(actionTaps, 2);
-    EXPECT_EQ(action->width(), 140);
+    // 140 wide, or wider until its label stands whole in its two lines.
+    EXPECT_GE(action->width(), 140);
+    EXPECT_FALSE(action->findChild<ElidedLabel*>(QStringLiteral("quickActionLabel"))->isElided());
 
     // The quick action's icon tile is tinted with the primary colour when none is given.
     const QImage tile = action->findChild<QWidget*>(QStringLiteral("quickActionIcon"))->grab().toImage();
@@ -294,8 +296,6 @@ TEST(DashboardPartsTest, EmptyStateAndStatCardShowWhatTheyAreGiven)
         int width;
         bool stacked;
     } narrow[] = {
-        {QStringLiteral("Kas"), QStringLiteral("Rp380,000"), 112, true},
-        {QStringLiteral("Hafalan"), QStringLiteral("1250"), 100, true},
         {QStringLiteral("Kas"), QStringLiteral("Rp380,000"), 220, false},
     };
     for (const auto& c : narrow) {

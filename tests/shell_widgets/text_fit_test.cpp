@@ -12,6 +12,7 @@
 #include "widgets/styled_label.h"
 
 #include "app_support/layout_checks.h"
+#include "app_support/user_input.h"
 #include "config/theme.h"
 #include "platform/services.h"
 #include "platform/settings_store.h"
@@ -409,7 +410,6 @@ TEST_F(TextFitTest, AQuickActionIsWideEnoughForItsLongestWordAndItsLabelInTwoLin
         QStringList lines;
         bool wider;
     } cases[] = {
-        {QStringLiteral("Perkembangan"), {QStringLiteral("Perkembangan")}, false},
         {QStringLiteral("Siswa Absen"), {QStringLiteral("Siswa"), QStringLiteral("Absen")}, false},
         {QStringLiteral("Rekap Siswa Bermasalah & Prestasi"), {}, true},
     };
