@@ -1,6 +1,5 @@
 #include "support/user_input.h"
 
-
 #include "support/async.h"
 
 #include <QAbstractButton>
