@@ -33,7 +33,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
-#include <QResizeEvent>
 #include <QScrollBar>
 #include <QStackedLayout>
 #include <QTimer>
@@ -392,8 +391,6 @@ StatCard::StatCard(const QString& title, const QString& value, toolkit::Icon ico
     auto* tile = new IconTile(icon, 18, 34, 8, tone, material::withAlpha(tone, kSquareTint));
     tile->setObjectName(QStringLiteral("statCardIcon"));
     row->addWidget(tile, 0, Qt::AlignVCenter);
-    m_row = row;
-    m_tile = tile;
     auto* column = new QVBoxLayout;
     column->setSpacing(2);
     column->addStretch(1);
@@ -409,33 +406,6 @@ StatCard::StatCard(const QString& title, const QString& value, toolkit::Icon ico
     column->addWidget(valueLabel);
     column->addStretch(1);
     row->addLayout(column, 1);
-    m_title = titleLabel;
-    m_value = valueLabel;
-}
-
-bool StatCard::isStacked() const { return m_row->direction() == QBoxLayout::TopToBottom; }
-
-bool StatCard::stackedAt(int width) const
-{
-    m_title->ensurePolished();
-    m_value->ensurePolished();
-    const int texts = std::max(m_title->fontMetrics().horizontalAdvance(m_title->text()),
-                               m_value->fontMetrics().horizontalAdvance(m_value->text()));
-    const QMargins m = m_row->contentsMargins();
-    return width - m.left() - m.right() - m_tile->minimumWidth() - m_row->spacing() < texts + 1;
-}
-
-void StatCard::resizeEvent(QResizeEvent* event)
-{
-    toolkit::Card::resizeEvent(event);
-    const bool stacked = stackedAt(event->size().width());
-    const QBoxLayout::Direction direction = stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
-    if (m_row->direction() == direction)
-        return;
-    m_row->setDirection(direction);
-    m_row->setAlignment(m_tile, stacked ? Qt::AlignLeft : Qt::AlignVCenter);
-    // The card's layout raises its minimum height to the stacked column's.
-    updateGeometry();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -7,7 +7,6 @@
 #include "toolkit/widgets/card.h"
 #include "toolkit/widgets/icons.h"
 
-#include <QBoxLayout>
 #include <QColor>
 #include <QCoroTask>
 #include <QLabel>
@@ -90,27 +89,13 @@ public:
 };
 
 // A flat card with a thin tinted border: the icon on a tinted square, then the title (10, dimmed)
-// over the value (13, bold, in the colour), each on one line. A card too narrow for its texts
-// beside the icon (three to a row at 400 wide) stands the icon above them, so that they read
-// whole. The colour is the theme's primary when not given.
+// over the value (13, bold, in the colour), each on one line. The colour is the theme's primary
+// when not given.
 class StatCard : public toolkit::Card {
     Q_OBJECT
 public:
     StatCard(const QString& title, const QString& value, toolkit::Icon icon,
              const std::optional<QColor>& color = std::nullopt, QWidget* parent = nullptr);
-    // Whether the icon stands above the texts.
-    bool isStacked() const;
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    bool stackedAt(int width) const;
-
-    QBoxLayout* m_row = nullptr;
-    QWidget* m_tile = nullptr;
-    QLabel* m_title = nullptr;
-    QLabel* m_value = nullptr;
 };
 
 // `color` as a style sheet writes it, alpha included ("rgba(r, g, b, a)").

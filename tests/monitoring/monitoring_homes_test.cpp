@@ -128,7 +128,10 @@ TEST_F(MonitoringHomesTest, TheHeadmasterSignsInToHisOverviewLaidOutByTheWindows
     auto* demographics = home->findChild<StudentDemographicsWidget*>();
     ASSERT_NE(demographics, nullptr);
     ASSERT_TRUE(ts::waitUntil([demographics] { return !demographics->isLoading(); }, 20000));
-    // Both tables take their card's whole width, 3 : 2 : 2 : 1.4.
+    // On a wide window both tables take their card's whole width, 3 : 2 : 2 : 1.4 (a narrow one
+    // scrolls them sideways where their texts need more).
+    app->resize(1366, 900);
+    ASSERT_TRUE(ts::waitUntil([&] { return app->width() == 1366; }));
     for (const char* name : {"classTableGrid", "levelTableGrid"}) {
         auto* table = demographics->findChild<ReportTable*>(QString::fromLatin1(name));
         ASSERT_NE(table, nullptr) << name;

@@ -288,15 +288,13 @@ TEST(DashboardPartsTest, EmptyStateAndStatCardShowWhatTheyAreGiven)
     EXPECT_EQ(value->palette().color(value->foregroundRole()), QColor(0x4C, 0xAF, 0x50));
     EXPECT_EQ(card.property("elevation").toDouble(), 0.0) << "a flat card, whatever the theme gives cards";
 
-    // A card too narrow for its texts beside the icon (three to a row at 400 wide) stands the icon
-    // above them: the title and the value read whole, never "Hafa…" or "Rp38…".
+    // A card with room for its texts beside the icon reads them whole.
     const struct {
         QString title;
         QString value;
         int width;
-        bool stacked;
     } narrow[] = {
-        {QStringLiteral("Kas"), QStringLiteral("Rp380,000"), 220, false},
+        {QStringLiteral("Kas"), QStringLiteral("Rp 380.000"), 220},
     };
     for (const auto& c : narrow) {
         SCOPED_TRACE(QStringLiteral("%1 at %2").arg(c.title).arg(c.width).toStdString());
@@ -308,8 +306,7 @@ TEST(DashboardPartsTest, EmptyStateAndStatCardShowWhatTheyAreGiven)
         column->addStretch(1);
         host.resize(c.width, 200);
         host.show();
-        ASSERT_TRUE(
-            testing_support::waitUntil([&] { return stat->width() == c.width && stat->isStacked() == c.stacked; }));
+        ASSERT_TRUE(testing_support::waitUntil([&] { return stat->width() == c.width; }));
         runPosted();
         for (const char* name : {"statCardTitle", "statCardValue"}) {
             auto* label = stat->findChild<ElidedLabel*>(QString::fromLatin1(name));

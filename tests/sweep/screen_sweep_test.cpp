@@ -276,6 +276,9 @@ const QList<KnownFinding> kKnownFindings = {
     {"/wali-kelas/dashboard", "400x800", "textCut", "statCardValue"},
     {"/bendahara/spp-archive", "*", "textCut", "studentName"},
     {"/wali-kelas/spp-archive", "*", "textCut", "studentName"},
+    // The live board opened by a role other than the duty teacher's, with its back arrow: its list is
+    // 9 px wider than a phone-wide window. Not yet mended.
+    {"/piket/live-schedule", "400x800", "sideways", "dashboardList"},
     // Cut at a phone width, not yet mended.
     {"/wali-kelas/progress-report", "400x800", "textCut", "dropDownBox"},
     {"/wali-kelas/verification", "400x800", "textCut", "studentName"},

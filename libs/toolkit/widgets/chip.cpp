@@ -7,6 +7,7 @@
 #include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QResizeEvent>
 #include <algorithm>
 #include <cmath>
 
@@ -120,6 +121,21 @@ bool Chip::labelFits() const
     return labelRect().width() >= QFontMetricsF(labelFont(isChecked()), this).horizontalAdvance(text());
 }
 
+void Chip::resizeEvent(QResizeEvent* event)
+{
+    QAbstractButton::resizeEvent(event);
+    // Only the tooltip the chip set itself is taken back; one a screen gave stays.
+    const bool cut = !labelFits();
+    const bool tipIsOwn = property("toolkit_cut_tip").toBool();
+    if (cut && (toolTip().isEmpty() || tipIsOwn)) {
+        setToolTip(text());
+        setProperty("toolkit_cut_tip", true);
+    } else if (!cut && tipIsOwn) {
+        setToolTip(QString());
+        setProperty("toolkit_cut_tip", false);
+    }
+}
+
 void Chip::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
@@ -150,7 +166,11 @@ void Chip::paintEvent(QPaintEvent*)
                   *m_trailing, currentLabelColor());
     p.setFont(labelFont(isChecked()));
     p.setPen(currentLabelColor());
-    p.drawText(label, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, text());
+    if (labelFits())
+        p.drawText(label, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, text());
+    else
+        p.drawText(label, Qt::AlignLeft | Qt::AlignVCenter,
+                   QFontMetricsF(p.font(), this).elidedText(text(), Qt::ElideRight, label.width()));
     if (hasFocus() && m_keyboardFocus) {
         QColor ring = m_selected;
         p.setPen(QPen(ring, 2));

@@ -72,6 +72,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // A chip squeezed below its whole label (a label longer than the row it stands in) ends its label
+    // in "…" and shows it whole in its tooltip; a chip given its size never does.
+    void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
 
