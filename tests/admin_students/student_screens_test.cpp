@@ -840,6 +840,7 @@ TEST_F(StudentTransferTest, ARefusedLoadIsANoticeOverAnEmptyListAndDoesNotLoadAg
     for (const Case& c : cases) {
         SCOPED_TRACE(c.refusal);
         localbase().db().exec(QString::fromLatin1(c.refusal));
+        testing_support::beginNoticeStep(); // only this opening's notices count
         navigator->pushNamed(AppRoutes::adminStudentTransfer);
         ASSERT_TRUE(testing_support::waitUntil(
             [&] {
@@ -848,8 +849,7 @@ TEST_F(StudentTransferTest, ARefusedLoadIsANoticeOverAnEmptyListAndDoesNotLoadAg
                        && !transfer()->isLoadingHistory();
             },
             8000));
-        testing_support::settle(500);
-        const QString shown = notice();
+        const QString shown = noticeStarting(QStringLiteral("Gagal memuat "));
         if (c.studentsRefused)
             EXPECT_TRUE(shown.startsWith("Gagal memuat siswa: ") || shown.startsWith("Gagal memuat riwayat: "))
                 << shown.toStdString();

@@ -126,7 +126,7 @@ TEST_F(HomeScreenTest, ARefusedReadIsNamedWithARetryWhileTheOtherReadShows)
         ASSERT_TRUE(ts::waitUntil([&] { return !screen->loadErrors().isEmpty(); }));
         ASSERT_EQ(screen->loadErrors().size(), 1);
         EXPECT_TRUE(screen->loadErrors().first().startsWith(named)) << screen->loadErrors().first().toStdString();
-        EXPECT_TRUE(notice().startsWith(QStringLiteral("Gagal memuat data: ") + named)) << notice().toStdString();
+        EXPECT_FALSE(noticeStarting(QStringLiteral("Gagal memuat data: ") + named).isEmpty()) << noticesSaid();
         auto* text = page()->findChild<QLabel*>(QStringLiteral("loadErrorText"));
         ASSERT_NE(text, nullptr);
         EXPECT_TRUE(text->isVisible());
@@ -149,7 +149,7 @@ TEST_F(HomeScreenTest, ARefusedReadIsNamedWithARetryWhileTheOtherReadShows)
         EXPECT_EQ(stat(page(), "Mata Pelajaran"), "1");
         EXPECT_EQ(stat(page(), "Link"), "1");
         EXPECT_EQ(assignmentCards(page()), QStringList{"Matematika / 7A"});
-        ts::settle(2200); // the notice has gone
+        ts::beginNoticeStep(); // the next case reads only the notices of its own opening
     }
 }
 

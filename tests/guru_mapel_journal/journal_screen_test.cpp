@@ -394,22 +394,25 @@ TEST_F(JournalScreenTest, AnOwnNoteIsDeletedAfterTheQuestionAndAnotherTeachersNo
     EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM public.student_journals WHERE id = '%1'").arg(own)), "0");
     EXPECT_EQ(notice(), QString()) << "no notice for a delete that worked";
 
-    // The other teacher's note has no button; were it asked for anyway, the database refuses and
-    // the screen says so.
+    // The other teacher's note has no button. A note of his own that has passed to another teacher
+    // since it was drawn keeps its button; its delete the database refuses, and the screen says so.
     QWidget* theirs = cardWithNote(screen, "Lain");
     ASSERT_NE(theirs, nullptr);
     EXPECT_EQ(theirs->findChild<QWidget*>(QStringLiteral("deleteJournalButton")), nullptr);
-    StudentJournalModel record;
-    for (const StudentJournalModel& j : screen->journals())
-        if (j.id == foreign)
-            record = j;
-    ASSERT_EQ(record.id, foreign);
-    auto refused = screen->_deleteJournal(record);
-    ASSERT_TRUE(ts::waitUntil([&] { return dialog() != nullptr; }));
+    sql(QStringLiteral("UPDATE public.student_journals SET teacher_id = '%1' WHERE id = '%2' RETURNING id")
+            .arg(teacherId, foreign));
+    ASSERT_NO_FATAL_FAILURE(reload(screen));
+    ASSERT_TRUE(ts::waitUntil([&] {
+        QWidget* mine = cardWithNote(screen, "Lain");
+        return mine && mine->findChild<QWidget*>(QStringLiteral("deleteJournalButton"));
+    }));
+    sql(QStringLiteral("UPDATE public.student_journals SET teacher_id = '%1' WHERE id = '%2' RETURNING id")
+            .arg(otherTeacherId, foreign));
+    click(cardWithNote(screen, "Lain")->findChild<QWidget*>(QStringLiteral("deleteJournalButton")));
+    ASSERT_NE(newDialog(), nullptr);
     EXPECT_EQ(inDialog<QLabel>(QStringLiteral("dialogMessage"))->text(), "Yakin ingin mengapus jurnal \"Milik wali\"?");
     click(inDialog<QPushButton>(QStringLiteral("confirmButton")));
-    ts::waitFor(std::move(refused));
-    EXPECT_TRUE(notice().startsWith("Gagal hapus: ")) << notice().toStdString();
+    EXPECT_FALSE(noticeStarting(QStringLiteral("Gagal hapus: ")).isEmpty()) << noticesSaid();
     EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM public.student_journals WHERE id = '%1'").arg(foreign)), "1");
     EXPECT_NE(cardWithNote(screen, "Lain"), nullptr);
 }
@@ -424,24 +427,46 @@ TEST_F(JournalScreenTest, ALoadOvertakenByAnotherAssignmentsIsDropped)
     sql(QStringLiteral("DELETE FROM public.student_journals"));
     insertJournal(screen->assignments()[0], teacherId, "2025-03-05", "catatan", QString(), "lambat");
     insertJournal(screen->assignments()[1], teacherId, "2025-03-05", "catatan", QString(), "cepat");
-    // Reading the first assignment's note takes a second in the database.
+    // Reads of the first assignment's note wait in the database until the test opens the gate.
     localbase().db().exec(QStringLiteral(R"sql(
-        CREATE FUNCTION public.test_slow_note(n text) RETURNS boolean LANGUAGE plpgsql AS $$
+        CREATE TABLE public.test_gate (open boolean NOT NULL);
+        INSERT INTO public.test_gate VALUES (false);
+        CREATE FUNCTION public.test_held_note(n text) RETURNS boolean LANGUAGE plpgsql SECURITY DEFINER AS $$
         BEGIN
-          IF n = 'lambat' THEN PERFORM pg_sleep(1); END IF;
+          -- Held at most a minute, so that a failed test leaves no read behind.
+          WHILE n = 'lambat' AND NOT (SELECT open FROM public.test_gate)
+                AND clock_timestamp() < statement_timestamp() + interval '60 s' LOOP
+            PERFORM pg_sleep(0.02);
+          END LOOP;
           RETURN true;
         END $$;
-        CREATE POLICY test_slow ON public.student_journals AS RESTRICTIVE FOR SELECT TO authenticated
-          USING (public.test_slow_note(note));
+        CREATE POLICY test_held ON public.student_journals AS RESTRICTIVE FOR SELECT TO authenticated
+          USING (public.test_held_note(note));
     )sql"));
+    const auto heldReads = [&] {
+        return sql(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND "
+                                  "wait_event = 'PgSleep'"))
+            .toInt();
+    };
 
-    auto slow = screen->_loadData();         // the first assignment, answered late
-    auto fast = screen->selectAssignment(1); // the second, answered first
-    ts::waitFor(std::move(fast));
+    // F5 reads the first assignment again, whose answer is held; the teacher then chooses the
+    // second in the drop-down, whose answer comes first.
+    LoadCycle* loads = screen->loads();
+    const int before = loads->loadsBegun();
+    ASSERT_NO_FATAL_FAILURE(ts::pressKey(screen->findChild<QWidget*>(QStringLiteral("journalList")), Qt::Key_F5));
+    ASSERT_TRUE(ts::waitUntil([&] { return loads->loadsBegun() == before + 1 && heldReads() > 0; }));
+    auto* field = screen->findChild<toolkit::DropDown*>(QStringLiteral("assignmentField"));
+    ASSERT_NE(field, nullptr);
+    ASSERT_NO_FATAL_FAILURE(ts::chooseEntryAt(field, 1));
+    ASSERT_TRUE(ts::waitUntil([&] { return loads->loadsBegun() == before + 2 && !loads->isLoading(); }));
     EXPECT_EQ(notes(screen), QStringList{"cepat"});
-    ts::waitFor(std::move(slow));
+    // The held answer arrives last and changes nothing.
+    sql(QStringLiteral("UPDATE public.test_gate SET open = true RETURNING open"));
+    ASSERT_TRUE(ts::waitUntil([&] { return heldReads() == 0; }));
+    ts::settle(300); // nothing must happen: the overtaken load's notes are dropped
     EXPECT_EQ(notes(screen), QStringList{"cepat"}) << "the overtaken load's notes are dropped";
     EXPECT_EQ(screen->selectedIndex(), 1);
+    EXPECT_EQ(loads->loadsBegun(), before + 2);
 }
 
 // The backend refusing the notes: the list's error with "Coba Lagi" in place of the notes (not the

@@ -513,15 +513,58 @@ TEST_F(AssetsTest, TheAdjustAndReportFieldsCarryTheirConditionsIcons)
 TEST_F(AssetsTest, AddAndDeleteFromTheScreenAndTheLastClassChoiceWins)
 {
     signIn(kOffice);
+    // Reads of class 7B's assets wait in the database until the test opens the gate, so that
+    // their answer comes after 8A's.
+    localbase().db().exec(QStringLiteral(R"sql(
+        CREATE TABLE public.test_gate (open boolean NOT NULL);
+        INSERT INTO public.test_gate VALUES (false);
+        CREATE FUNCTION public.test_held_class(c uuid) RETURNS boolean LANGUAGE plpgsql SECURITY DEFINER AS $$
+        BEGIN
+          -- Held at most a minute, so that a failed test leaves no read behind.
+          WHILE c = '%1' AND NOT (SELECT open FROM public.test_gate)
+                AND clock_timestamp() < statement_timestamp() + interval '60 s' LOOP
+            PERFORM pg_sleep(0.02);
+          END LOOP;
+          RETURN true;
+        END $$;
+        CREATE POLICY test_held ON public.class_assets AS RESTRICTIVE FOR SELECT TO authenticated
+          USING (public.test_held_class(class_id));
+    )sql")
+                              .arg(classId("7B")));
+    const auto heldReads = [&] {
+        return sql("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND wait_event = "
+                   "'PgSleep'")
+            .toInt();
+    };
+    const auto classCard = [&](const char* name) {
+        QWidget* found = nullptr;
+        for (QWidget* c : shown("classCard"))
+            if (c->property("classId").toString() == classId(QString::fromLatin1(name)))
+                found = c;
+        return found;
+    };
+    // Two loads of different classes back to back: 7B tapped on one screen, then 8A on the one
+    // opened over it while 7B's answer is still on its way; the later one is what the state shows.
+    AssetProvider& state = providers.read<AssetProvider>();
+    AssetScreen* first = openAssets(AppRoutes::adminAssets);
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(ts::waitUntil([&] { return classCard("7B") != nullptr; }));
+    click(classCard("7B"));
+    ASSERT_TRUE(first->selectedClass().has_value());
     AssetScreen* screen = openAssets(AppRoutes::adminAssets);
     ASSERT_NE(screen, nullptr);
-    ASSERT_TRUE(ts::waitUntil([&] { return shown("classCard").size() > 1; }));
-    // Two loads of different classes back to back: the later one is what the state shows.
-    AssetProvider& state = providers.read<AssetProvider>();
-    toolkit::fireAndForget(state.loadAssets(classId("7B")));
-    screen->_selectClass(ClassModel::fromMap(
-        json(QStringLiteral(R"({"id":"%1","name":"8A","code":"VIII-A"})").arg(classId("8A")).toUtf8())));
+    ASSERT_TRUE(ts::waitUntil([&] { return classCard("8A") != nullptr; }));
+    click(classCard("8A"));
     ASSERT_TRUE(ts::waitUntil([&] { return assetsLoaded() && !shown("assetCard").isEmpty(); }));
+    for (const ClassAssetModel& a : state.assets())
+        EXPECT_EQ(a.classId, classId("8A"));
+    // 7B's reads, held until now, answer last: their answer changes nothing.
+    ASSERT_TRUE(ts::waitUntil([&] { return heldReads() > 0; }));
+    sql("UPDATE public.test_gate SET open = true");
+    ASSERT_TRUE(ts::waitUntil([&] { return heldReads() == 0; }));
+    ts::settle(300); // nothing must happen: the overtaken answer is dropped
+    EXPECT_FALSE(state.isLoading());
+    EXPECT_FALSE(state.assets().isEmpty());
     for (const ClassAssetModel& a : state.assets())
         EXPECT_EQ(a.classId, classId("8A"));
 

@@ -115,12 +115,15 @@ TEST_F(MonitoringNotesTest, EachKeeperAddsEditsAndDeletesNotesFromItsOwnRoute)
         EXPECT_EQ(offered, 1);
 
         // Add: the text is saved trimmed, the signed-in keeper as author. While the first
-        // keeper's write runs (held back by the database for a moment), the list gives way to
-        // the loading indicator.
+        // keeper's write runs (held back by the database until the test lets it through), the
+        // list gives way to the loading indicator.
         const bool first = &k == &keepers[0];
         if (first)
             localbase().db().exec(
-                "CREATE FUNCTION pg_temp_slow() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN PERFORM pg_sleep(1.5); "
+                "CREATE TABLE test_gate (open boolean NOT NULL); INSERT INTO test_gate VALUES (false); "
+                "CREATE FUNCTION pg_temp_slow() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER AS $$ BEGIN "
+                "WHILE NOT (SELECT open FROM public.test_gate) AND clock_timestamp() < statement_timestamp() + interval "
+                "'60 s' LOOP PERFORM pg_sleep(0.02); END LOOP; "
                 "RETURN NEW; END $$; CREATE TRIGGER slow_note BEFORE INSERT ON km_guru_journals "
                 "FOR EACH ROW EXECUTE FUNCTION pg_temp_slow();");
         const int before = sql("SELECT count(*) FROM km_guru_journals").toInt();
@@ -130,6 +133,7 @@ TEST_F(MonitoringNotesTest, EachKeeperAddsEditsAndDeletesNotesFromItsOwnRoute)
         if (first) {
             EXPECT_TRUE(ts::waitUntil([&] { return screen->cards()->state() == CardList::State::Loading; }));
             EXPECT_FALSE(screen->findChild<QWidget*>(QStringLiteral("addJournalButton"))->isEnabled());
+            localbase().db().exec("UPDATE test_gate SET open = true");
         }
         ASSERT_TRUE(noticeShows(QStringLiteral("Jurnal guru disimpan")));
         if (first) {
