@@ -31,6 +31,7 @@
 #include "support/shared_fixture.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QDialog>
 #include <QLabel>
 #include <QNetworkReply>
@@ -535,10 +536,17 @@ protected:
             else if (g.kind == Gesture::Menu)
                 ts::chooseInPopup(dialog() ? static_cast<QWidget*>(dialog()) : currentPage(), target,
                                   QString::fromUtf8(g.entry));
-            else if (g.entry)
-                ts::chooseEntry(target, QString::fromUtf8(g.entry));
-            else
-                ts::chooseEntryAt(target, 0);
+            else {
+                // The entries a drop-down reads from the backend may still be on their way.
+                QComboBox* box = ts::comboBoxOf(target);
+                ts::waitUntil([&] {
+                    return box && (g.entry ? box->findText(QString::fromUtf8(g.entry)) >= 0 : box->count() > 0);
+                });
+                if (g.entry)
+                    ts::chooseEntry(target, QString::fromUtf8(g.entry));
+                else
+                    ts::chooseEntryAt(target, 0);
+            }
             if (::testing::Test::HasFatalFailure())
                 return false;
             const bool opened = g.opens == Gesture::InPlace
