@@ -9,6 +9,7 @@
 
 #include <QDebug>
 #include <QJsonValue>
+#include <QScopeGuard>
 #include <algorithm>
 #include <exception>
 
@@ -86,6 +87,11 @@ QCoro::Task<> PermissionProvider::loadPermissions(QString classId, bool silent)
     const int token = ++m_loadCounter;
     const int writes = m_writeCounter;
     QPointer<PermissionProvider> self(this);
+    ++m_loadsRunning;
+    const auto ended = qScopeGuard([self] {
+        if (self)
+            --self->m_loadsRunning;
+    });
     m_classId = classId;
     ensureRealtime();
     if (!silent) {

@@ -39,6 +39,9 @@ public:
     // Whether the change channel is open.
     bool hasChannel() const { return !m_channel.isNull(); }
     supabase::RealtimeChannel* channel() const { return m_channel; }
+    // How many loads have begun, and how many run now, the silent reloads a change set going too.
+    int loadsBegun() const { return m_loadCounter; }
+    int loadsRunning() const { return m_loadsRunning; }
 
     // Loads the class's permissions, then its students. A load that a newer one overtook drops
     // its results. Never throws: failures go to error().
@@ -78,6 +81,7 @@ private:
     std::optional<QString> m_error;
     std::optional<QString> m_classId;
     int m_loadCounter = 0;
+    int m_loadsRunning = 0;
     // Counts the writes this provider has applied to its list: a load that began before one of
     // them read the rows without it, and its answer would undo the write on screen.
     int m_writeCounter = 0;

@@ -250,15 +250,19 @@ TEST_F(PermissionTest, ChangesOfTheClassReloadSilentlyOthersAreIgnoredAndDispose
     ASSERT_TRUE(testing_support::waitUntil(
         [&] { return provider->channel() && provider->channel()->state() == supabase::ChannelState::Joined; }, 10000));
 
+    // Another class's permission, then one of this class: the channel hears them in that order,
+    // so once the second is shown, the first would have set a reload going already.
+    const int loads = provider->loadsBegun();
     sql(QStringLiteral("INSERT INTO permission_requests (student_id, reason, departure_time, expected_return_time)"
                        " VALUES ('%1', 'sakit', now(), now() + interval '1 hour')")
             .arg(zaki));
-    testing_support::settle(1500); // another class's permission is not announced
-    EXPECT_EQ(notices, 0) << "another class's permission";
     sql(QStringLiteral("INSERT INTO permission_requests (student_id, reason, departure_time, expected_return_time)"
                        " VALUES ('%1', 'sakit', now(), now() + interval '1 hour')")
             .arg(budi));
-    ASSERT_TRUE(testing_support::waitUntil([&] { return provider->permissions().size() == 1; }, 10000));
+    ASSERT_TRUE(testing_support::waitUntil(
+        [&] { return provider->permissions().size() == 1 && provider->loadsRunning() == 0; }, 10000));
+    EXPECT_EQ(provider->loadsBegun(), loads + 1) << "another class's permission is not announced";
+    EXPECT_EQ(notices, 1) << "a silent reload tells its listeners once, when it ends";
     EXPECT_FALSE(provider->isLoading()) << "a silent reload";
 
     provider->dispose();
@@ -271,11 +275,15 @@ TEST_F(PermissionTest, ChangesOfTheClassReloadSilentlyOthersAreIgnoredAndDispose
 TEST_F(PermissionTest, AStoredUpdateIsReportedAsStoredWhenOnlyTheReReadFails)
 {
     testing_support::waitFor(provider->loadPermissions(klass));
+    ASSERT_TRUE(testing_support::waitUntil(
+        [&] { return provider->channel() && provider->channel()->state() == supabase::ChannelState::Joined; }, 10000));
+    const int loads = provider->loadsBegun();
     ASSERT_TRUE(testing_support::waitFor(provider->createPermission(trip(ani, "pangkas", wib(10, 8), wib(10, 9)))));
     ASSERT_TRUE(testing_support::waitUntil([&] { return !provider->permissions().isEmpty(); }));
     const QString id = provider->permissions().first().id;
-    // What the insert set going (a reload it was told of) ends before the right is taken away.
-    testing_support::settle(300); // the reload the insert was told of (no state shows its end from here)
+    // The reload the channel sets going for the insert ends before the right is taken away.
+    ASSERT_TRUE(testing_support::waitUntil(
+        [&] { return provider->loadsBegun() > loads && provider->loadsRunning() == 0; }, 10000));
     // The re-read embeds the student; without the right to read students it fails, the update does not.
     sql(QStringLiteral("REVOKE SELECT ON students FROM authenticated"));
     QJsonObject values{{"description", "Potong rambut"}};

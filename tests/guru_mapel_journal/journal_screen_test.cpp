@@ -14,6 +14,7 @@
 
 #include "app_support/app_client.h"
 #include "app_support/app_sign_in.h"
+#include "app_support/database_gate.h"
 #include "app_support/screen_fixture.h"
 #include "app_support/screen_reads.h"
 #include "app_support/staff_session.h"
@@ -427,43 +428,24 @@ TEST_F(JournalScreenTest, ALoadOvertakenByAnotherAssignmentsIsDropped)
     sql(QStringLiteral("DELETE FROM public.student_journals"));
     insertJournal(screen->assignments()[0], teacherId, "2025-03-05", "catatan", QString(), "lambat");
     insertJournal(screen->assignments()[1], teacherId, "2025-03-05", "catatan", QString(), "cepat");
-    // Reads of the first assignment's note wait in the database until the test opens the gate.
-    localbase().db().exec(QStringLiteral(R"sql(
-        CREATE TABLE public.test_gate (open boolean NOT NULL);
-        INSERT INTO public.test_gate VALUES (false);
-        CREATE FUNCTION public.test_held_note(n text) RETURNS boolean LANGUAGE plpgsql SECURITY DEFINER AS $$
-        BEGIN
-          -- Held at most a minute, so that a failed test leaves no read behind.
-          WHILE n = 'lambat' AND NOT (SELECT open FROM public.test_gate)
-                AND clock_timestamp() < statement_timestamp() + interval '60 s' LOOP
-            PERFORM pg_sleep(0.02);
-          END LOOP;
-          RETURN true;
-        END $$;
-        CREATE POLICY test_held ON public.student_journals AS RESTRICTIVE FOR SELECT TO authenticated
-          USING (public.test_held_note(note));
-    )sql"));
-    const auto heldReads = [&] {
-        return sql(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND "
-                                  "wait_event = 'PgSleep'"))
-            .toInt();
-    };
+    // The first read of the first assignment's note waits in the database until the test opens the gate.
+    ts::DatabaseGate gate = ts::DatabaseGate::holdingFirstRead(localbase().db(), QStringLiteral("student_journals"),
+                                                               QStringLiteral("note = 'lambat'"));
 
     // F5 reads the first assignment again, whose answer is held; the teacher then chooses the
     // second in the drop-down, whose answer comes first.
     LoadCycle* loads = screen->loads();
     const int before = loads->loadsBegun();
     ASSERT_NO_FATAL_FAILURE(ts::pressKey(screen->findChild<QWidget*>(QStringLiteral("journalList")), Qt::Key_F5));
-    ASSERT_TRUE(ts::waitUntil([&] { return loads->loadsBegun() == before + 1 && heldReads() > 0; }));
+    ASSERT_TRUE(ts::waitUntil([&] { return loads->loadsBegun() == before + 1 && gate.held() > 0; }));
     auto* field = screen->findChild<toolkit::DropDown*>(QStringLiteral("assignmentField"));
     ASSERT_NE(field, nullptr);
     ASSERT_NO_FATAL_FAILURE(ts::chooseEntryAt(field, 1));
     ASSERT_TRUE(ts::waitUntil([&] { return loads->loadsBegun() == before + 2 && !loads->isLoading(); }));
     EXPECT_EQ(notes(screen), QStringList{"cepat"});
     // The held answer arrives last and changes nothing.
-    sql(QStringLiteral("UPDATE public.test_gate SET open = true RETURNING open"));
-    ASSERT_TRUE(ts::waitUntil([&] { return heldReads() == 0; }));
-    ts::settle(300); // nothing must happen: the overtaken load's notes are dropped
+    ASSERT_TRUE(gate.open()) << "the first read ran out of time before the gate opened";
+    ASSERT_TRUE(gate.waitUntilAnswered(client));
     EXPECT_EQ(notes(screen), QStringList{"cepat"}) << "the overtaken load's notes are dropped";
     EXPECT_EQ(screen->selectedIndex(), 1);
     EXPECT_EQ(loads->loadsBegun(), before + 2);

@@ -17,6 +17,7 @@
 #include "services/wali_kelas_service.h"
 #include "widgets/card_list.h"
 
+#include "app_support/database_gate.h"
 #include "app_support/layout_checks.h"
 #include "app_support/screen_reads.h"
 #include "support/async.h"
@@ -513,29 +514,6 @@ TEST_F(AssetsTest, TheAdjustAndReportFieldsCarryTheirConditionsIcons)
 TEST_F(AssetsTest, AddAndDeleteFromTheScreenAndTheLastClassChoiceWins)
 {
     signIn(kOffice);
-    // Reads of class 7B's assets wait in the database until the test opens the gate, so that
-    // their answer comes after 8A's.
-    localbase().db().exec(QStringLiteral(R"sql(
-        CREATE TABLE public.test_gate (open boolean NOT NULL);
-        INSERT INTO public.test_gate VALUES (false);
-        CREATE FUNCTION public.test_held_class(c uuid) RETURNS boolean LANGUAGE plpgsql SECURITY DEFINER AS $$
-        BEGIN
-          -- Held at most a minute, so that a failed test leaves no read behind.
-          WHILE c = '%1' AND NOT (SELECT open FROM public.test_gate)
-                AND clock_timestamp() < statement_timestamp() + interval '60 s' LOOP
-            PERFORM pg_sleep(0.02);
-          END LOOP;
-          RETURN true;
-        END $$;
-        CREATE POLICY test_held ON public.class_assets AS RESTRICTIVE FOR SELECT TO authenticated
-          USING (public.test_held_class(class_id));
-    )sql")
-                              .arg(classId("7B")));
-    const auto heldReads = [&] {
-        return sql("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND wait_event = "
-                   "'PgSleep'")
-            .toInt();
-    };
     const auto classCard = [&](const char* name) {
         QWidget* found = nullptr;
         for (QWidget* c : shown("classCard"))
@@ -544,13 +522,17 @@ TEST_F(AssetsTest, AddAndDeleteFromTheScreenAndTheLastClassChoiceWins)
         return found;
     };
     // Two loads of different classes back to back: 7B tapped on one screen, then 8A on the one
-    // opened over it while 7B's answer is still on its way; the later one is what the state shows.
+    // opened over it while 7B's answer is held in the database; the later one is what the state
+    // shows, and 7B's answer, let through last, changes nothing.
     AssetProvider& state = providers.read<AssetProvider>();
     AssetScreen* first = openAssets(AppRoutes::adminAssets);
     ASSERT_NE(first, nullptr);
     ASSERT_TRUE(ts::waitUntil([&] { return classCard("7B") != nullptr; }));
+    ts::DatabaseGate gate = ts::DatabaseGate::holdingFirstRead(localbase().db(), QStringLiteral("class_assets"),
+                                                               QStringLiteral("class_id = '%1'").arg(classId("7B")));
     click(classCard("7B"));
     ASSERT_TRUE(first->selectedClass().has_value());
+    ASSERT_TRUE(gate.waitUntilHeld());
     AssetScreen* screen = openAssets(AppRoutes::adminAssets);
     ASSERT_NE(screen, nullptr);
     ASSERT_TRUE(ts::waitUntil([&] { return classCard("8A") != nullptr; }));
@@ -558,15 +540,14 @@ TEST_F(AssetsTest, AddAndDeleteFromTheScreenAndTheLastClassChoiceWins)
     ASSERT_TRUE(ts::waitUntil([&] { return assetsLoaded() && !shown("assetCard").isEmpty(); }));
     for (const ClassAssetModel& a : state.assets())
         EXPECT_EQ(a.classId, classId("8A"));
-    // 7B's reads, held until now, answer last: their answer changes nothing.
-    ASSERT_TRUE(ts::waitUntil([&] { return heldReads() > 0; }));
-    sql("UPDATE public.test_gate SET open = true");
-    ASSERT_TRUE(ts::waitUntil([&] { return heldReads() == 0; }));
-    ts::settle(300); // nothing must happen: the overtaken answer is dropped
+    ASSERT_TRUE(gate.open()) << "7B's read ran out of time before the gate opened";
+    ASSERT_TRUE(gate.waitUntilAnswered(client));
     EXPECT_FALSE(state.isLoading());
+    EXPECT_FALSE(state.error().has_value()) << state.error().value_or(QString()).toStdString();
     EXPECT_FALSE(state.assets().isEmpty());
     for (const ClassAssetModel& a : state.assets())
         EXPECT_EQ(a.classId, classId("8A"));
+    EXPECT_EQ(screen->appBar()->title(), QStringLiteral("Aset 8A"));
 
     const struct {
         const char* pick;

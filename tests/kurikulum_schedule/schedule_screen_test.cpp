@@ -654,7 +654,8 @@ TEST_F(ScheduleScreenTest, ThePickedTeachersLessonsInOtherClassesLockTheFreeCell
     ASSERT_NO_FATAL_FAILURE(chooseClass(QStringLiteral("7C")));
     const QString teacher = stored(QStringLiteral("7B"), 1, QStringLiteral("07:30")).section('|', 1);
     choose(find<toolkit::DropDown>(QStringLiteral("teacherField")), teacher);
-    ts::settle(200);
+    // The teacher's lessons elsewhere arrive: the one in 7B on Monday at 07:30 among them.
+    ASSERT_TRUE(ts::waitUntil([&] { return shown(1, QStringLiteral("07:30")).kind == "busy"; }));
 
     // Busy exactly where the teacher has a lesson elsewhere, each cell naming that class.
     QStringList busy;

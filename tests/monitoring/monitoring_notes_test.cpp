@@ -7,6 +7,7 @@
 #include "widgets/card_list.h"
 #include "widgets/initial_avatar.h"
 
+#include "app_support/database_gate.h"
 #include "app_support/screen_fixture.h"
 #include "app_support/screen_reads.h"
 #include "support/user_input.h"
@@ -24,6 +25,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace ts = testing_support;
 
@@ -118,27 +120,23 @@ TEST_F(MonitoringNotesTest, EachKeeperAddsEditsAndDeletesNotesFromItsOwnRoute)
         // keeper's write runs (held back by the database until the test lets it through), the
         // list gives way to the loading indicator.
         const bool first = &k == &keepers[0];
+        std::optional<ts::DatabaseGate> gate;
         if (first)
-            localbase().db().exec(
-                "CREATE TABLE test_gate (open boolean NOT NULL); INSERT INTO test_gate VALUES (false); "
-                "CREATE FUNCTION pg_temp_slow() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER AS $$ BEGIN "
-                "WHILE NOT (SELECT open FROM public.test_gate) AND clock_timestamp() < statement_timestamp() + interval "
-                "'60 s' LOOP PERFORM pg_sleep(0.02); END LOOP; "
-                "RETURN NEW; END $$; CREATE TRIGGER slow_note BEFORE INSERT ON km_guru_journals "
-                "FOR EACH ROW EXECUTE FUNCTION pg_temp_slow();");
+            gate = ts::DatabaseGate::holdingInserts(localbase().db(), QStringLiteral("km_guru_journals"));
         const int before = sql("SELECT count(*) FROM km_guru_journals").toInt();
         click(screen->findChild<QWidget*>(QStringLiteral("addJournalButton")));
         ASSERT_NO_FATAL_FAILURE(
             fillForm(QStringLiteral("Fitri Handayani (guru_mapel)"), QStringLiteral("  Rajin hadir  ")));
         if (first) {
-            EXPECT_TRUE(ts::waitUntil([&] { return screen->cards()->state() == CardList::State::Loading; }));
+            ASSERT_TRUE(gate->waitUntilHeld());
+            EXPECT_EQ(screen->cards()->state(), CardList::State::Loading);
             EXPECT_FALSE(screen->findChild<QWidget*>(QStringLiteral("addJournalButton"))->isEnabled());
-            localbase().db().exec("UPDATE test_gate SET open = true");
+            EXPECT_TRUE(gate->open()) << "the write ran out of time before the gate opened";
         }
         ASSERT_TRUE(noticeShows(QStringLiteral("Jurnal guru disimpan")));
         if (first) {
             EXPECT_EQ(screen->cards()->state(), CardList::State::Cards);
-            localbase().db().exec("DROP TRIGGER slow_note ON km_guru_journals; DROP FUNCTION pg_temp_slow();");
+            gate->remove();
         }
         EXPECT_EQ(sql("SELECT count(*) FROM km_guru_journals").toInt(), before + 1);
         EXPECT_EQ(
