@@ -61,9 +61,10 @@ DatabaseGate DatabaseGate::holdingInserts(ClonedDatabase& db, const QString& tab
 
 int DatabaseGate::held() const
 {
-    return m_db->scalar(QStringLiteral("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND classid = 4711 "
-                                       "AND granted AND database = (SELECT oid FROM pg_database "
-                                       "WHERE datname = current_database())"))
+    return m_db
+        ->scalar(QStringLiteral("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND classid = 4711 "
+                                "AND granted AND database = (SELECT oid FROM pg_database "
+                                "WHERE datname = current_database())"))
         .toInt();
 }
 
