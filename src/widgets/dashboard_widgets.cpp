@@ -54,6 +54,12 @@ namespace {
 // Tints of an element's colour.
 constexpr int kSquareTint = 0x1F;
 constexpr int kBorderTint = 0x4D;
+// The stat card's padding, its icon square's side, the gap beside (or under) the icon and the gap
+// between the title and the value.
+constexpr int kStatCardPadding = 12;
+constexpr int kStatCardIcon = 34;
+constexpr int kStatCardGap = 10;
+constexpr int kStatCardLineGap = 2;
 // The corner radius of a quick-action tile.
 constexpr qreal kQuickActionRadius = 12;
 // Translucent white on the header's gradient.
@@ -130,7 +136,7 @@ DashboardHeader::DashboardHeader(const QString& greeting, const QString& name, c
         styledLabel(greeting, toolkit::TextStyle::BodySmall, QStringLiteral("dashboardHeaderGreeting"));
     greetingLabel->setStyleSheet(QStringLiteral("color: %1;").arg(translucent));
     column->addWidget(greetingLabel);
-    auto* nameLabel = new ElidedLabel(name, 1);
+    auto* nameLabel = new ElidedLabel(name, 3);
     nameLabel->setObjectName(QStringLiteral("dashboardHeaderName"));
     nameLabel->setStyleSheet(QStringLiteral("color: white; font-size: 16px; font-weight: bold;"));
     column->addWidget(nameLabel);
@@ -375,6 +381,26 @@ DashboardEmptyState::DashboardEmptyState(toolkit::Icon icon, const QString& titl
 
 // ---------------------------------------------------------------------------------------------
 
+namespace {
+
+// The stat card's row: a layout's height for a width is what a parent layout asks (never the
+// widget's own), so the row answers with the card's height for the form it takes at that width.
+class StatCardRow : public QBoxLayout {
+public:
+    explicit StatCardRow(StatCard* card) : QBoxLayout(QBoxLayout::LeftToRight, card), m_card(card) {}
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        const QMargins m = m_card->contentsMargins();
+        return m_card->heightForWidth(width + m.left() + m.right()) - m.top() - m.bottom();
+    }
+
+private:
+    StatCard* m_card;
+};
+
+} // namespace
+
 StatCard::StatCard(const QString& title, const QString& value, toolkit::Icon icon, const std::optional<QColor>& color,
                    QWidget* parent)
     : toolkit::Card(parent)
@@ -385,27 +411,79 @@ StatCard::StatCard(const QString& title, const QString& value, toolkit::Icon ico
     // not replace these when it polishes the card.
     setStyleSheet(QStringLiteral("StatCard { qproperty-elevation: 0; qproperty-borderColor: %1; }")
                       .arg(dashboardCssColor(material::withAlpha(tone, kBorderTint))));
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(12, 12, 12, 12);
-    row->setSpacing(10);
-    auto* tile = new IconTile(icon, 18, 34, 8, tone, material::withAlpha(tone, kSquareTint));
-    tile->setObjectName(QStringLiteral("statCardIcon"));
-    row->addWidget(tile, 0, Qt::AlignVCenter);
+    m_row = new StatCardRow(this);
+    // The card's least size is its own (minimumSizeHint), not the side-by-side row's.
+    m_row->setSizeConstraint(QLayout::SetNoConstraint);
+    m_row->setContentsMargins(kStatCardPadding, kStatCardPadding, kStatCardPadding, kStatCardPadding);
+    m_row->setSpacing(kStatCardGap);
+    m_tile = new IconTile(icon, 18, kStatCardIcon, 8, tone, material::withAlpha(tone, kSquareTint));
+    m_tile->setObjectName(QStringLiteral("statCardIcon"));
+    m_row->addWidget(m_tile, 0, Qt::AlignVCenter);
     auto* column = new QVBoxLayout;
-    column->setSpacing(2);
+    column->setSpacing(kStatCardLineGap);
     column->addStretch(1);
-    auto* titleLabel = new ElidedLabel(title, 1);
-    titleLabel->setObjectName(QStringLiteral("statCardTitle"));
-    titleLabel->setStyleSheet(QStringLiteral("font-size: 10px; font-weight: 500;"));
-    toolkit::setSecondaryText(titleLabel);
-    column->addWidget(titleLabel);
-    auto* valueLabel = new ElidedLabel(value, 1);
-    valueLabel->setObjectName(QStringLiteral("statCardValue"));
-    valueLabel->setStyleSheet(
+    m_title = new ElidedLabel(title, 1);
+    m_title->setObjectName(QStringLiteral("statCardTitle"));
+    m_title->setStyleSheet(QStringLiteral("font-size: 10px; font-weight: 500;"));
+    toolkit::setSecondaryText(m_title);
+    column->addWidget(m_title);
+    m_value = new ElidedLabel(value, 1);
+    m_value->setObjectName(QStringLiteral("statCardValue"));
+    m_value->setStyleSheet(
         QStringLiteral("font-size: 13px; font-weight: bold; color: %1;").arg(dashboardCssColor(tone)));
-    column->addWidget(valueLabel);
+    column->addWidget(m_value);
     column->addStretch(1);
-    row->addLayout(column, 1);
+    m_row->addLayout(column, 1);
+}
+
+bool StatCard::fitsBeside(int width) const
+{
+    const QMargins m = contentsMargins();
+    const int room = width - m.left() - m.right() - 2 * kStatCardPadding - kStatCardIcon - kStatCardGap;
+    return !m_title->isElidedAt(room) && !m_value->isElidedAt(room);
+}
+
+bool StatCard::stackedAt(int width) const
+{
+    const QWidget* parent = parentWidget();
+    if (!parent)
+        return !fitsBeside(width);
+    const QList<StatCard*> cards = parent->findChildren<StatCard*>(Qt::FindDirectChildrenOnly);
+    return std::any_of(cards.begin(), cards.end(), [width](const StatCard* card) { return !card->fitsBeside(width); });
+}
+
+int StatCard::heightIn(bool stacked) const
+{
+    const QMargins m = contentsMargins();
+    const int texts = m_title->sizeHint().height() + kStatCardLineGap + m_value->sizeHint().height();
+    const int content = stacked ? kStatCardIcon + kStatCardGap + texts : std::max(kStatCardIcon, texts);
+    return content + 2 * kStatCardPadding + m.top() + m.bottom();
+}
+
+int StatCard::heightForWidth(int width) const { return heightIn(stackedAt(width)); }
+
+QSize StatCard::minimumSizeHint() const
+{
+    // As narrow as the stacked form allows, so that a row of cards may narrow them into it.
+    const QMargins m = contentsMargins();
+    const int texts = std::max(m_title->minimumSizeHint().width(), m_value->minimumSizeHint().width());
+    return QSize(m.left() + m.right() + 2 * kStatCardPadding + std::max(kStatCardIcon, texts), heightIn(m_stacked));
+}
+
+void StatCard::resizeEvent(QResizeEvent* event)
+{
+    toolkit::Card::resizeEvent(event);
+    arrange(stackedAt(width()));
+}
+
+void StatCard::arrange(bool stacked)
+{
+    if (stacked == m_stacked)
+        return;
+    m_stacked = stacked;
+    m_row->setDirection(stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    m_row->setAlignment(m_tile, stacked ? Qt::AlignLeft : Qt::AlignVCenter);
+    updateGeometry();
 }
 
 // ---------------------------------------------------------------------------------------------

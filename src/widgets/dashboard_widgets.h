@@ -23,6 +23,8 @@
 #include <utility>
 #include <vector>
 
+class ElidedLabel;
+class QBoxLayout;
 class QVBoxLayout;
 
 // A card filled with a purple gradient (the theme's primary top left to purple 400 bottom right): a round
@@ -90,12 +92,38 @@ public:
 
 // A flat card with a thin tinted border: the icon on a tinted square, then the title (10, dimmed)
 // over the value (13, bold, in the colour), each on one line. The colour is the theme's primary
-// when not given.
+// when not given. The texts stand beside the icon while the card is wide enough for them there;
+// in a card too narrow for that (three to a row on a phone) the icon stands above them, so a title
+// or a value is never cut. The stat cards of one parent (a grid, a row) take one form together,
+// the stacked one as soon as one of them needs it.
 class StatCard : public toolkit::Card {
     Q_OBJECT
 public:
     StatCard(const QString& title, const QString& value, toolkit::Icon icon,
              const std::optional<QColor>& color = std::nullopt, QWidget* parent = nullptr);
+
+    // Whether the icon stands above the texts (else beside them).
+    bool isStacked() const { return m_stacked; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    // Whether the title and the value fit whole beside the icon in a card `width` wide.
+    bool fitsBeside(int width) const;
+    // Whether the cards of this card's parent, each `width` wide, stand stacked.
+    bool stackedAt(int width) const;
+    int heightIn(bool stacked) const;
+    void arrange(bool stacked);
+
+    QBoxLayout* m_row = nullptr;
+    QWidget* m_tile = nullptr;
+    ElidedLabel* m_title = nullptr;
+    ElidedLabel* m_value = nullptr;
+    bool m_stacked = false;
 };
 
 // `color` as a style sheet writes it, alpha included ("rgba(r, g, b, a)").

@@ -147,6 +147,15 @@ ResizableTable::ResizableTable(QString settingsKey, QList<Column> columns, QWidg
     m_strips->setSizeConstraint(QLayout::SetFixedSize);
 }
 
+ResizableTable* ResizableTable::fixedColumns(QList<Column> columns, QWidget* parent)
+{
+    auto* table = new ResizableTable(QString(), std::move(columns), parent);
+    table->m_fixed = true;
+    return table;
+}
+
+int ResizableTable::dividerWidth() const { return m_fixed ? 0 : kDividerWidth; }
+
 QWidget* ResizableTable::addStrip(const QList<QWidget*>& cells, const QColor& background)
 {
     auto* strip = new TableStrip(background);
@@ -159,7 +168,7 @@ QWidget* ResizableTable::addStrip(const QList<QWidget*>& cells, const QColor& ba
         auto* cell = new TableCell(content, m_columns.at(i).alignment, i == m_columns.size() - 1);
         row->addWidget(cell);
         stripCells << cell;
-        if (i < m_columns.size() - 1) {
+        if (i < m_columns.size() - 1 && !m_fixed) {
             auto* divider = new ColumnDivider(this, i);
             row->addWidget(divider);
             m_dividers << divider;
@@ -178,9 +187,8 @@ QWidget* ResizableTable::addHeader(const QList<int>& dimmed)
     QList<int> least;
     for (int i = 0; i < m_columns.size(); ++i) {
         // A header ends in "…" in a column the user dragged narrower than it.
-        ElidedLabel* label =
-            styledElidedLabel(m_columns.at(i).header, toolkit::TextStyle::LabelMedium, QStringLiteral("headerText"), 1,
-                              dimmed.contains(i) ? QColor(Qt::gray) : QColor());
+        ElidedLabel* label = styledElidedLabel(m_columns.at(i).header, m_headerStyle, QStringLiteral("headerText"), 1,
+                                               dimmed.contains(i) ? QColor(Qt::gray) : QColor());
         cells << label;
         least << label->sizeHint().width() + 2 * kCellPadding;
     }
@@ -230,6 +238,8 @@ std::optional<QList<double>> ResizableTable::parseWidths(const QString& text, in
 
 void ResizableTable::loadWidths()
 {
+    if (m_fixed)
+        return;
     const std::optional<QString> stored = platform::Services::settings().getString(m_key);
     if (!stored)
         return;
@@ -239,7 +249,11 @@ void ResizableTable::loadWidths()
     }
 }
 
-void ResizableTable::saveWidths() const { platform::Services::settings().setString(m_key, formatWidths(m_widths)); }
+void ResizableTable::saveWidths() const
+{
+    if (!m_fixed)
+        platform::Services::settings().setString(m_key, formatWidths(m_widths));
+}
 
 void ResizableTable::beginDrag(int index)
 {
@@ -289,7 +303,7 @@ int ResizableTable::drawnWidth(int column) const
 {
     if (column != m_fill)
         return ownWidth(column);
-    int total = kDividerWidth * (int(m_widths.size()) - 1);
+    int total = dividerWidth() * (int(m_widths.size()) - 1);
     for (int c = 0; c < m_widths.size(); ++c)
         total += ownWidth(c);
     return ownWidth(column) + std::max(0, m_room - total);

@@ -9,6 +9,8 @@
 // as wide as its header's text, whatever its width, until the user drags it: from then on it is
 // drawn at the width the drag gives (its header ending in "…" where it is narrower), so every
 // pixel of a drag shows.
+#include "toolkit/widgets/text_style.h"
+
 #include <QColor>
 #include <QList>
 #include <QSet>
@@ -30,6 +32,10 @@ public:
     };
 
     ResizableTable(QString settingsKey, QList<Column> columns, QWidget* parent = nullptr);
+    // A table of fixed columns: each drawn at its given width (or its header's text where that is
+    // wider), a thin line between columns and nothing to drag; no widths are stored.
+    static ResizableTable* fixedColumns(QList<Column> columns, QWidget* parent = nullptr);
+    bool hasFixedColumns() const { return m_fixed; }
 
     const QList<double>& widths() const { return m_widths; }
     // The width column `column` is drawn at: its width, or its header's text where that is wider
@@ -49,6 +55,8 @@ public:
     QWidget* addStrip(const QList<QWidget*>& cells, const QColor& background);
     // The header strip of the column headers in `style` texts; `dimmed` columns in grey.
     QWidget* addHeader(const QList<int>& dimmed = {});
+    // The style of the header texts (the medium label style unless set), set before the header is added.
+    void setHeaderStyle(toolkit::TextStyle style) { m_headerStyle = style; }
     // Removes every strip.
     void clearStrips();
     // The background of body row `index`: the surface for even rows, light grey for odd ones.
@@ -70,6 +78,7 @@ protected:
 
 private:
     int ownWidth(int column) const;
+    int dividerWidth() const;
     void fitToView();
     void applyWidths();
     void applyWidths(const QList<QWidget*>& strip);
@@ -87,4 +96,6 @@ private:
     int m_room = 0;
     // Columns the user has dragged: drawn at their width, even narrower than their header.
     QSet<int> m_dragged;
+    bool m_fixed = false;
+    toolkit::TextStyle m_headerStyle = toolkit::TextStyle::LabelMedium;
 };

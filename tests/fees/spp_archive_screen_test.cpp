@@ -6,6 +6,7 @@
 #include "config/routes.h"
 #include "screens/bendahara/spp_archive_screen.h"
 #include "services/bendahara_service.h"
+#include "widgets/elided_label.h"
 #include "widgets/resizable_table.h"
 #include "widgets/zoomable_scroll_view.h"
 
@@ -177,6 +178,14 @@ TEST_F(SppArchiveScreenTest, MonthHeadersReadWholeAndBadgesStandBesideTheName)
         EXPECT_TRUE(ts::siblingsApart(name->parentWidget()));
         for (const char* badge : {"badgeKm", "badgeB"})
             EXPECT_TRUE(ts::textFitsOrElides(row->findChild<QLabel*>(badge))) << badge;
+        // The names take the room the window leaves: whole on the desktop, and the table no
+        // narrower than its view; a phone's table scrolls sideways with the names cut at 100.
+        if (size.width() == 1366) {
+            auto* elided = qobject_cast<ElidedLabel*>(name);
+            ASSERT_NE(elided, nullptr);
+            EXPECT_FALSE(elided->isElided()) << name->text().toStdString() << " in " << name->width();
+            EXPECT_GE(archive()->table()->width(), archive()->table()->parentWidget()->width() - 20);
+        }
     }
 }
 

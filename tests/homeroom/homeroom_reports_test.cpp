@@ -19,6 +19,8 @@
 #include "screens/wali_kelas/wali_kelas_progress_report_screen.h"
 #include "screens/wali_kelas/wali_kelas_spp_archive_screen.h"
 #include "services/bendahara_service.h"
+#include "widgets/elided_label.h"
+#include "widgets/resizable_table.h"
 
 #include "app_support/app_client.h"
 #include "app_support/pdf_read_back.h"
@@ -44,6 +46,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace ts = testing_support;
@@ -630,6 +633,28 @@ TEST_F(FeeArchiveScreenTest, TheClassGridCountsDueUnpaidMonthsOnly)
         QStringLiteral("Tahun Ajaran %1/%2").arg(screen->academicYear()).arg(screen->academicYear() + 1)));
     EXPECT_TRUE(band.contains(QStringLiteral("Kelas: 7A • Total siswa: %1").arg(screen->students().size())));
     ts::saveGrab(screen, QStringLiteral("spp_archive_homeroom"));
+
+    // Sixteen columns of fixed widths with a thin line between them: nothing to drag, and every
+    // header whole ("Tunggak" a hair wider than its 50 where its text needs it).
+    auto* table = screen->findChild<ResizableTable*>(QStringLiteral("feeArchiveTable"));
+    ASSERT_NE(table, nullptr);
+    EXPECT_TRUE(table->findChildren<QWidget*>(QStringLiteral("columnDivider")).isEmpty());
+    QWidget* header = table->findChildren<QWidget*>(QStringLiteral("tableStrip")).value(0);
+    ASSERT_NE(header, nullptr);
+    QList<QWidget*> cells = header->findChildren<QWidget*>(QStringLiteral("tableCell"), Qt::FindDirectChildrenOnly);
+    std::sort(cells.begin(), cells.end(), [](QWidget* a, QWidget* b) { return a->x() < b->x(); });
+    QList<int> widths;
+    for (QWidget* cell : cells)
+        widths << cell->width();
+    ASSERT_EQ(widths.size(), 16);
+    const int arrears = widths.at(3);
+    EXPECT_GE(arrears, 50);
+    EXPECT_LE(arrears, 56);
+    widths[3] = 50;
+    EXPECT_EQ(widths, (QList<int>{36, 150, 100, 50, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32}));
+    for (auto* text : header->findChildren<ElidedLabel*>(QStringLiteral("headerText")))
+        EXPECT_FALSE(text->isElided()) << text->text().toStdString();
+
     click(screen->findChild<QWidget*>(QStringLiteral("refreshAction")));
     EXPECT_TRUE(
         ts::waitUntil([&] { return screen->findChild<QWidget*>(QStringLiteral("refreshAction"))->isEnabled(); }));

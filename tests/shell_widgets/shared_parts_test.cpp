@@ -19,6 +19,7 @@
 #include "toolkit/widgets/circular_progress.h"
 #include "toolkit/widgets/color_scheme.h"
 #include "toolkit/widgets/icons.h"
+#include "toolkit/widgets/tile_grid.h"
 
 #include "support/async.h"
 #include "support/screenshots.h"
@@ -48,6 +49,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 using testing_support::runPosted;
 
@@ -88,6 +90,8 @@ struct HeaderCase {
     std::optional<QString> badge;
     QString avatar;
     QStringList lines;
+    int width = 420;
+    QString shot; // a screenshot's name, when one is taken
 };
 
 class DashboardHeaderTest : public ::testing::TestWithParam<HeaderCase> {
@@ -98,10 +102,18 @@ protected:
 TEST_P(DashboardHeaderTest, AvatarLinesAndPill)
 {
     const HeaderCase& c = GetParam();
-    DashboardHeader header(QStringLiteral("Assalamu’alaikum,"), c.person, c.subtitle, c.badge);
-    header.resize(420, header.sizeHint().height());
-    header.show();
+    // In a column as a dashboard holds it, so that it takes the height its lines need at its width.
+    QWidget page;
+    auto* column = new QVBoxLayout(&page);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* made = new DashboardHeader(QStringLiteral("Assalamu’alaikum,"), c.person, c.subtitle, c.badge);
+    column->addWidget(made);
+    column->addStretch(1);
+    page.resize(c.width, 400);
+    page.show();
+    ASSERT_TRUE(testing_support::waitUntil([&] { return made->width() == c.width; }));
     runPosted();
+    DashboardHeader& header = *made;
 
     auto* avatar = header.findChild<QLabel*>(QStringLiteral("dashboardHeaderAvatar"));
     ASSERT_NE(avatar, nullptr);
@@ -118,30 +130,46 @@ TEST_P(DashboardHeaderTest, AvatarLinesAndPill)
         EXPECT_GT(pill->geometry().left(), avatar->geometry().right());
         EXPECT_GE(pill->geometry().right(), header.surfaceRect().right() - 24);
     }
+    // The name is never cut: beside the pill on a phone it goes on over the next line.
+    auto* name = header.findChild<ElidedLabel*>(QStringLiteral("dashboardHeaderName"));
+    ASSERT_NE(name, nullptr);
+    EXPECT_FALSE(name->isElided()) << name->width();
+    EXPECT_LE(name->mapTo(&header, name->rect().bottomLeft()).y(), header.surfaceRect().bottom());
+    if (!c.shot.isEmpty())
+        testing_support::saveGrab(&page, c.shot);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DashboardHeaderTest,
-                         ::testing::Values(HeaderCase{"EmptyNameNoSubtitleNoBadge",
-                                                      QString(),
-                                                      std::nullopt,
-                                                      std::nullopt,
-                                                      QStringLiteral("?"),
-                                                      {QStringLiteral("Assalamu’alaikum,"), QString()}},
-                                           HeaderCase{
-                                               "NameOnly",
-                                               QStringLiteral("budi santoso"),
-                                               std::nullopt,
-                                               std::nullopt,
-                                               QStringLiteral("B"),
-                                               {QStringLiteral("Assalamu’alaikum,"), QStringLiteral("budi santoso")}},
-                                           HeaderCase{"SubtitleAndBadge",
-                                                      QStringLiteral("élise"),
-                                                      QStringLiteral("Kelas 7A"),
-                                                      QStringLiteral("Wali Kelas"),
-                                                      QStringLiteral("É"),
-                                                      {QStringLiteral("Assalamu’alaikum,"), QStringLiteral("élise"),
-                                                       QStringLiteral("Kelas 7A")}}),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DashboardHeaderTest,
+    ::testing::Values(HeaderCase{"EmptyNameNoSubtitleNoBadge",
+                                 QString(),
+                                 std::nullopt,
+                                 std::nullopt,
+                                 QStringLiteral("?"),
+                                 {QStringLiteral("Assalamu’alaikum,"), QString()}},
+                      HeaderCase{"NameOnly",
+                                 QStringLiteral("budi santoso"),
+                                 std::nullopt,
+                                 std::nullopt,
+                                 QStringLiteral("B"),
+                                 {QStringLiteral("Assalamu’alaikum,"), QStringLiteral("budi santoso")}},
+                      HeaderCase{
+                          "SubtitleAndBadge",
+                          QStringLiteral("élise"),
+                          QStringLiteral("Kelas 7A"),
+                          QStringLiteral("Wali Kelas"),
+                          QStringLiteral("É"),
+                          {QStringLiteral("Assalamu’alaikum,"), QStringLiteral("élise"), QStringLiteral("Kelas 7A")}},
+                      // A phone-wide dashboard's header (400 less the page's margins).
+                      HeaderCase{"LongNameBesideTheBadgeOnAPhone",
+                                 QStringLiteral("Ustadz Mahmud Daulay"),
+                                 std::nullopt,
+                                 QStringLiteral("Kepala Asrama"),
+                                 QStringLiteral("U"),
+                                 {QStringLiteral("Assalamu’alaikum,"), QStringLiteral("Ustadz Mahmud Daulay")},
+                                 368,
+                                 QStringLiteral("dashboard_header_phone")}),
+    [](const auto& info) { return info.param.name; });
 
 TEST(DashboardPartsTest, TapsRunTheActionAndTheColoursDefaultToPrimary)
 {
@@ -288,13 +316,20 @@ TEST(DashboardPartsTest, EmptyStateAndStatCardShowWhatTheyAreGiven)
     EXPECT_EQ(value->palette().color(value->foregroundRole()), QColor(0x4C, 0xAF, 0x50));
     EXPECT_EQ(card.property("elevation").toDouble(), 0.0) << "a flat card, whatever the theme gives cards";
 
-    // A card with room for its texts beside the icon reads them whole.
+    // A card reads its title and value whole at every width a dashboard gives it: beside the icon
+    // where they fit there, under it where they do not (a third of a phone, half of one).
     const struct {
         QString title;
         QString value;
         int width;
+        bool stacked;
     } narrow[] = {
-        {QStringLiteral("Kas"), QStringLiteral("Rp 380.000"), 220},
+        {QStringLiteral("Kas"), QStringLiteral("Rp 380.000"), 220, false},
+        {QStringLiteral("Kas"), QStringLiteral("Rp 380.000"), 117, true},
+        {QStringLiteral("Hafalan"), QStringLiteral("180"), 90, true},
+        {QStringLiteral("Hafalan"), QStringLiteral("180"), 180, false},
+        {QStringLiteral("Total Aset Kantor"), QStringLiteral("776"), 120, true},
+        {QStringLiteral("Total Aset Kantor"), QStringLiteral("776"), 300, false},
     };
     for (const auto& c : narrow) {
         SCOPED_TRACE(QStringLiteral("%1 at %2").arg(c.title).arg(c.width).toStdString());
@@ -302,6 +337,9 @@ TEST(DashboardPartsTest, EmptyStateAndStatCardShowWhatTheyAreGiven)
         auto* column = new QVBoxLayout(&host);
         column->setContentsMargins(0, 0, 0, 0);
         auto* stat = new StatCard(c.title, c.value, toolkit::Icon("account_balance_wallet"), QColor(0x00, 0x89, 0x7B));
+        // As a grid holds it, without a margin of its own.
+        stat->setMarginHorizontal(0);
+        stat->setMarginVertical(0);
         column->addWidget(stat);
         column->addStretch(1);
         host.resize(c.width, 200);
@@ -314,7 +352,48 @@ TEST(DashboardPartsTest, EmptyStateAndStatCardShowWhatTheyAreGiven)
             EXPECT_FALSE(label->isElided()) << name << " " << label->width();
             EXPECT_LE(label->geometry().bottom(), stat->contentsRect().bottom()) << name;
         }
+        EXPECT_EQ(stat->isStacked(), c.stacked);
+        auto* icon = stat->findChild<QWidget*>(QStringLiteral("statCardIcon"));
+        auto* title = stat->findChild<QWidget*>(QStringLiteral("statCardTitle"));
+        if (c.stacked)
+            EXPECT_LE(icon->geometry().bottom(), title->geometry().top()) << "the icon above the texts";
+        else
+            EXPECT_LE(icon->geometry().right(), title->geometry().left()) << "the icon beside the texts";
         testing_support::saveGrab(&host, QStringLiteral("stat_card_%1_%2").arg(c.title).arg(c.width));
+    }
+
+    // The cards of one grid take one form: where one of three to a row needs the stacked form, all
+    // three stand stacked, as tall as one another; on a wide window all stand beside their icons.
+    for (const int width : {400, 1366}) {
+        SCOPED_TRACE(width);
+        QWidget host;
+        auto* column = new QVBoxLayout(&host);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto* grid = new QWidget;
+        auto* cells = new toolkit::TileGrid(grid, {.columns = 3, .maxTileWidth = 220, .spacing = 8});
+        cells->setContentsMargins(16, 0, 16, 0);
+        QList<StatCard*> cards;
+        for (const auto& [title, value] : {std::pair{"Siswa", "29"}, {"Kas", "Rp 380.000"}, {"Link", "6"}}) {
+            cards << new StatCard(QString::fromUtf8(title), QString::fromUtf8(value), toolkit::Icon("people"));
+            cards.last()->setMarginHorizontal(0);
+            cards.last()->setMarginVertical(0);
+            cells->addWidget(cards.last());
+        }
+        column->addWidget(grid);
+        column->addStretch(1);
+        host.resize(width, 300);
+        host.show();
+        ASSERT_TRUE(testing_support::waitUntil([&] { return grid->width() == width; }));
+        runPosted();
+        for (StatCard* card : cards) {
+            EXPECT_EQ(card->isStacked(), width == 400) << card->width();
+            EXPECT_EQ(card->height(), cards.first()->height());
+            for (auto* label : card->findChildren<ElidedLabel*>()) {
+                EXPECT_FALSE(label->isElided()) << label->text().toStdString();
+                EXPECT_LE(label->geometry().bottom(), card->contentsRect().bottom());
+            }
+        }
+        testing_support::saveGrab(&host, QStringLiteral("stat_card_grid_%1").arg(width));
     }
 
     LoadingWidget loading;

@@ -36,27 +36,40 @@ namespace {
 constexpr int kSlack = 2;
 
 // The places where a widget shortens its text on purpose, by the name of the widget (see
-// widgetName), each with the reason. Anywhere else a "…" is a cut label, whatever its tooltip says.
+// widgetName) and, where the name is a common one, the name of the ancestor it must stand in, each
+// with the reason. Anywhere else a "…" is a cut label, whatever its tooltip says.
 struct OnPurpose {
     const char* widget;
+    const char* within; // an ancestor's object name, or none
     const char* reason;
 };
 const QList<OnPurpose>& elidesOnPurpose()
 {
     static const QList<OnPurpose> places = {
-        {"appBarTitle", "a screen's title in a phone-wide app bar gives way to the bar's actions and ends in "
-                        "\u2026, as Material's app bar ends it"},
-        {"description", "the bank statement's description: at most three lines, cut with an ellipsis"},
-        {"categoryChip", "the bank statement's category: one line in its column, cut with an ellipsis"},
+        {"appBarTitle", nullptr,
+         "a screen's title in a phone-wide app bar gives way to the bar's actions and ends in "
+         "\u2026, as Material's app bar ends it"},
+        {"description", nullptr, "the bank statement's description: at most three lines, cut with an ellipsis"},
+        {"categoryChip", nullptr, "the bank statement's category: one line in its column, cut with an ellipsis"},
+        {"studentName", "feeArchiveTable",
+         "the fee archives' name column: the full name on one line in its column, cut with an ellipsis"},
     };
     return places;
+}
+
+bool standsIn(const QWidget* w, const char* ancestor)
+{
+    for (const QWidget* up = w->parentWidget(); up; up = up->parentWidget())
+        if (up->objectName() == QLatin1String(ancestor))
+            return true;
+    return false;
 }
 
 bool listedAsEliding(const QWidget* w)
 {
     const QString name = widgetName(w);
     for (const OnPurpose& place : elidesOnPurpose())
-        if (name == QLatin1String(place.widget))
+        if (name == QLatin1String(place.widget) && (!place.within || standsIn(w, place.within)))
             return true;
     return false;
 }

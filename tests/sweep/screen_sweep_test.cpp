@@ -266,20 +266,6 @@ const QList<KnownFinding> kKnownFindings = {
     {"/musrif/prayer-attendance", "*", "disabledColour", "status_absen"},
     {"/musrif/prayer-attendance", "*", "disabledColour", "status_pulang_izin"},
     {"/wali-kelas/attendance", "*", "disabledColour", "statusButton"},
-    // Labels cut on screens whose own changes mend them (each to go once its screen is mended): the
-    // headmaster's tile, the boarding dashboards' header and tiles at a phone width, the homeroom
-    // cash card, the fee archive's name column.
-    {"/kepala-madrasah/dashboard", "*", "textCut", "quickActionLabel"},
-    {"/musrif/dashboard", "400x800", "textCut", "dashboardHeaderName"},
-    {"/kepala-asrama/dashboard", "400x800", "textCut", "dashboardHeaderName"},
-    {"/musrif/dashboard", "400x800", "textCut", "statCardTitle"},
-    {"/tata-usaha/dashboard", "400x800", "textCut", "statCardTitle"},
-    {"/wali-kelas/dashboard", "400x800", "textCut", "statCardValue"},
-    {"/bendahara/spp-archive", "*", "textCut", "studentName"},
-    {"/wali-kelas/spp-archive", "*", "textCut", "studentName"},
-    // The live board opened by a role other than the duty teacher's, with its back arrow: its list is
-    // 9 px wider than a phone-wide window. Not yet mended.
-    {"/piket/live-schedule", "400x800", "sideways", "dashboardList"},
     // Cut at a phone width, not yet mended.
     {"/wali-kelas/progress-report", "400x800", "textCut", "dropDownBox"},
     {"/wali-kelas/verification", "400x800", "textCut", "studentName"},

@@ -71,7 +71,10 @@ BendaharaSppArchiveScreen::BendaharaSppArchiveScreen(QWidget* parent)
     m_classFilter->setObjectName(QStringLiteral("classFilter"));
     column->addWidget(m_classFilter);
     m_table = new ResizableTable(QStringLiteral("spp_archive_col_widths"), feeArchiveColumns(20, 100, 44, 36, 20));
+    m_table->setObjectName(QStringLiteral("feeArchiveTable"));
     QWidget* tableHost = feeTableHost(m_tableStates, QStringLiteral("Belum ada data siswa."), m_table, &m_view);
+    // The names take the room the window leaves beside the other columns.
+    m_table->fillView(m_view, 1);
     connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { buildMoreIfNearEnd(); });
     connect(m_view->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { buildMoreIfNearEnd(); });
     column->addWidget(tableHost, 1);

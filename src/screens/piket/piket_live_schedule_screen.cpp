@@ -233,10 +233,14 @@ QWidget* PiketLiveScheduleScreen::buildBanner()
     texts->setSpacing(2);
     texts->addWidget(styledLabel(QStringLiteral("JAM AKTIF"), toolkit::TextStyle::LabelSmall,
                                  QStringLiteral("bannerCaption"), material::withAlpha(Qt::white, 200)));
-    texts->addWidget(m_period ? styledLabel(m_period->label(), toolkit::TextStyle::TitleLarge,
+    QLabel* period = m_period ? styledLabel(m_period->label(), toolkit::TextStyle::TitleLarge,
                                             QStringLiteral("periodLabel"), Qt::white)
                               : styledLabel(QStringLiteral("Tidak Ada Jam Aktif"), toolkit::TextStyle::TitleSmall,
-                                            QStringLiteral("periodLabel"), Qt::white));
+                                            QStringLiteral("periodLabel"), Qt::white);
+    // The large label goes on over a second line where a phone-wide window has no room for it,
+    // rather than making the board wider than the window.
+    period->setWordWrap(true);
+    texts->addWidget(period);
     row->addLayout(texts, 1);
     auto* live = new TintedBox(material::kGreen500, 10);
     live->setObjectName(QStringLiteral("liveBadge"));

@@ -67,8 +67,11 @@ WaliKelasSppArchiveScreen::WaliKelasSppArchiveScreen(QWidget* parent)
                                 QStringLiteral("emptyText"));
     empty->setAlignment(Qt::AlignCenter);
     m_tableStates->addWidget(empty);
-    m_table = new ResizableTable(QStringLiteral("wali_kelas_spp_archive_col_widths"),
-                                 feeArchiveColumns(36, 150, 100, 50, 32));
+    // Sixteen columns of fixed widths, with nothing to drag.
+    m_table = ResizableTable::fixedColumns(feeArchiveColumns(36, 150, 100, 50, 32));
+    m_table->setObjectName(QStringLiteral("feeArchiveTable"));
+    // Small headers, so that each column keeps its width ("Tunggak" reads whole in about its 50).
+    m_table->setHeaderStyle(toolkit::TextStyle::LabelSmall);
     m_tableStates->addWidget(new ZoomableScrollView(m_table));
     column->addWidget(tableHost, 1);
     m_page = new PageStates(page, none);
