@@ -8,8 +8,8 @@
 
 QString failureText(const std::exception& failure)
 {
-    if (dynamic_cast<const AppException*>(&failure) || dynamic_cast<const platform::FilePickerError*>(&failure))
-        return QString::fromUtf8(failure.what());
+    if (const auto* wrapped = dynamic_cast<const AppException*>(&failure))
+        return wrapped->reason();
     if (const auto* backend = dynamic_cast<const supabase::SupabaseException*>(&failure))
         return backend->message();
     if (dynamic_cast<const xlsx::Error*>(&failure))
@@ -23,4 +23,16 @@ QString failureMessage(const std::exception& failure)
     if (const auto* wrapped = dynamic_cast<const AppException*>(&failure))
         return wrapped->message();
     return failureText(failure);
+}
+
+QString failureLine(const QString& prefix, const std::exception& failure)
+{
+    return prefix.isEmpty() ? failureMessage(failure) : prefix + failureText(failure);
+}
+
+AppException keptFailure(const std::exception& failure)
+{
+    if (const auto* wrapped = dynamic_cast<const AppException*>(&failure))
+        return *wrapped;
+    return AppException(failureText(failure));
 }

@@ -1,6 +1,7 @@
 #include "providers/asset_provider.h"
 
 #include "helpers/failure_text.h"
+#include "services/app_exception.h"
 #include "services/wali_kelas_service.h"
 
 #include "toolkit/async.h"
@@ -22,16 +23,16 @@ QCoro::Task<> AssetProvider::loadAssets(QString classId)
     QPointer<AssetProvider> self(this);
     const quint64 serial = ++m_loadSerial;
     m_isLoading = true;
-    m_error.reset();
+    m_failure.reset();
     notifyListeners();
     WaliKelasService service = *m_service; // the request outlives nothing it needs
     std::optional<std::tuple<QList<ClassAssetModel>, qint64, qint64>> loaded;
-    std::optional<QString> failure;
+    std::optional<AppException> failure;
     try {
         loaded = co_await toolkit::whenAll(service.getAssets(classId), service.getTotalAssetItems(classId),
                                            service.getDamagedAssetCount(classId));
     } catch (const std::exception& e) {
-        failure = failureText(e);
+        failure = keptFailure(e);
     }
     if (!self || serial != m_loadSerial)
         co_return;
@@ -40,7 +41,7 @@ QCoro::Task<> AssetProvider::loadAssets(QString classId)
         m_totalItems = std::get<1>(*loaded);
         m_damagedCount = std::get<2>(*loaded);
     } else {
-        m_error = failure;
+        m_failure = failure;
     }
     m_isLoading = false;
     notifyListeners();
@@ -50,14 +51,14 @@ QCoro::Task<bool> AssetProvider::runWrite(std::function<QCoro::Task<>(WaliKelasS
 {
     QPointer<AssetProvider> self(this);
     WaliKelasService service = *m_service;
-    std::optional<QString> failure;
+    std::optional<AppException> failure;
     try {
         co_await call(service);
     } catch (const std::exception& e) {
-        failure = failureText(e);
+        failure = keptFailure(e);
     }
     if (failure && self) {
-        m_error = failure;
+        m_failure = failure;
         notifyListeners();
     }
     co_return !failure;

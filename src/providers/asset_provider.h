@@ -3,6 +3,8 @@
 // the root for the life of the window and created on the first lookup; it does not record which
 // class its list belongs to (the screen that loads it knows) and keeps the last class's rows
 // after the screen closes. Loads are numbered: a load that a newer one overtook changes nothing.
+#include "services/app_exception.h"
+
 #include "models/class_asset_model.h"
 
 #include "toolkit/change_notifier.h"
@@ -27,7 +29,12 @@ public:
     const QList<ClassAssetModel>& assets() const { return m_assets; }
     bool isLoading() const { return m_isLoading; }
     // The text of the last failure; cleared when a load starts.
-    const std::optional<QString>& error() const { return m_error; }
+    std::optional<QString> error() const
+    {
+        return m_failure ? std::optional<QString>(m_failure->message()) : std::nullopt;
+    }
+    // The same failure, for a screen to rethrow into a line with a prefix of its own.
+    const std::optional<AppException>& failure() const { return m_failure; }
     // The four counts, and the three damaged counts, over every row of the class (from the two
     // sum reads, not from the list).
     qint64 totalItems() const { return m_totalItems; }
@@ -52,7 +59,7 @@ private:
     std::unique_ptr<WaliKelasService> m_service;
     QList<ClassAssetModel> m_assets;
     bool m_isLoading = false;
-    std::optional<QString> m_error;
+    std::optional<AppException> m_failure;
     qint64 m_totalItems = 0;
     qint64 m_damagedCount = 0;
     quint64 m_loadSerial = 0;

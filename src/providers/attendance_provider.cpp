@@ -464,14 +464,15 @@ QCoro::Task<int> AttendanceProvider::saveAll(QString classId)
     // The rows must be this class's and date's, from a load that did not fail; a reload of them
     // may be running (it then leaves the saved rows on show).
     if (m_error || m_loadedClassId != classId || m_loadedDate != m_selectedDate.date())
-        throw AppException(QStringLiteral("Gagal menyimpan: data presensi kelas dan tanggal ini belum dimuat"));
+        throw AppException(QStringLiteral("Gagal menyimpan: "),
+                           QStringLiteral("data presensi kelas dan tanggal ini belum dimuat"));
     const QList<QJsonObject> rows = savePayload(classId);
     ++m_changeSerial;
     QPointer<AttendanceProvider> self(this);
     try {
         co_await m_service.upsertAttendanceBatch(rows);
     } catch (const std::exception& e) {
-        throw AppException(QStringLiteral("Gagal menyimpan: ") + failureText(e));
+        throw AppException(QStringLiteral("Gagal menyimpan: "), failureText(e));
     }
     if (self) {
         m_hasUnsavedChanges = false;

@@ -1,6 +1,7 @@
 #include "providers/cash_provider.h"
 
 #include "helpers/failure_text.h"
+#include "services/app_exception.h"
 #include "services/wali_kelas_service.h"
 
 #include "supabase/supabase_client.h"
@@ -21,7 +22,7 @@ QCoro::Task<> CashProvider::loadCash(QString classId)
     QPointer<CashProvider> self(this);
     const quint64 serial = ++m_loadSerial;
     m_isLoading = true;
-    m_error.reset();
+    m_failure.reset();
     notifyListeners();
     try {
         WaliKelasService service = *m_service;
@@ -42,7 +43,7 @@ QCoro::Task<> CashProvider::loadCash(QString classId)
     } catch (const std::exception& e) {
         if (!self || serial != m_loadSerial)
             co_return;
-        m_error = failureText(e);
+        m_failure = keptFailure(e);
     }
     m_isLoading = false;
     notifyListeners();
@@ -57,7 +58,7 @@ QCoro::Task<bool> CashProvider::runWrite(std::function<QCoro::Task<>(WaliKelasSe
     } catch (const std::exception& e) {
         if (!self)
             co_return false;
-        m_error = failureText(e);
+        m_failure = keptFailure(e);
         notifyListeners();
         co_return false;
     }

@@ -2,6 +2,7 @@
 
 #include "helpers/failure_text.h"
 #include "services/admin_service.h"
+#include "services/app_exception.h"
 
 #include <QPointer>
 #include <algorithm>
@@ -24,11 +25,11 @@ QCoro::Task<> ClassProvider::loadClasses()
     // The service is copied into this frame so that the request outlives nothing it needs.
     AdminService service = *m_service;
     std::optional<QList<ClassModel>> loaded;
-    std::optional<QString> failure;
+    std::optional<AppException> failure;
     try {
         loaded = co_await service.getClasses();
     } catch (const std::exception& e) {
-        failure = failureText(e);
+        failure = keptFailure(e);
     }
     if (!self || serial != m_loadSerial)
         co_return;
@@ -41,10 +42,10 @@ QCoro::Task<> ClassProvider::loadClasses()
             return a.name < b.name;
         });
         m_classes = std::move(*loaded);
-        m_error.reset();
+        m_failure.reset();
         m_isLoaded = true;
     } else {
-        m_error = failure;
+        m_failure = failure;
     }
     m_isLoading = false;
     notifyListeners();
@@ -54,16 +55,16 @@ QCoro::Task<bool> ClassProvider::runWrite(std::function<QCoro::Task<>(AdminServi
 {
     QPointer<ClassProvider> self(this);
     AdminService service = *m_service;
-    std::optional<QString> failure;
+    std::optional<AppException> failure;
     try {
         co_await call(service);
     } catch (const std::exception& e) {
-        failure = failureText(e);
+        failure = keptFailure(e);
     }
     if (!self)
         co_return !failure;
     if (failure) {
-        m_error = failure;
+        m_failure = failure;
         notifyListeners();
         co_return false;
     }

@@ -1,6 +1,8 @@
 #pragma once
 // The class list that the administrator's screens and several other screens show, with the class
 // writes, each followed by a reload. Registered at the root; created on the first lookup.
+#include "services/app_exception.h"
+
 #include "models/class_model.h"
 
 #include "toolkit/change_notifier.h"
@@ -26,9 +28,14 @@ public:
     // True while a load runs that began before any load had succeeded.
     bool isLoading() const { return m_isLoading; }
     bool isLoaded() const { return m_isLoaded; }
-    // The text of the last failure ("Exception: Gagal …" for a refused write); cleared by a
+    // The text of the last failure ("Gagal …" for a refused write); cleared by a
     // successful load.
-    const std::optional<QString>& error() const { return m_error; }
+    std::optional<QString> error() const
+    {
+        return m_failure ? std::optional<QString>(m_failure->message()) : std::nullopt;
+    }
+    // The same failure, for a screen to rethrow into a line with a prefix of its own.
+    const std::optional<AppException>& failure() const { return m_failure; }
     bool hasData() const { return m_isLoaded && !m_classes.isEmpty(); }
 
     // A load that a newer one overtook leaves the state to the newer one. A failure keeps the old
@@ -48,6 +55,6 @@ private:
     QList<ClassModel> m_classes;
     bool m_isLoading = false;
     bool m_isLoaded = false;
-    std::optional<QString> m_error;
+    std::optional<AppException> m_failure;
     quint64 m_loadSerial = 0;
 };

@@ -1,6 +1,7 @@
 #include "providers/office_asset_provider.h"
 
 #include "helpers/failure_text.h"
+#include "services/app_exception.h"
 #include "services/reporting_service.h"
 
 #include "supabase/supabase_client.h"
@@ -21,22 +22,22 @@ QCoro::Task<> OfficeAssetProvider::loadAssets()
     QPointer<OfficeAssetProvider> self(this);
     const quint64 serial = ++m_loadSerial;
     m_isLoading = true;
-    m_error.reset();
+    m_failure.reset();
     notifyListeners();
     ReportingService service = *m_service;
     std::optional<QList<OfficeAssetModel>> loaded;
-    std::optional<QString> failure;
+    std::optional<AppException> failure;
     try {
         loaded = co_await service.getOfficeAssets();
     } catch (const std::exception& e) {
-        failure = failureText(e);
+        failure = keptFailure(e);
     }
     if (!self || serial != m_loadSerial)
         co_return;
     if (loaded)
         m_assets = std::move(*loaded);
     else
-        m_error = failure;
+        m_failure = failure;
     m_isLoading = false;
     notifyListeners();
 }
@@ -45,16 +46,16 @@ QCoro::Task<bool> OfficeAssetProvider::runWrite(std::function<QCoro::Task<>(Repo
 {
     QPointer<OfficeAssetProvider> self(this);
     ReportingService service = *m_service;
-    std::optional<QString> failure;
+    std::optional<AppException> failure;
     try {
         co_await call(service);
     } catch (const std::exception& e) {
-        failure = failureText(e);
+        failure = keptFailure(e);
     }
     if (!self)
         co_return !failure;
     if (failure) {
-        m_error = failure;
+        m_failure = failure;
         notifyListeners();
         co_return false;
     }

@@ -2,6 +2,8 @@
 // The office's own inventory for one office asset screen, which creates it, owns it and shows no
 // one else: leaving the screen forgets the list. Loads are numbered, so a load that a newer one
 // overtook changes nothing; every write reloads after it succeeds.
+#include "services/app_exception.h"
+
 #include "models/office_asset_model.h"
 
 #include "toolkit/change_notifier.h"
@@ -24,7 +26,12 @@ public:
     // Z to A by asset name.
     const QList<OfficeAssetModel>& assets() const { return m_assets; }
     bool isLoading() const { return m_isLoading; }
-    const std::optional<QString>& error() const { return m_error; }
+    std::optional<QString> error() const
+    {
+        return m_failure ? std::optional<QString>(m_failure->message()) : std::nullopt;
+    }
+    // The same failure, for a screen to rethrow into a line with a prefix of its own.
+    const std::optional<AppException>& failure() const { return m_failure; }
 
     // Never fails: a failure keeps the old list and sets error().
     QCoro::Task<> loadAssets();
@@ -39,6 +46,6 @@ private:
     std::unique_ptr<ReportingService> m_service;
     QList<OfficeAssetModel> m_assets;
     bool m_isLoading = false;
-    std::optional<QString> m_error;
+    std::optional<AppException> m_failure;
     quint64 m_loadSerial = 0;
 };

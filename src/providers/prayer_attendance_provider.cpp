@@ -274,10 +274,12 @@ QCoro::Task<int> PrayerAttendanceProvider::saveAll()
 {
     // Only over the stored rows of this very date and prayer: rows of another are never sent.
     if (!m_rowsLoaded)
-        throw AppException(QStringLiteral("Gagal menyimpan: absensi ibadah ini belum termuat, muat ulang terlebih "
+        throw AppException(QStringLiteral("Gagal menyimpan: "),
+                           QStringLiteral("absensi ibadah ini belum termuat, muat ulang terlebih "
                                           "dahulu"));
     if (isReadOnly())
-        throw AppException(QStringLiteral("Gagal menyimpan: status izin dan skorsing belum termuat, muat ulang "
+        throw AppException(QStringLiteral("Gagal menyimpan: "),
+                           QStringLiteral("status izin dan skorsing belum termuat, muat ulang "
                                           "terlebih dahulu"));
     QPointer<PrayerAttendanceProvider> self(this);
     const QString day = m_date.date().toString(QStringLiteral("yyyy-MM-dd"));
@@ -294,7 +296,7 @@ QCoro::Task<int> PrayerAttendanceProvider::saveAll()
     try {
         co_await service.upsertPrayerAttendanceBatch(rows);
     } catch (const std::exception& e) {
-        throw AppException(QStringLiteral("Gagal menyimpan: ") + failureMessage(e));
+        throw AppException(QStringLiteral("Gagal menyimpan: "), failureText(e));
     }
     if (!self)
         co_return int(rows.size());

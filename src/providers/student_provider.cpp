@@ -2,6 +2,7 @@
 
 #include "helpers/failure_text.h"
 #include "services/admin_service.h"
+#include "services/app_exception.h"
 
 #include <QPointer>
 #include <exception>
@@ -34,23 +35,23 @@ QCoro::Task<> StudentProvider::loadStudents(std::optional<QString> classId)
     // The service is copied into this frame so that the request outlives nothing it needs.
     AdminService service = *m_service;
     std::optional<QList<StudentModel>> loaded;
-    std::optional<QString> failure;
+    std::optional<AppException> failure;
     try {
         if (target)
             loaded = co_await service.getStudentsByClass(*target);
         else
             loaded = co_await service.getStudents();
     } catch (const std::exception& e) {
-        failure = failureText(e);
+        failure = keptFailure(e);
     }
     if (!self || serial != m_loadSerial)
         co_return;
     if (loaded) {
         m_students = std::move(*loaded);
-        m_error.reset();
+        m_failure.reset();
         m_isLoaded = true;
     } else {
-        m_error = failure;
+        m_failure = failure;
     }
     m_isLoading = false;
     notifyListeners();
@@ -67,16 +68,16 @@ QCoro::Task<bool> StudentProvider::runWrite(std::function<QCoro::Task<>(AdminSer
 {
     QPointer<StudentProvider> self(this);
     AdminService service = *m_service;
-    std::optional<QString> failure;
+    std::optional<AppException> failure;
     try {
         co_await call(service);
     } catch (const std::exception& e) {
-        failure = failureText(e);
+        failure = keptFailure(e);
     }
     if (!self)
         co_return !failure;
     if (failure) {
-        m_error = failure;
+        m_failure = failure;
         notifyListeners();
         co_return false;
     }

@@ -2,6 +2,8 @@
 // The student list that the administrator's screens and several other screens show (all students
 // or one class's), with the student writes and transfers, each followed by a reload of the class
 // last named. Registered at the root; created on the first lookup.
+#include "services/app_exception.h"
+
 #include "models/student_model.h"
 
 #include "toolkit/change_notifier.h"
@@ -29,7 +31,12 @@ public:
     bool isLoading() const { return m_isLoading; }
     bool isLoaded() const { return m_isLoaded; }
     // The text of the last failure; cleared by a successful load.
-    const std::optional<QString>& error() const { return m_error; }
+    std::optional<QString> error() const
+    {
+        return m_failure ? std::optional<QString>(m_failure->message()) : std::nullopt;
+    }
+    // The same failure, for a screen to rethrow into a line with a prefix of its own.
+    const std::optional<AppException>& failure() const { return m_failure; }
     bool hasData() const { return m_isLoaded && !m_students.isEmpty(); }
     // The class of the last load that named one; reloads after writes load it (all students when
     // none).
@@ -63,7 +70,7 @@ private:
     QList<StudentModel> m_students;
     bool m_isLoading = false;
     bool m_isLoaded = false;
-    std::optional<QString> m_error;
+    std::optional<AppException> m_failure;
     std::optional<QString> m_classId;
     quint64 m_loadSerial = 0;
 };

@@ -90,7 +90,7 @@ void checkRoom(const QJsonObject& data, const QString& prefix)
 {
     const QJsonValue capacity = data.value(QStringLiteral("capacity"));
     if (capacity.isDouble() && capacity.toDouble() < 0)
-        throw AppException(prefix + QStringLiteral("Kapasitas kamar tidak boleh kurang dari 0"));
+        throw AppException(prefix, QStringLiteral("Kapasitas kamar tidak boleh kurang dari 0"));
 }
 
 } // namespace
@@ -482,7 +482,7 @@ QCoro::Task<QJsonObject> AdminService::undoTransfer(QString studentId, std::opti
         find.order(QStringLiteral("created_at")).limit(1);
         const QJsonArray found = (co_await find.execute()).toArray();
         if (found.isEmpty())
-            throw AppException(kUndoFailed + QStringLiteral("Riwayat perpindahan tidak ditemukan"));
+            throw AppException(kUndoFailed, QStringLiteral("Riwayat perpindahan tidak ditemukan"));
         const QString transferId = found.first().toObject().value(QStringLiteral("id")).toString();
         auto call = self.m_client->rpc(QStringLiteral("undo_student_transfer"),
                                        {{QStringLiteral("p_transfer_id"), transferId}});

@@ -375,7 +375,7 @@ QCoro::Task<bool> BkService::setujuiSkorsing(QString id)
             co_return true;
         const std::optional<QString> status = co_await _skorsingStatus(id);
         if (!status)
-            throw RowGoneException(kUpdateFailed + noRowChangedText());
+            throw RowGoneException(kUpdateFailed, noRowChangedText());
         if (*status == QLatin1String("aktif") || *status == QLatin1String("selesai"))
             co_return false;
         requireWritten(QJsonArray());
@@ -408,12 +408,11 @@ QCoro::Task<bool> BkService::_kembalikanSkorsing(QString id, QDateTime tanggalKe
             co_return true;
         const std::optional<QString> status = co_await _skorsingStatus(id);
         if (!status)
-            throw RowGoneException(kUpdateFailed + QStringLiteral("skorsing ini sudah dihapus"));
+            throw RowGoneException(kUpdateFailed, QStringLiteral("skorsing ini sudah dihapus"));
         if (*status == QLatin1String("selesai"))
             co_return false;
-        throw AppException(kUpdateFailed
-                           + QStringLiteral("skorsing ini belum disetujui atau Anda tidak berhak"
-                                            " mencatat kembalinya"));
+        throw AppException(kUpdateFailed, QStringLiteral("skorsing ini belum disetujui atau Anda tidak berhak"
+                                                         " mencatat kembalinya"));
     } catch (...) {
         rethrowGuarded(kUpdateFailed);
     }
@@ -427,7 +426,7 @@ QCoro::Task<> BkService::deleteSkorsing(QString id)
         if (!(co_await query.execute()).toArray().isEmpty())
             co_return;
         if (!co_await _skorsingStatus(id))
-            throw RowGoneException(kDeleteFailed + noRowChangedText());
+            throw RowGoneException(kDeleteFailed, noRowChangedText());
         requireWritten(QJsonArray());
     } catch (...) {
         rethrowGuarded(kDeleteFailed);
@@ -478,7 +477,7 @@ QCoro::Task<> BkService::addKlasikalMateri(QString classId, QDateTime tanggal, Q
             if (taken) {
                 record = co_await self.getKlasikal(classId);
                 if (!record)
-                    throw AppException(QStringLiteral("Gagal menyimpan data: data bimbingan kelas tidak ditemukan"));
+                    throw AppException(kSaveFailed, QStringLiteral("data bimbingan kelas tidak ditemukan"));
                 klasikalId = record->id;
             }
         }

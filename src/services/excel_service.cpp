@@ -214,33 +214,33 @@ QCoro::Task<std::optional<QByteArray>> ExcelService::pickWorkbook(QString decode
         throw AppException(decodeMessage.isEmpty() ? QStringLiteral("File terlalu besar untuk dibaca") : decodeMessage);
     QFile file(picked->path);
     if (!file.open(QIODevice::ReadOnly))
-        throw AppException(QStringLiteral("Gagal membaca file: ") + file.errorString());
+        throw AppException(QStringLiteral("Gagal membaca file: "), file.errorString());
     co_return file.readAll();
 }
 
 // ---- Inserting ----------------------------------------------------------------------------------
 
-QCoro::Task<std::pair<int, QString>> ExcelService::insertEach(QString table, QList<QJsonObject> rows,
-                                                              QString* firstError)
+QCoro::Task<std::pair<int, std::optional<AppException>>>
+ExcelService::insertEach(QString table, QList<QJsonObject> rows, QString* firstError)
 {
     int inserted = 0;
-    QString lastError;
+    std::optional<AppException> last;
     for (const QJsonObject& row : rows) {
         try {
             auto query = m_client->from(table).insert(row);
             co_await query.execute();
             ++inserted;
         } catch (const supabase::PostgrestException& e) {
-            lastError = QStringLiteral("Gagal menambah data: ") + e.message();
+            last.emplace(QStringLiteral("Gagal menambah data: "), e.message());
         } catch (const AppException& e) {
-            lastError = e.message();
+            last.emplace(e);
         } catch (const std::exception& e) {
-            lastError = QString::fromUtf8(e.what());
+            last.emplace(QString::fromUtf8(e.what()));
         }
-        if (firstError && firstError->isEmpty() && !lastError.isEmpty())
-            *firstError = lastError;
+        if (firstError && firstError->isEmpty() && last)
+            *firstError = last->message();
     }
-    co_return std::pair{inserted, lastError};
+    co_return std::pair{inserted, std::move(last)};
 }
 
 // ---- Users --------------------------------------------------------------------------------------
@@ -349,14 +349,14 @@ QCoro::Task<QList<QJsonObject>> ExcelService::importSubjectsFromFile()
 QCoro::Task<BookImportResult> ExcelService::importBooks(QList<QJsonObject> rows)
 {
     BookImportResult result;
-    const auto [inserted, lastError] = co_await insertEach(QStringLiteral("books"), rows);
-    if (!lastError.isEmpty() && inserted == 0)
-        throw AppException(lastError);
+    const auto [inserted, last] = co_await insertEach(QStringLiteral("books"), rows);
+    if (last && inserted == 0)
+        throw *last;
     // A partial import is reported with its refused rows and the last reason, never as a plain
     // success.
     result.imported = inserted;
     result.failed = int(rows.size()) - inserted;
-    result.lastError = lastError;
+    result.lastError = last ? last->message() : QString();
     co_return result;
 }
 
@@ -370,9 +370,9 @@ QString BookImportResult::summary(int rowCount) const
 QCoro::Task<SubjectImportResult> ExcelService::importSubjects(QList<QJsonObject> rows)
 {
     SubjectImportResult result;
-    const auto [inserted, lastError] = co_await insertEach(QStringLiteral("subjects"), rows, &result.firstError);
-    if (!lastError.isEmpty() && inserted == 0)
-        throw AppException(lastError);
+    const auto [inserted, last] = co_await insertEach(QStringLiteral("subjects"), rows, &result.firstError);
+    if (last && inserted == 0)
+        throw *last;
     // A partial import is reported with its refused rows, never as a plain success.
     result.imported = inserted;
     result.failed = int(rows.size()) - inserted;

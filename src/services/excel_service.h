@@ -7,6 +7,8 @@
 // folder; a written workbook is opened through the platform's opener, never a shell. Chosen files
 // are read whole and decoded within the workbook reader's bounds, so a damaged or hostile file fails
 // with the import's decoding message before anything reaches the backend.
+#include "services/app_exception.h"
+
 #include "models/class_model.h"
 #include "models/ranking_category_model.h"
 #include "models/rapor_config_model.h"
@@ -324,10 +326,10 @@ private:
     // The bytes of one .xlsx/.xls file the user chooses; none when cancelled. A file too large to be
     // a workbook fails with `decodeMessage` unread.
     static QCoro::Task<std::optional<QByteArray>> pickWorkbook(QString decodeMessage);
-    // Inserts the rows one by one into `table`; the number inserted, the last failure's text (and,
-    // when asked for, the first failure's into `firstError`).
-    QCoro::Task<std::pair<int, QString>> insertEach(QString table, QList<QJsonObject> rows,
-                                                    QString* firstError = nullptr);
+    // Inserts the rows one by one into `table`; the number inserted, the last failure (and, when
+    // asked for, the first failure's text into `firstError`).
+    QCoro::Task<std::pair<int, std::optional<AppException>>> insertEach(QString table, QList<QJsonObject> rows,
+                                                                        QString* firstError = nullptr);
 
     supabase::ClientRef m_client;
 };

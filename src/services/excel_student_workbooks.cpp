@@ -226,12 +226,13 @@ QCoro::Task<StudentImportResult> ExcelService::importStudents(QList<QJsonObject>
                     known.insert(nisn);
             }
         } catch (const supabase::SupabaseException& e) {
-            throw AppException(QStringLiteral("Gagal memeriksa NISN: ") + e.message()
-                               + QStringLiteral(". Tidak ada siswa yang ditambahkan."));
+            throw AppException(QStringLiteral("Gagal memeriksa NISN: "),
+                               e.message() + QStringLiteral(". Tidak ada siswa yang ditambahkan."));
         }
     }
 
     StudentImportResult result;
+    std::optional<AppException> lastFailure;
     for (QJsonObject row : rows) {
         const QString nisn = nisnOf(row);
         if (nisn.isEmpty()) {
@@ -246,18 +247,19 @@ QCoro::Task<StudentImportResult> ExcelService::importStudents(QList<QJsonObject>
         for (const QString& key : row.keys())
             if (row.value(key).isNull() || row.value(key).isUndefined())
                 row.remove(key);
-        const auto [inserted, error] = co_await insertEach(QStringLiteral("students"), {row});
+        auto [inserted, error] = co_await insertEach(QStringLiteral("students"), {row});
         if (inserted == 1) {
             ++result.imported;
             known.insert(nisn);
-        } else {
+        } else if (error) {
             ++result.failed;
-            result.lastError = error;
+            result.lastError = error->message();
+            lastFailure = std::move(error);
         }
     }
     result.skipped = result.skippedEmpty + result.skippedExisting;
-    if (!result.lastError.isEmpty() && result.imported == 0 && result.skippedExisting == 0)
-        throw AppException(result.lastError);
+    if (lastFailure && result.imported == 0 && result.skippedExisting == 0)
+        throw *lastFailure;
     co_return result;
 }
 

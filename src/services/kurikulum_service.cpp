@@ -49,7 +49,7 @@ using wali_kelas_detail::recordsOf;
 void requireValidTimes(const QString& start, const QString& end, const QString& prefix)
 {
     if (const auto error = KurikulumService::periodTimeError(start, end))
-        throw AppException(prefix + *error);
+        throw AppException(prefix, *error);
 }
 
 // The times a column map carries: each present one must be a valid time, and both together a
@@ -65,9 +65,9 @@ void requireValidTimeColumns(const QJsonObject& data, const QString& prefix)
         return;
     }
     if (hasStart && !secondsOfDay(start.toString()))
-        throw AppException(prefix + KurikulumService::kStartTimeInvalid);
+        throw AppException(prefix, KurikulumService::kStartTimeInvalid);
     if (hasEnd && !secondsOfDay(end.toString()))
-        throw AppException(prefix + KurikulumService::kEndTimeInvalid);
+        throw AppException(prefix, KurikulumService::kEndTimeInvalid);
 }
 
 } // namespace
@@ -226,7 +226,7 @@ QCoro::Task<QString> KurikulumService::createScheduleReturningId(QJsonObject dat
         query.select(QStringLiteral("id")).single();
         const QJsonValue id = (co_await query.execute()).toObject().value(QStringLiteral("id"));
         if (!id.isString())
-            throw AppException(kSaveFailed + QStringLiteral("jadwal tersimpan tanpa id"));
+            throw AppException(kSaveFailed, QStringLiteral("jadwal tersimpan tanpa id"));
         co_return id.toString();
     } catch (...) {
         rethrowWrite(kSaveFailed);
@@ -576,10 +576,10 @@ QCoro::Task<std::optional<TeacherLeaveModel>> KurikulumService::reviewTeacherLea
         rethrowWrite(kUpdateFailed);
     }
     if (!stored.isObject())
-        throw RowGoneException(kUpdateFailed + QStringLiteral("pengajuan cuti ini sudah dihapus pengguna lain"));
+        throw RowGoneException(kUpdateFailed, QStringLiteral("pengajuan cuti ini sudah dihapus pengguna lain"));
     TeacherLeaveModel leave = TeacherLeaveModel::fromMap(stored.toObject());
     if (leave.status == TeacherLeaveModel::kWaiting)
-        throw AppException(kUpdateFailed + noRowChangedText());
+        throw AppException(kUpdateFailed, noRowChangedText());
     co_return leave;
 }
 

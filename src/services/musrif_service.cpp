@@ -208,7 +208,8 @@ QCoro::Task<> MusrifService::assignStudentToRoom(QString studentId, QString room
         co_return;
     } catch (const supabase::PostgrestException& e) {
         if (e.code() == QStringLiteral("42501"))
-            throw AppException(QStringLiteral("Gagal menambah siswa ke kamar: Anda tidak memiliki akses ke kamar ini"));
+            throw AppException(QStringLiteral("Gagal menambah siswa ke kamar: "),
+                               QStringLiteral("Anda tidak memiliki akses ke kamar ini"));
         if (e.code() != QStringLiteral("23505"))
             throw;
         refusal = e.code();
@@ -303,8 +304,8 @@ QCoro::Task<bool> MusrifService::hasActivePermission(QString studentId)
     } catch (const std::exception& e) {
         // A check that could not be made never lets a second open permission through.
         const auto* wrapped = dynamic_cast<const AppException*>(&e);
-        throw AppException(QStringLiteral("Gagal memeriksa izin aktif: ")
-                           + (wrapped ? wrapped->message() : QString::fromUtf8(e.what())));
+        throw AppException(QStringLiteral("Gagal memeriksa izin aktif: "),
+                           wrapped ? wrapped->reason() : QString::fromUtf8(e.what()));
     }
 }
 
@@ -328,7 +329,7 @@ QCoro::Task<PermissionRequestModel> MusrifService::savePermission(PermissionRequ
         musrif_detail::rethrowWrite(kSaveFailed);
     }
     if (!stored.isObject())
-        throw AppException(kSaveFailed + QStringLiteral("izin tidak tersimpan"));
+        throw AppException(kSaveFailed, QStringLiteral("izin tidak tersimpan"));
     co_return PermissionRequestModel::fromMap(stored.toObject())
         .copyWith(stored.toObject().value(QStringLiteral("id")).toString(), permission.studentName,
                   permission.studentNis, permission.studentNisn);

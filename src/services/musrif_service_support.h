@@ -25,7 +25,7 @@ namespace musrif_detail {
     try {
         throw;
     } catch (const supabase::PostgrestException& e) {
-        throw AppException(prefix + e.message());
+        throw AppException(prefix, e.message());
     }
 }
 

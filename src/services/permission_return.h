@@ -33,7 +33,7 @@ inline QCoro::Task<PermissionReturn> recordPermissionReturnOn(supabase::ClientRe
         reply = co_await client->rpc(QStringLiteral("record_permission_return"), args).execute();
     } catch (const supabase::PostgrestException& e) {
         if (e.code() == QStringLiteral("P0002"))
-            throw RowGoneException(kUpdateFailed + QStringLiteral("izin ini sudah dihapus pengguna lain"));
+            throw RowGoneException(kUpdateFailed, QStringLiteral("izin ini sudah dihapus pengguna lain"));
         rethrowGuarded(kUpdateFailed);
     } catch (...) {
         rethrowGuarded(kUpdateFailed);

@@ -118,7 +118,7 @@ QCoro::Task<> PiketService::addPiketSchedule(QString userId, int weekday)
             co_await self.m_client->rpc(QStringLiteral("ensure_piket_role"), {{QStringLiteral("p_user_id"), userId}})
                 .execute();
         } catch (const std::exception& e) {
-            throw AppException(kRoleFailed + describeFailure(e));
+            throw AppException(kRoleFailed, describeFailure(e));
         }
     } catch (...) {
         rethrowGuarded(kSaveFailed);

@@ -39,11 +39,11 @@ template <typename Model> QList<Model> raporRowsOf(const QJsonArray& rows)
     try {
         throw;
     } catch (const supabase::PostgrestException& e) {
-        throw AppException(prefix + e.message());
+        throw AppException(prefix, e.message());
     } catch (const std::exception&) {
         throw;
     } catch (...) {
-        throw AppException(QStringLiteral("Terjadi kesalahan: kegagalan tak dikenal"));
+        throw AppException(QStringLiteral("Terjadi kesalahan: "), QStringLiteral("kegagalan tak dikenal"));
     }
 }
 
@@ -119,13 +119,13 @@ QCoro::Task<RaporConfig> RaporService::saveConfig(RaporConfig config, QString cr
         co_return co_await self._upsertConfig(config, createdBy, true);
     } catch (const supabase::PostgrestException& e) {
         if (!namesActivities(e))
-            throw AppException(kSaveConfigFailed + e.message());
+            throw AppException(kSaveConfigFailed, e.message());
     } catch (const AppException&) {
         throw; // the configuration that already exists
     } catch (const std::exception&) {
         throw;
     } catch (...) {
-        throw AppException(QStringLiteral("Terjadi kesalahan: kegagalan tak dikenal"));
+        throw AppException(QStringLiteral("Terjadi kesalahan: "), QStringLiteral("kegagalan tak dikenal"));
     }
     try {
         co_return co_await self._upsertConfig(config, createdBy, false);

@@ -110,7 +110,7 @@ QCoro::Task<QString> StorageService::uploadImage(QString bucket, QString path, Q
         const supabase::StorageFileApi files = m_client->storage().from(bucket);
         co_await files.uploadBinary(path, bytes, options);
     } catch (const supabase::StorageException& e) {
-        throw AppException(QStringLiteral("Gagal mengunggah gambar: ") + e.message());
+        throw AppException(QStringLiteral("Gagal mengunggah gambar: "), e.message());
     }
     co_return QString(path);
 }

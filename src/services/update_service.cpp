@@ -32,8 +32,7 @@ const QString kTable = QStringLiteral("app_versions");
 
 QString htmlFailure()
 {
-    return QStringLiteral(
-        "Download gagal: server mengembalikan HTML.\nKemungkinan URL tidak valid atau file belum di-upload.");
+    return QStringLiteral("server mengembalikan HTML.\nKemungkinan URL tidak valid atau file belum di-upload.");
 }
 
 // True when the file is short enough to be an error page and reads as text that holds an HTML
@@ -54,8 +53,7 @@ bool looksLikeHtmlPage(const QString& path)
 } // namespace
 
 DownloadTransportException::DownloadTransportException(const QString& reason)
-    : UpdateException(QStringLiteral("Download gagal: ") + reason)
-    , m_reason(reason)
+    : UpdateException(QStringLiteral("Download gagal: "), reason)
 {
 }
 
@@ -212,7 +210,7 @@ QCoro::Task<QString> UpdateService::downloadUpdate(QString url, QString fileName
     const QDir downloads(folder);
     const QString path = downloads.absoluteFilePath(platform::safeFileName(fileName));
     if (QFileInfo(path).absolutePath() != downloads.absolutePath())
-        throw UpdateException(QStringLiteral("Download gagal: nama file tidak valid"));
+        throw UpdateException(QStringLiteral("Download gagal: "), QStringLiteral("nama file tidak valid"));
     qCDebug(lcUpdate).noquote() << "[Update] Downloading from: " + url;
     qCDebug(lcUpdate).noquote() << "[Update] Saving to: " + path;
 
@@ -223,12 +221,12 @@ QCoro::Task<QString> UpdateService::downloadUpdate(QString url, QString fileName
     // The body goes to a side file that takes the installer's name only after both checks, so
     // the name never holds unchecked bytes; an earlier file of that name is replaced.
     if (!downloads.mkpath(QStringLiteral(".")))
-        throw UpdateException(QStringLiteral("Download gagal: folder unduhan tidak dapat dibuat"));
+        throw UpdateException(QStringLiteral("Download gagal: "), QStringLiteral("folder unduhan tidak dapat dibuat"));
     QFile::remove(path);
     const QString partPath = path + QStringLiteral(".part");
     auto file = std::make_shared<QFile>(partPath);
     if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw UpdateException(QStringLiteral("Download gagal: ") + file->errorString());
+        throw UpdateException(QStringLiteral("Download gagal: "), file->errorString());
 
     QNetworkRequest request{QUrl(url)};
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
@@ -265,7 +263,7 @@ QCoro::Task<QString> UpdateService::downloadUpdate(QString url, QString fileName
 
     const auto fail = [&](const QString& message) {
         QFile::remove(partPath);
-        throw UpdateException(QStringLiteral("Download gagal: ") + message);
+        throw UpdateException(QStringLiteral("Download gagal: "), message);
     };
     if (cancel && cancel->isCancelled()) {
         QFile::remove(partPath);
@@ -288,7 +286,7 @@ QCoro::Task<QString> UpdateService::downloadUpdate(QString url, QString fileName
 
     if (looksLikeHtmlPage(partPath)) {
         QFile::remove(partPath);
-        throw UpdateException(htmlFailure());
+        throw UpdateException(QStringLiteral("Download gagal: "), htmlFailure());
     }
     const QString problem = co_await signatureProblem(partPath);
     if (cancel && cancel->isCancelled()) { // cancelled while the signature was checked
@@ -310,7 +308,8 @@ QCoro::Task<> UpdateService::installUpdate(QString path)
     // The file may have changed since the download; nothing unverified is opened.
     const QString problem = co_await signatureProblem(path);
     if (!problem.isEmpty())
-        throw UpdateException(QStringLiteral("Gagal membuka file: ") + problem);
+        throw UpdateException(QStringLiteral("Gagal membuka file: "), problem);
     if (!platform::Services::opener().openFile(path))
-        throw UpdateException(QStringLiteral("Gagal membuka file: sistem tidak dapat membuka ") + path);
+        throw UpdateException(QStringLiteral("Gagal membuka file: "),
+                              QStringLiteral("sistem tidak dapat membuka ") + path);
 }

@@ -33,10 +33,6 @@ public:
 class DownloadTransportException : public UpdateException {
 public:
     explicit DownloadTransportException(const QString& reason);
-    const QString& reason() const { return m_reason; }
-
-private:
-    QString m_reason;
 };
 
 // The download stopped because its cancellation handle was triggered.

@@ -236,7 +236,7 @@ QCoro::Task<std::optional<QJsonObject>> WaliKelasService::createPermission(Permi
             && (e.backendMessage().contains(QStringLiteral("permission_requests_one_open"))
                 || e.details().contains(QStringLiteral("permission_requests_one_open"))))
             throw ActivePermissionException();
-        throw AppException(QStringLiteral("Gagal menambah data: ") + e.message());
+        throw AppException(QStringLiteral("Gagal menambah data: "), e.message());
     }
     if (!inserted.isObject())
         co_return std::nullopt;
@@ -265,10 +265,12 @@ QCoro::Task<> WaliKelasService::updatePermission(QString id, QJsonObject values,
         rethrowWrite(QStringLiteral("Gagal mengubah data: "));
     }
     if (!stood.isObject())
-        throw RowGoneException(QStringLiteral("Gagal mengubah data: izin ini sudah dihapus pengguna lain"));
+        throw RowGoneException(QStringLiteral("Gagal mengubah data: "),
+                               QStringLiteral("izin ini sudah dihapus pengguna lain"));
     if (!stood.toObject().value(QStringLiteral("actual_return_time")).isNull())
-        throw AppException(QStringLiteral("Gagal mengubah data: Izin yang sudah kembali tidak dapat diubah"));
-    throw AppException(QStringLiteral("Gagal mengubah data: ") + noRowChangedText());
+        throw AppException(QStringLiteral("Gagal mengubah data: "),
+                           QStringLiteral("Izin yang sudah kembali tidak dapat diubah"));
+    throw AppException(QStringLiteral("Gagal mengubah data: "), noRowChangedText());
 }
 
 QCoro::Task<PermissionReturn> WaliKelasService::recordPermissionReturn(QString id, QDateTime actualReturn,
@@ -301,7 +303,7 @@ QCoro::Task<bool> WaliKelasService::hasActivePermission(QString studentId)
     } catch (const AppException&) {
         throw;
     } catch (const std::exception& e) {
-        throw AppException(QStringLiteral("Gagal memeriksa izin aktif: ") + QString::fromUtf8(e.what()));
+        throw AppException(QStringLiteral("Gagal memeriksa izin aktif: "), QString::fromUtf8(e.what()));
     }
 }
 

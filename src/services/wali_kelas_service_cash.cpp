@@ -227,8 +227,9 @@ QCoro::Task<bool> WaliKelasService::tickBookReturn(QString assignmentId, bool is
         rethrowWrite(QStringLiteral("Gagal mengubah data: "));
     }
     if (!stood.isObject())
-        throw RowGoneException(QStringLiteral("Gagal mengubah data: arsip ini sudah dihapus pengguna lain"));
+        throw RowGoneException(QStringLiteral("Gagal mengubah data: "),
+                               QStringLiteral("arsip ini sudah dihapus pengguna lain"));
     if (stood.toObject().value(QStringLiteral("is_returned")).toBool() == isReturned)
         co_return false;
-    throw AppException(QStringLiteral("Gagal mengubah data: ") + noRowChangedText());
+    throw AppException(QStringLiteral("Gagal mengubah data: "), noRowChangedText());
 }

@@ -21,11 +21,11 @@ namespace wali_kelas_detail {
     try {
         throw;
     } catch (const supabase::PostgrestException& e) {
-        throw AppException(prefix + e.message());
+        throw AppException(prefix, e.message());
     } catch (const std::exception&) {
         throw;
     } catch (...) {
-        throw AppException(QStringLiteral("Terjadi kesalahan: kegagalan tak dikenal"));
+        throw AppException(QStringLiteral("Terjadi kesalahan: "), QStringLiteral("kegagalan tak dikenal"));
     }
 }
 

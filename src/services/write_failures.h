@@ -23,16 +23,16 @@ inline const QString kDeleteFailed = QStringLiteral("Gagal menghapus data: ");
         throw;
     } catch (const supabase::PostgrestException& e) {
         if (!duplicateText.isEmpty() && e.code() == QStringLiteral("23505"))
-            throw AppException(prefix + duplicateText);
-        throw AppException(prefix + e.message());
+            throw AppException(prefix, duplicateText);
+        throw AppException(prefix, e.message());
     } catch (const supabase::SupabaseException&) {
         throw;
     } catch (const AppException&) {
         throw;
     } catch (const std::exception& e) {
-        throw AppException(QStringLiteral("Terjadi kesalahan: ") + QString::fromUtf8(e.what()));
+        throw AppException(QStringLiteral("Terjadi kesalahan: "), QString::fromUtf8(e.what()));
     } catch (...) {
-        throw AppException(QStringLiteral("Terjadi kesalahan: kegagalan tak dikenal"));
+        throw AppException(QStringLiteral("Terjadi kesalahan: "), QStringLiteral("kegagalan tak dikenal"));
     }
 }
 

@@ -16,7 +16,7 @@ QCoro::Task<> busyWrite(QWidget* screen, std::function<void(bool)> setBusy, std:
         co_await steps();
     } catch (const std::exception& e) {
         if (guard)
-            SnackBarHelper::error(guard, failurePrefix + failureText(e));
+            SnackBarHelper::error(guard, failureLine(failurePrefix, e));
     }
     if (guard)
         setBusy(false);

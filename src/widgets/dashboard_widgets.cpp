@@ -1,6 +1,7 @@
 #include "widgets/dashboard_widgets.h"
 
 #include "config/theme.h"
+#include "helpers/failure_text.h"
 #include "helpers/snackbar_helper.h"
 #include "widgets/app_drawer.h"
 #include "widgets/elided_label.h"
@@ -767,7 +768,7 @@ QCoro::Task<> DashboardFrame::runLoad()
         try {
             keeps.push_back(co_await std::move(read.read));
         } catch (const std::exception& e) {
-            failures << read.what + QStringLiteral(": ") + QString::fromUtf8(e.what());
+            failures << read.what + QStringLiteral(": ") + failureText(e);
         }
     }
     if (!screen || ticket != m_ticket)

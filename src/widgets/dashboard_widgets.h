@@ -4,6 +4,8 @@
 // go through attempt(), so what arrived is kept and what failed is named, and the failures show
 // on the load error card with its retry. The parts show what they were constructed with and hold
 // no state; colours not given are the theme's.
+#include "helpers/failure_text.h"
+
 #include "toolkit/widgets/card.h"
 #include "toolkit/widgets/icons.h"
 
@@ -199,7 +201,7 @@ QCoro::Task<std::optional<T>> attempt(QCoro::Task<T> task, QString what, std::sh
     try {
         co_return co_await task;
     } catch (const std::exception& e) {
-        failures->append(what + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+        failures->append(what + QStringLiteral(": ") + failureText(e));
     }
     co_return std::nullopt;
 }

@@ -96,7 +96,7 @@ QCoro::Task<> FormSubmit::submit()
     } catch (const ShownRefusal&) {
         told = true;
     } catch (const std::exception& e) {
-        failure = ::failureText(e);
+        failure = failureLine(m_failurePrefix, e);
     }
     if (!self)
         co_return;
@@ -112,7 +112,7 @@ QCoro::Task<> FormSubmit::submit()
         m_form->accept();
         co_return;
     }
-    m_failure = m_failurePrefix + *failure;
+    m_failure = *failure;
     if (m_noticeHost) {
         if (m_showNotice)
             m_showNotice(m_noticeHost, m_failure);

@@ -114,7 +114,7 @@ QCoro::Task<bool> ListScreen::writeThenReload(std::function<QCoro::Task<>()> wri
         co_await write();
     } catch (const std::exception& e) {
         if (self)
-            SnackBarHelper::error(this, failurePrefix + failureText(e));
+            SnackBarHelper::error(this, failureLine(failurePrefix, e));
         co_return false;
     }
     if (!self)

@@ -77,11 +77,11 @@ QCoro::Task<bool> LoadCycle::read(QCoro::Task<> read)
 {
     QPointer<LoadCycle> self(this);
     const int ticket = begin();
-    std::optional<QString> failure;
+    std::optional<AppException> failure;
     try {
         co_await read;
     } catch (const std::exception& e) {
-        failure = failureText(e);
+        failure = keptFailure(e);
     }
     co_return self&& finish(ticket, failure);
 }
@@ -94,7 +94,7 @@ int LoadCycle::begin()
     return ++m_ticket;
 }
 
-bool LoadCycle::finish(int ticket, const std::optional<QString>& failure)
+bool LoadCycle::finish(int ticket, const std::optional<AppException>& failure)
 {
     if (ticket != m_ticket || !m_screen)
         return false;
@@ -112,21 +112,22 @@ bool LoadCycle::finish(int ticket, const std::optional<QString>& failure)
     }
     if (!failure)
         return true;
+    const QString notice = failureLine(m_noticePrefix, *failure);
     if (quiet && m_view) {
-        m_view->showError(m_noticePrefix + *failure);
+        m_view->showError(notice);
     } else if (m_onFailure == OnFailure::ErrorView && m_view) {
-        m_view->showError(m_errorPrefix + *failure);
+        m_view->showError(failureLine(m_errorPrefix, *failure));
     } else {
         if (m_onFailure == OnFailure::Log)
-            qCDebug(lcData).noquote() << m_noticePrefix + *failure;
+            qCDebug(lcData).noquote() << notice;
         else if (m_showNotice)
-            m_showNotice(m_screen, m_noticePrefix + *failure);
+            m_showNotice(m_screen, notice);
         else
-            SnackBarHelper::error(m_screen, m_noticePrefix + *failure);
+            SnackBarHelper::error(m_screen, notice);
         if (m_render)
             m_render();
         if (m_onFailure == OnFailure::Notice && m_retryWhenNothingShown && m_view && m_view->showsNothing())
-            m_view->showError(m_noticePrefix + *failure);
+            m_view->showError(notice);
     }
     return false;
 }

@@ -18,6 +18,7 @@
 // One load is one read: reads that can run side by side go into one `toolkit::whenAll`, and a
 // read that needs another's result goes into one coroutine handed to read().
 #include "helpers/failure_text.h"
+#include "services/app_exception.h"
 #include "widgets/load_view.h"
 
 #include "toolkit/async.h"
@@ -95,11 +96,11 @@ public:
         QPointer<LoadCycle> self(this);
         const int ticket = begin();
         std::optional<T> result;
-        std::optional<QString> failure;
+        std::optional<AppException> failure;
         try {
             result.emplace(co_await read);
         } catch (const std::exception& e) {
-            failure = failureText(e);
+            failure = keptFailure(e);
         }
         if (!self || !finish(ticket, failure))
             co_return std::nullopt;
@@ -116,7 +117,7 @@ signals:
 private:
     int begin();
     // Ends load `ticket`: false when it was overtaken or failed (the failure then shown).
-    bool finish(int ticket, const std::optional<QString>& failure);
+    bool finish(int ticket, const std::optional<AppException>& failure);
     void setLoading(bool loading);
     void updateRetry();
 

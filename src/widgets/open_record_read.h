@@ -39,7 +39,7 @@ template <typename T> QCoro::Task<std::optional<T>> readForOpenRecord(QWidget* s
         co_return std::optional<T>(std::move(result));
     } catch (const std::exception& e) {
         if (guard && loads.isCurrent(ticket))
-            SnackBarHelper::error(guard, failurePrefix + failureText(e));
+            SnackBarHelper::error(guard, failureLine(failurePrefix, e));
     }
     co_return std::nullopt;
 }

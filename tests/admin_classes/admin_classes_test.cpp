@@ -257,8 +257,7 @@ TEST_F(AdminClassesTest, ClassesAreListedCreatedEditedAndDeletedAfterConfirmatio
     shot(QStringLiteral("admin_classes_form"));
     // Refused by the database, the form stays open over its values; allowed, the same form stores.
     exec("REVOKE INSERT ON public.classes FROM authenticated");
-    ASSERT_NO_FATAL_FAILURE(
-        refusedBy("Exception: Gagal menambah data: Anda tidak memiliki akses untuk melakukan tindakan ini."));
+    ASSERT_NO_FATAL_FAILURE(refusedBy("Gagal menambah data: Anda tidak memiliki akses untuk melakukan tindakan ini."));
     EXPECT_EQ(inDialog<toolkit::TextField>(QStringLiteral("nameField"))->text(), "VII A");
     EXPECT_EQ(inDialog<toolkit::TextField>(QStringLiteral("codeField"))->text(), "7A");
     EXPECT_EQ(grade->currentText(), "Kelas 7");
@@ -394,7 +393,7 @@ TEST_F(AdminClassesTest, AHomeroomTeacherLeadsOneClassOnlyThePickerMarksAndRefus
     auto& classes = toolkit::read<ClassProvider>();
     EXPECT_FALSE(ts::waitFor(classes.updateClass(viiB, QJsonObject{{QStringLiteral("wali_kelas_id"), siti}})));
     ASSERT_TRUE(classes.error().has_value());
-    EXPECT_EQ(*classes.error(), "Exception: Gagal mengubah data: Guru ini sudah menjadi wali kelas VII A");
+    EXPECT_EQ(*classes.error(), "Gagal mengubah data: Guru ini sudah menjadi wali kelas VII A");
     EXPECT_EQ(exec(QStringLiteral("SELECT count(*) FROM public.classes WHERE wali_kelas_id = %1").arg(sqlText(siti))),
               "1");
 }
@@ -545,8 +544,7 @@ TEST_F(AdminClassesTest, RoomsAreListedCreatedEditedAndDeletedAndANegativeCapaci
         ts::typeInto(inDialog<toolkit::TextField>(QStringLiteral("nameField")), QStringLiteral("Minus")));
     ASSERT_NO_FATAL_FAILURE(
         ts::typeInto(inDialog<toolkit::TextField>(QStringLiteral("capacityField")), QStringLiteral("-3")));
-    ASSERT_NO_FATAL_FAILURE(
-        refusedBy("Gagal: Exception: Gagal menambah data: Kapasitas kamar tidak boleh kurang dari 0"));
+    ASSERT_NO_FATAL_FAILURE(refusedBy("Gagal: Kapasitas kamar tidak boleh kurang dari 0"));
     EXPECT_EQ(inDialog<toolkit::TextField>(QStringLiteral("nameField"))->text(), "Minus");
     EXPECT_EQ(inDialog<toolkit::TextField>(QStringLiteral("capacityField"))->text(), "-3");
     EXPECT_EQ(exec("SELECT count(*) FROM public.rooms WHERE name = 'Minus'"), "0");
@@ -564,8 +562,7 @@ TEST_F(AdminClassesTest, RoomsAreListedCreatedEditedAndDeletedAndANegativeCapaci
     ASSERT_NO_FATAL_FAILURE(
         ts::typeInto(inDialog<toolkit::TextField>(QStringLiteral("capacityField")), QStringLiteral("-1")));
     shot(QStringLiteral("admin_rooms_form"));
-    ASSERT_NO_FATAL_FAILURE(
-        refusedBy("Gagal: Exception: Gagal mengubah data: Kapasitas kamar tidak boleh kurang dari 0"));
+    ASSERT_NO_FATAL_FAILURE(refusedBy("Gagal: Kapasitas kamar tidak boleh kurang dari 0"));
     shot(QStringLiteral("admin_rooms_form_refused"));
     EXPECT_EQ(exec(QStringLiteral("SELECT name FROM public.rooms WHERE id = %1").arg(sqlText(odd))), "Mushola");
     // Mended in the same form, the change is stored and the form closes.
@@ -648,7 +645,7 @@ TEST_F(AdminClassesTest, SubjectTeacherAssignmentsAreAddedDeletedAndFollowAnothe
     ASSERT_NO_FATAL_FAILURE(clickOpen(find(QStringLiteral("addAssignmentButton"))));
     choose(inDialog<toolkit::DropDown>(QStringLiteral("teacherField")), QStringLiteral("Wati"));
     choose(inDialog<toolkit::DropDown>(QStringLiteral("classField")), QStringLiteral("X A"));
-    ASSERT_NO_FATAL_FAILURE(refusedBy("Gagal: Exception: Gagal menambah data: Guru tersebut sudah ditugaskan untuk "
+    ASSERT_NO_FATAL_FAILURE(refusedBy("Gagal: Guru tersebut sudah ditugaskan untuk "
                                       "kelas dan mata pelajaran ini"));
     shot(QStringLiteral("admin_teacher_assignments_duplicate"));
     EXPECT_EQ(inDialog<toolkit::DropDown>(QStringLiteral("teacherField"))->currentText(), "Wati");
@@ -718,8 +715,7 @@ TEST_F(AdminClassesTest, BoardingSupervisorAssignmentsAreAddedAndDeleted)
     // The same supervisor and room again: refused, in a sentence.
     // The form stays open over the choices; changed there, the assignment is stored and it closes.
     ASSERT_NO_FATAL_FAILURE(clickOpen(find(QStringLiteral("addAssignmentButton"))));
-    ASSERT_NO_FATAL_FAILURE(
-        refusedBy("Gagal: Exception: Gagal menambah data: Musrif/Musrifah tersebut sudah ditugaskan di kamar ini"));
+    ASSERT_NO_FATAL_FAILURE(refusedBy("Gagal: Musrif/Musrifah tersebut sudah ditugaskan di kamar ini"));
     EXPECT_EQ(exec("SELECT count(*) FROM public.musrif_room_assignments"), "1");
     choose(inDialog<toolkit::DropDown>(QStringLiteral("supervisorField")), QStringLiteral("Umar"));
     choose(inDialog<toolkit::DropDown>(QStringLiteral("roomField")), QStringLiteral("Abu Bakar"));

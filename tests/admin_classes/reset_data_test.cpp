@@ -271,7 +271,7 @@ TEST_F(ResetDataTest, TheFeePaymentsAloneAKeyWithNothingLeftAndTwoFailures)
     ASSERT_NE(attendance, "0");
     ASSERT_NO_FATAL_FAILURE(askToReset());
     click(inDialog(QStringLiteral("confirmButton")));
-    EXPECT_TRUE(noticeShows(QStringLiteral("Gagal: Exception: Gagal memproses: hafalan terkunci")));
+    EXPECT_TRUE(noticeShows(QStringLiteral("Gagal: hafalan terkunci")));
     ASSERT_TRUE(ts::waitUntil([&] { return !screen()->isLoading(); }, 5000));
     EXPECT_EQ(dialog(), nullptr);
     EXPECT_EQ(count("attendance"), attendance);
@@ -290,7 +290,7 @@ TEST_F(ResetDataTest, TheFeePaymentsAloneAKeyWithNothingLeftAndTwoFailures)
     tick(QStringLiteral("spp_payments"));
     ASSERT_NO_FATAL_FAILURE(askToReset());
     click(inDialog(QStringLiteral("confirmButton")));
-    EXPECT_TRUE(noticeShows(QStringLiteral("Gagal: Exception: Gagal menghapus data: pembayaran terkunci")));
+    EXPECT_TRUE(noticeShows(QStringLiteral("Gagal: pembayaran terkunci")));
     ASSERT_TRUE(ts::waitUntil([&] { return !screen()->isLoading(); }, 5000));
     EXPECT_EQ(count("bendahara_transactions"), ledger);
 }

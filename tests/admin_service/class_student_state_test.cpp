@@ -101,7 +101,7 @@ TEST_F(ClassStudentStateTest, ClassWritesReloadOnSuccessAndKeepTheListOnARefusal
     EXPECT_EQ(classes.classes()[1].name, "VII C");
 
     EXPECT_FALSE(testing_support::waitFor(classes.deleteClass("bukan-uuid")));
-    EXPECT_EQ(classes.error(), "Exception: Gagal menghapus data: Format isian tidak valid.");
+    EXPECT_EQ(classes.error(), "Gagal menghapus data: Format isian tidak valid.");
     EXPECT_EQ(classes.classes().size(), 2);
     EXPECT_TRUE(testing_support::waitFor(classes.deleteClass(id)));
     EXPECT_EQ(studentNamesOf(classes.classes()), QStringList{"VII A"});
@@ -137,7 +137,7 @@ TEST_F(ClassStudentStateTest, StudentLoadsRememberTheClassAndWritesReloadIt)
     EXPECT_TRUE(testing_support::waitFor(students.updateStudent(budi, {{"full_name", "Budi Santoso"}})));
     EXPECT_EQ(studentNamesOf(students.students()), (QStringList{"Budi Santoso", "Dewi"}));
     EXPECT_FALSE(testing_support::waitFor(students.deleteStudent("bukan-uuid")));
-    EXPECT_EQ(students.error(), "Exception: Gagal menghapus data: Format isian tidak valid.");
+    EXPECT_EQ(students.error(), "Gagal menghapus data: Format isian tidak valid.");
     EXPECT_EQ(students.students().size(), 2);
 
     // Transfers reload the class on screen: the moved student leaves it, the undo brings him back.
@@ -146,8 +146,7 @@ TEST_F(ClassStudentStateTest, StudentLoadsRememberTheClassAndWritesReloadIt)
     EXPECT_TRUE(testing_support::waitFor(students.undoTransfer(budi, classB, classA)));
     EXPECT_EQ(studentNamesOf(students.students()), (QStringList{"Budi Santoso", "Dewi"}));
     EXPECT_FALSE(testing_support::waitFor(students.undoTransfer(budi, classB, classA)));
-    EXPECT_EQ(students.error(),
-              "Exception: Gagal membatalkan perpindahan: Siswa sudah dipindahkan lagi sejak perpindahan ini");
+    EXPECT_EQ(students.error(), "Gagal membatalkan perpindahan: Siswa sudah dipindahkan lagi sejak perpindahan ini");
     const QString dewiId = students.students()[1].id;
     EXPECT_TRUE(testing_support::waitFor(students.bulkTransferStudents("Naik kelas", {budi, dewiId}, classC)));
     EXPECT_TRUE(students.students().isEmpty());

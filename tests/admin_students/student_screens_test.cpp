@@ -714,7 +714,7 @@ TEST_F(StudentTransferTest, SeveralStudentsMoveTogetherAndTheUndoRestoresOrIsRef
     confirmTransfer();
     QString refused;
     ASSERT_TRUE(testing_support::waitUntil(
-        [&] { return (refused = notice()).startsWith(QStringLiteral("Exception: Gagal memindahkan siswa: ")); }, 8000))
+        [&] { return (refused = notice()).startsWith(QStringLiteral("Gagal memindahkan siswa: ")); }, 8000))
         << notice().toStdString();
     EXPECT_TRUE(refused.contains(QStringLiteral("Siswa tidak ditemukan"))) << refused.toStdString();
     EXPECT_EQ(transfer()->selection(), QStringList({kCitra}));
@@ -777,8 +777,7 @@ TEST_F(StudentTransferTest, SeveralStudentsMoveTogetherAndTheUndoRestoresOrIsRef
     clickChild(question, "confirmButton");
     QString refusal;
     ASSERT_TRUE(testing_support::waitUntil(
-        [&] { return (refusal = notice()).startsWith(QStringLiteral("Exception: Gagal membatalkan perpindahan: ")); },
-        8000));
+        [&] { return (refusal = notice()).startsWith(QStringLiteral("Gagal membatalkan perpindahan: ")); }, 8000));
     EXPECT_TRUE(refusal.contains(QStringLiteral("Siswa sudah dipindahkan lagi sejak perpindahan ini")))
         << refusal.toStdString();
     EXPECT_EQ(sql(QStringLiteral("SELECT class_id FROM public.students WHERE id = '%1'").arg(kBudi)), kClassA);

@@ -334,7 +334,7 @@ TEST_F(AdminScreensTest, CreatedAccountSignsInWithTheChosenRolesAndBadInputSends
     openForm();
     fill(QStringLiteral("siti@sekolah.test"), QStringLiteral("rahasia-456"), QStringLiteral("Siti Lagi"));
     save();
-    ASSERT_TRUE(testing_support::waitUntil([&] { return notice().startsWith("Gagal: Exception: Gagal memproses: "); }))
+    ASSERT_TRUE(testing_support::waitUntil([&] { return notice() == "Gagal: Email sudah terdaftar"; }))
         << notice().toStdString();
     ASSERT_NE(dialog(), nullptr) << "the refused form stays open";
     EXPECT_EQ(inDialog<toolkit::TextField>("nameField")->text(), "Siti Lagi");
@@ -438,7 +438,7 @@ TEST_F(AdminScreensTest, PasswordChangeTakesEffectAndAnAccountThatIsGoneShowsThe
     ASSERT_NO_FATAL_FAILURE(
         testing_support::typeInto(inDialog<toolkit::TextField>("passwordField"), QStringLiteral("sandi-lain")));
     save();
-    ASSERT_TRUE(testing_support::waitUntil([&] { return notice().startsWith("Gagal: Exception: Gagal memproses: "); }))
+    ASSERT_TRUE(testing_support::waitUntil([&] { return notice() == "Gagal: Akun tidak ditemukan"; }))
         << notice().toStdString();
     EXPECT_NE(notice(), "Password berhasil diubah");
     ASSERT_NE(dialog(), nullptr) << "the refused form stays open";

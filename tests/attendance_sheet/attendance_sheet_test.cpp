@@ -424,8 +424,10 @@ TEST_F(SheetTest, ABackendFailureOfTheSaveIsShownAndTheEditsStay)
                        " FOR EACH ROW EXECUTE FUNCTION public.refuse_attendance();"));
     tap(ids[0], QStringLiteral("sakit"));
     save();
-    EXPECT_EQ(notice(), "Gagal menyimpan: Exception: Gagal menyimpan: Exception: Gagal menyimpan data: "
-                        "Penyimpanan ditutup");
+    // The sheet's prefix, then the database's own words: the service's and the state's prefixes and
+    // their "Exception: " are not repeated.
+    EXPECT_EQ(notice(), "Gagal menyimpan: Penyimpanan ditutup");
+    shot(&window, QStringLiteral("save_refused"));
     auto* saveButton = find<toolkit::FloatingActionButton>(QStringLiteral("saveButton"));
     EXPECT_EQ(saveButton->text(), "Simpan Presensi");
     EXPECT_TRUE(saveButton->isEnabled());

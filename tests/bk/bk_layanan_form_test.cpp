@@ -589,7 +589,7 @@ TEST_F(LayananFormTest, AServiceIsCreatedThroughItsStagesEditedAndAFailedSaveKee
     sql("REVOKE EXECUTE ON FUNCTION public.save_bk_layanan(uuid, jsonb, uuid[]) FROM authenticated");
     click(field(QStringLiteral("saveButton")));
     EXPECT_TRUE(ts::waitUntil([&] {
-        return notice().startsWith("Gagal menyimpan: Exception: Gagal menyimpan data: ");
+        return notice() == "Gagal menyimpan: Anda tidak memiliki akses untuk melakukan tindakan ini.";
     })) << notice().toStdString();
     ASSERT_EQ(form(), dialog);
     EXPECT_NE(times[1]->text(), "Waktu belum diatur");

@@ -464,7 +464,7 @@ TEST_F(SkorsingScreensTest, AStepOnASuspensionThatAnotherUserRemovedOrApprovedSa
 
     click(cardOf(screen, proposal)->findChild<QWidget*>(QStringLiteral("approveButton")));
     answer("confirmButton");
-    EXPECT_TRUE(noticeShows(QStringLiteral("Gagal menyetujui: Exception: Gagal mengubah data: data sudah diubah "
+    EXPECT_TRUE(noticeShows(QStringLiteral("Gagal menyetujui: data sudah diubah "
                                            "atau dihapus pengguna lain, atau Anda tidak berhak mengubahnya")));
     EXPECT_EQ(rowOf(proposal), "gone");
     EXPECT_TRUE(ts::waitUntil([&] { return cardOf(screen, proposal) == nullptr; })) << "the gone proposal stays";
@@ -476,7 +476,7 @@ TEST_F(SkorsingScreensTest, AStepOnASuspensionThatAnotherUserRemovedOrApprovedSa
 
     click(cardOf(screen, finished)->findChild<QWidget*>(QStringLiteral("deleteButton")));
     answer("confirmButton");
-    EXPECT_TRUE(noticeShows(QStringLiteral("Gagal menghapus: Exception: Gagal menghapus data: data sudah diubah "
+    EXPECT_TRUE(noticeShows(QStringLiteral("Gagal menghapus: data sudah diubah "
                                            "atau dihapus pengguna lain, atau Anda tidak berhak mengubahnya")));
     EXPECT_TRUE(ts::waitUntil([&] { return cardOf(screen, finished) == nullptr; })) << "the gone suspension stays";
     EXPECT_EQ(screen->loads()->loadsBegun(), loads);

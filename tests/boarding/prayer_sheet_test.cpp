@@ -202,7 +202,8 @@ TEST_F(PrayerSheetTest, UnsavedMarksSurviveAReloadAndTheFlagIsWrittenBeforeTheRo
         ADD_FAILURE() << "the refused save passed";
     } catch (const std::exception& e) {
         const QString text = QString::fromUtf8(e.what());
-        EXPECT_TRUE(text.startsWith("Exception: Gagal menyimpan: Gagal menyimpan data: ")) << e.what();
+        EXPECT_TRUE(text.startsWith("Exception: Gagal menyimpan: ") && !text.contains("Gagal menyimpan data: "))
+            << e.what();
         EXPECT_EQ(text.count("Gagal menyimpan: "), 1);
     }
 }

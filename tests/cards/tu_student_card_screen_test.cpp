@@ -398,9 +398,9 @@ TEST_F(TuStudentCardScreenTest, ImportedNumbersJoinTheShownOnesAndAreStoredOnlyB
         {"a header without rows", workbook({{"NISN", "No Peserta"}}), "Tidak ada data diimpor"},
         {"an empty sheet", workbook({}), "Tidak ada data diimpor"},
         {"no number column", workbook({{"NISN", "Nama"}, {"0091", "Aisyah"}}),
-         "Gagal impor: Exception: Kolom NISN / No Peserta tidak ditemukan"},
-        {"no sheet", noSheets, "Gagal impor: Exception: File Excel tidak memiliki sheet"},
-        {"no bytes", QByteArray(), "Gagal impor: Exception: Gagal membaca file"},
+         "Gagal impor: Kolom NISN / No Peserta tidak ditemukan"},
+        {"no sheet", noSheets, "Gagal impor: File Excel tidak memiliki sheet"},
+        {"no bytes", QByteArray(), "Gagal impor: Gagal membaca file"},
     };
     for (const auto& e : endings) {
         if (e.bytes)

@@ -180,9 +180,8 @@ TEST_F(ExcelScreensTest, TheSpreadsheetScreenWritesTheTemplateImportsIntoClasses
 
     choose(bytesFile("bukan excel", QStringLiteral("rusak.xlsx")));
     click(find("importButton"));
-    EXPECT_EQ(resultText(screen),
-              "Gagal import: Exception: File tidak bisa dibaca sebagai Excel (.xlsx). Pastikan file "
-              "template yang benar dan tidak rusak.");
+    EXPECT_EQ(resultText(screen), "Gagal import: File tidak bisa dibaca sebagai Excel (.xlsx). Pastikan file "
+                                  "template yang benar dan tidak rusak.");
     shot(&window, QStringLiteral("import_failure"));
 
     chooseIn("filterClassChoice", QStringLiteral("VII B (7B)"));

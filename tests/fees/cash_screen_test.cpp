@@ -193,8 +193,10 @@ TEST_F(CashScreenTest, TheHomeroomTeacherKeepsTheClassCashBook)
     ASSERT_NE(ts::waitForDialog(&window), nullptr);
     QTest::keyClicks(inDialog<toolkit::TextField>("descriptionField")->lineEdit(), "Kertas");
     ASSERT_NO_FATAL_FAILURE(submitForm("7.500", 1));
-    EXPECT_TRUE(ts::waitUntil([&] { return notice().startsWith("Exception: Gagal menambah data: "); }))
-        << notice().toStdString();
+    // A line of no prefix of its own: the service's prefix once, before the backend's reason.
+    EXPECT_TRUE(ts::waitUntil([&] {
+        return notice() == "Gagal menambah data: Anda tidak memiliki akses untuk melakukan tindakan ini.";
+    })) << notice().toStdString();
     ASSERT_NE(dialog(), nullptr);
     EXPECT_EQ(inDialog<toolkit::TextField>("amountField")->text(), "7.500");
     EXPECT_EQ(inDialog<toolkit::TextField>("descriptionField")->text(), "Kertas");
@@ -357,8 +359,11 @@ TEST_F(CashScreenTest, AnOvertakenLoadNeverShowsItsClassAndARefusedChangeStaysAF
     signIn(QStringLiteral("bendahara@t.id"), QString::fromLatin1(ts::kStaffPassword));
     const QString entry = cash.transactions().first().id;
     EXPECT_FALSE(ts::waitFor(cash.updateTransaction(entry, {{"amount", 1}})));
-    EXPECT_TRUE(cash.error().value_or("").startsWith("Exception: Gagal mengubah data: "))
-        << cash.error()->toStdString();
+    EXPECT_EQ(cash.error().value_or(""), "Gagal mengubah data: data sudah diubah atau dihapus pengguna lain, atau "
+                                         "Anda tidak berhak mengubahnya");
+    ASSERT_TRUE(cash.failure().has_value());
+    EXPECT_EQ(cash.failure()->reason(), "data sudah diubah atau dihapus pengguna lain, atau Anda tidak berhak "
+                                        "mengubahnya");
     EXPECT_FALSE(ts::waitFor(cash.deleteTransaction(entry)));
     EXPECT_EQ(sql(QStringLiteral("SELECT amount FROM class_cash WHERE id = '%1'").arg(entry)), "5000");
 }

@@ -181,7 +181,7 @@ TEST_F(ScholarshipScreenTest, ChecksEachDiscountAgainstTheFeeAndKeepsTheNewestAc
     QTest::keyClicks(inDialog<toolkit::TextField>("valueField")->lineEdit(), "12,5");
     QTest::keyClicks(inDialog<toolkit::TextField>("sourceField")->lineEdit(), "Yayasan");
     click(inDialog<QAbstractButton>("confirmButton"));
-    EXPECT_TRUE(noticeShows("Gagal: Exception: Gagal menyimpan data: beasiswa ditutup")) << notice().toStdString();
+    EXPECT_TRUE(noticeShows("Gagal: beasiswa ditutup")) << notice().toStdString();
     ASSERT_NE(dialog(), nullptr);
     EXPECT_EQ(inDialog<toolkit::TextField>("valueField")->lineEdit()->text(), "12,5");
     EXPECT_EQ(inDialog<toolkit::TextField>("sourceField")->lineEdit()->text(), "Yayasan");
@@ -212,7 +212,7 @@ TEST_F(ScholarshipScreenTest, ChecksEachDiscountAgainstTheFeeAndKeepsTheNewestAc
     ASSERT_NO_FATAL_FAILURE(ts::pressKey(dialog(), Qt::Key_Escape));
     ASSERT_NE(dialog(), nullptr);
     QTest::mouseClick(dialog()->parentWidget(), Qt::LeftButton, Qt::NoModifier, QPoint(4, 4));
-    EXPECT_EQ(newNotice(), "Gagal: Exception: Gagal mengubah data: status dikunci");
+    EXPECT_EQ(newNotice(), "Gagal: status dikunci");
     ASSERT_NE(dialog(), nullptr);
     EXPECT_EQ(dialog()->objectName(), "economicDialog");
     EXPECT_EQ(inDialog<toolkit::DropDown>("statusPicker")->currentText(), "Kurang Mampu");

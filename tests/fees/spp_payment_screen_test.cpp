@@ -253,7 +253,7 @@ TEST_F(SppPaymentScreenTest, APostingCountsWhatAnotherClientStoredAndARefusedPos
                           "FOR EACH ROW EXECUTE FUNCTION refuse_posting();");
     tick("Dewi Sartika");
     ASSERT_NO_FATAL_FAILURE(save("saveAndPostButton"));
-    EXPECT_TRUE(noticeShows("Gagal menyimpan: Exception: Gagal memproses: Buku kas sedang ditutup"));
+    EXPECT_TRUE(noticeShows("Gagal menyimpan: Buku kas sedang ditutup"));
     EXPECT_TRUE(paidRows().contains("7 Dewi Sartika 150000 true"));
     EXPECT_EQ(sheet()->findChild<toolkit::FloatingActionButton*>("saveButton")->text(), "Simpan (1)");
     ts::saveGrab(&window, "spp_payment_sheet_refused_posting");

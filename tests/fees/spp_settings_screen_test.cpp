@@ -115,8 +115,9 @@ TEST_F(SppSettingsScreenTest, SavesEditedGradesInTheOrderMadeAndKeepsThemWhenRef
     click(screen->findChild<QAbstractButton*>("saveButton"));
     ASSERT_NE(ts::waitForDialog(&window), nullptr);
     EXPECT_EQ(inDialog<QLabel>("dialogTitle")->text(), "Error Simpan SPP");
-    EXPECT_TRUE(inDialog<QLabel>("dialogText")->text().startsWith("Exception: Gagal menyimpan data: "));
-    EXPECT_TRUE(notice().startsWith("Gagal menyimpan: Exception: Gagal menyimpan data: ")) << notice().toStdString();
+    EXPECT_TRUE(inDialog<QLabel>("dialogText")->text()
+                == "Gagal menyimpan data: Anda tidak memiliki akses untuk melakukan tindakan ini.");
+    EXPECT_EQ(notice(), "Gagal menyimpan: Anda tidak memiliki akses untuk melakukan tindakan ini.");
     ts::saveGrab(&window, "spp_settings_refused");
     click(inDialog<QAbstractButton>("closeButton"));
     ASSERT_TRUE(ts::waitUntil([&] { return !screen->isBusy(); }, 8000));

@@ -184,8 +184,7 @@ TEST_F(TransactionsScreenTest, ShowsBalancesFiltersKeepsFeePostingsAndStoresAFor
     // "spp" typed as a new category: the database refuses it, with its reason.
     ASSERT_NO_FATAL_FAILURE(fillForm({{9, "spp", "1000", "1"}}));
     click(inDialog<QAbstractButton>("saveButton"));
-    EXPECT_TRUE(
-        noticeShows("Gagal: Exception: Gagal menambah data: Kategori SPP hanya dicatat otomatis dari pembayaran SPP"));
+    EXPECT_TRUE(noticeShows("Gagal: Kategori SPP hanya dicatat otomatis dari pembayaran SPP"));
     EXPECT_EQ(localbase().db().scalar("SELECT count(*) FROM bendahara_transactions WHERE category = 'spp'"), "1");
     // The refused form stays open with what was typed; mended, it is stored and closes.
     ASSERT_NE(dialog(), nullptr);

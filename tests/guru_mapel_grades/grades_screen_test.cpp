@@ -549,7 +549,7 @@ TEST_F(GradeBookTest, ARefusedWriteIsReported)
     type(scoreField(0), "70");
     click(find("saveAction"));
     waitIdle();
-    EXPECT_TRUE(notice().startsWith("Gagal menyimpan: Exception: Gagal menyimpan data: ")) << notice().toStdString();
+    EXPECT_EQ(notice(), "Gagal menyimpan: Anda tidak memiliki akses untuk melakukan tindakan ini.");
     EXPECT_EQ(stored(0, "H1"), QString());
     EXPECT_EQ(scoreField(0)->text(), "70") << "the typed score stays for another try";
 
@@ -569,7 +569,7 @@ TEST_F(GradeBookTest, ARefusedWriteIsReported)
     openSummaryTab();
     click(find("saveContractButton"));
     waitIdle();
-    EXPECT_TRUE(notice().startsWith("Gagal menyimpan: Exception: Gagal menyimpan data: ")) << notice().toStdString();
+    EXPECT_EQ(notice(), "Gagal menyimpan: Anda tidak memiliki akses untuk melakukan tindakan ini.");
     EXPECT_EQ(labelText("contractBadge"), "Draft");
     EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM grade_contracts WHERE class_id = '%1'").arg(klass)), "0");
 }

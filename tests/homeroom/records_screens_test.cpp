@@ -332,9 +332,8 @@ TEST_F(RecordsScreensTest, RecordsRefusedInsertLeavesNoPhotoAndAFailedLoadOffers
     click(take);
     ASSERT_TRUE(ts::waitUntil([&] { return take->text() == QStringLiteral("Foto tersimpan"); }, 10000));
     click(inDialog(QStringLiteral("confirmButton")));
-    ASSERT_TRUE(ts::waitUntil([&] {
-        return notice().startsWith(QStringLiteral("Gagal: Exception: Gagal menambah data: "));
-    })) << notice().toStdString();
+    ASSERT_TRUE(ts::waitUntil([&] { return notice() == QStringLiteral("Gagal: catatan ditolak"); }))
+        << notice().toStdString();
     EXPECT_TRUE(ts::waitUntil([&] {
         return sql(QStringLiteral("SELECT count(*) FROM storage.objects WHERE bucket_id = 'misconduct'")) == photos;
     })) << "the photo of the refused record is removed again";

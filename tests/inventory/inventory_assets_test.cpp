@@ -602,7 +602,9 @@ TEST_F(AssetsTest, AddAndDeleteFromTheScreenAndTheLastClassChoiceWins)
     ASSERT_NO_FATAL_FAILURE(ts::typeInto(inDialog<toolkit::TextField>("nameField"), QStringLiteral("Papan Tulis")));
     ASSERT_NO_FATAL_FAILURE(ts::typeInto(inDialog<toolkit::TextField>("quantityField"), QStringLiteral("4")));
     answer("confirmButton");
-    EXPECT_TRUE(ts::waitUntil([&] { return notice().startsWith("Exception: Gagal "); })) << notice().toStdString();
+    EXPECT_TRUE(ts::waitUntil([&] {
+        return notice() == "Gagal menambah data: Anda tidak memiliki akses untuk melakukan tindakan ini.";
+    })) << notice().toStdString();
     ASSERT_NE(dialog(), nullptr) << "the refused form stays open";
     EXPECT_EQ(inDialog<toolkit::TextField>("nameField")->text(), "Papan Tulis");
     EXPECT_EQ(inDialog<toolkit::TextField>("quantityField")->text(), "4");

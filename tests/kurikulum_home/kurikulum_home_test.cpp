@@ -351,8 +351,9 @@ TEST_F(KurikulumHomeTest, TheCoordinatorListsAddsEditsAndDeletesSubjects)
         auto* name = refused->findChild<toolkit::TextField*>(QStringLiteral("nameField"));
         ASSERT_NO_FATAL_FAILURE(ts::typeInto(name, QStringLiteral("Sejarah Daerah")));
         click(refused->findChild<QWidget*>(QStringLiteral("confirmButton")));
-        EXPECT_TRUE(ts::waitUntil([&] { return notice().startsWith("Gagal: Exception: Gagal mengubah data: "); }))
-            << notice().toStdString();
+        EXPECT_TRUE(ts::waitUntil([&] {
+            return notice() == "Gagal: Anda tidak memiliki akses untuk melakukan tindakan ini.";
+        })) << notice().toStdString();
         ASSERT_EQ(toolkit::topDialog(app.get()), refused);
         EXPECT_EQ(name->text(), "Sejarah Daerah");
         EXPECT_EQ(sql("SELECT count(*) FROM subjects WHERE name = 'Sejarah Daerah'"), "0");
@@ -405,8 +406,9 @@ TEST_F(KurikulumHomeTest, TheCoordinatorListsAddsEditsAndDeletesSubjects)
 
     // A subject that the timetable uses is refused by the database; the list stays.
     deleteAndAnswer(QStringLiteral("Matematika"), "confirmButton");
-    EXPECT_TRUE(ts::waitUntil([&] { return notice().startsWith("Gagal: Exception: Gagal menghapus data: "); }))
-        << notice().toStdString();
+    EXPECT_TRUE(ts::waitUntil([&] {
+        return notice() == "Gagal: Data ini masih dipakai oleh data lain, sehingga tidak dapat dihapus atau diubah.";
+    })) << notice().toStdString();
     EXPECT_EQ(sql("SELECT count(*) FROM subjects WHERE name = 'Matematika'"), "1");
     EXPECT_NE(card("Matematika"), nullptr);
 }
@@ -510,7 +512,7 @@ TEST_F(KurikulumHomeTest, TheTemplateIsWrittenAndWorkbooksAreImportedWholeInPart
     ASSERT_NE(menu, nullptr);
     menu->actions().at(1)->trigger();
     menu->hide();
-    ASSERT_TRUE(ts::waitUntil([&] { return notice().startsWith("Gagal: Exception: Gagal menambah data: "); }))
+    ASSERT_TRUE(ts::waitUntil([&] { return notice() == "Gagal: Data yang sama sudah tersimpan."; }))
         << notice().toStdString();
     EXPECT_EQ(sql("SELECT count(*) FROM subjects").toInt(), before + 3);
 
@@ -524,7 +526,7 @@ TEST_F(KurikulumHomeTest, TheTemplateIsWrittenAndWorkbooksAreImportedWholeInPart
     ts::settle(200); // time for a notice of its own, which must not come
     // The earlier notice, or none once its time is up on a slow run: no notice of their own.
     const QString last = notice();
-    EXPECT_TRUE(last.isEmpty() || last.startsWith("Gagal: Exception: Gagal menambah data: ")) << last.toStdString();
+    EXPECT_TRUE(last.isEmpty() || last == "Gagal: Data yang sama sudah tersimpan.") << last.toStdString();
     EXPECT_EQ(sql("SELECT count(*) FROM subjects").toInt(), before + 3);
 }
 

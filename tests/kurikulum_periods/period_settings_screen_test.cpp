@@ -345,8 +345,7 @@ TEST_F(PeriodSettingsScreenTest, TheAdministratorListsFiltersAddsEditsAndDeletes
     ASSERT_NE(dialog(), nullptr);
     ASSERT_NO_FATAL_FAILURE(ts::typeInto(inDialog<toolkit::TextField>("endField"), QStringLiteral("08:55")));
     click(inDialog("confirmButton"));
-    EXPECT_TRUE(ts::noticeShown(&window, "Gagal menyimpan: Exception: Gagal mengubah data: sedang dikunci"))
-        << ts::noticesSaid(&window).toStdString();
+    EXPECT_TRUE(ts::noticeShown(&window, "Gagal menyimpan: sedang dikunci")) << ts::noticesSaid(&window).toStdString();
     ASSERT_NE(dialog(), nullptr) << "the refused form stays open";
     EXPECT_EQ(inDialog<toolkit::TextField>("endField")->text(), "08:55");
     EXPECT_EQ(rows().size(), 9);

@@ -541,11 +541,10 @@ TEST_F(HomeroomRaporTest, ImportCasesTellWhatChangesWhatIsSkippedAndWhoFailed)
     exec(QStringLiteral("UPDATE rapor_extras SET applied = true WHERE rapor_config_id = '%1' AND student_id = '%2'")
              .arg(configId, other.id));
     click(inDialog(QStringLiteral("confirmButton")));
-    EXPECT_TRUE(
-        noticeShows(QStringLiteral("Import selesai: 1 siswa diperbarui, 1 gagal (") + other.name
-                        + QStringLiteral(") — Exception: Gagal menyimpan rapor siswa: Akses ditolak: rapor sudah "
-                                         "dikunci"),
-                    20000))
+    EXPECT_TRUE(noticeShows(QStringLiteral("Import selesai: 1 siswa diperbarui, 1 gagal (") + other.name
+                                + QStringLiteral(") — Akses ditolak: rapor sudah "
+                                                 "dikunci"),
+                            20000))
         << notice().toStdString();
     waitIdle(screen);
     EXPECT_EQ(extra(complete, QStringLiteral("extra_scores->>'l9'")), QStringLiteral("60"));

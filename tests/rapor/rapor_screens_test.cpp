@@ -590,7 +590,7 @@ TEST_F(RaporScreensTest, TheCoordinatorRanksAClassPrintsItsCardsAndIsStoppedByMi
     ASSERT_TRUE(recapFile.remove());
     ASSERT_TRUE(QDir(folders->documents()).mkdir(QFileInfo(recapPath).fileName()));
     click(output(QStringLiteral("7A"), "excelButton"));
-    EXPECT_TRUE(noticeShows(QStringLiteral("Gagal: Exception: File \"") + QFileInfo(recapPath).fileName()
+    EXPECT_TRUE(noticeShows(QStringLiteral("Gagal: File \"") + QFileInfo(recapPath).fileName()
                                 + QStringLiteral("\" sedang terbuka — tutup file Excel tersebut terlebih dahulu lalu "
                                                  "unduh ulang."),
                             60000));

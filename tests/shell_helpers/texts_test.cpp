@@ -125,28 +125,61 @@ TEST(FailureTexts, TheDatabasesOwnWordingBecomesASentenceAndTheSystemsOwnStays)
     EXPECT_EQ(cases[0].error.code(), QStringLiteral("23505"));
 }
 
-TEST(FailureTexts, EveryKindOfFailureReadsAsASentence)
+TEST(FailureTexts, EveryKindOfFailureReadsWithOnePrefix)
 {
+    // A screen line with a prefix of its own ("Gagal menyimpan: " + failureText) reads the reason's
+    // own words after it; a line without one (failureMessage) keeps the service's prefix, never
+    // none; what() stays the services' "Exception: " form for whoever logs it.
+    const supabase::PostgrestException refused(QStringLiteral("Kelas tidak ada"), QStringLiteral("P0001"), QString(),
+                                               QString(), 400);
     const supabase::StorageException missing(QStringLiteral("Object not found"), 404, QStringLiteral("not_found"));
-    const supabase::NetworkException refused(QStringLiteral("Tidak dapat terhubung"),
-                                             QStringLiteral("Connection refused"), false);
+    const supabase::NetworkException unreachable(QStringLiteral("Tidak dapat terhubung"),
+                                                 QStringLiteral("Connection refused"), false);
+    const AppException processed(QStringLiteral("Gagal memproses: "), QStringLiteral("kelas tidak ada"));
+    const AppException sentence(QStringLiteral("Gagal menghapus anggaran. Pastikan Anda memiliki akses."));
+    const AppException nested(QStringLiteral("Gagal menyimpan: "), failureText(processed));
+    const RowGoneException gone(QStringLiteral("Gagal mengubah data: "),
+                                QStringLiteral("izin ini sudah dihapus pengguna lain"));
+    const xlsx::ReadError notAWorkbook(QStringLiteral("not a zip package"));
+    const platform::FilePickerError unreadable(QStringLiteral("File data.xlsx tidak dapat dibaca."));
+    const std::runtime_error plain("Berkas tidak dapat dibuka: a.xlsx");
+    const QString workbookText = QStringLiteral(
+        "File tidak bisa dibaca sebagai Excel (.xlsx). Pastikan file template yang benar dan tidak rusak.");
     const struct {
-        QString shown;
-        const char* expected;
+        const char* kind;
+        const std::exception& failure;
+        QString line;  // after the screen's "Gagal menyimpan: "
+        QString alone; // shown by itself
     } cases[] = {
-        {failureText(AppException(QStringLiteral("Gagal menyimpan data: Data yang sama sudah tersimpan."))),
-         "Exception: Gagal menyimpan data: Data yang sama sudah tersimpan."}, // the services' own form
-        {failureText(missing), "Berkas tidak ditemukan di penyimpanan."},
-        {failureText(refused), "Tidak dapat terhubung"},
-        {failureText(xlsx::ReadError(QStringLiteral("not a zip package"))),
-         "File tidak bisa dibaca sebagai Excel (.xlsx). Pastikan file template yang benar dan tidak rusak."},
-        {failureText(std::runtime_error("Berkas tidak dapat dibuka: a.xlsx")), "Berkas tidak dapat dibuka: a.xlsx"},
-        {failureText(platform::FilePickerError(QStringLiteral("File data.xlsx tidak dapat dibaca."))),
+        {"service, with its prefix", processed, "Gagal menyimpan: kelas tidak ada", "Gagal memproses: kelas tidak ada"},
+        {"service, one sentence", sentence, "Gagal menyimpan: Gagal menghapus anggaran. Pastikan Anda memiliki akses.",
+         "Gagal menghapus anggaran. Pastikan Anda memiliki akses."},
+        {"state over a service", nested, "Gagal menyimpan: kelas tidak ada", "Gagal menyimpan: kelas tidak ada"},
+        {"row gone", gone, "Gagal menyimpan: izin ini sudah dihapus pengguna lain",
+         "Gagal mengubah data: izin ini sudah dihapus pengguna lain"},
+        {"backend refusal", refused, "Gagal menyimpan: Kelas tidak ada", "Kelas tidak ada"},
+        {"storage", missing, "Gagal menyimpan: Berkas tidak ditemukan di penyimpanan.",
+         "Berkas tidak ditemukan di penyimpanan."},
+        {"network", unreachable, "Gagal menyimpan: Tidak dapat terhubung", "Tidak dapat terhubung"},
+        {"xlsx", notAWorkbook, "Gagal menyimpan: " + workbookText, workbookText},
+        {"file picker", unreadable, "Gagal menyimpan: File data.xlsx tidak dapat dibaca.",
          "File data.xlsx tidak dapat dibaca."},
+        {"plain", plain, "Gagal menyimpan: Berkas tidak dapat dibuka: a.xlsx", "Berkas tidak dapat dibuka: a.xlsx"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(c.shown, QString::fromUtf8(c.expected));
-    EXPECT_EQ(refused.backendMessage(), QStringLiteral("Connection refused"));
+    for (const auto& c : cases) {
+        EXPECT_EQ(QStringLiteral("Gagal menyimpan: ") + failureText(c.failure), c.line) << c.kind;
+        EXPECT_EQ(failureLine(QStringLiteral("Gagal menyimpan: "), c.failure), c.line) << c.kind;
+        EXPECT_EQ(failureMessage(c.failure), c.alone) << c.kind;
+        EXPECT_EQ(failureLine(QString(), c.failure), c.alone) << c.kind;
+        // Kept to be shown later, a failure reads the same in both forms.
+        const AppException kept = keptFailure(c.failure);
+        EXPECT_EQ(failureText(kept), failureText(c.failure)) << c.kind;
+        EXPECT_EQ(failureMessage(kept), c.alone) << c.kind;
+    }
+    EXPECT_STREQ(processed.what(), "Exception: Gagal memproses: kelas tidak ada");
+    EXPECT_EQ(processed.message(), QStringLiteral("Gagal memproses: kelas tidak ada"));
+    EXPECT_STREQ(gone.what(), "Exception: Gagal mengubah data: izin ini sudah dihapus pengguna lain");
+    EXPECT_EQ(unreachable.backendMessage(), QStringLiteral("Connection refused"));
     EXPECT_EQ(supabase::clientShutDown().backendMessage(), QStringLiteral("The backend client has been shut down"));
     EXPECT_FALSE(supabase::clientShutDown().message().contains(QStringLiteral("shut down")));
 }

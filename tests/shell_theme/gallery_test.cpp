@@ -231,8 +231,8 @@ TEST_F(GalleryTest, DialogSheetMenuNoticesAndToast)
              {"success", SnackBarHelper::success},
              {"warning", SnackBarHelper::warning},
              {"info", SnackBarHelper::info}}) {
-        show(scaffold, QStringLiteral("Gagal menyimpan: Exception: Gagal menambah data: duplicate key value violates "
-                                      "unique constraint \"students_nisn_key\" (%1)")
+        show(scaffold, QStringLiteral("Gagal menyimpan: Data yang sama sudah tersimpan; NISN ini sudah dipakai siswa "
+                                      "lain di kelas yang sama (%1)")
                            .arg(QString::fromLatin1(name)));
         testing_support::runPosted();
         saveGrab(&window, QStringLiteral("notice_%1").arg(QString::fromLatin1(name)));

@@ -167,8 +167,8 @@ TEST_F(NoticeTest, LongMessageWrapsWithTheIconCentredAtTheLeft)
     SnackBarHelper::info(screen, QStringLiteral("Short"));
     const int oneLine = notice()->height();
     const QString text =
-        QStringLiteral("Gagal memuat riwayat: Exception: Gagal memuat riwayat: koneksi ke server terputus "
-                       "sebelum jawaban diterima, periksa jaringan lalu coba lagi dalam beberapa saat");
+        QStringLiteral("Gagal memuat riwayat: koneksi ke server terputus sebelum jawaban diterima dari server "
+                       "sekolah, periksa jaringan internet Anda lalu coba lagi dalam beberapa saat");
     SnackBarHelper::info(screen, text);
     QLabel* label = message();
     EXPECT_EQ(label->text(), text);

@@ -489,8 +489,7 @@ TEST_F(UpdateDialogTest, DownloadedInstallerShowsWhereItLiesAndItsSizeAndOpensIt
     opener->setResult(false);
     press(dialog, "installButton");
     ASSERT_TRUE(waitUntil([&] { return dialog->state() == State::error; }, kDownloadTimeoutMs));
-    EXPECT_EQ(text(dialog, "messageLabel"),
-              "Gagal install: Exception: Gagal membuka file: sistem tidak dapat membuka " + path);
+    EXPECT_EQ(text(dialog, "messageLabel"), "Gagal install: sistem tidak dapat membuka " + path);
     press(dialog, "retryButton");
     ASSERT_TRUE(waitUntil([&] { return dialog->state() == State::downloaded; }, kDownloadTimeoutMs));
     EXPECT_EQ(server.requestCount(kRoute), 2);
@@ -512,7 +511,7 @@ TEST_F(UpdateDialogTest, FailedDownloadsShowGagalDownloadAndTheNextFailureReplac
     press(dialog, "updateNowButton");
     ASSERT_TRUE(waitUntil([&] { return dialog->state() == State::error; }, kDownloadTimeoutMs));
     expectProblem(dialog, State::error,
-                  "Gagal download: Exception: Download gagal: server mengembalikan HTML.\n"
+                  "Gagal download: server mengembalikan HTML.\n"
                   "Kemungkinan URL tidak valid atau file belum di-upload.",
                   {"Tutup", "Coba Lagi"});
     EXPECT_TRUE(downloadedFiles().isEmpty());

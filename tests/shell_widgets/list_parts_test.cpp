@@ -10,6 +10,7 @@
 #include "widgets/styled_label.h"
 
 #include "config/theme.h"
+#include "services/app_exception.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/fonts.h"
 #include "toolkit/material_colors.h"
@@ -94,7 +95,7 @@ public:
     {
         const auto [value, failure] = co_await qCoro(this, &Gate::opened);
         if (!failure.isEmpty())
-            throw std::runtime_error(failure.toStdString());
+            throw AppException(QStringLiteral("Gagal memuat data: "), failure);
         co_return value;
     }
     void open(int value, const QString& failure = {}) { emit opened(value, failure); }
@@ -112,9 +113,10 @@ TEST(CardListTest, ShowsEachStateAndRetries)
     w.list->setFilter([](int) { return true; });
     EXPECT_EQ(w.list->state(), CardList::State::Loading) << "a filter waits for the records";
 
-    w.list->showError(QStringLiteral("Exception: ditolak"));
+    w.list->showError(QStringLiteral("Gagal memuat data: ditolak"));
     EXPECT_EQ(currentPage(*w.list)->objectName(), QStringLiteral("errorView"));
-    EXPECT_EQ(w.list->findChild<QLabel*>(QStringLiteral("errorText"))->text(), QStringLiteral("Exception: ditolak"));
+    EXPECT_EQ(w.list->findChild<QLabel*>(QStringLiteral("errorText"))->text(),
+              QStringLiteral("Gagal memuat data: ditolak"));
     auto* retry = w.list->findChild<QPushButton*>(QStringLiteral("retryButton"));
     EXPECT_FALSE(retry->isVisible()) << "no retry offered without one";
     int retried = 0;
@@ -283,26 +285,28 @@ TEST(LoadCycleTest, FailureShowsTheErrorStateOrTheNotice)
         [&] { ++renders; });
 
     cycle->reload();
-    gate.open(0, QStringLiteral("Exception: ditolak"));
+    gate.open(0, QStringLiteral("ditolak"));
     settle();
     EXPECT_EQ(w.list->state(), CardList::State::Error);
-    EXPECT_EQ(w.list->findChild<QLabel*>(QStringLiteral("errorText"))->text(), QStringLiteral("Exception: ditolak"));
+    // Without a prefix of the view's own, the failure keeps its one prefix; after the notice's, its reason.
+    EXPECT_EQ(w.list->findChild<QLabel*>(QStringLiteral("errorText"))->text(),
+              QStringLiteral("Gagal memuat data: ditolak"));
     EXPECT_EQ(renders, 0);
     QTest::mouseClick(w.list->findChild<QPushButton*>(QStringLiteral("retryButton")), Qt::LeftButton);
     EXPECT_EQ(loads, 2) << "Coba Lagi loads again";
-    gate.open(0, QStringLiteral("Exception: lagi"));
+    gate.open(0, QStringLiteral("lagi"));
     settle();
 
     cycle->setOnFailure(LoadCycle::OnFailure::Notice);
     EXPECT_FALSE(w.list->findChild<QPushButton*>(QStringLiteral("retryButton"))->isVisible());
     const quint64 noticesFrom = toolkit::NoticeHost::nextSerial();
     cycle->reload();
-    gate.open(0, QStringLiteral("Exception: ditolak"));
+    gate.open(0, QStringLiteral("ditolak"));
     settle();
     EXPECT_EQ(renders, 1) << "the records kept are drawn after the notice";
     const QList<toolkit::ShownNotice> said = toolkit::NoticeHost::shownSince(&w.window, noticesFrom);
     ASSERT_EQ(said.size(), 1);
-    EXPECT_EQ(said.first().text, QStringLiteral("Gagal: Exception: ditolak"));
+    EXPECT_EQ(said.first().text, QStringLiteral("Gagal: ditolak"));
     EXPECT_EQ(said.first().kind, QStringLiteral("error"));
 }
 
@@ -423,7 +427,7 @@ TEST(FormDialogTest, FieldMessageShowsInsideAndARefusedSubmitKeepsTheValues)
         ++writes;
         co_await QCoro::sleepFor(std::chrono::milliseconds(10));
         if (refuse)
-            throw std::runtime_error("Exception: nama sudah dipakai");
+            throw AppException(QStringLiteral("Gagal menambah data: "), QStringLiteral("nama sudah dipakai"));
     });
     int result = -1;
     toolkit::fireAndForget([](QWidget* parent, FormDialog* dialog, int& result) -> QCoro::Task<> {
@@ -442,7 +446,7 @@ TEST(FormDialogTest, FieldMessageShowsInsideAndARefusedSubmitKeepsTheValues)
     QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
     EXPECT_FALSE(dialog->confirmButton()->isEnabled()) << "no second write while one runs";
     EXPECT_TRUE(waitUntil([&] { return !dialog->failureText().isEmpty(); }));
-    EXPECT_EQ(dialog->failureText(), QStringLiteral("Gagal: Exception: nama sudah dipakai"));
+    EXPECT_EQ(dialog->failureText(), QStringLiteral("Gagal: nama sudah dipakai"));
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(name->text(), QStringLiteral("Fiqih"));
     EXPECT_TRUE(name->errorText().isEmpty());
@@ -489,7 +493,7 @@ TEST(FormSubmitTest, AHandBuiltFormWritesWhileOpenThroughTheSharedPath)
         while (answer == QLatin1String("refuse") && held)
             co_await QCoro::sleepFor(std::chrono::milliseconds(5));
         if (answer == QLatin1String("refuse"))
-            throw std::runtime_error("Exception: kode sudah dipakai");
+            throw AppException(QStringLiteral("Gagal menyimpan data: "), QStringLiteral("kode sudah dipakai"));
         if (answer == QLatin1String("told"))
             throw ShownRefusal();
         stored << line->text();
@@ -517,7 +521,7 @@ TEST(FormSubmitTest, AHandBuiltFormWritesWhileOpenThroughTheSharedPath)
     EXPECT_TRUE(submit->running());
     held = false;
     ASSERT_TRUE(waitUntil([&] { return !submit->running(); }));
-    EXPECT_EQ(failure->text(), QStringLiteral("Gagal: Exception: kode sudah dipakai"));
+    EXPECT_EQ(failure->text(), QStringLiteral("Gagal: kode sudah dipakai"));
     EXPECT_TRUE(failure->isVisibleTo(form));
     EXPECT_EQ(submit->failureText(), failure->text());
     EXPECT_TRUE(form->isVisible());

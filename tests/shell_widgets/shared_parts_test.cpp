@@ -3,6 +3,7 @@
 // limits, viewport fallbacks and zoomed interaction, and the report table's widths, alignments,
 // row tints and empty state, and the badges (named, sized by their text style, in their colour,
 // never stretched, cut with "…" where they must), as drawn.
+#include "services/app_exception.h"
 #include "widgets/badge.h"
 #include "widgets/dashboard_widgets.h"
 #include "widgets/elided_label.h"
@@ -408,11 +409,12 @@ TEST(DashboardPartsTest, EmptyStateAndStatCardShowWhatTheyAreGiven)
 // ----------------------------------------------------------------------------------------------
 // A dashboard's failed reads
 
-// A read that gives `value`, or fails as the backend's refusal would.
+// A read that gives `value`, or fails as a service wraps the backend's refusal: the dashboard names
+// the read, then the reason alone.
 template <typename T> QCoro::Task<T> scriptedRead(bool refused, T value)
 {
     if (refused)
-        throw std::runtime_error("Exception: permission denied");
+        throw AppException(QStringLiteral("Gagal memuat data: "), QStringLiteral("permission denied"));
     co_return value;
 }
 
@@ -483,7 +485,7 @@ TEST(DashboardPartsTest, AFailedReadIsNamedOnTheCardItsRetryReadsAgainAndWhatArr
     // The name is refused: the card names it with the error; the count that arrived shows.
     toolkit::fireAndForget(page.load());
     ASSERT_NE(card(), nullptr);
-    EXPECT_EQ(shown(), QStringList({"Sebagian data gagal dimuat:\nNama: Exception: permission denied", "10", "-"}));
+    EXPECT_EQ(shown(), QStringList({"Sebagian data gagal dimuat:\nNama: permission denied", "10", "-"}));
     auto* retry = card()->findChild<QAbstractButton*>(QStringLiteral("retryButton"));
     ASSERT_NE(retry, nullptr);
     EXPECT_EQ(retry->text(), "Coba Lagi");
@@ -492,8 +494,7 @@ TEST(DashboardPartsTest, AFailedReadIsNamedOnTheCardItsRetryReadsAgainAndWhatArr
     // The retry loads again: now the count is refused and keeps the value of the first load.
     QTest::mouseClick(retry, Qt::LeftButton);
     EXPECT_EQ(page.loads, 2);
-    EXPECT_EQ(shown(),
-              QStringList({"Sebagian data gagal dimuat:\nJumlah: Exception: permission denied", "10", "Muatan 2"}));
+    EXPECT_EQ(shown(), QStringList({"Sebagian data gagal dimuat:\nJumlah: permission denied", "10", "Muatan 2"}));
 
     // Both arrive: the card goes.
     QTest::mouseClick(card()->findChild<QAbstractButton*>(QStringLiteral("retryButton")), Qt::LeftButton);
@@ -504,8 +505,8 @@ TEST(DashboardPartsTest, AFailedReadIsNamedOnTheCardItsRetryReadsAgainAndWhatArr
     // Both refused: both are named, one line each, and both values stay.
     page.refusals.append({true, true});
     toolkit::fireAndForget(page.load());
-    EXPECT_EQ(shown(), QStringList({"Sebagian data gagal dimuat:\nJumlah: Exception: permission denied\nNama: "
-                                    "Exception: permission denied",
+    EXPECT_EQ(shown(), QStringList({"Sebagian data gagal dimuat:\nJumlah: permission denied\nNama: "
+                                    "permission denied",
                                     "30", "Muatan 3"}));
 }
 

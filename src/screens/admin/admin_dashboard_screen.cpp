@@ -8,6 +8,7 @@
 #include "providers/class_provider.h"
 #include "providers/student_provider.h"
 #include "services/admin_service.h"
+#include "services/app_exception.h"
 #include "widgets/dashboard_widgets.h"
 #include "widgets/page_swap.h"
 #include "widgets/student_demographics_widget.h"
@@ -42,7 +43,7 @@ template <typename State> QCoro::Task<bool> adminStateRead(State& state, QCoro::
     if (!alive)
         co_return false;
     if (state.error())
-        throw std::runtime_error(state.error()->toStdString());
+        throw *state.failure();
     co_return true;
 }
 

@@ -4,6 +4,7 @@
 #include "helpers/snackbar_helper.h"
 #include "models/student_model.h"
 #include "providers/class_provider.h"
+#include "services/app_exception.h"
 #include "services/realtime_service.h"
 #include "widgets/app_drawer.h"
 #include "widgets/card_list.h"
@@ -55,7 +56,7 @@ QCoro::Task<> loadClassesOrFail(ClassProvider& classes)
     QPointer<ClassProvider> guard(&classes);
     co_await classes.loadClasses();
     if (guard && guard->error())
-        throw std::runtime_error(guard->error()->toStdString());
+        throw *guard->failure();
 }
 
 // Whether two lists hold the same classes as the cards show them.
@@ -376,10 +377,8 @@ QCoro::Task<> ManageClassesScreen::_showForm(std::optional<ClassModel> classMode
                 ok = co_await classes.createClass(created);
             }
             if (!ok)
-                throw std::runtime_error(classes.error()
-                                             .value_or(editing ? QStringLiteral("Gagal memperbarui kelas")
-                                                               : QStringLiteral("Gagal membuat kelas"))
-                                             .toStdString());
+                throw classes.failure().value_or(AppException(editing ? QStringLiteral("Gagal memperbarui kelas")
+                                                                      : QStringLiteral("Gagal membuat kelas")));
         },
         QString());
     const int result = co_await toolkit::showDialog(this, dialog);
@@ -444,8 +443,7 @@ QCoro::Task<> ManageClassesScreen::_assignWaliKelas(ClassModel classModel)
             const QJsonObject changes{{QStringLiteral("wali_kelas_id"),
                                        chosen.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(chosen)}};
             if (!co_await classes.updateClass(id, changes))
-                throw std::runtime_error(
-                    classes.error().value_or(QStringLiteral("Gagal menentukan wali kelas")).toStdString());
+                throw classes.failure().value_or(AppException(QStringLiteral("Gagal menentukan wali kelas")));
         },
         QString());
     const int result = co_await toolkit::showDialog(this, dialog);

@@ -4,6 +4,7 @@
 #include "models/student_model.h"
 #include "providers/student_provider.h"
 #include "services/admin_service.h"
+#include "services/app_exception.h"
 
 #include "toolkit/dialogs.h"
 #include "toolkit/widgets/drop_down.h"
@@ -109,10 +110,8 @@ QCoro::Task<> showStudentForm(QWidget* screen, StudentProvider& students, AdminS
                 ok = co_await state->updateStudent(student->id, columns);
             }
             if (!ok)
-                throw std::runtime_error(state->error()
-                                             .value_or(student ? QStringLiteral("Gagal memperbarui siswa")
-                                                               : QStringLiteral("Gagal menambah siswa"))
-                                             .toStdString());
+                throw state->failure().value_or(AppException(student ? QStringLiteral("Gagal memperbarui siswa")
+                                                                     : QStringLiteral("Gagal menambah siswa")));
         },
         QString());
     if (saved && alive)

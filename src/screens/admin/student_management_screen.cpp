@@ -12,6 +12,7 @@
 #include "screens/admin/student_bulk_update_dialog.h"
 #include "screens/admin/student_form.h"
 #include "services/admin_service.h"
+#include "services/app_exception.h"
 #include "services/excel_service.h"
 #include "services/realtime_service.h"
 #include "widgets/app_drawer.h"
@@ -118,7 +119,7 @@ QCoro::Task<> loadClassStudentsOrFail(StudentProvider& students, QString classId
     QPointer<StudentProvider> guard(&students);
     co_await students.loadStudents(classId);
     if (guard && guard->error())
-        throw std::runtime_error(guard->error()->toStdString());
+        throw *guard->failure();
 }
 
 QScrollArea* scrollArea(QWidget* content, const char* name)

@@ -3,6 +3,7 @@
 #include "helpers/failure_text.h"
 #include "helpers/snackbar_helper.h"
 #include "providers/class_provider.h"
+#include "services/app_exception.h"
 #include "services/bendahara_service.h"
 #include "services/realtime_service.h"
 #include "widgets/load_cycle.h"
@@ -390,7 +391,7 @@ QCoro::Task<> FeeSheet::persist(bool post)
     QPointer<FeeSheet> self(this);
     m_writing = true;
     render();
-    std::optional<QString> failure;
+    std::optional<AppException> failure;
     try {
         // Every pending change in one request: stored whole or not at all.
         QList<SppPaymentWrite> writes;
@@ -421,15 +422,15 @@ QCoro::Task<> FeeSheet::persist(bool post)
     } catch (const std::exception& e) {
         if (!self)
             co_return;
-        failure = failureText(e);
+        failure = keptFailure(e);
     }
     m_writing = false;
     updateRows();
     render();
     if (failure) {
-        SnackBarHelper::error(this, QStringLiteral("Gagal menyimpan: ") + *failure);
+        SnackBarHelper::error(this, QStringLiteral("Gagal menyimpan: ") + failure->reason());
         if (m_failureDialog)
-            co_await showFeeSaveError(this, *failure);
+            co_await showFeeSaveError(this, failure->message());
     }
 }
 
@@ -455,7 +456,7 @@ QCoro::Task<> FeeSheet::cancelStored(QString studentId, int month)
     } catch (const std::exception& e) {
         if (!self)
             co_return;
-        SnackBarHelper::error(this, m_texts.failedPrefix + failureText(e));
+        SnackBarHelper::error(this, failureLine(m_texts.failedPrefix, e));
     }
     m_writing = false;
     updateRows();

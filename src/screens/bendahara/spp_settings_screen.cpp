@@ -8,6 +8,7 @@
 #include "providers/class_provider.h"
 #include "screens/bendahara/fee_sheet.h"
 #include "screens/shared/widgets/fee_sheet_common.h"
+#include "services/app_exception.h"
 #include "services/bendahara_service.h"
 #include "widgets/app_drawer.h"
 #include "widgets/styled_label.h"
@@ -169,7 +170,7 @@ QCoro::Task<> BendaharaSppSettingsScreen::_save()
     const QString userId = user->id;
     m_busy = true;
     render();
-    std::optional<QString> failure;
+    std::optional<AppException> failure;
     try {
         BendaharaService service = *m_service;
         for (int grade : QList<int>(m_edited)) {
@@ -181,13 +182,13 @@ QCoro::Task<> BendaharaSppSettingsScreen::_save()
         m_edited.clear();
         SnackBarHelper::success(this, QStringLiteral("Harga SPP per jenjang tersimpan"));
     } catch (const std::exception& e) {
-        failure = failureText(e);
+        failure = keptFailure(e);
     }
     if (!self)
         co_return;
     if (failure) {
-        SnackBarHelper::error(this, QStringLiteral("Gagal menyimpan: ") + *failure);
-        co_await showFeeSaveError(this, *failure);
+        SnackBarHelper::error(this, QStringLiteral("Gagal menyimpan: ") + failure->reason());
+        co_await showFeeSaveError(this, failure->message());
         if (!self)
             co_return;
     }

@@ -87,7 +87,7 @@ template <typename T> QCoro::Task<T> monitorStep(QCoro::Task<T> step, QString pr
     try {
         co_return co_await std::move(step);
     } catch (const std::exception& e) {
-        throw std::runtime_error(QString(prefix + failureText(e)).toStdString());
+        throw AppException(prefix, failureText(e));
     }
 }
 
@@ -108,10 +108,7 @@ QCoro::Task<MonitorRead> readMonitor(GuruMapelService service, QString userId, b
         if (assignment) {
             const QString prefix = QStringLiteral("Gagal memuat jadwal: ");
             if (!assignment->subjectId)
-                throw std::runtime_error(
-                    QString(prefix
-                            + failureText(AppException(QStringLiteral("Penugasan tanpa kelas atau mata pelajaran"))))
-                        .toStdString());
+                throw AppException(prefix, QStringLiteral("Penugasan tanpa kelas atau mata pelajaran"));
             const int weekday = date.date().dayOfWeek();
             read.classDay = co_await monitorStep(service.getClassSchedulesForDay(assignment->classId, weekday), prefix);
             read.teacherLessons = rules::teacherLessonsOn(

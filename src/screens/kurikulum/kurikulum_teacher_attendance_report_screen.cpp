@@ -355,7 +355,7 @@ QCoro::Task<> KurikulumTeacherAttendanceReportScreen::_editCell(teacher_grid::Te
                 if (!d)
                     co_return;
                 busy(false);
-                SnackBarHelper::error(d, prefix + failureText(e));
+                SnackBarHelper::error(d, failureLine(prefix, e));
             }
         }(dialog, std::move(write), std::move(failurePrefix), setBusy));
     };

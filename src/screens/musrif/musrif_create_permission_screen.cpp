@@ -65,13 +65,6 @@ QCoro::Task<bool> MusrifCreatePermissionScreen::hasActivePermission(QString stud
     co_return co_await service.hasActivePermission(studentId);
 }
 
-QString MusrifCreatePermissionScreen::activeCheckFailure(const std::exception& failure) const
-{
-    // The service words its failure itself ("Gagal memeriksa izin aktif: …").
-    const auto* wrapped = dynamic_cast<const AppException*>(&failure);
-    return wrapped ? wrapped->message() : failureText(failure);
-}
-
 QCoro::Task<std::optional<QString>> MusrifCreatePermissionScreen::storePermission(PermissionRequestModel permission)
 {
     MusrifService service = m_service;
@@ -85,7 +78,5 @@ void MusrifCreatePermissionScreen::showSaveFailure(const std::exception& failure
         SnackBarHelper::error(this, open->message());
         return;
     }
-    const auto* wrapped = dynamic_cast<const AppException*>(&failure);
-    SnackBarHelper::error(this,
-                          QStringLiteral("Gagal menyimpan: ") + (wrapped ? wrapped->message() : failureText(failure)));
+    SnackBarHelper::error(this, QStringLiteral("Gagal menyimpan: ") + failureText(failure));
 }

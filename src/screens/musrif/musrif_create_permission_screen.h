@@ -24,7 +24,6 @@ public:
 private:
     QCoro::Task<> _load() override;
     QCoro::Task<bool> hasActivePermission(QString studentId) override;
-    QString activeCheckFailure(const std::exception& failure) const override;
     QCoro::Task<std::optional<QString>> storePermission(PermissionRequestModel permission) override;
     void showSaveFailure(const std::exception& failure) override;
 

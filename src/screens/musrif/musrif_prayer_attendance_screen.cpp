@@ -442,11 +442,8 @@ QCoro::Task<> MusrifPrayerAttendanceScreen::_save()
                 m_channel->request();
         }
     } catch (const std::exception& e) {
-        // The sheet's failure already begins "Gagal menyimpan: ".
         if (self)
-            SnackBarHelper::error(this, dynamic_cast<const AppException*>(&e)
-                                            ? failureMessage(e)
-                                            : QStringLiteral("Gagal menyimpan: ") + failureText(e));
+            SnackBarHelper::error(this, QStringLiteral("Gagal menyimpan: ") + failureText(e));
     }
     if (!self)
         co_return;

@@ -324,7 +324,7 @@ QCoro::Task<> RoomStudentsScreen::_remove(StudentModel student)
         co_await service.unassignStudent(student.id);
     } catch (const std::exception& e) {
         if (self)
-            SnackBarHelper::plain(this, failureText(e));
+            SnackBarHelper::plain(this, failureMessage(e));
         co_return;
     }
     if (!self)
@@ -413,12 +413,7 @@ QCoro::Task<QStringList> RoomStudentsScreen::_add(QStringList ids)
             co_await service.assignStudentToRoom(student.id, m_room.id);
             placed << student.id;
         } catch (const std::exception& e) {
-            // The service's own words, without the first "Exception: ".
-            QString text = failureText(e);
-            const qsizetype at = text.indexOf(QStringLiteral("Exception: "));
-            if (at >= 0)
-                text.remove(at, 11);
-            failures << student.fullName + QStringLiteral(": ") + text;
+            failures << student.fullName + QStringLiteral(": ") + failureText(e);
         }
     }
     if (!self)

@@ -7,6 +7,7 @@
 #include "providers/auth_provider.h"
 #include "providers/class_provider.h"
 #include "screens/shared/inventory_flows.h"
+#include "services/app_exception.h"
 #include "widgets/app_drawer.h"
 #include "widgets/card_list.h"
 #include "widgets/dashboard_widgets.h"
@@ -340,7 +341,7 @@ void AssetScreen::render()
     if (m_assets.isLoading()) {
         m_list->showLoading();
     } else if (m_assets.error() && m_assets.assets().isEmpty()) {
-        m_list->showError(QStringLiteral("Gagal memuat data\n") + *m_assets.error());
+        m_list->showError(QStringLiteral("Gagal memuat data\n") + m_assets.failure()->reason());
     } else {
         m_list->setRecords(int(m_assets.assets().size()), [this](int i) { return assetCard(m_assets.assets().at(i)); });
     }
@@ -591,7 +592,7 @@ QCoro::Task<> AssetScreen::_createAsset()
             record.assetName = nameText;
             record.qtyBaik = wholeNumberOf(quantityText).value_or(0);
             if (!co_await assets.createAsset(record))
-                throw std::runtime_error(assets.error().value_or(QStringLiteral("Gagal menambah aset")).toStdString());
+                throw assets.failure().value_or(AppException(QStringLiteral("Gagal menambah aset")));
             *written = true;
         },
         QString());
@@ -688,7 +689,7 @@ QCoro::Task<> AssetScreen::_resetAsset(ClassAssetModel asset)
                                       {QStringLiteral("qty_rusak_berat"), rbValue},
                                       {QStringLiteral("qty_hilang"), hilangValue}};
             if (!co_await assets.updateAsset(asset.id, changes))
-                throw std::runtime_error(assets.error().value_or(QString()).toStdString());
+                throw assets.failure().value_or(AppException(QString()));
         },
         QStringLiteral("Gagal menyimpan: "));
     const int result = co_await toolkit::showDialog(this, dialog);
@@ -733,8 +734,7 @@ QCoro::Task<> AssetScreen::_reportDamage(ClassAssetModel asset, QString kind)
         [=, &assets]() -> QCoro::Task<> {
             const int n = wholeNumberOf(amount->text()).value_or(0);
             if (!co_await assets.reportUnits(asset.id, QStringLiteral("qty_") + kind, n, fromGood))
-                throw std::runtime_error(
-                    assets.error().value_or(QStringLiteral("Gagal melaporkan kerusakan")).toStdString());
+                throw assets.failure().value_or(AppException(QStringLiteral("Gagal melaporkan kerusakan")));
         },
         QString());
     const int result = co_await toolkit::showDialog(this, dialog);

@@ -2,6 +2,7 @@
 
 #include "helpers/failure_text.h"
 #include "helpers/snackbar_helper.h"
+#include "services/app_exception.h"
 #include "widgets/form_dialog.h"
 #include "widgets/load_cycle.h"
 #include "widgets/refreshable_scroll_area.h"
@@ -79,9 +80,9 @@ struct CardFormResult {
 };
 
 // A failed step of the save, read as `prefix` and the failure's text.
-std::runtime_error cardSaveRefusal(const QString& prefix, const std::exception& e)
+AppException cardSaveRefusal(const QString& prefix, const std::exception& e)
 {
-    return std::runtime_error(QString(prefix + failureText(e)).toStdString());
+    return AppException(prefix, failureText(e));
 }
 
 // Writes the form's values: the photo first (a new object, or the stored one, or none), then the
@@ -118,7 +119,7 @@ QCoro::Task<> writeCardForm(CardFormWrite write, std::optional<StudentCardRecord
         columns.insert(QStringLiteral("academic_year"), *form.year);
     for (auto it = write.extra.begin(); it != write.extra.end(); ++it)
         columns.insert(it.key(), it.value());
-    std::optional<std::runtime_error> refusal;
+    std::optional<AppException> refusal;
     try {
         AdminService admin = write.admin;
         if (stored)

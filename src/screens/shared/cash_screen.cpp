@@ -8,6 +8,7 @@
 #include "providers/auth_provider.h"
 #include "providers/cash_provider.h"
 #include "providers/class_provider.h"
+#include "services/app_exception.h"
 #include "services/wali_kelas_service.h"
 #include "widgets/app_drawer.h"
 #include "widgets/dashboard_widgets.h"
@@ -217,7 +218,7 @@ QCoro::Task<> readCashBook(CashProvider& cash, QString classId)
 {
     co_await cash.loadCash(std::move(classId));
     if (cash.error())
-        throw std::runtime_error(cash.error()->toStdString());
+        throw *cash.failure();
 }
 
 // The homeroom class of `userId` and, when there is one, its book read into `cash`.
@@ -348,7 +349,7 @@ QCoro::Task<> CashScreen::_showForm(std::optional<ClassCashModel> existing)
             if (!done) {
                 const QString fallback = existing ? QStringLiteral("Gagal memperbarui transaksi")
                                                   : QStringLiteral("Gagal menambah transaksi");
-                throw std::runtime_error(cash.error().value_or(fallback).toStdString());
+                throw cash.failure().value_or(AppException(fallback));
             }
             *written = true;
             if (existing)

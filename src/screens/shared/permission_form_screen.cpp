@@ -1,5 +1,6 @@
 #include "screens/shared/permission_form_screen.h"
 
+#include "helpers/failure_text.h"
 #include "helpers/snackbar_helper.h"
 #include "helpers/timezone_helper.h"
 #include "providers/auth_provider.h"
@@ -157,7 +158,8 @@ QCoro::Task<> PermissionFormScreen::_save()
         // A failed check is no answer: nothing is saved.
         if (self) {
             setSaving(false);
-            SnackBarHelper::error(this, activeCheckFailure(e));
+            // The service words the failed check itself ("Gagal memeriksa izin aktif: …").
+            SnackBarHelper::error(this, failureMessage(e));
         }
         co_return;
     }

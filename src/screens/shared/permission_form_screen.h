@@ -59,8 +59,6 @@ protected:
 
     // Whether the student has a permission that is still open.
     virtual QCoro::Task<bool> hasActivePermission(QString studentId) = 0;
-    // The text shown when that check fails.
-    virtual QString activeCheckFailure(const std::exception& failure) const = 0;
     // Stores the new permission: none when stored, the refusal's text when refused; a failure
     // throws, shown by showSaveFailure.
     virtual QCoro::Task<std::optional<QString>> storePermission(PermissionRequestModel permission) = 0;

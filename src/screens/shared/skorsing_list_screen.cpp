@@ -292,7 +292,7 @@ QCoro::Task<> SkorsingListScreen::_setujui(SkorsingModel s)
 void SkorsingListScreen::showStepFailure(const QString& prefix, const SkorsingModel& skorsing,
                                          const std::exception& failure)
 {
-    SnackBarHelper::error(this, prefix + failureText(failure));
+    SnackBarHelper::error(this, failureLine(prefix, failure));
     if (!dynamic_cast<const RowGoneException*>(&failure))
         return;
     QList<SkorsingModel> kept = m_state->items();

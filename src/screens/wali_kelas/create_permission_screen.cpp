@@ -56,8 +56,6 @@ QCoro::Task<bool> CreatePermissionScreen::hasActivePermission(QString studentId)
     co_return co_await m_service.hasActivePermission(studentId);
 }
 
-QString CreatePermissionScreen::activeCheckFailure(const std::exception& failure) const { return failureText(failure); }
-
 QCoro::Task<std::optional<QString>> CreatePermissionScreen::storePermission(PermissionRequestModel permission)
 {
     QPointer<CreatePermissionScreen> self(this);

@@ -76,5 +76,5 @@ QCoro::Task<std::optional<QString>> ReturnPermissionScreen::removePermission(QSt
 
 void ReturnPermissionScreen::showWriteFailure(const QString&, const QString& prefix, const std::exception& failure)
 {
-    SnackBarHelper::plain(this, prefix + failureText(failure));
+    SnackBarHelper::plain(this, failureLine(prefix, failure));
 }

@@ -3,6 +3,7 @@
 // rapor_pdf_page_lower.cpp.
 #include "screens/shared/widgets/rapor_pdf_page.h"
 
+#include "helpers/failure_text.h"
 #include "helpers/log_categories.h"
 #include "screens/shared/widgets/rapor_pdf_lower.h"
 #include "screens/shared/widgets/rapor_pdf_parts.h"
@@ -524,9 +525,8 @@ QCoro::Task<QByteArray> render(QList<RaporData> list, std::optional<QByteArray> 
             return RaporPdfRenderer::_vectorPdf(list, logo).toPdf();
         });
     } catch (const std::exception& e) {
-        const QString failure = QString::fromUtf8(e.what());
-        qCDebug(lcDocuments).noquote() << prefix + failure;
-        throw std::runtime_error(failure.toStdString());
+        qCDebug(lcDocuments).noquote() << failureLine(prefix, e);
+        throw;
     }
 }
 

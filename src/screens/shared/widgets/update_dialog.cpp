@@ -364,11 +364,8 @@ QCoro::Task<> UpdateDialog::startDownload()
         if (cancellation->isCancelled() || !stillOpen())
             co_return;
         m_runningDownload.reset();
-        // A failed transfer is named once ("Gagal download: HTTP 404"); the checks of a received
-        // file keep the service's whole text.
-        const auto* transport = dynamic_cast<const DownloadTransportException*>(&e);
-        showProblem(DialogState::error,
-                    QStringLiteral("Gagal download: ") + (transport ? transport->reason() : failureText(e)));
+        // A failed download is named once ("Gagal download: HTTP 404"), its reason after the prefix.
+        showProblem(DialogState::error, QStringLiteral("Gagal download: ") + failureText(e));
     }
 }
 
