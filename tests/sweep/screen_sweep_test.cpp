@@ -280,19 +280,6 @@ const QList<KnownFinding> kKnownFindings = {
     // The live board opened by a role other than the duty teacher's, with its back arrow: its list is
     // 9 px wider than a phone-wide window. Not yet mended.
     {"/piket/live-schedule", "400x800", "sideways", "dashboardList"},
-    // Cut at a phone width, not yet mended.
-    {"/wali-kelas/progress-report", "400x800", "textCut", "dropDownBox"},
-    {"/wali-kelas/verification", "400x800", "textCut", "studentName"},
-    {"/wali-kelas/attendance-report", "400x800", "textCut", "recapDetails"},
-    {"/guru-mapel/schedule", "400x800", "textCut", "weekCell/ElidedLabel"},
-    {"/kurikulum/teacher-attendance", "400x800", "textCut", "teacherName"},
-    {"/kurikulum/teacher-attendance", "400x800", "textCut", "teacherSubtitle"},
-    {"/kurikulum/teacher-attendance#ht", "400x800", "textCut", "teacherName"},
-    {"/kurikulum/teacher-attendance#ht", "400x800", "textCut", "teacherSubtitle"},
-    {"/admin/bos-template", "*", "textCut", "templateName"},
-    {"/admin/bos-template", "*", "textCut", "templateDescription"},
-    {"/wali-kelas/assets", "*", "textCut", "chipCount"},
-    {"/bendahara/rekening-koran", "*", "textCut", "tableCell/ElidedLabel"},
 };
 
 bool known(const QString& route, const QString& size, const sweep::Finding& f)
@@ -407,8 +394,10 @@ protected:
     {
         const QString sizeText = sizeName(size);
         QList<sweep::Finding> found = sweep::checkScreen(currentPage(), app.get());
-        if (QDialog* open = dialog())
+        if (QDialog* open = dialog()) {
             found << sweep::checkScreen(open, open);
+            found << sweep::pastWindow(open, app.get());
+        }
         report(route, sizeText, found);
         ++tally().sizes;
     }
