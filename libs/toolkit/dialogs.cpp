@@ -86,26 +86,50 @@ public:
                                    ? int(std::lround(area.height() * m_share))
                                    : qMin(qMax(m_dialog->sizeHint().height(), m_dialog->minimumSizeHint().height()),
                                           area.height() * 9 / 10);
-            m_dialog->setGeometry(area.x() + (area.width() - width) / 2, area.bottom() + 1 - height, width, height);
+            const QRect geometry(area.x() + (area.width() - width) / 2, area.bottom() + 1 - height, width, height);
+            fitLeastSize(geometry.size());
+            m_dialog->setGeometry(geometry);
         } else if (m_options.windowShare) {
             const WindowShare& share = *m_options.windowShare;
             QRect geometry(QPoint(), QSize(std::max(1, area.width() - share.widthLess),
                                            std::max(1, int(std::lround(area.height() * share.heightShare)))));
             geometry.moveCenter(area.center());
+            fitLeastSize(geometry.size());
             m_dialog->setGeometry(geometry);
         } else {
             const QRect bounds = area.adjusted(kDialogMargin, kDialogMargin, -kDialogMargin, -kDialogMargin);
             QSize size = m_dialog->sizeHint().expandedTo(m_dialog->minimumSizeHint());
-            if (m_dialog->minimumWidth() > 0)
-                size.setWidth(qMax(size.width(), m_dialog->minimumWidth()));
+            if (askedLeastSize().width() > 0)
+                size.setWidth(qMax(size.width(), askedLeastSize().width()));
             size = size.boundedTo(bounds.size().expandedTo(QSize(1, 1)));
             // Content that wraps (chips in a flow) needs more height at the width it gets.
             if (m_dialog->hasHeightForWidth())
                 size.setHeight(qMin(qMax(size.height(), m_dialog->heightForWidth(size.width())), bounds.height()));
             QRect geometry(QPoint(), size);
             geometry.moveCenter(area.center());
+            fitLeastSize(geometry.size());
             m_dialog->setGeometry(geometry);
         }
+    }
+
+    // A dialog's own least size (setMinimumWidth, say) holds where the window has room for it; a
+    // window narrower or lower than that gives it the room there is, so the dialog never reaches
+    // past the window's edge, and a wider window gives the dialog's own least size back.
+    QSize askedLeastSize()
+    {
+        const QSize now = m_dialog->minimumSize();
+        if (now.width() != m_givenLeast.width())
+            m_askedLeast.setWidth(now.width());
+        if (now.height() != m_givenLeast.height())
+            m_askedLeast.setHeight(now.height());
+        return m_askedLeast;
+    }
+    void fitLeastSize(QSize room)
+    {
+        const QSize now = m_dialog->minimumSize();
+        m_givenLeast = askedLeastSize().boundedTo(room);
+        if (m_givenLeast != now)
+            m_dialog->setMinimumSize(m_givenLeast);
     }
 
 protected:
@@ -234,7 +258,9 @@ private:
     QPointer<QDialog> m_dialog;
     bool m_bottomSheet;
     DialogOptions m_options;
-    double m_share = 0; // a draggable sheet's height over the window's
+    double m_share = 0;         // a draggable sheet's height over the window's
+    QSize m_askedLeast;         // the least size the dialog set itself
+    QSize m_givenLeast{-1, -1}; // the least size given it in its window
     bool m_dragging = false;
     double m_dragStartY = 0;
     double m_dragStartShare = 0;

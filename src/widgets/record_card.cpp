@@ -110,9 +110,7 @@ QWidget* makeRecordCard(const RecordCard& described)
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    QLabel* title = described.elideTexts
-                        ? styledElidedLabel(described.title, toolkit::TextStyle::TitleMedium, described.titleName)
-                        : styledLabel(described.title, toolkit::TextStyle::TitleMedium, described.titleName);
+    QLabel* title = styledLabel(described.title, toolkit::TextStyle::TitleMedium, described.titleName);
     title->setTextFormat(Qt::PlainText);
     title->setWordWrap(described.wrapTitle);
     texts->addWidget(title);
@@ -125,7 +123,7 @@ QWidget* makeRecordCard(const RecordCard& described)
     }
     if (!described.subtitle.isEmpty() || !described.subtitleName.isEmpty()) {
         QLabel* subtitle =
-            described.elideTexts
+            described.elideSubtitle
                 ? styledElidedLabel(described.subtitle, toolkit::TextStyle::BodyMedium, described.subtitleName)
                 : styledLabel(described.subtitle, toolkit::TextStyle::BodyMedium, described.subtitleName);
         subtitle->setTextFormat(Qt::PlainText);

@@ -74,9 +74,9 @@ struct RecordCard {
     QString tagline;
     QString taglineName;
     QColor taglineColor;
-    // Title and subtitle end in "…" where the card is narrower than they are, the whole text in their
-    // tooltip, instead of making the card wider than its list (a narrow pane's rows).
-    bool elideTexts = false;
+    // A subtitle on one line that ends in "…" where the card is narrower than it is, the whole text
+    // in its tooltip, instead of making the card wider than its list (a narrow pane's rows).
+    bool elideSubtitle = false;
     QString subtitle;
     QString subtitleName;
     // A subtitle that may run over several lines.

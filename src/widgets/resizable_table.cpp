@@ -176,8 +176,28 @@ QWidget* ResizableTable::addStrip(const QList<QWidget*>& cells, const QColor& ba
     }
     m_cells << stripCells;
     m_strips->addWidget(strip);
-    // Only the new strip: sizing every strip again on each one made filling the table quadratic.
-    applyWidths(stripCells);
+    // A one-line text wider than its column widens the column in every strip; otherwise only the
+    // new strip is sized: sizing every strip again on each one made filling the table quadratic.
+    bool widened = false;
+    for (int i : m_wholeTexts) {
+        auto* text = i < cells.size() ? qobject_cast<ElidedLabel*>(cells.at(i)) : nullptr;
+        if (!text || text->maxLines() != 1 || text->text().isEmpty())
+            continue;
+        text->ensurePolished();
+        const int needed = text->sizeHint().width() + 2 * kCellPadding;
+        while (m_leastWidths.size() <= i)
+            m_leastWidths << 0;
+        if (needed > m_leastWidths.at(i)) {
+            m_leastWidths[i] = needed;
+            widened = true;
+        }
+    }
+    if (widened)
+        applyWidths();
+    else
+        applyWidths(stripCells);
+    // The strip that makes the rows taller than the view leaves room for its vertical scroll bar.
+    fitToView();
     return strip;
 }
 
@@ -331,7 +351,12 @@ void ResizableTable::fitToView()
     if (!m_view)
         return;
     int width = m_view->width();
-    if (sizeHint().height() * m_view->scale() > m_view->height())
+    // The strips' own heights: a strip just added is not shown yet, so the layout leaves it out.
+    int rows = 0;
+    for (int i = 0; i < m_strips->count(); ++i)
+        if (const QWidget* strip = m_strips->itemAt(i)->widget())
+            rows += std::max(strip->minimumHeight(), strip->sizeHint().height());
+    if (rows * m_view->scale() > m_view->height())
         width -= m_view->verticalScrollBar()->sizeHint().width();
     const int room = int(width / m_view->scale());
     if (room == m_room)

@@ -47,6 +47,9 @@ public:
     // its window, and wider (scrolling sideways) only where its columns need more. The widths
     // dragged and stored stay the columns' own.
     void fillView(ZoomableScrollView* view, int column);
+    // Columns whose one-line texts (figures, dates) read whole: until the user drags one, it is
+    // drawn at least as wide as the widest of them, as it is at least as wide as its header.
+    void setWholeTexts(const QList<int>& columns) { m_wholeTexts = columns; }
     std::optional<int> activeDivider() const { return m_active; }
     int columnCount() const { return int(m_columns.size()); }
     const Column& column(int index) const { return m_columns.at(index); }
@@ -98,4 +101,5 @@ private:
     QSet<int> m_dragged;
     bool m_fixed = false;
     toolkit::TextStyle m_headerStyle = toolkit::TextStyle::LabelMedium;
+    QList<int> m_wholeTexts;
 };

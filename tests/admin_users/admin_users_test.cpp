@@ -20,6 +20,7 @@
 #include "widgets/load_cycle.h"
 
 #include "app_support/app_client.h"
+#include "app_support/layout_checks.h"
 #include "app_support/open_drawer.h"
 #include "app_support/screen_fixture.h"
 #include "app_support/screen_reads.h"
@@ -346,6 +347,62 @@ TEST_F(AdminScreensTest, CreatedAccountSignsInWithTheChosenRolesAndBadInputSends
     ASSERT_TRUE(noticeShows(QStringLiteral("User berhasil dibuat")));
     EXPECT_EQ(dialog(), nullptr);
     EXPECT_EQ(db("SELECT full_name FROM users WHERE email = 'siti.lagi@sekolah.test'"), "Siti Lagi");
+}
+
+// "Tambah User" in a phone-wide window stays inside it: the form takes the room beside the window's
+// margins, its fields as wide as the form and every role chip, label and button whole inside it;
+// in a wide window it has its own width again. What is typed at the phone's width is saved.
+TEST_F(AdminScreensTest, TheUserFormFitsAPhoneWideWindowWithEveryRoleWhole)
+{
+    signInAdmin();
+    ManageUsersScreen* screen = openUsers();
+    for (const QSize size : {QSize(400, 800), QSize(1366, 768)}) {
+        SCOPED_TRACE(size.width());
+        window->resize(size);
+        ASSERT_TRUE(testing_support::waitUntil([&] { return screen->width() == size.width(); }));
+        click(screen->floatingActionButton());
+        QDialog* form = newDialog();
+        ASSERT_NE(form, nullptr);
+        ASSERT_TRUE(testing_support::waitUntil([&] { return form->isVisible(); }));
+        testing_support::settle();
+        shot(window.get(), QStringLiteral("users_create_dialog_%1").arg(size.width()));
+        const QRect placed(form->mapTo(window.get(), QPoint()), form->size());
+        EXPECT_TRUE(window->rect().contains(placed))
+            << placed.x() << "," << placed.y() << " " << placed.width() << "x" << placed.height();
+        if (size.width() == 400)
+            EXPECT_EQ(placed.width(), 400 - 2 * 40) << "the room beside the window's margins";
+        else
+            EXPECT_GE(placed.width(), 380) << "the form's own width";
+        for (const char* name : {"emailField", "passwordField", "nameField", "roleChips", "saveButton"}) {
+            auto* field = inDialog<QWidget>(name);
+            // Across the form's width; the form scrolls what is below its height.
+            const QRect at(field->mapTo(form, QPoint()), field->size());
+            EXPECT_TRUE(at.left() >= 0 && at.right() < form->width()) << name << " " << at.left() << "+" << at.width();
+        }
+        const QWidget* chips = inDialog<QWidget>("roleChips");
+        for (const toolkit::Chip* chip : chips->findChildren<toolkit::Chip*>()) {
+            EXPECT_TRUE(chip->labelFits()) << chip->text().toStdString();
+            EXPECT_GE(chip->width(), chip->sizeHint().width()) << chip->text().toStdString();
+            EXPECT_TRUE(chips->rect().contains(chip->geometry())) << chip->text().toStdString();
+        }
+        EXPECT_TRUE(testing_support::labelsFitOrElide(form));
+        if (size.width() == 400) {
+            ASSERT_NO_FATAL_FAILURE(testing_support::typeInto(inDialog<toolkit::TextField>("emailField"),
+                                                              QStringLiteral("hp@sekolah.test")));
+            ASSERT_NO_FATAL_FAILURE(testing_support::typeInto(inDialog<toolkit::TextField>("passwordField"),
+                                                              QStringLiteral("rahasia-456")));
+            ASSERT_NO_FATAL_FAILURE(
+                testing_support::typeInto(inDialog<toolkit::TextField>("nameField"), QStringLiteral("Dewi Lestari")));
+            click(inDialog<QWidget>("roleChip_bk"));
+            save();
+            ASSERT_TRUE(noticeShows(QStringLiteral("User berhasil dibuat")));
+            ASSERT_TRUE(testing_support::waitUntil([&] { return dialog() == nullptr; }));
+            EXPECT_EQ(rolesInDb(QStringLiteral("hp@sekolah.test")), "wali_kelas:bk,wali_kelas");
+        } else {
+            click(inDialog<QPushButton>("cancelButton"));
+            ASSERT_TRUE(testing_support::waitUntil([&] { return dialog() == nullptr; }));
+        }
+    }
 }
 
 TEST_F(AdminScreensTest, EditSavesTrimmedNameRolesAndEmailAndProtectsTheLastAdministrator)

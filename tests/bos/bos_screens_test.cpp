@@ -23,6 +23,7 @@
 #include "screens/shared/bos_rekap_total_screen.h"
 #include "services/bos_service.h"
 
+#include "app_support/layout_checks.h"
 #include "app_support/open_drawer.h"
 #include "app_support/pdf_read_back.h"
 #include "app_support/screen_fixture.h"
@@ -879,7 +880,11 @@ TEST_F(BosLaptopTest, TemplateRowsFitTheirPaneWithTheirMenuAtHand)
     auto* name = row->findChild<QLabel*>("templateName");
     ASSERT_NE(name, nullptr);
     EXPECT_LE(row->mapTo(pane, QPoint(row->width(), 0)).x(), pane->width());
-    EXPECT_EQ(name->toolTip(), longName);
+    // The name whole, on the lines it needs within the pane.
+    EXPECT_EQ(name->text(), longName);
+    EXPECT_TRUE(name->wordWrap());
+    EXPECT_TRUE(ts::textFitsOrElides(name));
+    EXPECT_LE(name->mapTo(pane, QPoint(name->width(), 0)).x(), pane->width());
     QWidget* menuButton = row->findChild<QWidget*>("templateMenuButton");
     EXPECT_TRUE(reachable(menuButton));
     ts::saveGrab(&window, "bos_admin_template_pane_laptop");

@@ -50,10 +50,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
 #include <QToolTip>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace ts = testing_support;
@@ -91,6 +94,27 @@ protected:
     }
     // Takes the catalogue down to nothing, so that a case's books are the only ones.
     void clearBooks() { sql("DELETE FROM books"); }
+    // The shortage report as the administrator opens it once the first student of 7A (by name) is
+    // named `firstName`; none when it does not open.
+    BookShortageReportScreen* openShortageWithFirstOf7A(const QString& firstName)
+    {
+        sql("UPDATE students SET full_name = $1 WHERE id = (SELECT id FROM students WHERE class_id = $2 "
+            "ORDER BY full_name LIMIT 1)",
+            {firstName, classId("7A")});
+        signIn(kAdmin);
+        return qobject_cast<BookShortageReportScreen*>(open(AppRoutes::adminBookShortageReport, [this] {
+            auto* s = qobject_cast<BookShortageReportScreen*>(page());
+            return s && !s->isLoading() && !shown("classLedger").isEmpty();
+        }));
+    }
+    // The ledger of class `id` on the screen; none when it is not shown.
+    QWidget* ledgerOf(const QString& id)
+    {
+        for (QWidget* l : shown("classLedger"))
+            if (l->property("classId").toString() == id)
+                return l;
+        return nullptr;
+    }
     QString book(const QString& name, const QString& subject, const QString& abbreviation,
                  const QString& type = QStringLiteral("wajib"))
     {
@@ -472,23 +496,13 @@ TEST_F(BooksTest, TheShortageLedgerDrawsEachStudentsMarksAndTheWholeNameUnderThe
 {
     const QString sevenA = classId("7A");
     const QString longName = QStringLiteral("Aaaa Muhammad Abdurrahman Al-Fatih Nugraha Saputra");
-    sql("UPDATE students SET full_name = $1 WHERE id = (SELECT id FROM students WHERE class_id = $2 "
-        "ORDER BY full_name LIMIT 1)",
-        {longName, sevenA});
-    signIn(kAdmin);
-    auto* screen = qobject_cast<BookShortageReportScreen*>(open(AppRoutes::adminBookShortageReport, [this] {
-        auto* s = qobject_cast<BookShortageReportScreen*>(page());
-        return s && !s->isLoading() && !shown("classLedger").isEmpty();
-    }));
+    BookShortageReportScreen* screen = openShortageWithFirstOf7A(longName);
     ASSERT_NE(screen, nullptr);
     QJsonObject klass;
     for (const QJsonObject& k : screen->report())
         if (k.value("classId").toString() == sevenA)
             klass = k;
-    QWidget* ledger = nullptr;
-    for (QWidget* l : shown("classLedger"))
-        if (l->property("classId").toString() == sevenA)
-            ledger = l;
+    QWidget* ledger = ledgerOf(sevenA);
     ASSERT_NE(ledger, nullptr);
     const QJsonArray students = klass.value("students").toArray();
     const QJsonArray subjects = klass.value("subjects").toArray();
@@ -526,6 +540,53 @@ TEST_F(BooksTest, TheShortageLedgerDrawsEachStudentsMarksAndTheWholeNameUnderThe
     QTest::mouseMove(rows, QPoint(30 + 65, 14));
     EXPECT_TRUE(ts::waitUntil([&] { return QToolTip::isVisible() && QToolTip::text() == longName; }))
         << QToolTip::text().toStdString();
+}
+
+// The ledger's columns keep their widths (number 30, name 130, NISN 90, each subject and the count
+// 34) as their least: in a wide window the table takes the card's whole width, the name column
+// taking the room, so a long name reads whole with nothing to scroll; at a phone's width the least
+// widths stand and the ledger scrolls sideways.
+TEST_F(BooksTest, TheShortageLedgerTakesTheCardsWidthAboveItsColumnsLeastWidths)
+{
+    const QString longName = QStringLiteral("Aaaa Muhammad Abdurrahman Al-Fatih Nugraha Saputra");
+    BookShortageReportScreen* screen = openShortageWithFirstOf7A(longName);
+    ASSERT_NE(screen, nullptr);
+    QWidget* ledger = ledgerOf(classId("7A"));
+    ASSERT_NE(ledger, nullptr);
+    auto* scroller = ledger->findChild<QScrollArea*>(QStringLiteral("ledgerScroller"));
+    auto* rows = ledger->findChild<QWidget*>(QStringLiteral("ledgerRows"));
+    auto* header = ledger->findChild<QWidget*>(QStringLiteral("ledgerHeader"));
+    ASSERT_TRUE(scroller && rows && header);
+    for (const QSize size : {QSize(1366, 768), QSize(400, 800)}) {
+        SCOPED_TRACE(size.width());
+        window.resize(size);
+        ASSERT_TRUE(ts::waitUntil([&] { return screen->width() == size.width(); }));
+        const int room = scroller->viewport()->width();
+        QList<int> widths;
+        ASSERT_TRUE(ts::waitUntil([&] {
+            widths.clear();
+            for (const QVariant& w : rows->property("columnWidths").toList())
+                widths << w.toInt();
+            return widths.size() > 4 && rows->width() == std::max(room, 30 + 130 + 90 + 34 * (int(widths.size()) - 3));
+        })) << rows->width()
+            << " in " << room;
+        ts::saveGrab(&window, QStringLiteral("shortage_ledger_width_%1").arg(size.width()));
+        EXPECT_EQ(widths.at(0), 30);
+        EXPECT_EQ(widths.at(2), 90);
+        for (int c = 3; c < widths.size(); ++c)
+            EXPECT_EQ(widths.at(c), 34) << c;
+        EXPECT_EQ(widths.at(1), rows->width() - 30 - 90 - 34 * (int(widths.size()) - 3));
+        EXPECT_GE(widths.at(1), 130);
+        EXPECT_EQ(header->width(), rows->width()) << "the header rows over the same columns";
+        const bool wide = size.width() == 1366;
+        EXPECT_EQ(rows->width() == room, wide);
+        EXPECT_EQ(scroller->horizontalScrollBar()->maximum() > 0, !wide);
+        if (wide) {
+            QFont semiBold = rows->font();
+            semiBold.setWeight(QFont::DemiBold);
+            EXPECT_LE(QFontMetrics(semiBold).horizontalAdvance(longName), widths.at(1) - 6) << "the long name whole";
+        }
+    }
 }
 
 // Before a book is chosen, "Filter Mapel" and "Pilih Buku" stay together at the top.

@@ -53,6 +53,10 @@ const QList<OnPurpose>& elidesOnPurpose()
         {"categoryChip", nullptr, "the bank statement's category: one line in its column, cut with an ellipsis"},
         {"studentName", "feeArchiveTable",
          "the fee archives' name column: the full name on one line in its column, cut with an ellipsis"},
+        {"recapDetails", nullptr,
+         "the homeroom attendance recap's details of a student: at most three lines, cut with an ellipsis"},
+        {"templateDescription", nullptr,
+         "a shopping template's description in the template list: one line with an ellipsis"},
     };
     return places;
 }
@@ -565,6 +569,23 @@ QList<Finding> cutCells(const QWidget* root)
         }
     }
     return out;
+}
+
+QList<Finding> pastWindow(const QWidget* dialog, const QWidget* window)
+{
+    if (!shown(dialog) || !window->isAncestorOf(dialog))
+        return {};
+    const QRect placed(dialog->mapTo(window, QPoint()), dialog->size());
+    if (window->rect().contains(placed))
+        return {};
+    return {finding(kPastWindow, dialog,
+                    QStringLiteral("%1×%2 px at %3,%4 in a window of %5×%6")
+                        .arg(placed.width())
+                        .arg(placed.height())
+                        .arg(placed.x())
+                        .arg(placed.y())
+                        .arg(window->width())
+                        .arg(window->height()))};
 }
 
 QList<Finding> checkScreen(const QWidget* page, const QWidget* window)

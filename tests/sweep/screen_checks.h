@@ -22,6 +22,7 @@ inline constexpr const char* kBackArrow = "backArrow";
 inline constexpr const char* kSideways = "sideways";
 inline constexpr const char* kShortList = "shortList";
 inline constexpr const char* kCutCell = "cutCell";
+inline constexpr const char* kPastWindow = "pastWindow";
 
 struct Finding {
     QString check;  // one of the names above
@@ -71,5 +72,9 @@ QList<Finding> cutCells(const QWidget* root);
 
 // All of the above.
 QList<Finding> checkScreen(const QWidget* page, const QWidget* window);
+
+// `dialog` (shown over `window`) where it reaches past the window's edges, so that part of it is
+// never seen.
+QList<Finding> pastWindow(const QWidget* dialog, const QWidget* window);
 
 } // namespace sweep

@@ -260,25 +260,12 @@ struct KnownFinding {
 };
 
 // Findings the sweep reports as known, not as failures (an entry no longer seen is not reported).
-// The first are drawn so on purpose: a locked attendance or prayer row keeps its status colours
+// They are drawn so on purpose: a locked attendance or prayer row keeps its status colours
 // at half opacity, so that the status still reads by its colour.
 const QList<KnownFinding> kKnownFindings = {
     {"/musrif/prayer-attendance", "*", "disabledColour", "status_absen"},
     {"/musrif/prayer-attendance", "*", "disabledColour", "status_pulang_izin"},
     {"/wali-kelas/attendance", "*", "disabledColour", "statusButton"},
-    // Cut at a phone width, not yet mended.
-    {"/wali-kelas/progress-report", "400x800", "textCut", "dropDownBox"},
-    {"/wali-kelas/verification", "400x800", "textCut", "studentName"},
-    {"/wali-kelas/attendance-report", "400x800", "textCut", "recapDetails"},
-    {"/guru-mapel/schedule", "400x800", "textCut", "weekCell/ElidedLabel"},
-    {"/kurikulum/teacher-attendance", "400x800", "textCut", "teacherName"},
-    {"/kurikulum/teacher-attendance", "400x800", "textCut", "teacherSubtitle"},
-    {"/kurikulum/teacher-attendance#ht", "400x800", "textCut", "teacherName"},
-    {"/kurikulum/teacher-attendance#ht", "400x800", "textCut", "teacherSubtitle"},
-    {"/admin/bos-template", "*", "textCut", "templateName"},
-    {"/admin/bos-template", "*", "textCut", "templateDescription"},
-    {"/wali-kelas/assets", "*", "textCut", "chipCount"},
-    {"/bendahara/rekening-koran", "*", "textCut", "tableCell/ElidedLabel"},
 };
 
 bool known(const QString& route, const QString& size, const sweep::Finding& f)
@@ -393,8 +380,10 @@ protected:
     {
         const QString sizeText = sizeName(size);
         QList<sweep::Finding> found = sweep::checkScreen(currentPage(), app.get());
-        if (QDialog* open = dialog())
+        if (QDialog* open = dialog()) {
             found << sweep::checkScreen(open, open);
+            found << sweep::pastWindow(open, app.get());
+        }
         report(route, sizeText, found);
         ++tally().sizes;
     }

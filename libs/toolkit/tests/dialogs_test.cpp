@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using testing_support::settle;
@@ -207,6 +208,31 @@ TEST_F(DialogTest, ActionsStackWhenTheirRowDoesNotFit)
         settle();
         ASSERT_TRUE(result.isFinished());
     }
+}
+
+// A dialog that asks for a least width (a form's 380 px) stays inside a window narrower than that,
+// as wide as the room beside the window's margins, and has its own least width again once the
+// window is wide enough; its field keeps the dialog's width less its margins at every size.
+TEST_F(DialogTest, ADialogWiderThanItsWindowTakesTheRoomThereIs)
+{
+    auto* dialog = new NameDialog;
+    dialog->setMinimumWidth(380);
+    auto result = toolkit::showDialog(&window, dialog);
+    for (const int width : {400, 800, 340, 1366}) {
+        SCOPED_TRACE(width);
+        window.resize(width, 760);
+        ASSERT_TRUE(ts::waitUntil([&] { return window.width() == width; }));
+        settle();
+        const QRect placed(dialog->mapTo(&window, QPoint()), dialog->size());
+        EXPECT_TRUE(window.rect().contains(placed)) << placed.x() << "," << placed.y() << " " << placed.width();
+        EXPECT_EQ(placed.width(), std::min(380, width - 80)) << "the window's margins beside it";
+        EXPECT_NEAR(placed.center().x(), window.rect().center().x(), 1);
+        EXPECT_EQ(dialog->edit->width(), dialog->contentsRect().width() - dialog->layout()->contentsMargins().left()
+                                             - dialog->layout()->contentsMargins().right());
+    }
+    dialog->done(0);
+    settle();
+    ASSERT_TRUE(result.isFinished());
 }
 
 } // namespace

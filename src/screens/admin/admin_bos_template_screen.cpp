@@ -328,7 +328,8 @@ QWidget* AdminBosTemplateScreen::leftPane()
                 .iconColor = chosen ? material::kIndigo500 : material::kGrey500,
                 .title = t.name,
                 .titleName = QStringLiteral("templateName"),
-                .elideTexts = true,
+                .wrapTitle = true,
+                .elideSubtitle = true,
                 .subtitle = t.description.value_or(QString()),
                 .subtitleName = QStringLiteral("templateDescription"),
                 .actions = {RecordAction::menuOf(

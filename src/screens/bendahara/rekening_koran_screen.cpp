@@ -179,6 +179,9 @@ BendaharaRekeningKoranScreen::BendaharaRekeningKoranScreen(QWidget* parent)
     auto* view = new ZoomableScrollView(m_table);
     // "Keterangan" takes the width the window leaves beside the other columns.
     m_table->fillView(view, 3);
+    // The number, the date and the amounts read whole, the month's totals included; the category
+    // and the description end in "…" in their columns.
+    m_table->setWholeTexts({0, 1, 4, 5, 6});
     m_page = new PageStates(view, none);
     column->addWidget(m_page, 1);
     setBody(page);

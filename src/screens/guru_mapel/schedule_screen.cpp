@@ -201,6 +201,51 @@ protected:
     }
 };
 
+// The least width at which `label` shows its text without "…" (its lines broken between words).
+int leastWholeWidth(const ElidedLabel* label)
+{
+    int high = std::max(1, label->sizeHint().width());
+    int low = 1;
+    while (low < high) {
+        const int middle = (low + high) / 2;
+        if (label->isElidedAt(middle))
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return high;
+}
+
+// The grid in a strip that scrolls sideways: the day columns share the window's width, and where
+// that would cut a subject or class, the grid keeps the width its texts need and scrolls instead.
+// The strip is as tall as the grid at the width it is drawn at.
+class SidewaysGrid : public QScrollArea {
+public:
+    explicit SidewaysGrid(QWidget* grid)
+    {
+        setObjectName(QStringLiteral("weekGridScroller"));
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setWidget(grid);
+        viewport()->setAutoFillBackground(false);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QScrollArea::resizeEvent(event);
+        QWidget* grid = widget();
+        const int width = std::max(viewport()->width(), grid->minimumSizeHint().width());
+        const int height = grid->hasHeightForWidth() ? grid->heightForWidth(width) : grid->sizeHint().height();
+        const bool sideways = width > viewport()->width();
+        const int wanted = height + (sideways ? horizontalScrollBar()->sizeHint().height() : 0);
+        if (this->height() != wanted)
+            setFixedHeight(wanted);
+    }
+};
+
 } // namespace
 
 GuruMapelScheduleScreen::GuruMapelScheduleScreen(QWidget* parent)
@@ -431,8 +476,20 @@ QWidget* GuruMapelScheduleScreen::buildGrid() const
             grid->addWidget(cells[c], index + 1, c);
     }
     grid->setColumnMinimumWidth(0, kTimeColumnWidth);
-    for (int c = 1; c <= 6; ++c)
+    // The day columns share the width; each at least as wide as its texts need to show whole.
+    for (int c = 1; c <= 6; ++c) {
         grid->setColumnStretch(c, 1);
+        int least = 0;
+        for (int r = 0; r < grid->rowCount(); ++r) {
+            QLayoutItem* item = grid->itemAtPosition(r, c);
+            if (!item || !item->widget())
+                continue;
+            const QMargins m = item->widget()->layout() ? item->widget()->layout()->contentsMargins() : QMargins();
+            for (const ElidedLabel* label : item->widget()->findChildren<ElidedLabel*>())
+                least = std::max(least, leastWholeWidth(label) + m.left() + m.right());
+        }
+        grid->setColumnMinimumWidth(c, least);
+    }
     return frame;
 }
 
@@ -481,7 +538,7 @@ void GuruMapelScheduleScreen::render()
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(12);
-    column->addWidget(buildGrid());
+    column->addWidget(new SidewaysGrid(buildGrid()));
     column->addWidget(buildLegend());
     column->addStretch(1);
     swapScrollPage(m_scroll, page);

@@ -32,7 +32,9 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSet>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -98,16 +100,28 @@ public:
         QList<Cell> cells;
     };
 
-    LedgerRows(QList<int> widths, QList<Row> rows) : m_widths(std::move(widths)), m_rows(std::move(rows))
+    LedgerRows(QList<int> widths, QList<Row> rows) : m_rows(std::move(rows))
     {
         setObjectName(QStringLiteral("ledgerRows"));
-        int width = 0;
-        for (int w : m_widths)
-            width += w;
-        setFixedSize(width, kRowHeight * int(m_rows.size()));
+        setWidths(std::move(widths));
         QFont text = font();
         text.setPointSizeF(10);
         setFont(text);
+    }
+
+    void setWidths(QList<int> widths)
+    {
+        m_widths = std::move(widths);
+        QVariantList shown;
+        int width = 0;
+        for (int w : m_widths) {
+            width += w;
+            shown << w;
+        }
+        // The columns as drawn, for a reader of the ledger (a test) that finds a cell by its column.
+        setProperty("columnWidths", shown);
+        setFixedSize(width, kRowHeight * int(m_rows.size()));
+        update();
     }
 
 protected:
@@ -174,6 +188,98 @@ private:
     QList<Row> m_rows;
 };
 
+// The width of every column of a ledger whose least widths are `least` (number, name, NISN, one per
+// subject, count) in `room`: the name column takes what the room leaves beside them, so a name reads
+// whole rather than cut beside empty space; where the room is narrower, the least widths stand and
+// the ledger scrolls sideways.
+QList<int> ledgerWidths(const QList<int>& least, int room)
+{
+    QList<int> widths = least;
+    int sum = 0;
+    for (int w : least)
+        sum += w;
+    if (room > sum && widths.size() > 1)
+        widths[1] += room - sum;
+    return widths;
+}
+
+int widthSum(const QList<int>& widths, int first = 0, int count = -1)
+{
+    int sum = 0;
+    for (int c = first; c < widths.size() && (count < 0 || c < first + count); ++c)
+        sum += widths.at(c);
+    return sum;
+}
+
+// The header rows over the student rows, in a view that scrolls sideways: as wide as its view where
+// the view is wider than the columns' least widths, and the columns' least widths otherwise.
+class LedgerTable : public QScrollArea {
+public:
+    // A header cell over `span` columns from `first`.
+    struct HeadCell {
+        ElidedLabel* label;
+        int first;
+        int span = 1;
+    };
+
+    LedgerTable(LedgerHeader* header, QList<HeadCell> cells, LedgerRows* rows, QList<int> least)
+        : m_header(header)
+        , m_cells(std::move(cells))
+        , m_rows(rows)
+        , m_least(std::move(least))
+    {
+        setObjectName(QStringLiteral("ledgerScroller"));
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(false);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        auto* table = new QWidget;
+        auto* stack = new QVBoxLayout(table);
+        stack->setContentsMargins(0, 0, 0, 0);
+        stack->setSpacing(0);
+        stack->setSizeConstraint(QLayout::SetFixedSize);
+        stack->addWidget(header);
+        stack->addWidget(rows);
+        setWidget(table);
+        fit(0);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QScrollArea::resizeEvent(event);
+        fit(viewport()->width());
+    }
+
+private:
+    void fit(int room)
+    {
+        const QList<int> widths = ledgerWidths(m_least, room);
+        const bool sideways = widthSum(m_least) > room;
+        if (widths == m_widths && sideways == m_sideways)
+            return;
+        m_widths = widths;
+        m_sideways = sideways;
+        for (const HeadCell& cell : m_cells)
+            cell.label->setFixedWidth(widthSum(widths, cell.first, cell.span) - 1); // the line beside it
+        m_rows->setWidths(widths);
+        // As tall as the header rows at their widths (header texts may take two lines) and the
+        // rows below them, plus the scroll bar where the ledger scrolls.
+        m_header->layout()->invalidate();
+        const int width = widthSum(widths);
+        m_header->setFixedSize(width, m_header->hasHeightForWidth() ? m_header->heightForWidth(width)
+                                                                    : m_header->sizeHint().height());
+        widget()->adjustSize();
+        setFixedHeight(widget()->height() + (sideways ? horizontalScrollBar()->sizeHint().height() : 0));
+    }
+
+    LedgerHeader* m_header;
+    QList<HeadCell> m_cells;
+    LedgerRows* m_rows;
+    QList<int> m_least;
+    QList<int> m_widths;
+    bool m_sideways = false;
+};
+
 // One class: the head bar and the ledger, which scrolls sideways when wider than the screen.
 QWidget* classLedger(const QJsonObject& klass)
 {
@@ -215,19 +321,29 @@ QWidget* classLedger(const QJsonObject& klass)
     cells->setHorizontalSpacing(1);
     cells->setVerticalSpacing(0);
     const int n = int(subjects.size());
-    cells->addWidget(ledgerHeaderCell(QStringLiteral("No"), 30, kHeadTint), 0, 0);
-    cells->addWidget(ledgerHeaderCell(QStringLiteral("Nama Siswa"), 130, kHeadTint), 0, 1);
-    cells->addWidget(ledgerHeaderCell(QStringLiteral("NISN"), 90, kHeadTint), 0, 2);
+    // The least width of each column: number, name, NISN, one per subject, count.
+    QList<int> least{30, 130, 90};
+    for (int i = 0; i < n; ++i)
+        least << 34;
+    least << 34;
+    QList<LedgerTable::HeadCell> heads;
+    const auto headCell = [&](ElidedLabel* cell, int row, int first, int span = 1) {
+        cells->addWidget(cell, row, first, 1, span);
+        heads << LedgerTable::HeadCell{cell, first, span};
+        return cell;
+    };
+    headCell(ledgerHeaderCell(QStringLiteral("No"), least.at(0), kHeadTint), 0, 0);
+    headCell(ledgerHeaderCell(QStringLiteral("Nama Siswa"), least.at(1), kHeadTint), 0, 1);
+    headCell(ledgerHeaderCell(QStringLiteral("NISN"), least.at(2), kHeadTint), 0, 2);
     if (n > 0) {
-        auto* over = ledgerHeaderCell(QStringLiteral("Buku Paket Kurang"), 34 * n, kHeadTint);
+        auto* over = headCell(ledgerHeaderCell(QStringLiteral("Buku Paket Kurang"), 34 * n, kHeadTint), 0, 3, n);
         over->setObjectName(QStringLiteral("shortageHeading"));
         over->setStyleSheet(QStringLiteral("color: #C62828;"));
-        cells->addWidget(over, 0, 3, 1, n);
     }
-    cells->addWidget(ledgerHeaderCell(QStringLiteral("Jml"), 34, kHeadTint), 0, 3 + n);
-    cells->addWidget(ledgerHeaderCell(QString(), 30, kSubheadTint), 1, 0);
-    cells->addWidget(ledgerHeaderCell(QString(), 130, kSubheadTint), 1, 1);
-    cells->addWidget(ledgerHeaderCell(QString(), 90, kSubheadTint), 1, 2);
+    headCell(ledgerHeaderCell(QStringLiteral("Jml"), 34, kHeadTint), 0, 3 + n);
+    headCell(ledgerHeaderCell(QString(), least.at(0), kSubheadTint), 1, 0);
+    headCell(ledgerHeaderCell(QString(), least.at(1), kSubheadTint), 1, 1);
+    headCell(ledgerHeaderCell(QString(), least.at(2), kSubheadTint), 1, 2);
     QStringList subjectTexts;
     for (int i = 0; i < n; ++i) {
         const QJsonObject subject = subjects.at(i).toObject();
@@ -235,16 +351,12 @@ QWidget* classLedger(const QJsonObject& klass)
         // The narrow column keeps only a pixel of padding; a code longer than a line goes on
         // over the second one.
         ElidedLabel* abbreviation =
-            ledgerHeaderCell(subject.value(QStringLiteral("abbreviation")).toString(), 34, kSubheadTint, 9, 1);
+            headCell(ledgerHeaderCell(subject.value(QStringLiteral("abbreviation")).toString(), 34, kSubheadTint, 9, 1),
+                     1, 3 + i);
         abbreviation->setBreakWithinWords(true);
         abbreviation->setObjectName(QStringLiteral("subjectHeading"));
-        cells->addWidget(abbreviation, 1, 3 + i);
     }
-    cells->addWidget(ledgerHeaderCell(QString(), 34, kSubheadTint), 1, 3 + n);
-    QList<int> widths{30, 130, 90};
-    for (int i = 0; i < n; ++i)
-        widths << 34;
-    widths << 34;
+    headCell(ledgerHeaderCell(QString(), 34, kSubheadTint), 1, 3 + n);
     QList<LedgerRows::Row> rows;
     QList<int> perSubject(n, 0);
     int missingSum = 0;
@@ -281,26 +393,7 @@ QWidget* classLedger(const QJsonObject& klass)
     total.cells << LedgerRows::Cell{QString::number(missingSum), kShortRed, 700};
     rows << total;
 
-    auto* table = new QWidget;
-    auto* stack = new QVBoxLayout(table);
-    stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(0);
-    stack->setSizeConstraint(QLayout::SetFixedSize);
-    stack->addWidget(grid);
-    stack->addWidget(new LedgerRows(widths, rows));
-    auto* sideways = new QScrollArea;
-    sideways->setObjectName(QStringLiteral("ledgerScroller"));
-    sideways->setFrameShape(QFrame::NoFrame);
-    sideways->setWidgetResizable(false);
-    sideways->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // As tall as the header rows at their widths (header texts may take two lines) and the rows
-    // below them, plus the scroll bar.
-    const int gridWidth = grid->sizeHint().width();
-    grid->setFixedSize(gridWidth,
-                       grid->hasHeightForWidth() ? grid->heightForWidth(gridWidth) : grid->sizeHint().height());
-    table->adjustSize();
-    sideways->setWidget(table);
-    sideways->setFixedHeight(table->height() + 14);
+    auto* sideways = new LedgerTable(grid, heads, new LedgerRows(least, rows), least);
     column->addWidget(sideways);
     return card;
 }

@@ -9,6 +9,7 @@
 #include "providers/auth_provider.h"
 #include "screens/shared/teacher_attendance/teacher_status_table.h"
 #include "screens/shared/widgets/teacher_section_header.h"
+#include "widgets/beside_or_under.h"
 #include "widgets/dashboard_widgets.h"
 #include "widgets/elided_label.h"
 #include "widgets/frame_states.h"
@@ -401,26 +402,30 @@ QWidget* KurikulumTeacherAttendanceScreen::_buildTeacherRow(const TeacherAttenda
     // As wide as the section headers above it, and the number, avatar, name and whole status close
     // enough together that a row with a subtitle as long as "Musrif/Musrifah" fits a phone's width.
     card->setMarginHorizontal(0);
-    auto* line = new QHBoxLayout(card);
-    line->setContentsMargins(10, 8, 10, 8);
+    auto* line = new QHBoxLayout;
+    line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(6);
     addTeacherLead(line, row, number, 36);
+    const int leadItems = line->count();
 
     auto* text = new QVBoxLayout;
     text->setSpacing(2);
     // The name takes two lines at most, a word too long for the row cut with "…" (the whole name
     // in the tooltip), so no name widens the row beyond the window.
-    text->addWidget(styledElidedLabel(row.teacherName.value_or(QStringLiteral("-")), toolkit::TextStyle::TitleSmall,
-                                      QStringLiteral("teacherName"), 2));
+    QList<ElidedLabel*> whole;
+    whole << styledElidedLabel(row.teacherName.value_or(QStringLiteral("-")), toolkit::TextStyle::TitleSmall,
+                               QStringLiteral("teacherName"), 2);
+    text->addWidget(whole.last());
     if (onLeave) {
         auto* sub = new QHBoxLayout;
         sub->setSpacing(4);
         sub->addWidget(new IconView(toolkit::Icon("event_busy"), 14, leaveColor()));
         // One line that ends in "…" where the row is narrow (the whole note in its tooltip), so
         // the row never needs more than a phone's width.
-        QLabel* notes =
+        ElidedLabel* notes =
             styledElidedLabel(row.notes.value_or(QStringLiteral("Cuti disetujui")), toolkit::TextStyle::LabelMedium,
                               QStringLiteral("teacherSubtitle"), 1, leaveColor());
+        whole << notes;
         notes->setStyleSheet(notes->styleSheet() + QStringLiteral("font-weight: 600;"));
         sub->addWidget(notes, 1);
         text->addLayout(sub);
@@ -430,15 +435,35 @@ QWidget* KurikulumTeacherAttendanceScreen::_buildTeacherRow(const TeacherAttenda
         notes->setWordWrap(true);
         text->addWidget(notes);
     } else if (!role.isEmpty()) {
-        QLabel* roleLabel =
+        ElidedLabel* roleLabel =
             styledElidedLabel(Roles::label(role), toolkit::TextStyle::BodySmall, QStringLiteral("teacherSubtitle"));
+        whole << roleLabel;
         toolkit::setSecondaryText(roleLabel);
         text->addWidget(roleLabel);
     }
     line->addLayout(text, 1);
+    // The status beside the texts, or under them where a name or subtitle would be cut beside it
+    // (the leave note's icon takes its place in the line).
+    const int iconRoom = onLeave ? 14 + 4 : 0;
+    const auto placeTrailing = [&](QWidget* trailing) {
+        auto* layout = new BesideOrUnder(
+            line, trailing,
+            [line, leadItems, whole, text, iconRoom](int width) {
+                int lead = 0;
+                for (int i = 0; i < leadItems; ++i)
+                    lead += line->itemAt(i)->sizeHint().width() + line->spacing();
+                for (const ElidedLabel* label : whole)
+                    if (label->isElidedAt(width - lead - (label->maxLines() == 1 ? iconRoom : 0)))
+                        return false;
+                return text->minimumSize().width() <= width - lead;
+            },
+            6);
+        layout->setContentsMargins(10, 8, 10, 8);
+        card->setLayout(layout);
+    };
 
     if (onLeave) {
-        line->addWidget(iconBadge(teacherLeaveLook(false)));
+        placeTrailing(iconBadge(teacherLeaveLook(false)));
         return card;
     }
     auto* status = new toolkit::DropDown;
@@ -459,7 +484,7 @@ QWidget* KurikulumTeacherAttendanceScreen::_buildTeacherRow(const TeacherAttenda
         if (key != (m_partialSet.contains(row.teacherId) ? QStringLiteral("hadir_tidak_lengkap") : row.status))
             toolkit::fireAndForget(_updateStatus(row, key));
     });
-    line->addWidget(status);
+    placeTrailing(status);
     return card;
 }
 

@@ -127,7 +127,6 @@ public:
         setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 1px solid %2; border-radius: 8px; }")
                           .arg(neutral ? QStringLiteral("#FAFAFA") : dashboardCss(fill),
                                neutral ? QStringLiteral("#E0E0E0") : dashboardCss(border)));
-        setMinimumHeight(62);
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(4, 6, 4, 6);
         column->setSpacing(1);
@@ -144,6 +143,10 @@ public:
         if (onTap)
             connect(this, &QPushButton::clicked, this, std::move(onTap));
     }
+
+    // As big as its icon, count and label need: a button does not measure the layout it holds.
+    QSize sizeHint() const override { return layout()->sizeHint().expandedTo(QSize(0, 62)); }
+    QSize minimumSizeHint() const override { return layout()->minimumSize().expandedTo(QSize(0, 62)); }
 
 private:
     static QString dashboardCss(const QColor& c)

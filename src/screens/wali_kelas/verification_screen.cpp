@@ -5,6 +5,7 @@
 #include "helpers/snackbar_helper.h"
 #include "providers/auth_provider.h"
 #include "screens/shared/widgets/permission_cards.h"
+#include "widgets/beside_or_under.h"
 #include "widgets/card_list.h"
 #include "widgets/elided_label.h"
 #include "widgets/icon_view.h"
@@ -249,8 +250,8 @@ QWidget* VerificationScreen::studentCard(const StudentModel& student)
     auto* card = new toolkit::Card;
     card->setObjectName(QStringLiteral("studentCard"));
     card->setProperty("studentId", student.id);
-    auto* row = new QHBoxLayout(card);
-    row->setContentsMargins(12, 10, 8, 10);
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
 
     const QColor colour = !check.verified  ? material::kGrey500
@@ -274,7 +275,7 @@ QWidget* VerificationScreen::studentCard(const StudentModel& student)
     // both, the tags go under the name, and a name wider than the row wraps.
     auto* nameRow = new toolkit::FlowLayout(nullptr, 6, 2);
     nameRow->setContentsMargins(0, 0, 0, 0);
-    QLabel* name =
+    ElidedLabel* name =
         styledElidedLabel(student.fullName, toolkit::TextStyle::TitleSmall, QStringLiteral("studentName"), 3);
     nameRow->addWidget(name);
     if (check.hasErrors) {
@@ -309,12 +310,26 @@ QWidget* VerificationScreen::studentCard(const StudentModel& student)
     // A student whose row was not read cannot be changed: a save would overwrite the stored row
     // with switches that only look off.
     const bool enabled = check.read;
+    auto* switchBox = new QWidget;
+    switchBox->setObjectName(QStringLiteral("checkSwitches"));
+    auto* switches = new QHBoxLayout(switchBox);
+    switches->setContentsMargins(0, 0, 0, 0);
+    switches->setSpacing(10);
     toolkit::Switch* wrong =
-        labelledSwitch(row, QStringLiteral("Salah"), QStringLiteral("errorSwitch"), check.hasErrors, enabled);
+        labelledSwitch(switches, QStringLiteral("Salah"), QStringLiteral("errorSwitch"), check.hasErrors, enabled);
     toolkit::Switch* verified =
-        labelledSwitch(row, QStringLiteral("Verif"), QStringLiteral("verifiedSwitch"), check.verified, enabled);
+        labelledSwitch(switches, QStringLiteral("Verif"), QStringLiteral("verifiedSwitch"), check.verified, enabled);
     toolkit::Switch* complete =
-        labelledSwitch(row, QStringLiteral("Lengkap"), QStringLiteral("completeSwitch"), check.complete, enabled);
+        labelledSwitch(switches, QStringLiteral("Lengkap"), QStringLiteral("completeSwitch"), check.complete, enabled);
+    // The switches beside the texts, or under them where the name would be cut beside them.
+    auto* layout = new BesideOrUnder(
+        row, switchBox,
+        [name, text, room = badge->width() + row->spacing()](int width) {
+            return !name->isElidedAt(width - room) && text->minimumSize().width() <= width - room;
+        },
+        10);
+    layout->setContentsMargins(12, 10, 8, 10);
+    card->setLayout(layout);
     const QString id = student.id;
     connect(wrong, &QAbstractButton::clicked, this, [this, wrong, student] {
         // The switch moves only through the dialog's "Simpan".

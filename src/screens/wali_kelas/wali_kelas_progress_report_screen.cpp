@@ -24,6 +24,7 @@
 #include "toolkit/widgets/button.h"
 #include "toolkit/widgets/card.h"
 #include "toolkit/widgets/drop_down.h"
+#include "toolkit/widgets/even_row.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -107,7 +108,7 @@ WaliKelasProgressReportScreen::WaliKelasProgressReportScreen(QWidget* parent)
     heading->addLayout(headingText, 1);
     column->addLayout(heading);
 
-    auto* term = new QHBoxLayout;
+    auto* term = new toolkit::EvenRow(nullptr, 8);
     m_semesterField = new toolkit::DropDown(QStringLiteral("Semester"));
     m_semesterField->setObjectName(QStringLiteral("semesterField"));
     m_semesterField->addItem(QStringLiteral("Ganjil (Jul–Des)"), 1);
@@ -128,8 +129,11 @@ WaliKelasProgressReportScreen::WaliKelasProgressReportScreen(QWidget* parent)
         renderYears();
         render();
     });
-    term->addWidget(m_semesterField, 1);
-    term->addWidget(m_yearField, 1);
+    // Side by side, or one under the other where half the width would cut an entry.
+    for (toolkit::DropDown* field : {m_semesterField, m_yearField}) {
+        field->comboBox()->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        term->addWidget(field);
+    }
     column->addLayout(term);
     m_studentField = new toolkit::DropDown(QStringLiteral("Siswa"));
     m_studentField->setObjectName(QStringLiteral("studentField"));
@@ -159,6 +163,9 @@ WaliKelasProgressReportScreen::WaliKelasProgressReportScreen(QWidget* parent)
     m_loads->setRetryWhenNothingShown(true);
     connect(m_loads, &LoadCycle::loadingChanged, this, [this] { render(); });
     renderYears();
+    // Each field at least as wide as its longest entry, so the row stacks rather than cut one.
+    for (toolkit::DropDown* field : {m_semesterField, m_yearField})
+        field->setMinimumWidth(field->sizeHint().width());
     render();
     m_loads->loadAfterFirstFrame();
 }
