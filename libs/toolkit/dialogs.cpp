@@ -99,8 +99,11 @@ public:
         } else {
             const QRect bounds = area.adjusted(kDialogMargin, kDialogMargin, -kDialogMargin, -kDialogMargin);
             QSize size = m_dialog->sizeHint().expandedTo(m_dialog->minimumSizeHint());
-            if (askedLeastSize().width() > 0)
-                size.setWidth(qMax(size.width(), askedLeastSize().width()));
+            const QSize least = askedLeastSize();
+            if (least.width() > 0)
+                size.setWidth(qMax(size.width(), least.width()));
+            if (least.height() > 0)
+                size.setHeight(qMax(size.height(), least.height()));
             size = size.boundedTo(bounds.size().expandedTo(QSize(1, 1)));
             // Content that wraps (chips in a flow) needs more height at the width it gets.
             if (m_dialog->hasHeightForWidth())
@@ -127,7 +130,7 @@ public:
     void fitLeastSize(QSize room)
     {
         const QSize now = m_dialog->minimumSize();
-        m_givenLeast = askedLeastSize().boundedTo(room);
+        m_givenLeast = askedLeastSize().boundedTo(room.expandedTo(QSize(0, 0)));
         if (m_givenLeast != now)
             m_dialog->setMinimumSize(m_givenLeast);
     }
