@@ -37,34 +37,59 @@ BEGIN
 END $$;
 )sql";
 
-} // namespace
+// The signed-in user's statement limit in the gate's database, read again by the server.
+const char* const kLiftLimitSql = "ALTER ROLE authenticated IN DATABASE %1 SET statement_timeout = '60s'";
+const char* const kRestoreLimitSql = "ALTER ROLE authenticated IN DATABASE %1 RESET statement_timeout";
 
-DatabaseGate DatabaseGate::holdingFirstRead(ClonedDatabase& db, const QString& table, const QString& condition)
+QString quotedName(const QString& name)
 {
-    db.exec(QString::fromLatin1(kGateSql)
-            + QStringLiteral("CREATE POLICY test_gate ON public.%1 AS RESTRICTIVE FOR SELECT TO authenticated "
-                             "USING (CASE WHEN %2 THEN public.test_gate_wait(true) ELSE true END);")
-                  .arg(table, condition));
-    return DatabaseGate(db, table);
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
 }
 
-DatabaseGate DatabaseGate::holdingInserts(ClonedDatabase& db, const QString& table)
+} // namespace
+
+DatabaseGate::DatabaseGate(localbase::testing::TestServer& server, QString table)
+    : m_server(&server)
+    , m_table(std::move(table))
 {
-    db.exec(QString::fromLatin1(kGateSql)
-            + QStringLiteral("CREATE FUNCTION public.test_gate_insert() RETURNS trigger LANGUAGE plpgsql AS $$ "
-                             "BEGIN PERFORM public.test_gate_wait(false); RETURN NEW; END $$; "
-                             "CREATE TRIGGER test_gate BEFORE INSERT ON public.%1 "
-                             "FOR EACH ROW EXECUTE FUNCTION public.test_gate_insert();")
-                  .arg(table));
-    return DatabaseGate(db, table);
+    m_server->db().exec(QString::fromLatin1(kLiftLimitSql).arg(quotedName(m_server->db().name())));
+    m_server->reloadSchema();
+}
+
+localbase::testing::TestServerOptions DatabaseGate::serverOptions(localbase::testing::TestServerOptions options)
+{
+    options.statementTimeoutMs = 60000;
+    return options;
+}
+
+DatabaseGate DatabaseGate::holdingFirstRead(localbase::testing::TestServer& server, const QString& table,
+                                            const QString& condition)
+{
+    server.db().exec(QString::fromLatin1(kGateSql)
+                     + QStringLiteral("CREATE POLICY test_gate ON public.%1 AS RESTRICTIVE FOR SELECT TO authenticated "
+                                      "USING (CASE WHEN %2 THEN public.test_gate_wait(true) ELSE true END);")
+                           .arg(table, condition));
+    return DatabaseGate(server, table);
+}
+
+DatabaseGate DatabaseGate::holdingInserts(localbase::testing::TestServer& server, const QString& table)
+{
+    server.db().exec(
+        QString::fromLatin1(kGateSql)
+        + QStringLiteral("CREATE FUNCTION public.test_gate_insert() RETURNS trigger LANGUAGE plpgsql AS $$ "
+                         "BEGIN PERFORM public.test_gate_wait(false); RETURN NEW; END $$; "
+                         "CREATE TRIGGER test_gate BEFORE INSERT ON public.%1 "
+                         "FOR EACH ROW EXECUTE FUNCTION public.test_gate_insert();")
+              .arg(table));
+    return DatabaseGate(server, table);
 }
 
 int DatabaseGate::held() const
 {
-    return m_db
-        ->scalar(QStringLiteral("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND classid = 4711 "
-                                "AND granted AND database = (SELECT oid FROM pg_database "
-                                "WHERE datname = current_database())"))
+    return m_server->db()
+        .scalar(QStringLiteral("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND classid = 4711 "
+                               "AND granted AND database = (SELECT oid FROM pg_database "
+                               "WHERE datname = current_database())"))
         .toInt();
 }
 
@@ -76,7 +101,7 @@ bool DatabaseGate::waitUntilHeld(int timeoutMs) const
 bool DatabaseGate::open()
 {
     const bool waiting = held() > 0;
-    m_db->exec(QStringLiteral("UPDATE public.test_gate SET open = true"));
+    m_server->db().exec(QStringLiteral("UPDATE public.test_gate SET open = true"));
     return waiting;
 }
 
@@ -96,11 +121,13 @@ bool DatabaseGate::waitUntilAnswered(const QObject* client, int timeoutMs) const
 
 void DatabaseGate::remove()
 {
-    m_db->exec(QStringLiteral("UPDATE public.test_gate SET open = true; "
-                              "DROP POLICY IF EXISTS test_gate ON public.%1; "
-                              "DROP TRIGGER IF EXISTS test_gate ON public.%1; "
-                              "DROP FUNCTION IF EXISTS public.test_gate_insert();")
-                   .arg(m_table));
+    m_server->db().exec(QStringLiteral("UPDATE public.test_gate SET open = true; "
+                                       "DROP POLICY IF EXISTS test_gate ON public.%1; "
+                                       "DROP TRIGGER IF EXISTS test_gate ON public.%1; "
+                                       "DROP FUNCTION IF EXISTS public.test_gate_insert();")
+                            .arg(m_table));
+    m_server->db().exec(QString::fromLatin1(kRestoreLimitSql).arg(quotedName(m_server->db().name())));
+    m_server->reloadSchema();
 }
 
 } // namespace testing_support

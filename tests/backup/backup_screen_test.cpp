@@ -12,6 +12,7 @@
 #include "screens/admin/backup_screen_parts.h"
 
 #include "app_support/app_sign_in.h"
+#include "app_support/database_gate.h"
 #include "app_support/screen_fixture.h"
 #include "app_support/screen_reads.h"
 #include "app_support/staff_session.h"
@@ -66,6 +67,7 @@ TEST(BackupSizeTest, SizesReadInBytesKilobytesAndMegabytes)
 
 class BackupScreenTest : public ts::ScreenTest<> {
 protected:
+    localbase::testing::TestServerOptions options() const override { return ts::DatabaseGate::serverOptions({}); }
     void SetUp() override
     {
         ts::ScreenTest<>::SetUp();
@@ -241,6 +243,39 @@ TEST_F(BackupScreenTest, ADoubleClickSendsOneRequestAndTheBarsCircleTakesTheBars
     const QColor title = screen()->appBar()->titleLabel()->palette().color(QPalette::WindowText);
     EXPECT_EQ(busy->property("color").value<QColor>().name(), title.name());
     EXPECT_NE(title.name(), AppTheme::light().colorScheme.primary.name()) << "the bar itself is the primary";
+}
+
+// A watch's read that a reload overtakes answers into nothing: the reload's newer status stays on
+// screen and its change is announced once.
+TEST_F(BackupScreenTest, AWatchReadOvertakenByAReloadChangesNothing)
+{
+    open();
+    click(named("requestBackupButton"));
+    ASSERT_TRUE(noticeShows(QStringLiteral("Permintaan backup dikirim")));
+    ASSERT_TRUE(ts::waitUntil([&] { return screen()->refreshTimer() != nullptr; }));
+    screen()->refreshTimer()->setInterval(100);
+    const std::optional<QString> id = agent->startNext();
+    ASSERT_TRUE(id.has_value());
+    ASSERT_TRUE(ts::waitUntil([&] { return statuses().value(0) == QStringLiteral("Sedang Backup…"); }));
+
+    // The next watch read is held while it sees the request running; meanwhile the request fails
+    // and the administrator reloads (F5), which reads the failure.
+    ts::DatabaseGate gate = ts::DatabaseGate::holdingFirstRead(localbase(), QStringLiteral("backup_log"),
+                                                               QStringLiteral("status = 'running'"));
+    ASSERT_TRUE(gate.waitUntilHeld());
+    agent->fail(*id, QStringLiteral("disk penuh"));
+    ASSERT_NO_FATAL_FAILURE(ts::pressKey(named("backupList"), Qt::Key_F5));
+    ASSERT_TRUE(noticeShows(QStringLiteral("❌ Backup gagal: disk penuh")));
+    ASSERT_TRUE(ts::waitUntil([&] { return statuses().value(0) == QStringLiteral("Gagal"); }));
+
+    // The held read answers last: still "Gagal", and no second announcement.
+    ASSERT_TRUE(gate.open()) << "the watch's read ran out of time before the gate opened";
+    ASSERT_TRUE(gate.waitUntilAnswered(client));
+    EXPECT_EQ(statuses().value(0), QStringLiteral("Gagal"));
+    int failures = 0;
+    for (const toolkit::ShownNotice& n : ts::noticesShown(&window))
+        failures += n.text.startsWith(QStringLiteral("❌ Backup gagal")) ? 1 : 0;
+    EXPECT_EQ(failures, 1) << noticesSaid();
 }
 
 TEST_F(BackupScreenTest, ARequestRunningOverTenMinutesIsStuckAndReleased)

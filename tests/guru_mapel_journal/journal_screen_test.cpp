@@ -71,7 +71,10 @@ QWidget* dashboardStandIn()
 
 class JournalScreenTest : public ts::ScreenTest<> {
 protected:
-    localbase::testing::TestServerOptions options() const override { return ts::demoSchoolOptions(); }
+    localbase::testing::TestServerOptions options() const override
+    {
+        return ts::DatabaseGate::serverOptions(ts::demoSchoolOptions());
+    }
 
     void SetUp() override
     {
@@ -429,7 +432,7 @@ TEST_F(JournalScreenTest, ALoadOvertakenByAnotherAssignmentsIsDropped)
     insertJournal(screen->assignments()[0], teacherId, "2025-03-05", "catatan", QString(), "lambat");
     insertJournal(screen->assignments()[1], teacherId, "2025-03-05", "catatan", QString(), "cepat");
     // The first read of the first assignment's note waits in the database until the test opens the gate.
-    ts::DatabaseGate gate = ts::DatabaseGate::holdingFirstRead(localbase().db(), QStringLiteral("student_journals"),
+    ts::DatabaseGate gate = ts::DatabaseGate::holdingFirstRead(localbase(), QStringLiteral("student_journals"),
                                                                QStringLiteral("note = 'lambat'"));
 
     // F5 reads the first assignment again, whose answer is held; the teacher then chooses the

@@ -528,7 +528,7 @@ TEST_F(AssetsTest, AddAndDeleteFromTheScreenAndTheLastClassChoiceWins)
     AssetScreen* first = openAssets(AppRoutes::adminAssets);
     ASSERT_NE(first, nullptr);
     ASSERT_TRUE(ts::waitUntil([&] { return classCard("7B") != nullptr; }));
-    ts::DatabaseGate gate = ts::DatabaseGate::holdingFirstRead(localbase().db(), QStringLiteral("class_assets"),
+    ts::DatabaseGate gate = ts::DatabaseGate::holdingFirstRead(localbase(), QStringLiteral("class_assets"),
                                                                QStringLiteral("class_id = '%1'").arg(classId("7B")));
     click(classCard("7B"));
     ASSERT_TRUE(first->selectedClass().has_value());

@@ -4,6 +4,7 @@
 #include "providers/class_provider.h"
 
 #include "app_support/app_client.h"
+#include "app_support/database_gate.h"
 #include "support/async.h"
 #include "toolkit/navigator.h"
 
@@ -14,7 +15,10 @@ namespace inventory_testing {
 
 namespace ts = testing_support;
 
-localbase::testing::TestServerOptions InventoryTest::options() const { return ts::demoSchoolOptions(); }
+localbase::testing::TestServerOptions InventoryTest::options() const
+{
+    return ts::DatabaseGate::serverOptions(ts::demoSchoolOptions());
+}
 
 void InventoryTest::SetUp()
 {

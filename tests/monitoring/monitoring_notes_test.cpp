@@ -33,7 +33,10 @@ namespace {
 
 class MonitoringNotesTest : public ts::ScreenTest<> {
 protected:
-    localbase::testing::TestServerOptions options() const override { return ts::demoSchoolOptions(); }
+    localbase::testing::TestServerOptions options() const override
+    {
+        return ts::DatabaseGate::serverOptions(ts::demoSchoolOptions());
+    }
 
     QString sql(const QString& statement) { return localbase().db().scalar(statement); }
     KepalaMadrasahGuruJournalScreen* open(const QString& route)
@@ -122,7 +125,7 @@ TEST_F(MonitoringNotesTest, EachKeeperAddsEditsAndDeletesNotesFromItsOwnRoute)
         const bool first = &k == &keepers[0];
         std::optional<ts::DatabaseGate> gate;
         if (first)
-            gate = ts::DatabaseGate::holdingInserts(localbase().db(), QStringLiteral("km_guru_journals"));
+            gate = ts::DatabaseGate::holdingInserts(localbase(), QStringLiteral("km_guru_journals"));
         const int before = sql("SELECT count(*) FROM km_guru_journals").toInt();
         click(screen->findChild<QWidget*>(QStringLiteral("addJournalButton")));
         ASSERT_NO_FATAL_FAILURE(

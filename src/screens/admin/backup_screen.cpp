@@ -35,6 +35,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -391,8 +392,9 @@ QCoro::Task<bool> BackupScreen::readList()
 {
     QPointer<BackupScreen> self(this);
     BackupService service = m_service;
+    const quint64 serial = ++m_readSerial;
     QList<BackupLog> requests = co_await service.getLogs();
-    if (!self)
+    if (!self || serial != m_readSerial)
         co_return false;
     _checkStatusChange(requests);
     m_requests = std::move(requests);
@@ -402,6 +404,7 @@ QCoro::Task<bool> BackupScreen::readList()
 QCoro::Task<> BackupScreen::_load()
 {
     BackupService service = m_service;
+    ++m_readSerial; // a watch's read begun before this one answers into nothing
     std::optional<QList<BackupLog>> requests = co_await m_loads->read(service.getLogs());
     if (!requests)
         co_return;
@@ -435,6 +438,15 @@ void BackupScreen::stopAutoRefresh()
 
 QCoro::Task<> BackupScreen::tick()
 {
+    // One watch read at a time: a tick that comes while the last one's read runs passes.
+    if (m_ticking)
+        co_return;
+    m_ticking = true;
+    QPointer<BackupScreen> self(this);
+    const auto done = qScopeGuard([self] {
+        if (self)
+            self->m_ticking = false;
+    });
     try {
         if (!co_await readList())
             co_return;

@@ -97,6 +97,10 @@ private:
     bool m_recovering = false;
     QPointer<QTimer> m_refreshTimer;
     std::optional<QString> m_lastNewestStatus;
+    // Numbers the reads of the list: a watch's read that a reload overtook would show an older
+    // status and announce its change twice. The watch reads one at a time (m_ticking).
+    quint64 m_readSerial = 0;
+    bool m_ticking = false;
     bool m_notified = false;
     Timing m_timing;
 
