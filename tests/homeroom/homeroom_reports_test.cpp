@@ -148,20 +148,27 @@ class MonthlyWaScreenTest : public ts::ScreenTest<localbase::testing::LocalbaseT
 protected:
     localbase::testing::TestServerOptions options() const override { return ts::demoSchoolOptions(); }
     QString sql(const QString& statement) { return localbase().db().scalar(statement); }
+    // Signs the homeroom teacher of 7A in and opens the report; null unless its lines are drawn.
+    WaliKelasMonthlyWaReportScreen* openReport()
+    {
+        signIn(QStringLiteral("walikelas@demo.wiramani.id"));
+        navigator->pushNamed(AppRoutes::waliKelasMonthlyWaReport);
+        WaliKelasMonthlyWaReportScreen* screen = nullptr;
+        const bool drawn = ts::waitUntil(
+            [&] {
+                screen = qobject_cast<WaliKelasMonthlyWaReportScreen*>(navigator->currentPage());
+                return screen && !screen->isLoading() && !screen->lines().isEmpty();
+            },
+            20000);
+        return drawn ? screen : nullptr;
+    }
     platform::ScopedOverride<platform::MemoryClipboard> clipboard;
 };
 
 TEST_F(MonthlyWaScreenTest, TheMonthsMessageGoesToTheClipboard)
 {
-    signIn(QStringLiteral("walikelas@demo.wiramani.id"));
-    navigator->pushNamed(AppRoutes::waliKelasMonthlyWaReport);
-    WaliKelasMonthlyWaReportScreen* screen = nullptr;
-    ASSERT_TRUE(ts::waitUntil(
-        [&] {
-            screen = qobject_cast<WaliKelasMonthlyWaReportScreen*>(navigator->currentPage());
-            return screen && !screen->isLoading() && !screen->lines().isEmpty();
-        },
-        20000));
+    WaliKelasMonthlyWaReportScreen* screen = openReport();
+    ASSERT_NE(screen, nullptr);
     const int roster = sql(QStringLiteral("SELECT count(*) FROM students s JOIN classes c ON c.id = s.class_id "
                                           "WHERE c.name = '7A'"))
                            .toInt();
@@ -189,15 +196,8 @@ TEST_F(MonthlyWaScreenTest, TheMonthsMessageGoesToTheClipboard)
 // month comes with its own lines.
 TEST_F(MonthlyWaScreenTest, AFailedReadOfAnotherMonthKeepsTheLinesWithTheirMonth)
 {
-    signIn(QStringLiteral("walikelas@demo.wiramani.id"));
-    navigator->pushNamed(AppRoutes::waliKelasMonthlyWaReport);
-    WaliKelasMonthlyWaReportScreen* screen = nullptr;
-    ASSERT_TRUE(ts::waitUntil(
-        [&] {
-            screen = qobject_cast<WaliKelasMonthlyWaReportScreen*>(navigator->currentPage());
-            return screen && !screen->isLoading() && !screen->lines().isEmpty();
-        },
-        20000));
+    WaliKelasMonthlyWaReportScreen* screen = openReport();
+    ASSERT_NE(screen, nullptr);
     const QDate shownMonth = screen->month();
     const QDate otherMonth = shownMonth.addMonths(-1);
     // One absence in the other month, so that its lines differ from the shown ones.
