@@ -84,7 +84,8 @@ public:
             const int width = qMin(area.width(), 640);
             const int height = m_options.sheetExtent
                                    ? int(std::lround(area.height() * m_share))
-                                   : qMin(qMax(m_dialog->sizeHint().height(), m_dialog->minimumSizeHint().height()),
+                                   : qMin(std::max({m_dialog->sizeHint().height(), m_dialog->minimumSizeHint().height(),
+                                                    askedLeastSize().height()}),
                                           area.height() * 9 / 10);
             const QRect geometry(area.x() + (area.width() - width) / 2, area.bottom() + 1 - height, width, height);
             fitLeastSize(geometry.size());
@@ -98,16 +99,17 @@ public:
             m_dialog->setGeometry(geometry);
         } else {
             const QRect bounds = area.adjusted(kDialogMargin, kDialogMargin, -kDialogMargin, -kDialogMargin);
-            QSize size = m_dialog->sizeHint().expandedTo(m_dialog->minimumSizeHint());
-            const QSize least = askedLeastSize();
-            if (least.width() > 0)
-                size.setWidth(qMax(size.width(), least.width()));
-            if (least.height() > 0)
-                size.setHeight(qMax(size.height(), least.height()));
-            size = size.boundedTo(bounds.size().expandedTo(QSize(1, 1)));
+            // The dialog's own least size gives up the margins around it before any of itself: it
+            // holds up to the window's edge.
+            const QSize least = askedLeastSize().boundedTo(area.size());
+            QSize size = m_dialog->sizeHint()
+                             .expandedTo(m_dialog->minimumSizeHint())
+                             .boundedTo(bounds.size().expandedTo(QSize(1, 1)))
+                             .expandedTo(QSize(least.width(), 0));
             // Content that wraps (chips in a flow) needs more height at the width it gets.
             if (m_dialog->hasHeightForWidth())
                 size.setHeight(qMin(qMax(size.height(), m_dialog->heightForWidth(size.width())), bounds.height()));
+            size.setHeight(qMax(size.height(), least.height()));
             QRect geometry(QPoint(), size);
             geometry.moveCenter(area.center());
             fitLeastSize(geometry.size());

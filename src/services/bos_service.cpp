@@ -46,7 +46,7 @@ QList<BosAnggaranModel> bosBudgets(const QJsonArray& rows)
 void bosRequireTouched(const QJsonValue& returned, const QString& what)
 {
     if (returned.toArray().isEmpty())
-        throw AppException(QStringLiteral("Gagal %1. Pastikan Anda memiliki akses.").arg(what));
+        throw AppException(QStringLiteral("Gagal %1. ").arg(what), QStringLiteral("Pastikan Anda memiliki akses."));
 }
 
 QString bosSignedInUser(supabase::SupabaseClient& client)

@@ -111,7 +111,7 @@ ExcelService::pickAndImportRankingScores(QList<RankingCategoryModel> categories)
     if (!bytes)
         co_return std::nullopt;
     if (bytes->isEmpty())
-        throw AppException(QStringLiteral("Gagal membaca file"));
+        throw unreadableFile();
     co_return readRankingScores(*bytes, categories);
 }
 

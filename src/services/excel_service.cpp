@@ -47,18 +47,23 @@ QString ExcelService::_writeExcelFile(const QString& directory, const QString& f
     return path;
 }
 
+AppException ExcelService::unreadableFile()
+{
+    return AppException(QStringLiteral("Gagal membaca file: "), QStringLiteral("File kosong atau tidak bisa dibuka"));
+}
+
 QString ExcelService::writeDocument(const QString& fileName, const QByteArray& bytes)
 {
     const QString folder = platform::Services::folders().documents();
     const QString path = folder + QStringLiteral("/") + platform::safeFileName(fileName);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw AppException(QStringLiteral("Gagal menulis file ") + path + QStringLiteral(": ") + file.errorString());
+        throw AppException(QStringLiteral("Gagal menulis file "), path + QStringLiteral(": ") + file.errorString());
     if (file.write(bytes) != bytes.size() || !file.flush()) {
         const QString error = file.errorString();
         file.close();
         file.remove(); // no half-written workbook stays behind
-        throw AppException(QStringLiteral("Gagal menulis file ") + path + QStringLiteral(": ") + error);
+        throw AppException(QStringLiteral("Gagal menulis file "), path + QStringLiteral(": ") + error);
     }
     return path;
 }
@@ -238,7 +243,7 @@ ExcelService::insertEach(QString table, QList<QJsonObject> rows, QString* firstE
             last.emplace(QString::fromUtf8(e.what()));
         }
         if (firstError && firstError->isEmpty() && last)
-            *firstError = last->message();
+            *firstError = last->reason();
     }
     co_return std::pair{inserted, std::move(last)};
 }
@@ -356,7 +361,7 @@ QCoro::Task<BookImportResult> ExcelService::importBooks(QList<QJsonObject> rows)
     // success.
     result.imported = inserted;
     result.failed = int(rows.size()) - inserted;
-    result.lastError = last ? last->message() : QString();
+    result.lastError = last ? last->reason() : QString();
     co_return result;
 }
 
@@ -437,11 +442,11 @@ QCoro::Task<QMap<QString, QString>> ExcelService::importExamCardNumbers()
     try {
         picked = co_await platform::Services::filePicker().openFile(kWorkbookExtensions, {.withBytes = true});
     } catch (const platform::FilePickerError&) {
-        throw AppException(QStringLiteral("Gagal membaca file"));
+        throw unreadableFile();
     }
     if (!picked || (picked->path.isEmpty() && picked->bytes.isEmpty()))
         co_return QMap<QString, QString>();
     if (picked->bytes.isEmpty())
-        throw AppException(QStringLiteral("Gagal membaca file"));
+        throw unreadableFile();
     co_return readExamCardNumbers(picked->bytes);
 }

@@ -140,6 +140,8 @@ public:
 
     // ---- Shared frame ---------------------------------------------------------------------------
 
+    // A picked workbook that gives no bytes: its failure, worded to follow a screen's own prefix.
+    static AppException unreadableFile();
     // Writes `bytes` to `directory`/`fileName` (created or replaced) and answers the path. A file
     // that cannot be written (as when a spreadsheet program holds it open) fails with
     // "File "<file name>" sedang terbuka — tutup file Excel tersebut terlebih dahulu lalu unduh ulang.".
@@ -240,8 +242,8 @@ public:
     // After an empty "Sheet1", one sheet per category with "No", "NISN", "Nama", "Nilai" and one row
     // per student ("id", "nisn", "full_name"); template_peringkat_<time>.xlsx.
     QCoro::Task<QString> downloadRankingTemplate(QList<RankingCategoryModel> categories, QList<QJsonObject> students);
-    // The scores of a workbook the user chooses; none when cancelled. "Gagal membaca file" for a
-    // file without bytes; the reader's error for one that does not decode.
+    // The scores of a workbook the user chooses; none when cancelled. "Gagal membaca file: File kosong atau
+    // tidak bisa dibuka" for a file without bytes; the reader's error for one that does not decode.
     QCoro::Task<std::optional<RankingScoreImport>> pickAndImportRankingScores(QList<RankingCategoryModel> categories);
     // What pickAndImportRankingScores reads from the chosen bytes. A category's sheet is found by
     // its name; the first sheet stands in only when there is one category.

@@ -1,5 +1,6 @@
 // The student workbooks of ExcelService: the template of new students with its import, the plain
 // export, and the update workbook that corrects existing students in bulk.
+#include "helpers/failure_text.h"
 #include "helpers/log_categories.h"
 #include "models/row_reader.h"
 #include "services/admin_service.h"
@@ -253,7 +254,7 @@ QCoro::Task<StudentImportResult> ExcelService::importStudents(QList<QJsonObject>
             known.insert(nisn);
         } else if (error) {
             ++result.failed;
-            result.lastError = error->message();
+            result.lastError = error->reason();
             lastFailure = std::move(error);
         }
     }
@@ -522,8 +523,7 @@ QCoro::Task<StudentUpdateResult> ExcelService::importStudentsUpdate(QList<QMap<Q
             co_await admin.updateStudent(id, changes);
         } catch (const std::exception& e) {
             ++result.failed;
-            result.lastError = dynamic_cast<const AppException*>(&e) ? static_cast<const AppException&>(e).message()
-                                                                     : QString::fromUtf8(e.what());
+            result.lastError = failureText(e);
             addSample(result.failedSamples, identifier + QStringLiteral(": gagal disimpan"));
             continue;
         }

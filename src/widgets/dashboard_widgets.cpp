@@ -465,9 +465,10 @@ int StatCard::heightForWidth(int width) const { return heightIn(stackedAt(width)
 
 QSize StatCard::minimumSizeHint() const
 {
-    // As narrow as the stacked form allows, so that a row of cards may narrow them into it.
+    // As narrow as the stacked form allows with both texts whole, so that a row of cards may narrow
+    // them into it and a grid too narrow for that wraps the row instead of cutting a figure.
     const QMargins m = contentsMargins();
-    const int texts = std::max(m_title->minimumSizeHint().width(), m_value->minimumSizeHint().width());
+    const int texts = std::max(m_title->sizeHint().width(), m_value->sizeHint().width());
     return QSize(m.left() + m.right() + 2 * kStatCardPadding + std::max(kStatCardIcon, texts), heightIn(m_stacked));
 }
 

@@ -349,9 +349,9 @@ TEST_F(AdminScreensTest, CreatedAccountSignsInWithTheChosenRolesAndBadInputSends
     EXPECT_EQ(db("SELECT full_name FROM users WHERE email = 'siti.lagi@sekolah.test'"), "Siti Lagi");
 }
 
-// "Tambah User" in a phone-wide window stays inside it: the form takes the room beside the window's
-// margins, its fields as wide as the form and every role chip, label and button whole inside it;
-// in a wide window it has its own width again. What is typed at the phone's width is saved.
+// "Tambah User" in a phone-wide window stays inside it: the form keeps its own width, giving up the
+// margins beside it, its fields as wide as the form and every role chip, label and button whole
+// inside it. What is typed at the phone's width is saved.
 TEST_F(AdminScreensTest, TheUserFormFitsAPhoneWideWindowWithEveryRoleWhole)
 {
     signInAdmin();
@@ -369,10 +369,7 @@ TEST_F(AdminScreensTest, TheUserFormFitsAPhoneWideWindowWithEveryRoleWhole)
         const QRect placed(form->mapTo(window.get(), QPoint()), form->size());
         EXPECT_TRUE(window->rect().contains(placed))
             << placed.x() << "," << placed.y() << " " << placed.width() << "x" << placed.height();
-        if (size.width() == 400)
-            EXPECT_EQ(placed.width(), 400 - 2 * 40) << "the room beside the window's margins";
-        else
-            EXPECT_GE(placed.width(), 380) << "the form's own width";
+        EXPECT_GE(placed.width(), 380) << "the form's own width, which a phone's window still holds";
         for (const char* name : {"emailField", "passwordField", "nameField", "roleChips", "saveButton"}) {
             auto* field = inDialog<QWidget>(name);
             // Across the form's width; the form scrolls what is below its height.

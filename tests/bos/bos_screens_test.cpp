@@ -369,8 +369,7 @@ TEST_F(BosScreensTest, HeadmasterDeletesOwnBudgetWithItsLinesAndIsToldWhenRefuse
     EXPECT_EQ(inDialog<QLabel>("dialogMessage")->text(),
               "Tidak ada rencana belanja di anggaran ini.\n\nHapus anggaran MI - Tahap 1 (2025)?");
     click(inDialog<QAbstractButton>("confirmButton"));
-    EXPECT_TRUE(noticeShows("Gagal: Gagal menghapus anggaran. Pastikan Anda memiliki akses."))
-        << notice().toStdString();
+    EXPECT_TRUE(noticeShows("Gagal: Pastikan Anda memiliki akses.")) << notice().toStdString();
     EXPECT_EQ(sql("SELECT count(*) FROM bos_anggaran"), "1");
 }
 
@@ -459,7 +458,7 @@ TEST_F(BosScreensTest, PlanGroupsByCategoryNameAndEditsKeepWhatIsStored)
     ASSERT_NE(ts::waitForDialog(&window), nullptr);
     retype(dialogField("nameField"), "Diubah");
     click(inDialog<QAbstractButton>("confirmButton"));
-    EXPECT_TRUE(noticeShows("Gagal: Gagal mengubah rencana. Pastikan Anda memiliki akses.")) << notice().toStdString();
+    EXPECT_TRUE(noticeShows("Gagal: Pastikan Anda memiliki akses.")) << notice().toStdString();
     EXPECT_EQ(sql("SELECT count(*) FROM bos_rencana_pembelanjaan WHERE nama_item = 'Punya Orang'"), "1");
 }
 

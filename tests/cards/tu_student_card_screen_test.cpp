@@ -400,7 +400,7 @@ TEST_F(TuStudentCardScreenTest, ImportedNumbersJoinTheShownOnesAndAreStoredOnlyB
         {"no number column", workbook({{"NISN", "Nama"}, {"0091", "Aisyah"}}),
          "Gagal impor: Kolom NISN / No Peserta tidak ditemukan"},
         {"no sheet", noSheets, "Gagal impor: File Excel tidak memiliki sheet"},
-        {"no bytes", QByteArray(), "Gagal impor: Gagal membaca file"},
+        {"no bytes", QByteArray(), "Gagal impor: File kosong atau tidak bisa dibuka"},
     };
     for (const auto& e : endings) {
         if (e.bytes)

@@ -244,9 +244,9 @@ TEST_F(ExcelServiceTest, ImportInsertsNewStudentsOnlyAndReportsFailedRows)
     EXPECT_EQ(result.skippedEmpty, 1);
     EXPECT_EQ(result.skipped, 3);
     EXPECT_EQ(result.failed, 1);
-    EXPECT_TRUE(result.lastError.startsWith("Gagal menambah data: ")) << result.lastError.toStdString();
-    EXPECT_EQ(result.summary(6),
-              "2 berhasil, 1 gagal: " + result.lastError + " (2 sudah terdaftar dilewati, 1 NISN kosong dilewati)");
+    // The summary names the reason once, without the service's own "Gagal menambah data: ".
+    EXPECT_EQ(result.summary(6), "2 berhasil, 1 gagal: Format isian tidak valid. (2 sudah terdaftar dilewati, 1 NISN "
+                                 "kosong dilewati)");
     EXPECT_EQ(rows(QStringLiteral("SELECT nis, full_name, class_id, gender FROM students WHERE nis LIKE '600%' "
                                   "ORDER BY nis")),
               (QList<QStringList>{{"6001", "Baru Satu", kClassB, "L"}, {"6004", "Baru Dua", "", "L"}}));
@@ -479,10 +479,10 @@ TEST_F(ExcelServiceTest, TextbookSubjectAndExamNumberWorkbooks)
     const BookImportResult partial = testing_support::waitFor(service().importBooks(mixed));
     EXPECT_EQ(partial.imported, 2);
     EXPECT_EQ(partial.failed, 1);
-    EXPECT_TRUE(partial.lastError.startsWith("Gagal menambah data: ")) << partial.lastError.toStdString();
-    EXPECT_EQ(partial.summary(int(mixed.size())), "2 berhasil, 1 gagal: " + partial.lastError);
+    EXPECT_EQ(partial.summary(int(mixed.size())), "2 berhasil, 1 gagal: Ada isian wajib yang masih kosong.");
     EXPECT_EQ(scalar("SELECT count(*) FROM books WHERE name = 'Fiqih Dasar'"), "2");
-    EXPECT_EQ(failureOf(service().importBooks({refused})), "Exception: " + partial.lastError);
+    EXPECT_EQ(failureOf(service().importBooks({refused})),
+              "Exception: Gagal menambah data: Ada isian wajib yang masih kosong.");
     EXPECT_EQ(failureOf(service().importSubjects({QJsonObject{{"name", QJsonValue()}, {"code", "X"}}})).left(32),
               "Exception: Gagal menambah data: ");
 

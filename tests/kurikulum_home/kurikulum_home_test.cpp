@@ -497,10 +497,9 @@ TEST_F(KurikulumHomeTest, TheTemplateIsWrittenAndWorkbooksAreImportedWholeInPart
     sql("CREATE UNIQUE INDEX subjects_unique_name ON subjects (lower(name))");
     chooseWorkbook({{"Nama Mapel*", "Kode Mapel"}, {"matematika", "MTK"}, {"Informatika", "INF"}, {"Fikih", "F"}});
     click(find(QStringLiteral("listImportButton")));
-    ASSERT_TRUE(ts::waitUntil([&] { return notice().startsWith("1 berhasil, 2 gagal: Gagal menambah data: "); }))
-        << notice().toStdString();
-    EXPECT_EQ(notice(), "1 berhasil, 2 gagal: Gagal menambah data: Data yang sama sudah tersimpan.")
-        << "both refusals give the same sentence, without the database's English";
+    ASSERT_TRUE(ts::waitUntil([&] { return notice().startsWith("1 berhasil, 2 gagal: "); })) << notice().toStdString();
+    EXPECT_EQ(notice(), "1 berhasil, 2 gagal: Data yang sama sudah tersimpan.")
+        << "both refusals give the same sentence once, without the database's English";
     ts::saveGrab(app.get(), QStringLiteral("kurikulum_subjects_partial_import"));
     ASSERT_TRUE(cardsMatchTheDatabase());
     EXPECT_EQ(sql("SELECT count(*) FROM subjects").toInt(), before + 3);

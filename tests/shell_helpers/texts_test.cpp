@@ -136,7 +136,8 @@ TEST(FailureTexts, EveryKindOfFailureReadsWithOnePrefix)
     const supabase::NetworkException unreachable(QStringLiteral("Tidak dapat terhubung"),
                                                  QStringLiteral("Connection refused"), false);
     const AppException processed(QStringLiteral("Gagal memproses: "), QStringLiteral("kelas tidak ada"));
-    const AppException sentence(QStringLiteral("Gagal menghapus anggaran. Pastikan Anda memiliki akses."));
+    const AppException sentence(QStringLiteral("Gagal menghapus anggaran. "),
+                                QStringLiteral("Pastikan Anda memiliki akses."));
     const AppException nested(QStringLiteral("Gagal menyimpan: "), failureText(processed));
     const RowGoneException gone(QStringLiteral("Gagal mengubah data: "),
                                 QStringLiteral("izin ini sudah dihapus pengguna lain"));
@@ -152,7 +153,7 @@ TEST(FailureTexts, EveryKindOfFailureReadsWithOnePrefix)
         QString alone; // shown by itself
     } cases[] = {
         {"service, with its prefix", processed, "Gagal menyimpan: kelas tidak ada", "Gagal memproses: kelas tidak ada"},
-        {"service, one sentence", sentence, "Gagal menyimpan: Gagal menghapus anggaran. Pastikan Anda memiliki akses.",
+        {"service, two sentences", sentence, "Gagal menyimpan: Pastikan Anda memiliki akses.",
          "Gagal menghapus anggaran. Pastikan Anda memiliki akses."},
         {"state over a service", nested, "Gagal menyimpan: kelas tidak ada", "Gagal menyimpan: kelas tidak ada"},
         {"row gone", gone, "Gagal menyimpan: izin ini sudah dihapus pengguna lain",

@@ -365,7 +365,18 @@ TEST(DashboardPartsTest, EmptyStateAndStatCardShowWhatTheyAreGiven)
 
     // The cards of one grid take one form: where one of three to a row needs the stacked form, all
     // three stand stacked, as tall as one another; on a wide window all stand beside their icons.
-    for (const int width : {400, 1366}) {
+    // Where even the stacked form cannot hold a figure whole three to a row, the row wraps.
+    const struct {
+        int width;
+        const char* cash;
+        std::optional<bool> stacked;
+        int columns;
+    } grids[] = {
+        {400, "Rp 380.000", true, 3},
+        {1366, "Rp 380.000", false, 6},
+        {360, "Rp 12.500.000", std::nullopt, 2},
+    };
+    for (const auto& [width, cash, stacked, columns] : grids) {
         SCOPED_TRACE(width);
         QWidget host;
         auto* column = new QVBoxLayout(&host);
@@ -374,7 +385,7 @@ TEST(DashboardPartsTest, EmptyStateAndStatCardShowWhatTheyAreGiven)
         auto* cells = new toolkit::TileGrid(grid, {.columns = 3, .maxTileWidth = 220, .spacing = 8});
         cells->setContentsMargins(16, 0, 16, 0);
         QList<StatCard*> cards;
-        for (const auto& [title, value] : {std::pair{"Siswa", "29"}, {"Kas", "Rp 380.000"}, {"Link", "6"}}) {
+        for (const auto& [title, value] : {std::pair{"Siswa", "29"}, {"Kas", cash}, {"Link", "6"}}) {
             cards << new StatCard(QString::fromUtf8(title), QString::fromUtf8(value), toolkit::Icon("people"));
             cards.last()->setMarginHorizontal(0);
             cards.last()->setMarginVertical(0);
@@ -386,9 +397,12 @@ TEST(DashboardPartsTest, EmptyStateAndStatCardShowWhatTheyAreGiven)
         host.show();
         ASSERT_TRUE(testing_support::waitUntil([&] { return grid->width() == width; }));
         runPosted();
+        EXPECT_EQ(cells->columnsFor(width - 32), columns);
         for (StatCard* card : cards) {
-            EXPECT_EQ(card->isStacked(), width == 400) << card->width();
+            if (stacked)
+                EXPECT_EQ(card->isStacked(), *stacked) << card->width();
             EXPECT_EQ(card->height(), cards.first()->height());
+            EXPECT_LE(card->geometry().right(), width - 16) << "inside the grid";
             for (auto* label : card->findChildren<ElidedLabel*>()) {
                 EXPECT_FALSE(label->isElided()) << label->text().toStdString();
                 EXPECT_LE(label->geometry().bottom(), card->contentsRect().bottom());

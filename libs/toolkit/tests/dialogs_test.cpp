@@ -116,6 +116,25 @@ TEST_F(DialogTest, BottomSheetSitsOnTheBottomEdge)
     EXPECT_EQ(result.result(), 5);
 }
 
+// A sheet that asks for a least height is at least that tall, up to nine tenths of its window.
+TEST_F(DialogTest, BottomSheetKeepsItsOwnLeastHeight)
+{
+    auto* sheet = new NameDialog;
+    sheet->setMinimumHeight(420);
+    auto result = toolkit::showBottomSheet(&window, sheet);
+    for (const int height : {760, 400}) {
+        SCOPED_TRACE(height);
+        window.resize(800, height);
+        ASSERT_TRUE(ts::waitUntil([&] { return window.height() == height; }));
+        settle();
+        EXPECT_EQ(sheet->height(), std::min(420, height * 9 / 10));
+        EXPECT_EQ(sheet->geometry().bottom(), window.rect().bottom());
+    }
+    sheet->done(0);
+    settle();
+    ASSERT_TRUE(result.isFinished());
+}
+
 // A sheet with an extent opens at its share of the window and follows a drag on its handle within
 // its limits, and keeps its share when the window changes its height; a press on the field drags
 // nothing.
@@ -210,9 +229,10 @@ TEST_F(DialogTest, ActionsStackWhenTheirRowDoesNotFit)
     }
 }
 
-// A dialog that asks for a least width (a form's 380 px) stays inside a window narrower than that,
-// as wide as the room beside the window's margins, and has its own least width again once the
-// window is wide enough; its field keeps the dialog's width less its margins at every size.
+// A dialog that asks for a least width (a form's 380 px) gives up the margins beside it before its
+// own width, stays inside a window narrower than that, as wide as the window, and has its own least
+// width again once the window is wide enough; its field keeps the dialog's width less its margins
+// at every size.
 TEST_F(DialogTest, ADialogWiderThanItsWindowTakesTheRoomThereIs)
 {
     auto* dialog = new NameDialog;
@@ -225,7 +245,7 @@ TEST_F(DialogTest, ADialogWiderThanItsWindowTakesTheRoomThereIs)
         settle();
         const QRect placed(dialog->mapTo(&window, QPoint()), dialog->size());
         EXPECT_TRUE(window.rect().contains(placed)) << placed.x() << "," << placed.y() << " " << placed.width();
-        EXPECT_EQ(placed.width(), std::min(380, width - 80)) << "the window's margins beside it";
+        EXPECT_EQ(placed.width(), std::min(380, width)) << "up to the window's edge";
         EXPECT_NEAR(placed.center().x(), window.rect().center().x(), 1);
         EXPECT_EQ(dialog->edit->width(), dialog->contentsRect().width() - dialog->layout()->contentsMargins().left()
                                              - dialog->layout()->contentsMargins().right());

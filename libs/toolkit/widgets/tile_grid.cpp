@@ -14,10 +14,19 @@ TileGrid::TileGrid(QWidget* parent, Shape shape) : ArrangedLayout(parent, shape.
 
 int TileGrid::columnsFor(int width) const
 {
-    // The fewest columns (never fewer than the grid's own) whose tiles are no wider than the cap.
+    // The fewest columns (never fewer than the grid's own) whose tiles are no wider than the cap;
+    // fewer than the grid's own where a tile would be narrower than it can be without cutting what
+    // it shows, so that the row wraps instead.
     const int s = m_shape.spacing;
     const int needed = int(std::ceil(double(width + s) / double(m_shape.maxTileWidth + s)));
-    return std::max(m_shape.columns, needed);
+    int columns = std::max(m_shape.columns, needed);
+    int least = 0;
+    for (QLayoutItem* item : m_items)
+        if (!item->isEmpty())
+            least = std::max(least, item->minimumSize().width());
+    while (columns > 1 && (width - (columns - 1) * s) / columns < least)
+        --columns;
+    return columns;
 }
 
 int TileGrid::tileWidthFor(int width) const

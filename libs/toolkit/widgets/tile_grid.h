@@ -30,7 +30,8 @@ public:
     explicit TileGrid(QWidget* parent, Shape shape);
 
     const Shape& shape() const { return m_shape; }
-    // The number of columns in a grid `width` wide.
+    // The number of columns in a grid `width` wide: fewer than the shape's where a tile would be
+    // narrower than its least width.
     int columnsFor(int width) const;
     // The tiles' width in a grid `width` wide.
     int tileWidthFor(int width) const;

@@ -692,7 +692,7 @@ QCoro::Task<> AssetScreen::_resetAsset(ClassAssetModel asset)
                                       {QStringLiteral("qty_rusak_berat"), rbValue},
                                       {QStringLiteral("qty_hilang"), hilangValue}};
             if (!co_await assets.updateAsset(asset.id, changes))
-                throw assets.failure().value_or(AppException(QString()));
+                throw assets.failure().value_or(AppException(QStringLiteral("data tidak tersimpan")));
         },
         QStringLiteral("Gagal menyimpan: "));
     const int result = co_await toolkit::showDialog(this, dialog);
