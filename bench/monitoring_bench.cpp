@@ -16,7 +16,6 @@
 #include "localbase/server.h"
 #include "platform/credential_store.h"
 #include "screens/kepala_madrasah/keputra_madrasah_student_absent_screen.h"
-#include "screens/shared/widgets/reporting_infographic.h"
 #include "services/admin_service.h"
 #include "services/kepala_madrasah_service.h"
 #include "services/pdf_report_service.h"
@@ -25,6 +24,7 @@
 #include "supabase/supabase_client.h"
 #include "toolkit/async.h"
 #include "toolkit/fonts.h"
+#include "widgets/reporting_infographic.h"
 
 #include <QApplication>
 #include <QChildEvent>

@@ -11,8 +11,8 @@
 #include "config/arabic_rapor.h"
 #include "models/student_progress_entry.h"
 #include "pdf/document.h"
-#include "screens/shared/widgets/rapor_pdf_page.h"
 #include "services/pdf_report_service.h"
+#include "services/rapor_pdf_page.h"
 #include "services/student_card_service.h"
 
 #include <QBuffer>

@@ -3,7 +3,6 @@
 #include "config/routes.h"
 #include "config/theme.h"
 #include "helpers/log_categories.h"
-#include "helpers/notifications_helper.h"
 #include "providers/asset_provider.h"
 #include "providers/attendance_provider.h"
 #include "providers/auth_provider.h"
@@ -18,6 +17,7 @@
 #include "screens/shared/widgets/update_dialog.h"
 #include "services/realtime_service.h"
 #include "services/update_service.h"
+#include "widgets/notifications_helper.h"
 
 #include "supabase/supabase_client.h"
 #include "toolkit/async.h"

@@ -1,6 +1,6 @@
 #include "helpers/failure_text.h"
 
-#include "services/app_exception.h"
+#include "helpers/app_exception.h"
 
 #include "platform/file_picker.h"
 #include "supabase/supabase_exception.h"

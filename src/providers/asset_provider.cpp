@@ -1,7 +1,7 @@
 #include "providers/asset_provider.h"
 
+#include "helpers/app_exception.h"
 #include "helpers/failure_text.h"
-#include "services/app_exception.h"
 #include "services/wali_kelas_service.h"
 
 #include "toolkit/async.h"

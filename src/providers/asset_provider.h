@@ -3,7 +3,7 @@
 // the root for the life of the window and created on the first lookup; it does not record which
 // class its list belongs to (the screen that loads it knows) and keeps the last class's rows
 // after the screen closes. Loads are numbered: a load that a newer one overtook changes nothing.
-#include "services/app_exception.h"
+#include "helpers/app_exception.h"
 
 #include "models/class_asset_model.h"
 

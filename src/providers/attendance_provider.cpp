@@ -1,10 +1,10 @@
 #include "providers/attendance_provider.h"
 
+#include "helpers/app_exception.h"
 #include "helpers/failure_text.h"
 #include "helpers/log_categories.h"
 #include "platform/clock.h"
 #include "platform/services.h"
-#include "services/app_exception.h"
 #include "services/bk_service.h"
 #include "supabase/supabase_client.h"
 #include "toolkit/async.h"

@@ -4,7 +4,7 @@
 // keeps no class id: each operation takes the class it works on. A load that a newer one overtook
 // leaves the state to the newer one, so a late answer for one class never shows under another.
 // Failures are not thrown: their text is kept in error() (a write answers false).
-#include "services/app_exception.h"
+#include "helpers/app_exception.h"
 
 #include "models/class_cash_model.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // The class list that the administrator's screens and several other screens show, with the class
 // writes, each followed by a reload. Registered at the root; created on the first lookup.
-#include "services/app_exception.h"
+#include "helpers/app_exception.h"
 
 #include "models/class_model.h"
 

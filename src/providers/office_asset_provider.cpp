@@ -1,7 +1,7 @@
 #include "providers/office_asset_provider.h"
 
+#include "helpers/app_exception.h"
 #include "helpers/failure_text.h"
-#include "services/app_exception.h"
 #include "services/reporting_service.h"
 
 #include "supabase/supabase_client.h"

@@ -2,7 +2,7 @@
 // The office's own inventory for one office asset screen, which creates it, owns it and shows no
 // one else: leaving the screen forgets the list. Loads are numbered, so a load that a newer one
 // overtook changes nothing; every write reloads after it succeeds.
-#include "services/app_exception.h"
+#include "helpers/app_exception.h"
 
 #include "models/office_asset_model.h"
 

@@ -1,8 +1,8 @@
 #include "providers/permission_provider.h"
 
+#include "helpers/app_exception.h"
 #include "helpers/failure_text.h"
 #include "helpers/log_categories.h"
-#include "services/app_exception.h"
 #include "supabase/realtime_channel.h"
 #include "supabase/supabase_client.h"
 #include "toolkit/async.h"

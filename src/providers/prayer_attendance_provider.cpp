@@ -1,7 +1,7 @@
 #include "providers/prayer_attendance_provider.h"
 
+#include "helpers/app_exception.h"
 #include "helpers/failure_text.h"
-#include "services/app_exception.h"
 #include "services/bk_service.h"
 
 #include "platform/clock.h"

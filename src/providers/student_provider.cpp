@@ -1,8 +1,8 @@
 #include "providers/student_provider.h"
 
+#include "helpers/app_exception.h"
 #include "helpers/failure_text.h"
 #include "services/admin_service.h"
-#include "services/app_exception.h"
 
 #include <QPointer>
 #include <exception>

@@ -2,7 +2,7 @@
 // The student list that the administrator's screens and several other screens show (all students
 // or one class's), with the student writes and transfers, each followed by a reload of the class
 // last named. Registered at the root; created on the first lookup.
-#include "services/app_exception.h"
+#include "helpers/app_exception.h"
 
 #include "models/student_model.h"
 

@@ -1,8 +1,8 @@
 #include "services/admin_service.h"
 
+#include "helpers/app_exception.h"
 #include "helpers/log_categories.h"
 #include "models/row_reader.h"
-#include "services/app_exception.h"
 
 #include "services/write_failures.h"
 #include "supabase/bcrypt.h"

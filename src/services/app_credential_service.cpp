@@ -1,6 +1,6 @@
 #include "services/app_credential_service.h"
 
-#include "services/app_exception.h"
+#include "helpers/app_exception.h"
 #include "services/write_failures.h"
 
 #include "supabase/auth_client.h"

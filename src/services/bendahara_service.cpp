@@ -1,8 +1,8 @@
 #include "services/bendahara_service.h"
 
+#include "helpers/app_exception.h"
 #include "helpers/fee_calendar.h"
 #include "models/row_reader.h"
-#include "services/app_exception.h"
 #include "services/write_failures.h"
 
 #include "platform/clock.h"

@@ -1,9 +1,9 @@
 #include "services/bk_service.h"
 
+#include "helpers/app_exception.h"
 #include "models/row_reader.h"
 #include "platform/clock.h"
 #include "platform/services.h"
-#include "services/app_exception.h"
 #include "services/wali_kelas_service_support.h"
 #include "services/write_failures.h"
 #include "supabase/auth_client.h"

@@ -1,7 +1,7 @@
 #include "services/bos_service.h"
 
+#include "helpers/app_exception.h"
 #include "models/row_reader.h"
-#include "services/app_exception.h"
 
 #include "supabase/postgrest_filter_builder.h"
 #include "supabase/postgrest_query_builder.h"

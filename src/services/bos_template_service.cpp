@@ -1,7 +1,7 @@
 #include "services/bos_template_service.h"
 
+#include "helpers/app_exception.h"
 #include "models/row_reader.h"
-#include "services/app_exception.h"
 #include "services/write_failures.h"
 
 #include "supabase/postgrest_filter_builder.h"

@@ -2,7 +2,7 @@
 // the scores read back from it, and the export of a computed ranking.
 #include "services/excel_service.h"
 
-#include "services/app_exception.h"
+#include "helpers/app_exception.h"
 
 #include <QJsonObject>
 

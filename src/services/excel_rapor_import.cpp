@@ -5,8 +5,8 @@
 // taken as text and parsed here, never used as anything else.
 #include "services/excel_service.h"
 
+#include "helpers/app_exception.h"
 #include "helpers/log_categories.h"
-#include "services/app_exception.h"
 
 #include <QDebug>
 #include <QHash>

@@ -4,7 +4,7 @@
 // back by excel_rapor_import.cpp.
 #include "services/excel_service.h"
 
-#include "services/app_exception.h"
+#include "helpers/app_exception.h"
 
 #include "platform/folders.h"
 #include "platform/services.h"

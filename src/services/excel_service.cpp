@@ -1,8 +1,8 @@
 #include "services/excel_service.h"
 
 #include "config/roles.h"
+#include "helpers/app_exception.h"
 #include "helpers/log_categories.h"
-#include "services/app_exception.h"
 
 #include "platform/clock.h"
 #include "platform/file_picker.h"

@@ -7,7 +7,7 @@
 // folder; a written workbook is opened through the platform's opener, never a shell. Chosen files
 // are read whole and decoded within the workbook reader's bounds, so a damaged or hostile file fails
 // with the import's decoding message before anything reaches the backend.
-#include "services/app_exception.h"
+#include "helpers/app_exception.h"
 
 #include "models/class_model.h"
 #include "models/ranking_category_model.h"

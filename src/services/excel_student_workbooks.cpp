@@ -1,10 +1,10 @@
 // The student workbooks of ExcelService: the template of new students with its import, the plain
 // export, and the update workbook that corrects existing students in bulk.
+#include "helpers/app_exception.h"
 #include "helpers/failure_text.h"
 #include "helpers/log_categories.h"
 #include "models/row_reader.h"
 #include "services/admin_service.h"
-#include "services/app_exception.h"
 #include "services/excel_service.h"
 
 #include "supabase/supabase_client.h"

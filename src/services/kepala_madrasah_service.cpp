@@ -1,8 +1,8 @@
 #include "services/kepala_madrasah_service.h"
 
+#include "helpers/app_exception.h"
 #include "helpers/month_window.h"
 #include "models/row_reader.h"
-#include "services/app_exception.h"
 #include "services/wali_kelas_service_support.h"
 #include "services/write_failures.h"
 

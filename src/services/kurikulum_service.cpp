@@ -4,8 +4,8 @@
 #include "helpers/log_categories.h"
 #include "toolkit/async.h"
 
+#include "helpers/app_exception.h"
 #include "models/row_reader.h"
-#include "services/app_exception.h"
 #include "services/piket_service.h"
 #include "services/teacher_attendance_generation.h"
 #include "services/wali_kelas_service_support.h"

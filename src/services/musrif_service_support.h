@@ -1,7 +1,7 @@
 #pragma once
 // What the boarding data service's source files share: the write guard, the id lists of `in`
 // filters and the check that a write reached a row.
-#include "services/app_exception.h"
+#include "helpers/app_exception.h"
 #include "services/write_failures.h"
 
 #include "supabase/postgrest_syntax.h"

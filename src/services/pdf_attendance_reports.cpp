@@ -1,7 +1,7 @@
 // The student attendance reports: the recap of a class over a period and the month grid of a class
 // with one status letter per day. Both lay out rows the caller has already counted.
+#include "helpers/app_exception.h"
 #include "models/attendance_status.h"
-#include "services/app_exception.h"
 #include "services/pdf_month_grid.h"
 #include "services/pdf_palette.h"
 #include "services/pdf_report_rows.h"

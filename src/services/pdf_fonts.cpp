@@ -1,6 +1,6 @@
 #include "services/pdf_fonts.h"
 
-#include "services/app_exception.h"
+#include "helpers/app_exception.h"
 
 #include <QFile>
 #include <QRawFont>

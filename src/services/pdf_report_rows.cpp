@@ -1,6 +1,6 @@
 #include "services/pdf_report_rows.h"
 
-#include "services/app_exception.h"
+#include "helpers/app_exception.h"
 
 #include <QMetaType>
 #include <cmath>

@@ -5,8 +5,8 @@
 #include "helpers/format_helpers.h"
 #include "helpers/timezone_helper.h"
 
+#include "helpers/app_exception.h"
 #include "services/admin_service.h"
-#include "services/app_exception.h"
 #include "services/pdf_fonts.h"
 #include "services/pdf_palette.h"
 #include "services/wali_kelas_service.h"

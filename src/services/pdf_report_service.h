@@ -40,7 +40,6 @@
 #include <memory>
 #include <optional>
 
-class QWidget;
 class AdminService;
 class DoaMemorizationModel;
 class MemorizationModel;
@@ -332,25 +331,7 @@ public:
     static QString permissionReportFileName() { return QStringLiteral("laporan_perizinan.pdf"); }
     static QString musrifPermissionReportFileName() { return QStringLiteral("laporan_perizinan_musrif.pdf"); }
 
-    // A report's own action dialog: the title, "Pilih tindakan:" and the buttons "Batal",
-    // "Preview", "Share", "Simpan" and "Simpan & Buka". Gives "preview", "share", "save" or
-    // "save_open", or an empty text when closed without a choice.
-    static QCoro::Task<QString> chooseReportAction(QWidget* context, QString title);
-    // Runs a choice of chooseReportAction on the bytes: a save ends with "Tersimpan di <path>"
-    // while `context` is still shown. Failures pass to the caller.
-    QCoro::Task<> runReportAction(QWidget* context, QString action, QByteArray pdf, QString fileName);
-
     // ---- File actions -----------------------------------------------------------------------
-
-    // Asks under `title` ("Laporan PDF" unless given) which action to run and runs it. Closing the
-    // dialog without a choice, or a calling screen that is gone by then, does nothing. A save ends
-    // with the notice "Tersimpan di <path>" while the screen is still shown. Failures pass to the
-    // caller.
-    static QCoro::Task<> showPdfOptions(QWidget* context, QByteArray pdf, QString fileName,
-                                        QString title = QStringLiteral("Laporan PDF"));
-    // The programme map of `programs` ("pemetaan_program_bk.pdf") offered through
-    // showPdfOptions; a failure is the notice "Gagal: " and its text over `context`.
-    static QCoro::Task<> offerBkProgramReport(QWidget* context, QList<BkProgramModel> programs);
 
     // The system's print dialog with a preview of the document, as the print job "Document".
     QCoro::Task<> previewPdf(QByteArray pdf);

@@ -1,12 +1,12 @@
 // The teacher reports: the staff's month grid, the month's absence totals and recap per teacher
 // (rows the calling screen has already counted), a teacher's paper sign-in sheet for a month, and
 // the duty teacher's daily report.
+#include "helpers/app_exception.h"
 #include "helpers/format_helpers.h"
 #include "helpers/timezone_helper.h"
 #include "models/institution_profile.h"
 #include "models/teacher_attendance_sheet_day.h"
-#include "screens/shared/teacher_attendance/teacher_status_table.h"
-#include "services/app_exception.h"
+#include "models/teacher_status_table.h"
 #include "services/pdf_month_grid.h"
 #include "services/pdf_palette.h"
 #include "services/pdf_report_rows.h"

@@ -2,8 +2,8 @@
 // Recording a leave permission's return, for the homeroom and the boarding services alike: one
 // call of the database procedure that takes a return only while none is stored and judges it
 // against the stored expected return. A return already stored is left as it is and answered.
+#include "helpers/app_exception.h"
 #include "models/permission_request_model.h"
-#include "services/app_exception.h"
 #include "services/write_failures.h"
 
 #include "supabase/client_ref.h"

@@ -1,7 +1,7 @@
 #include "services/rapor_service.h"
 
+#include "helpers/app_exception.h"
 #include "services/admin_service.h"
-#include "services/app_exception.h"
 #include "services/guru_mapel_service.h"
 #include "services/storage_service.h"
 #include "services/write_failures.h"

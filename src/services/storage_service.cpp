@@ -1,6 +1,6 @@
 #include "services/storage_service.h"
 
-#include "services/app_exception.h"
+#include "helpers/app_exception.h"
 #include "supabase/storage_client.h"
 #include "supabase/supabase_client.h"
 #include "supabase/supabase_exception.h"

@@ -1,7 +1,7 @@
 // The identity cards, the exam cards, the participant list and the exam numbers.
 #include "services/student_card_service.h"
 
-#include "services/app_exception.h"
+#include "helpers/app_exception.h"
 #include "services/pdf_fonts.h"
 #include "services/pdf_report_service.h"
 

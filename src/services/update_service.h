@@ -2,8 +2,8 @@
 // The version registry (`app_versions`) and the self-update: whether a newer version is
 // registered, where its Windows installer lies, its download into the Downloads folder with the
 // HTML and code-signature checks, and the hand-over to the operating system.
+#include "helpers/app_exception.h"
 #include "models/app_version_model.h"
-#include "services/app_exception.h"
 
 #include <QCoroTask>
 #include <QJsonObject>

@@ -9,6 +9,7 @@
 // Reads let every failure pass unchanged. Writes turn a backend error into an AppException whose
 // message is the operation's prefix ("Gagal menyimpan data: " …) and the backend's message;
 // other exceptions pass unchanged.
+#include "helpers/app_exception.h"
 #include "models/attendance_model.h"
 #include "models/book_model.h"
 #include "models/class_asset_model.h"
@@ -19,7 +20,6 @@
 #include "models/permission_request_model.h"
 #include "models/student_model.h"
 #include "models/student_record_model.h"
-#include "services/app_exception.h"
 #include "supabase/client_ref.h"
 
 #include <QCoroTask>

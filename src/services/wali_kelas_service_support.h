@@ -1,7 +1,7 @@
 #pragma once
 // What the homeroom data service's source files share: the write error convention and reading a
 // reply's rows (the check that a write reached a row is write_failures.h's requireWritten).
-#include "services/app_exception.h"
+#include "helpers/app_exception.h"
 #include "services/write_failures.h"
 
 #include "supabase/supabase_exception.h"

@@ -1,6 +1,6 @@
 #pragma once
 // The beginnings of the messages a failed write ends with; the backend's reason follows.
-#include "services/app_exception.h"
+#include "helpers/app_exception.h"
 
 #include "supabase/supabase_exception.h"
 

@@ -4,11 +4,11 @@
 #include "config/roles.h"
 #include "config/routes.h"
 #include "config/theme.h"
-#include "helpers/snackbar_helper.h"
 #include "providers/auth_provider.h"
 #include "services/update_service.h"
 #include "widgets/dashboard_widgets.h"
 #include "widgets/packaged_logo.h"
+#include "widgets/snackbar_helper.h"
 #include "widgets/storage_image.h"
 
 #include "platform/opener.h"

@@ -1,7 +1,7 @@
 #include "widgets/busy_write.h"
 
 #include "helpers/failure_text.h"
-#include "helpers/snackbar_helper.h"
+#include "widgets/snackbar_helper.h"
 
 #include <QPointer>
 #include <QWidget>

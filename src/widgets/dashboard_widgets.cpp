@@ -2,7 +2,6 @@
 
 #include "config/theme.h"
 #include "helpers/failure_text.h"
-#include "helpers/snackbar_helper.h"
 #include "widgets/app_drawer.h"
 #include "widgets/elided_label.h"
 #include "widgets/icon_view.h"
@@ -10,6 +9,7 @@
 #include "widgets/page_swap.h"
 #include "widgets/refreshable_scroll_area.h"
 #include "widgets/screen_frame.h"
+#include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 
 #include "toolkit/async.h"

@@ -1,7 +1,7 @@
 #include "widgets/form_submit.h"
 
 #include "helpers/failure_text.h"
-#include "helpers/snackbar_helper.h"
+#include "widgets/snackbar_helper.h"
 
 #include "toolkit/async.h"
 #include "toolkit/dialogs.h"

@@ -1,7 +1,7 @@
 #include "widgets/load_cycle.h"
 
 #include "helpers/log_categories.h"
-#include "helpers/snackbar_helper.h"
+#include "widgets/snackbar_helper.h"
 
 #include "toolkit/first_frame.h"
 

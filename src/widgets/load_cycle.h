@@ -17,8 +17,8 @@
 //
 // One load is one read: reads that can run side by side go into one `toolkit::whenAll`, and a
 // read that needs another's result goes into one coroutine handed to read().
+#include "helpers/app_exception.h"
 #include "helpers/failure_text.h"
-#include "services/app_exception.h"
 #include "widgets/load_view.h"
 
 #include "toolkit/async.h"

@@ -13,7 +13,7 @@
 //
 // A screen that leaves the record sets the running read aside with `loads.begin()`.
 #include "helpers/failure_text.h"
-#include "helpers/snackbar_helper.h"
+#include "widgets/snackbar_helper.h"
 
 #include "toolkit/async.h"
 

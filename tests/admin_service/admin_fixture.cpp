@@ -1,6 +1,6 @@
 #include "admin_fixture.h"
 
-#include "services/app_exception.h"
+#include "helpers/app_exception.h"
 
 #include "supabase/supabase_exception.h"
 

@@ -3,8 +3,8 @@
 // transfers with their history and undo, from a class, from no class and to the class itself.
 #include "admin_fixture.h"
 
+#include "helpers/app_exception.h"
 #include "models/student_transfer_model.h"
-#include "services/app_exception.h"
 
 #include "supabase/supabase_client.h"
 

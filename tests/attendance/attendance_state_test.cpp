@@ -3,13 +3,13 @@
 // save payload, the loads that overtake or fail, the lessons of the day, and who may save.
 #include "attendance_fixture.h"
 
+#include "helpers/app_exception.h"
 #include "models/attendance_model.h"
 #include "models/class_lesson_model.h"
 #include "models/class_model.h"
 #include "platform/clock.h"
 #include "platform/services.h"
 #include "providers/attendance_provider.h"
-#include "services/app_exception.h"
 #include "services/bk_service.h"
 #include "services/piket_service.h"
 #include "services/wali_kelas_service.h"

@@ -3,12 +3,12 @@
 // time and late, edits, deletion, the open-permission check, and the change channel.
 #include "attendance_fixture.h"
 
+#include "helpers/app_exception.h"
 #include "models/permission_request_model.h"
 #include "platform/clock.h"
 #include "platform/credential_store.h"
 #include "platform/services.h"
 #include "providers/permission_provider.h"
-#include "services/app_exception.h"
 #include "services/wali_kelas_service.h"
 #include "supabase/realtime_channel.h"
 #include "supabase/supabase_client.h"

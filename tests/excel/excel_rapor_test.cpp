@@ -3,7 +3,7 @@
 // a table of cells with their warnings, the sheets it skips and the files it refuses; and the recap
 // of assembled report cards with its totals, averages and the message for a file held open.
 #include "excel_fixture.h"
-#include "services/app_exception.h"
+#include "helpers/app_exception.h"
 #include "services/excel_service.h"
 
 #include "app_support/test_workbook.h"

@@ -3,10 +3,10 @@
 // exam-number workbooks, each read back from the bytes written.
 #include "excel_fixture.h"
 
+#include "helpers/app_exception.h"
 #include "helpers/failure_text.h"
 #include "models/class_model.h"
 #include "models/user_model.h"
-#include "services/app_exception.h"
 #include "services/excel_service.h"
 
 #include "support/async.h"

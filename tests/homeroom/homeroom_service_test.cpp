@@ -4,6 +4,7 @@
 // semester of a class of thirty, past the reply cap.
 #include "../attendance/attendance_fixture.h"
 
+#include "helpers/app_exception.h"
 #include "models/book_model.h"
 #include "models/class_asset_model.h"
 #include "models/class_cash_model.h"
@@ -11,7 +12,6 @@
 #include "models/quran_reading_model.h"
 #include "models/skorsing_model.h"
 #include "models/student_record_model.h"
-#include "services/app_exception.h"
 #include "services/wali_kelas_service.h"
 
 #include "platform/clock.h"

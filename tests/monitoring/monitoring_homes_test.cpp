@@ -12,10 +12,10 @@
 #include "screens/reporting/yayasan_dashboard.h"
 #include "screens/shared/widgets/app_back_guard.h"
 #include "screens/shared/widgets/office_asset_summary_widget.h"
-#include "screens/shared/widgets/reporting_infographic.h"
-#include "screens/shared/widgets/tata_usaha_infographic.h"
 #include "widgets/report_table.h"
+#include "widgets/reporting_infographic.h"
 #include "widgets/student_demographics_widget.h"
+#include "widgets/tata_usaha_infographic.h"
 
 #include "app_support/app_sign_in.h"
 #include "toolkit/navigator.h"

@@ -3,6 +3,7 @@
 #include "services/pdf_report_service.h"
 
 #include "config/theme.h"
+#include "widgets/pdf_report_actions.h"
 
 #include "app_support/notice_log.h"
 #include "platform/folders.h"
@@ -89,7 +90,7 @@ protected:
         toolkit::fireAndForget(
             [](QWidget* context, QByteArray bytes, QString fileName, bool& finished, QString& error) -> QCoro::Task<> {
                 try {
-                    co_await PdfReportService::showPdfOptions(context, std::move(bytes), std::move(fileName));
+                    co_await PdfReportActions::showPdfOptions(context, std::move(bytes), std::move(fileName));
                 } catch (const std::exception& e) {
                     error = QString::fromUtf8(e.what());
                 }

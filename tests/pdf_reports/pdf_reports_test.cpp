@@ -1,6 +1,6 @@
 // The frame of the general reports and the student attendance reports, checked on the layout's
 // geometry and on the real PDF bytes (poppler's pdftotext and pdfinfo read them back).
-#include "services/app_exception.h"
+#include "helpers/app_exception.h"
 #include "services/pdf_report_service.h"
 
 #include "localbase/testing/test_server.h"

@@ -1,13 +1,13 @@
 // The teacher attendance reports, the sign-in sheet, the ranking report, the grade ledger and the
 // duty report, checked on the real PDF bytes: poppler reads back their text, pages, the place of
 // each word and the colours of the rendered page.
+#include "helpers/app_exception.h"
 #include "models/institution_profile.h"
 #include "models/ranking_category_model.h"
 #include "models/ranking_result.h"
 #include "models/rapor_config_model.h"
 #include "models/rapor_data.h"
 #include "models/teacher_attendance_sheet_day.h"
-#include "services/app_exception.h"
 #include "services/pdf_report_service.h"
 #include "services/piket_report_text.h"
 

@@ -3,7 +3,7 @@
 // semester, 7A's manual parts with one student left without, and the class assembled and printed.
 #include "app_support/app_client.h"
 #include "helpers/academic_year.h"
-#include "screens/shared/widgets/rapor_pdf_page.h"
+#include "services/rapor_pdf_page.h"
 #include "services/rapor_service.h"
 
 #include "localbase/testing/test_server.h"

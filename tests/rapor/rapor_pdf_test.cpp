@@ -4,7 +4,7 @@
 // poppler (pages, fonts, text) and Qt PDF.
 #include "config/arabic_rapor.h"
 #include "pdf/text.h"
-#include "screens/shared/widgets/rapor_pdf_page.h"
+#include "services/rapor_pdf_page.h"
 
 #include "platform/clock.h"
 #include "platform/services.h"

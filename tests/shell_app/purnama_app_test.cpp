@@ -6,7 +6,6 @@
 #include "config/roles.h"
 #include "config/routes.h"
 #include "config/theme.h"
-#include "helpers/snackbar_helper.h"
 #include "providers/attendance_provider.h"
 #include "providers/auth_provider.h"
 #include "providers/connectivity_provider.h"
@@ -15,6 +14,7 @@
 #include "screens/shared/widgets/update_dialog.h"
 #include "services/realtime_service.h"
 #include "widgets/app_drawer.h"
+#include "widgets/snackbar_helper.h"
 #include "widgets/storage_image.h"
 
 #include "app_support/app_client.h"

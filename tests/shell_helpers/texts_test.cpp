@@ -1,11 +1,11 @@
 // The texts a user reads: Indonesian dates and money in the forms the screens write, failure texts
 // without the database's or the network's English, the school's clock on a computer set to another
 // zone, and a debug log that is quiet unless asked for.
+#include "helpers/app_exception.h"
 #include "helpers/failure_text.h"
 #include "helpers/format_helpers.h"
 #include "helpers/log_categories.h"
 #include "helpers/timezone_helper.h"
-#include "services/app_exception.h"
 
 #include "platform/clock.h"
 #include "platform/file_picker.h"

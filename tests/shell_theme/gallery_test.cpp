@@ -2,8 +2,6 @@
 // <build>/screenshots/ to look at.
 #include "theme_fixture.h"
 
-#include "helpers/notifications_helper.h"
-#include "helpers/snackbar_helper.h"
 #include "support/async.h"
 #include "support/screenshots.h"
 #include "toolkit/dialogs.h"
@@ -25,6 +23,8 @@
 #include "toolkit/widgets/tab_bar.h"
 #include "toolkit/widgets/text_field.h"
 #include "toolkit/widgets/text_style.h"
+#include "widgets/notifications_helper.h"
+#include "widgets/snackbar_helper.h"
 
 #include <QComboBox>
 #include <QDialog>

@@ -1,11 +1,11 @@
 // Notices (SnackBarHelper) and toasts (AppNotificationService, AppNotificationOverlay).
 #include "theme_fixture.h"
 
-#include "helpers/notifications_helper.h"
-#include "helpers/snackbar_helper.h"
 #include "support/async.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/notice_host.h"
+#include "widgets/notifications_helper.h"
+#include "widgets/snackbar_helper.h"
 
 #include <QDialog>
 #include <QElapsedTimer>

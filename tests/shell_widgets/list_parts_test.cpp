@@ -10,7 +10,7 @@
 #include "widgets/styled_label.h"
 
 #include "config/theme.h"
-#include "services/app_exception.h"
+#include "helpers/app_exception.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/fonts.h"
 #include "toolkit/material_colors.h"

@@ -3,7 +3,7 @@
 // limits, viewport fallbacks and zoomed interaction, and the report table's widths, alignments,
 // row tints and empty state, and the badges (named, sized by their text style, in their colour,
 // never stretched, cut with "…" where they must), as drawn.
-#include "services/app_exception.h"
+#include "helpers/app_exception.h"
 #include "widgets/badge.h"
 #include "widgets/dashboard_widgets.h"
 #include "widgets/elided_label.h"

@@ -3,7 +3,7 @@
 // service: a round trip through it, how references name objects, and the photo compression.
 #include "widgets/storage_image.h"
 
-#include "services/app_exception.h"
+#include "helpers/app_exception.h"
 #include "services/storage_service.h"
 #include "toolkit/async.h"
 

@@ -2,8 +2,7 @@
 
 #include "helpers/bos_format.h"
 #include "helpers/failure_text.h"
-#include "helpers/snackbar_helper.h"
-#include "screens/shared/widgets/bos_budget_parts.h"
+#include "screens/shared/bos_budget_parts.h"
 #include "widgets/busy_write.h"
 #include "widgets/card_list.h"
 #include "widgets/icon_view.h"
@@ -12,6 +11,7 @@
 #include "widgets/page_states.h"
 #include "widgets/page_swap.h"
 #include "widgets/record_card.h"
+#include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 
 #include "platform/clock.h"

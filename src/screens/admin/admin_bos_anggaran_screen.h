@@ -5,7 +5,7 @@
 // users whose own role is the headmaster's. Reads `bos_anggaran` with the plan totals and `users`
 // side by side; reloads after a change of year, a save and a delete. A delete removes the budget
 // row and its lines go with it. A year load or a plan load overtaken by a newer one is dropped.
-#include "screens/shared/widgets/bos_budget_parts.h"
+#include "screens/shared/bos_budget_parts.h"
 
 #include <QCoroTask>
 #include <QList>

@@ -3,10 +3,10 @@
 #include "screens/admin/admin_bos_template_screen.h"
 
 #include "helpers/failure_text.h"
-#include "helpers/snackbar_helper.h"
-#include "screens/shared/widgets/bos_budget_parts.h"
+#include "screens/shared/bos_budget_parts.h"
 #include "services/bos_document_service.h"
 #include "widgets/form_dialog.h"
+#include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 
 #include "platform/clock.h"

@@ -2,12 +2,12 @@
 
 #include "config/theme.h"
 #include "helpers/failure_text.h"
-#include "helpers/snackbar_helper.h"
-#include "screens/shared/widgets/bos_budget_parts.h"
+#include "screens/shared/bos_budget_parts.h"
 #include "services/bos_document_service.h"
 #include "toolkit/widgets/color_scheme.h"
 #include "widgets/icon_view.h"
 #include "widgets/page_swap.h"
+#include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 
 #include "platform/clock.h"

@@ -1,11 +1,11 @@
 #include "screens/admin/admin_manage_rooms_screen.h"
 
 #include "helpers/failure_text.h"
-#include "helpers/snackbar_helper.h"
 #include "widgets/card_list.h"
 #include "widgets/form_dialog.h"
 #include "widgets/load_cycle.h"
 #include "widgets/record_card.h"
+#include "widgets/snackbar_helper.h"
 
 #include "toolkit/async.h"
 #include "toolkit/dialogs.h"

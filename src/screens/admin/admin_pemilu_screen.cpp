@@ -3,7 +3,6 @@
 #include "config/roles.h"
 #include "config/theme.h"
 #include "helpers/failure_text.h"
-#include "helpers/snackbar_helper.h"
 #include "services/admin_service.h"
 #include "services/pdf_report_service.h"
 #include "widgets/app_drawer.h"
@@ -12,7 +11,9 @@
 #include "widgets/load_cycle.h"
 #include "widgets/page_states.h"
 #include "widgets/page_swap.h"
+#include "widgets/pdf_report_actions.h"
 #include "widgets/search_field.h"
+#include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 
 #include "toolkit/material_colors.h"
@@ -596,7 +597,7 @@ QCoro::Task<> AdminPemiluScreen::printList(QStringList names, QString subtitle, 
                                             std::move(kelas), std::move(waliKelas));
         if (!self)
             co_return;
-        co_await PdfReportService::showPdfOptions(this, bytes, fileName);
+        co_await PdfReportActions::showPdfOptions(this, bytes, fileName);
     } catch (const std::exception& e) {
         if (self)
             SnackBarHelper::error(this, QStringLiteral("Gagal membuat PDF: ") + failureText(e));

@@ -3,7 +3,6 @@
 #include "config/roles.h"
 #include "config/theme.h"
 #include "helpers/failure_text.h"
-#include "helpers/snackbar_helper.h"
 #include "services/piket_service.h"
 #include "services/realtime_service.h"
 #include "widgets/dashboard_widgets.h"
@@ -11,6 +10,7 @@
 #include "widgets/icon_view.h"
 #include "widgets/initial_avatar.h"
 #include "widgets/load_cycle.h"
+#include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 
 #include "platform/clock.h"

@@ -6,14 +6,15 @@
 #include "config/routes.h"
 #include "config/theme.h"
 #include "helpers/failure_text.h"
-#include "helpers/snackbar_helper.h"
 #include "services/pdf_report_service.h"
 #include "widgets/app_drawer.h"
 #include "widgets/card_list.h"
 #include "widgets/icon_view.h"
 #include "widgets/load_cycle.h"
+#include "widgets/pdf_report_actions.h"
 #include "widgets/record_card.h"
 #include "widgets/reorderable_list.h"
+#include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 
 #include "platform/clock.h"
@@ -558,7 +559,7 @@ QCoro::Task<> AdminSkTpmScreen::_printDoc(SkTpmDoc doc)
     try {
         const QByteArray bytes = co_await pdf->generateSkTpmPdf(doc, m_logoBytes);
         if (self)
-            co_await PdfReportService::showPdfOptions(this, bytes, pdfFileName(doc));
+            co_await PdfReportActions::showPdfOptions(this, bytes, pdfFileName(doc));
     } catch (const std::exception& e) {
         if (self)
             SnackBarHelper::error(this, QStringLiteral("Gagal membuat PDF: ") + failureText(e));

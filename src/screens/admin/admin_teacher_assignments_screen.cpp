@@ -1,12 +1,12 @@
 #include "screens/admin/admin_teacher_assignments_screen.h"
 
 #include "helpers/failure_text.h"
-#include "helpers/snackbar_helper.h"
 #include "services/realtime_service.h"
 #include "widgets/card_list.h"
 #include "widgets/form_dialog.h"
 #include "widgets/load_cycle.h"
 #include "widgets/record_card.h"
+#include "widgets/snackbar_helper.h"
 
 #include "toolkit/async.h"
 #include "toolkit/dialogs.h"

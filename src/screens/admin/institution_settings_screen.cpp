@@ -1,12 +1,12 @@
 #include "screens/admin/institution_settings_screen.h"
 
 #include "config/theme.h"
-#include "helpers/snackbar_helper.h"
 #include "widgets/card_list.h"
 #include "widgets/form_dialog.h"
 #include "widgets/icon_view.h"
 #include "widgets/load_cycle.h"
 #include "widgets/record_card.h"
+#include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 
 #include "toolkit/async.h"

@@ -1,10 +1,9 @@
 #include "screens/admin/manage_classes_screen.h"
 
 #include "config/theme.h"
-#include "helpers/snackbar_helper.h"
+#include "helpers/app_exception.h"
 #include "models/student_model.h"
 #include "providers/class_provider.h"
-#include "services/app_exception.h"
 #include "services/realtime_service.h"
 #include "widgets/app_drawer.h"
 #include "widgets/card_list.h"
@@ -12,6 +11,7 @@
 #include "widgets/icon_view.h"
 #include "widgets/load_cycle.h"
 #include "widgets/record_card.h"
+#include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 
 #include "toolkit/async.h"

@@ -3,12 +3,12 @@
 #include "config/routes.h"
 #include "config/theme.h"
 #include "helpers/failure_text.h"
-#include "helpers/snackbar_helper.h"
 #include "widgets/app_drawer.h"
 #include "widgets/badge.h"
 #include "widgets/elided_label.h"
 #include "widgets/icon_view.h"
 #include "widgets/loading_widget.h"
+#include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 
 #include "toolkit/async.h"

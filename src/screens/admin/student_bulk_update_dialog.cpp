@@ -1,9 +1,9 @@
 #include "screens/admin/student_bulk_update_dialog.h"
 
 #include "helpers/failure_text.h"
-#include "helpers/snackbar_helper.h"
 #include "providers/class_provider.h"
 #include "providers/student_provider.h"
+#include "widgets/snackbar_helper.h"
 
 #include "toolkit/async.h"
 #include "toolkit/material_colors.h"

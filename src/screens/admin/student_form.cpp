@@ -1,10 +1,10 @@
 #include "screens/admin/student_form.h"
 
-#include "helpers/snackbar_helper.h"
+#include "helpers/app_exception.h"
 #include "models/student_model.h"
 #include "providers/student_provider.h"
 #include "services/admin_service.h"
-#include "services/app_exception.h"
+#include "widgets/snackbar_helper.h"
 
 #include "toolkit/dialogs.h"
 #include "toolkit/widgets/drop_down.h"

@@ -3,10 +3,10 @@
 
 #include "helpers/academic_year.h"
 #include "helpers/failure_text.h"
-#include "helpers/snackbar_helper.h"
 #include "providers/student_provider.h"
 #include "screens/shared/card_print_choices.h"
 #include "services/student_card_service.h"
+#include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 
 #include "platform/clock.h"

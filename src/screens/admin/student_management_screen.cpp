@@ -2,8 +2,8 @@
 
 #include "config/routes.h"
 #include "config/theme.h"
+#include "helpers/app_exception.h"
 #include "helpers/failure_text.h"
-#include "helpers/snackbar_helper.h"
 #include "models/class_model.h"
 #include "models/student_model.h"
 #include "providers/class_provider.h"
@@ -12,7 +12,6 @@
 #include "screens/admin/student_bulk_update_dialog.h"
 #include "screens/admin/student_form.h"
 #include "services/admin_service.h"
-#include "services/app_exception.h"
 #include "services/excel_service.h"
 #include "services/realtime_service.h"
 #include "widgets/app_drawer.h"
@@ -23,6 +22,7 @@
 #include "widgets/loading_widget.h"
 #include "widgets/page_swap.h"
 #include "widgets/search_field.h"
+#include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 
 #include "toolkit/async.h"

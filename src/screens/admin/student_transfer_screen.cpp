@@ -1,7 +1,6 @@
 #include "screens/admin/student_transfer_screen.h"
 
 #include "config/theme.h"
-#include "helpers/snackbar_helper.h"
 #include "helpers/timezone_helper.h"
 #include "models/class_model.h"
 #include "providers/class_provider.h"
@@ -12,6 +11,7 @@
 #include "widgets/initial_avatar.h"
 #include "widgets/load_cycle.h"
 #include "widgets/search_field.h"
+#include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 
 #include "helpers/format_helpers.h"

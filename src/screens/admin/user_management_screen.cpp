@@ -2,7 +2,6 @@
 
 #include "config/roles.h"
 #include "config/theme.h"
-#include "helpers/snackbar_helper.h"
 #include "helpers/timezone_helper.h"
 #include "providers/auth_provider.h"
 #include "services/admin_service.h"
@@ -14,6 +13,7 @@
 #include "widgets/form_dialog.h"
 #include "widgets/form_submit.h"
 #include "widgets/load_cycle.h"
+#include "widgets/snackbar_helper.h"
 
 #include "helpers/failure_text.h"
 #include "toolkit/async.h"

@@ -3,10 +3,10 @@
 #include "config/routes.h"
 #include "config/theme.h"
 #include "helpers/format_helpers.h"
-#include "helpers/snackbar_helper.h"
 #include "services/bendahara_service.h"
 #include "widgets/dashboard_widgets.h"
 #include "widgets/record_card.h"
+#include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 
 #include "platform/clock.h"

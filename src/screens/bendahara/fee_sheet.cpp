@@ -1,14 +1,14 @@
 #include "screens/bendahara/fee_sheet.h"
 
+#include "helpers/app_exception.h"
 #include "helpers/failure_text.h"
-#include "helpers/snackbar_helper.h"
 #include "providers/class_provider.h"
-#include "services/app_exception.h"
 #include "services/bendahara_service.h"
 #include "services/realtime_service.h"
 #include "widgets/load_cycle.h"
 #include "widgets/page_states.h"
 #include "widgets/screen_frame.h"
+#include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 
 #include "supabase/supabase_client.h"

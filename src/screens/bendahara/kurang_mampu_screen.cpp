@@ -2,7 +2,6 @@
 
 #include "config/theme.h"
 #include "helpers/failure_text.h"
-#include "helpers/snackbar_helper.h"
 #include "helpers/timezone_helper.h"
 #include "providers/auth_provider.h"
 #include "screens/bendahara/fee_class_filter.h"
@@ -15,6 +14,7 @@
 #include "widgets/load_cycle.h"
 #include "widgets/page_states.h"
 #include "widgets/resizable_table.h"
+#include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 
 #include "platform/clock.h"

@@ -3,7 +3,6 @@
 #include "config/theme.h"
 #include "helpers/failure_text.h"
 #include "helpers/format_helpers.h"
-#include "helpers/snackbar_helper.h"
 #include "providers/auth_provider.h"
 #include "screens/bendahara/fee_printout_frame.h"
 #include "screens/shared/widgets/fee_sheet_common.h"
@@ -15,6 +14,7 @@
 #include "widgets/load_cycle.h"
 #include "widgets/page_states.h"
 #include "widgets/resizable_table.h"
+#include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 #include "widgets/zoomable_scroll_view.h"
 

@@ -6,7 +6,6 @@
 #include "helpers/decimal_text.h"
 #include "helpers/failure_text.h"
 #include "helpers/format_helpers.h"
-#include "helpers/snackbar_helper.h"
 #include "helpers/thousand_separator.h"
 #include "providers/auth_provider.h"
 #include "screens/bendahara/fee_class_filter.h"
@@ -19,6 +18,7 @@
 #include "widgets/record_card.h"
 #include "widgets/screen_frame.h"
 #include "widgets/search_field.h"
+#include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 
 #include "supabase/supabase_client.h"

@@ -6,7 +6,6 @@
 
 #include "helpers/failure_text.h"
 #include "helpers/fee_calendar.h"
-#include "helpers/snackbar_helper.h"
 #include "screens/bendahara/fee_class_filter.h"
 #include "screens/bendahara/fee_register_loads.h"
 #include "services/bendahara_service.h"
@@ -14,6 +13,7 @@
 #include "widgets/page_states.h"
 #include "widgets/resizable_table.h"
 #include "widgets/screen_frame.h"
+#include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 #include "widgets/zoomable_scroll_view.h"
 

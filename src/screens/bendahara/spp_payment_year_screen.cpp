@@ -3,11 +3,11 @@
 #include "config/theme.h"
 #include "helpers/fee_calendar.h"
 #include "helpers/format_helpers.h"
-#include "helpers/snackbar_helper.h"
 #include "providers/auth_provider.h"
 #include "screens/bendahara/fee_sheet.h"
 #include "services/bendahara_service.h"
 #include "widgets/screen_frame.h"
+#include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 #include "widgets/zoomable_scroll_view.h"
 

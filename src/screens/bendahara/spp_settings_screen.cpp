@@ -1,16 +1,16 @@
 #include "screens/bendahara/spp_settings_screen.h"
 
+#include "helpers/app_exception.h"
 #include "helpers/failure_text.h"
 #include "helpers/format_helpers.h"
-#include "helpers/snackbar_helper.h"
 #include "helpers/thousand_separator.h"
 #include "providers/auth_provider.h"
 #include "providers/class_provider.h"
 #include "screens/bendahara/fee_sheet.h"
 #include "screens/shared/widgets/fee_sheet_common.h"
-#include "services/app_exception.h"
 #include "services/bendahara_service.h"
 #include "widgets/app_drawer.h"
+#include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 
 #include "supabase/supabase_client.h"

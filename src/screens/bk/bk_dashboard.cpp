@@ -1,12 +1,12 @@
 #include "screens/bk/bk_dashboard.h"
 
-#include "helpers/snackbar_helper.h"
 #include "providers/auth_provider.h"
 #include "services/admin_service.h"
 #include "services/bk_service.h"
 #include "widgets/dashboard_widgets.h"
 #include "widgets/elided_label.h"
 #include "widgets/icon_view.h"
+#include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 
 #include "supabase/supabase_client.h"

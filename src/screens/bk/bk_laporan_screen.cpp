@@ -1,11 +1,12 @@
 #include "screens/bk/bk_laporan_screen.h"
 
 #include "helpers/failure_text.h"
-#include "helpers/snackbar_helper.h"
 #include "services/pdf_report_service.h"
 #include "widgets/loading_widget.h"
+#include "widgets/pdf_report_actions.h"
 #include "widgets/record_card.h"
 #include "widgets/screen_frame.h"
+#include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 
 #include "toolkit/async.h"
@@ -171,7 +172,7 @@ QCoro::Task<> BkLaporanScreen::_generate(std::function<QCoro::Task<QByteArray>()
     try {
         const QByteArray pdf = co_await maker();
         if (self)
-            co_await PdfReportService::showPdfOptions(this, pdf, baseName + QStringLiteral(".pdf"));
+            co_await PdfReportActions::showPdfOptions(this, pdf, baseName + QStringLiteral(".pdf"));
     } catch (const std::exception& e) {
         if (self)
             SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
@@ -208,7 +209,7 @@ QCoro::Task<> BkLaporanScreen::_generateKlasikalRekap()
         BkKlasikalRekap rekap = co_await service.getKlasikalRekap(chosen.id);
         const QByteArray pdf = co_await reports->generateBkKlasikalRekapReport(std::move(rekap), chosen.name);
         if (self)
-            co_await PdfReportService::showPdfOptions(
+            co_await PdfReportActions::showPdfOptions(
                 this, pdf, QStringLiteral("rekap_klasikal_") + chosen.name + QStringLiteral(".pdf"));
     } catch (const std::exception& e) {
         if (self)

@@ -9,11 +9,11 @@
 #include "widgets/badge.h"
 #include "widgets/loading_widget.h"
 #include "widgets/page_swap.h"
+#include "widgets/pdf_report_actions.h"
 #include "widgets/record_card.h"
 
 #include "helpers/failure_text.h"
 #include "helpers/format_helpers.h"
-#include "helpers/snackbar_helper.h"
 #include "helpers/timezone_helper.h"
 #include "screens/bk/layanan_state.h"
 #include "services/realtime_service.h"
@@ -21,6 +21,7 @@
 #include "widgets/elided_label.h"
 #include "widgets/icon_view.h"
 #include "widgets/load_cycle.h"
+#include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 
 #include "toolkit/material_colors.h"
@@ -471,7 +472,7 @@ QCoro::Task<> BkLayananScreen::_cetakArsip(BkLayananModel service)
         PdfReportService pdf;
         const QByteArray bytes = co_await pdf.generateBkLayananDetailReport(service, user ? user->fullName : QString());
         if (self)
-            co_await PdfReportService::showPdfOptions(
+            co_await PdfReportActions::showPdfOptions(
                 this, bytes, QStringLiteral("arsip_layanan_bk_") + service.id + QStringLiteral(".pdf"));
     } catch (const std::exception& e) {
         if (self)

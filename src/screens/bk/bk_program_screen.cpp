@@ -4,14 +4,15 @@
 
 #include "data/indonesia_regions.h"
 #include "helpers/failure_text.h"
-#include "helpers/snackbar_helper.h"
 #include "screens/bk/layanan_state.h"
 #include "services/pdf_report_service.h"
 #include "widgets/form_submit.h"
 #include "widgets/icon_view.h"
 #include "widgets/load_cycle.h"
 #include "widgets/page_states.h"
+#include "widgets/pdf_report_actions.h"
 #include "widgets/screen_frame.h"
+#include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 
 #include "toolkit/async.h"
@@ -470,7 +471,7 @@ QCoro::Task<> BkProgramScreen::_export()
         BkService service;
         QList<BkProgramModel> programs = co_await service.getPrograms();
         if (self)
-            co_await PdfReportService::offerBkProgramReport(this, std::move(programs));
+            co_await PdfReportActions::offerBkProgramReport(this, std::move(programs));
     } catch (const std::exception& e) {
         if (self)
             SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));

@@ -1,11 +1,11 @@
 #include "screens/bk/klasikal_absensi_screen.h"
 
 #include "helpers/failure_text.h"
-#include "helpers/snackbar_helper.h"
 #include "widgets/dashboard_widgets.h"
 #include "widgets/load_cycle.h"
 #include "widgets/page_states.h"
 #include "widgets/screen_frame.h"
+#include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 
 #include "toolkit/async.h"

@@ -2,13 +2,13 @@
 #include "widgets/page_swap.h"
 
 #include "helpers/failure_text.h"
-#include "helpers/snackbar_helper.h"
 #include "screens/bk/layanan_state.h"
 #include "services/pdf_report_service.h"
 #include "widgets/dashboard_widgets.h"
 #include "widgets/load_cycle.h"
 #include "widgets/page_states.h"
 #include "widgets/screen_frame.h"
+#include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 #include "widgets/zoomable_scroll_view.h"
 

@@ -4,7 +4,6 @@
 #include "config/theme.h"
 #include "helpers/failure_text.h"
 #include "helpers/format_helpers.h"
-#include "helpers/snackbar_helper.h"
 #include "helpers/timezone_helper.h"
 #include "screens/bk/klasikal_absensi_screen.h"
 #include "screens/bk/klasikal_rekap_screen.h"
@@ -16,6 +15,7 @@
 #include "widgets/page_states.h"
 #include "widgets/record_card.h"
 #include "widgets/screen_frame.h"
+#include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 
 #include "platform/clock.h"

@@ -1,7 +1,6 @@
 #include "screens/guru_mapel/grades_screen.h"
 
 #include "helpers/academic_year.h"
-#include "helpers/snackbar_helper.h"
 #include "models/user_model.h"
 #include "platform/clock.h"
 #include "platform/services.h"
@@ -11,6 +10,7 @@
 #include "widgets/app_drawer.h"
 #include "widgets/load_cycle.h"
 #include "widgets/page_states.h"
+#include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 
 #include "toolkit/async.h"

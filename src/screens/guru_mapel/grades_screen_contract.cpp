@@ -3,7 +3,6 @@
 #include "screens/guru_mapel/grades_screen.h"
 
 #include "config/theme.h"
-#include "helpers/snackbar_helper.h"
 #include "models/grade_contract_model.h"
 #include "models/user_model.h"
 #include "platform/clock.h"
@@ -11,6 +10,7 @@
 #include "providers/auth_provider.h"
 #include "screens/guru_mapel/grade_summary.h"
 #include "widgets/icon_view.h"
+#include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 
 #include "helpers/failure_text.h"

@@ -3,7 +3,6 @@
 #include "screens/guru_mapel/grades_screen.h"
 
 #include "config/theme.h"
-#include "helpers/snackbar_helper.h"
 #include "models/user_model.h"
 #include "platform/clock.h"
 #include "platform/services.h"
@@ -11,6 +10,7 @@
 #include "screens/guru_mapel/grade_summary.h"
 #include "widgets/initial_avatar.h"
 #include "widgets/page_swap.h"
+#include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 
 #include "helpers/failure_text.h"

@@ -3,13 +3,13 @@
 #include "screens/guru_mapel/grades_screen.h"
 
 #include "config/theme.h"
-#include "helpers/snackbar_helper.h"
 #include "screens/guru_mapel/grade_summary.h"
 #include "services/excel_service.h"
 #include "widgets/icon_view.h"
 #include "widgets/load_cycle.h"
 #include "widgets/page_states.h"
 #include "widgets/report_table.h"
+#include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 
 #include "helpers/failure_text.h"

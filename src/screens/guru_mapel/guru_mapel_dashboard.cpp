@@ -2,13 +2,13 @@
 
 #include "config/routes.h"
 #include "config/theme.h"
-#include "helpers/snackbar_helper.h"
 #include "providers/auth_provider.h"
 #include "services/admin_service.h"
 #include "services/guru_mapel_service.h"
 #include "widgets/dashboard_widgets.h"
 #include "widgets/elided_label.h"
 #include "widgets/icon_view.h"
+#include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 
 #include "toolkit/async.h"

@@ -1,6 +1,6 @@
 #include "screens/guru_mapel/period_attendance_rules.h"
 
-#include "services/app_exception.h"
+#include "helpers/app_exception.h"
 
 #include <QRegularExpression>
 #include <algorithm>

@@ -2,7 +2,6 @@
 
 #include "config/theme.h"
 #include "helpers/failure_text.h"
-#include "helpers/snackbar_helper.h"
 #include "models/piket_schedule_model.h"
 #include "providers/auth_provider.h"
 #include "services/guru_mapel_service.h"
@@ -12,6 +11,7 @@
 #include "widgets/page_states.h"
 #include "widgets/page_swap.h"
 #include "widgets/screen_frame.h"
+#include "widgets/snackbar_helper.h"
 
 #include "toolkit/async.h"
 #include "toolkit/material_colors.h"

@@ -3,11 +3,11 @@
 #include "helpers/bos_format.h"
 #include "helpers/decimal_text.h"
 #include "helpers/format_helpers.h"
-#include "helpers/snackbar_helper.h"
-#include "screens/shared/widgets/bos_budget_parts.h"
+#include "screens/shared/bos_budget_parts.h"
 #include "widgets/badge.h"
 #include "widgets/icon_view.h"
 #include "widgets/page_swap.h"
+#include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 
 #include "toolkit/material_colors.h"

@@ -3,9 +3,8 @@
 #include "helpers/bos_format.h"
 #include "helpers/failure_text.h"
 #include "helpers/format_helpers.h"
-#include "helpers/snackbar_helper.h"
 #include "screens/kepala_madrasah/kepala_madrasah_bos_dialogs.h"
-#include "screens/shared/widgets/bos_budget_parts.h"
+#include "screens/shared/bos_budget_parts.h"
 #include "services/bos_document_service.h"
 #include "services/pdf_report_service.h"
 #include "widgets/busy_write.h"
@@ -16,7 +15,9 @@
 #include "widgets/load_cycle.h"
 #include "widgets/page_states.h"
 #include "widgets/page_swap.h"
+#include "widgets/pdf_report_actions.h"
 #include "widgets/record_card.h"
+#include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 
 #include "platform/opener.h"
@@ -679,7 +680,7 @@ QCoro::Task<> KepalaMadrasahBosScreen::_exportPdf()
     QPointer<KepalaMadrasahBosScreen> self(this);
     try {
         const QByteArray bytes = bos::rencanaPdf(*m_selected, m_rencana, m_kategori);
-        co_await PdfReportService::showPdfOptions(this, bytes,
+        co_await PdfReportActions::showPdfOptions(this, bytes,
                                                   bos::rencanaFileName(*m_selected, QStringLiteral(".pdf")));
     } catch (const std::exception& e) {
         if (self)

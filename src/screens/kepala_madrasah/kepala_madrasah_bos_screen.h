@@ -9,7 +9,7 @@
 // Reloads the lists after its own budget changes; the plan and the chosen budget after every plan
 // change. Lines of a budget no longer open are dropped when they arrive, and writing controls are
 // off while a write runs.
-#include "screens/shared/widgets/bos_budget_parts.h"
+#include "screens/shared/bos_budget_parts.h"
 #include "services/bos_template_service.h"
 
 #include <QCoroTask>

@@ -2,8 +2,7 @@
 
 #include "config/theme.h"
 #include "helpers/bos_format.h"
-#include "helpers/snackbar_helper.h"
-#include "screens/shared/widgets/bos_budget_parts.h"
+#include "screens/shared/bos_budget_parts.h"
 #include "widgets/busy_write.h"
 #include "widgets/elided_label.h"
 #include "widgets/form_dialog.h"
@@ -13,6 +12,7 @@
 #include "widgets/page_swap.h"
 #include "widgets/record_card.h"
 #include "widgets/search_field.h"
+#include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 
 #include "toolkit/async.h"

@@ -1,13 +1,13 @@
 #include "screens/kepala_madrasah/kepala_madrasah_guru_journal_screen.h"
 
 #include "helpers/format_helpers.h"
-#include "helpers/snackbar_helper.h"
 #include "widgets/card_list.h"
 #include "widgets/form_dialog.h"
 #include "widgets/icon_view.h"
 #include "widgets/initial_avatar.h"
 #include "widgets/load_cycle.h"
 #include "widgets/record_card.h"
+#include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 
 #include "supabase/supabase_client.h"

@@ -3,7 +3,6 @@
 #include "helpers/failure_text.h"
 #include "helpers/format_helpers.h"
 #include "helpers/log_categories.h"
-#include "helpers/snackbar_helper.h"
 #include "models/attendance_status.h"
 #include "services/pdf_report_service.h"
 #include "widgets/app_drawer.h"
@@ -13,6 +12,7 @@
 #include "widgets/month_title_bar.h"
 #include "widgets/page_states.h"
 #include "widgets/report_table.h"
+#include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 
 #include "platform/clock.h"

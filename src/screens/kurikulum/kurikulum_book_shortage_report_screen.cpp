@@ -2,7 +2,6 @@
 
 #include "config/theme.h"
 #include "helpers/failure_text.h"
-#include "helpers/snackbar_helper.h"
 #include "helpers/timezone_helper.h"
 #include "screens/kurikulum/book_shortage_document.h"
 #include "widgets/app_drawer.h"
@@ -11,6 +10,7 @@
 #include "widgets/elided_label.h"
 #include "widgets/icon_view.h"
 #include "widgets/load_cycle.h"
+#include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 
 #include "platform/printer.h"

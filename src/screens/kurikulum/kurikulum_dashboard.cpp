@@ -1,11 +1,11 @@
 #include "screens/kurikulum/kurikulum_dashboard.h"
 
 #include "config/routes.h"
-#include "helpers/snackbar_helper.h"
 #include "providers/auth_provider.h"
 #include "services/admin_service.h"
 #include "services/kurikulum_service.h"
 #include "widgets/dashboard_widgets.h"
+#include "widgets/snackbar_helper.h"
 
 #include "platform/clock.h"
 #include "platform/services.h"

@@ -3,13 +3,13 @@
 
 #include "config/arabic_rapor.h"
 #include "helpers/academic_year.h"
+#include "helpers/app_exception.h"
 #include "helpers/failure_text.h"
-#include "helpers/snackbar_helper.h"
-#include "services/app_exception.h"
 #include "services/arabic_online_service.h"
 #include "widgets/load_cycle.h"
 #include "widgets/page_states.h"
 #include "widgets/scrolling_form.h"
+#include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 
 #include "platform/clock.h"

@@ -2,7 +2,6 @@
 #include "screens/kurikulum/schedule_screen.h"
 
 #include "config/routes.h"
-#include "helpers/snackbar_helper.h"
 #include "models/period_setting_model.h"
 #include "models/schedule_model.h"
 #include "providers/auth_provider.h"
@@ -12,6 +11,7 @@
 #include "widgets/icon_view.h"
 #include "widgets/load_cycle.h"
 #include "widgets/page_states.h"
+#include "widgets/snackbar_helper.h"
 
 #include "helpers/failure_text.h"
 #include "toolkit/first_frame.h"

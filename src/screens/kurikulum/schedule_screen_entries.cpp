@@ -5,11 +5,11 @@
 #include "screens/kurikulum/schedule_screen_parts.h"
 
 #include "config/theme.h"
-#include "helpers/snackbar_helper.h"
 #include "models/period_setting_model.h"
 #include "widgets/form_dialog.h"
 #include "widgets/icon_view.h"
 #include "widgets/load_cycle.h"
+#include "widgets/snackbar_helper.h"
 
 #include "helpers/failure_text.h"
 #include "toolkit/dialogs.h"

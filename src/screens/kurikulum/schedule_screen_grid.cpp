@@ -5,8 +5,8 @@
 #include "screens/kurikulum/schedule_screen_parts.h"
 
 #include "config/theme.h"
-#include "helpers/snackbar_helper.h"
 #include "widgets/icon_view.h"
+#include "widgets/snackbar_helper.h"
 
 #include "toolkit/material_colors.h"
 #include "toolkit/widgets/icons.h"

@@ -2,7 +2,6 @@
 
 #include "config/theme.h"
 #include "helpers/failure_text.h"
-#include "helpers/snackbar_helper.h"
 #include "providers/auth_provider.h"
 #include "services/kurikulum_service.h"
 #include "widgets/app_drawer.h"
@@ -12,6 +11,7 @@
 #include "widgets/icon_view.h"
 #include "widgets/initial_avatar.h"
 #include "widgets/load_cycle.h"
+#include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 
 #include "supabase/supabase_client.h"

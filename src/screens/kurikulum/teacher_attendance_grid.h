@@ -5,8 +5,8 @@
 // and the tallies of a collective marking. Plain functions over plain values, so each is tested
 // on its own.
 #include "models/teacher_attendance_model.h"
+#include "models/teacher_status_table.h"
 #include "models/user_model.h"
-#include "screens/shared/teacher_attendance/teacher_status_table.h"
 
 #include <QHash>
 #include <QList>

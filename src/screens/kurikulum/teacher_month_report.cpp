@@ -2,12 +2,13 @@
 
 #include "helpers/failure_text.h"
 #include "helpers/format_helpers.h"
-#include "helpers/snackbar_helper.h"
 #include "screens/shared/teacher_attendance/teacher_day_sheet.h"
 #include "services/pdf_report_service.h"
 #include "widgets/icon_view.h"
 #include "widgets/load_cycle.h"
 #include "widgets/load_error_view.h"
+#include "widgets/pdf_report_actions.h"
+#include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 
 #include "platform/clock.h"
@@ -38,11 +39,11 @@ QCoro::Task<std::optional<QDate>> pickReportMonth(QWidget* context, QDate shown)
 QCoro::Task<> offerMonthReport(QWidget* context, QString title, QByteArray pdf, QString fileName)
 {
     QPointer<QWidget> guard(context);
-    const QString action = co_await PdfReportService::chooseReportAction(context, std::move(title));
+    const QString action = co_await PdfReportActions::chooseReportAction(context, std::move(title));
     if (!guard || action.isEmpty())
         co_return;
     PdfReportService reports;
-    co_await reports.runReportAction(context, action, std::move(pdf), std::move(fileName));
+    co_await PdfReportActions::runReportAction(reports, context, action, std::move(pdf), std::move(fileName));
 }
 
 QCoro::Task<> printMonthReport(QWidget* context, QString title, QString fileStem, QDate month,

@@ -1,12 +1,12 @@
 #include "screens/musrif/musrif_create_permission_screen.h"
 
+#include "helpers/app_exception.h"
 #include "helpers/failure_text.h"
-#include "helpers/snackbar_helper.h"
 #include "providers/auth_provider.h"
-#include "services/app_exception.h"
 #include "services/realtime_service.h"
 #include "services/wali_kelas_service.h"
 #include "widgets/load_cycle.h"
+#include "widgets/snackbar_helper.h"
 
 #include "supabase/supabase_client.h"
 #include "toolkit/async.h"

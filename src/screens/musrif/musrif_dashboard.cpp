@@ -1,7 +1,6 @@
 #include "screens/musrif/musrif_dashboard.h"
 
 #include "config/routes.h"
-#include "helpers/snackbar_helper.h"
 #include "providers/auth_provider.h"
 #include "screens/musrif/room_students_screen.h"
 #include "services/admin_service.h"
@@ -9,6 +8,7 @@
 #include "widgets/dashboard_widgets.h"
 #include "widgets/record_card.h"
 #include "widgets/reload_channel.h"
+#include "widgets/snackbar_helper.h"
 
 #include "supabase/supabase_client.h"
 #include "toolkit/async.h"

@@ -1,9 +1,9 @@
 #include "screens/musrif/musrif_memorization_dialogs.h"
 
 #include "helpers/failure_text.h"
-#include "helpers/snackbar_helper.h"
 #include "models/doa_model.h"
 #include "providers/auth_provider.h"
+#include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 
 #include "toolkit/material_colors.h"

@@ -1,13 +1,13 @@
 #include "screens/musrif/musrif_memorization_screen.h"
 
 #include "helpers/failure_text.h"
-#include "helpers/snackbar_helper.h"
 #include "providers/auth_provider.h"
 #include "screens/musrif/musrif_memorization_dialogs.h"
 #include "screens/shared/quran_screen_parts.h"
 #include "services/realtime_service.h"
 #include "widgets/card_list.h"
 #include "widgets/record_card.h"
+#include "widgets/snackbar_helper.h"
 
 #include "toolkit/async.h"
 #include "toolkit/dialogs.h"

@@ -2,10 +2,11 @@
 
 #include "helpers/failure_text.h"
 #include "helpers/format_helpers.h"
-#include "helpers/snackbar_helper.h"
 #include "providers/auth_provider.h"
 #include "services/realtime_service.h"
 #include "widgets/load_cycle.h"
+#include "widgets/pdf_report_actions.h"
+#include "widgets/snackbar_helper.h"
 
 #include "platform/clock.h"
 #include "platform/services.h"
@@ -250,7 +251,7 @@ QCoro::Task<> MusrifPdfReportScreen::_generate(QString kind, QString label, QStr
                 co_return;
             if (!fileName.isEmpty()) {
                 setBusy(true, QStringLiteral("Membuka preview..."));
-                co_await PdfReportService::showPdfOptions(this, bytes, fileName);
+                co_await PdfReportActions::showPdfOptions(this, bytes, fileName);
             }
         }
     } catch (const std::exception& e) {

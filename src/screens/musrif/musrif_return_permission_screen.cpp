@@ -1,7 +1,7 @@
 #include "screens/musrif/musrif_return_permission_screen.h"
 
 #include "helpers/failure_text.h"
-#include "helpers/snackbar_helper.h"
+#include "widgets/snackbar_helper.h"
 
 #include "supabase/supabase_client.h"
 

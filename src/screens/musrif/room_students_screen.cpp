@@ -1,13 +1,13 @@
 #include "screens/musrif/room_students_screen.h"
 
 #include "helpers/failure_text.h"
-#include "helpers/snackbar_helper.h"
 #include "widgets/card_list.h"
 #include "widgets/form_submit.h"
 #include "widgets/initial_avatar.h"
 #include "widgets/load_cycle.h"
 #include "widgets/page_swap.h"
 #include "widgets/record_card.h"
+#include "widgets/snackbar_helper.h"
 
 #include "supabase/supabase_client.h"
 #include "toolkit/async.h"

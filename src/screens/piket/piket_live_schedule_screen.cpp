@@ -1,8 +1,8 @@
 #include "screens/piket/piket_live_schedule_screen.h"
 
 #include "config/theme.h"
+#include "models/teacher_status_table.h"
 #include "screens/shared/teacher_attendance/teacher_day_sheet.h"
-#include "screens/shared/teacher_attendance/teacher_status_table.h"
 #include "services/realtime_service.h"
 #include "widgets/badge.h"
 #include "widgets/dashboard_widgets.h"

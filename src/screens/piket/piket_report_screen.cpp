@@ -3,7 +3,6 @@
 #include "config/theme.h"
 #include "helpers/failure_text.h"
 #include "helpers/format_helpers.h"
-#include "helpers/snackbar_helper.h"
 #include "helpers/timezone_helper.h"
 #include "models/attendance_status.h"
 #include "providers/auth_provider.h"
@@ -16,6 +15,8 @@
 #include "widgets/frame_states.h"
 #include "widgets/icon_view.h"
 #include "widgets/load_cycle.h"
+#include "widgets/pdf_report_actions.h"
+#include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 
 #include "platform/clipboard.h"
@@ -351,7 +352,7 @@ QCoro::Task<> PiketReportScreen::_makePdf()
         const QByteArray bytes = co_await pdf.generatePiketReportPdf(reportText(), m_date);
         if (!self)
             co_return;
-        co_await PdfReportService::showPdfOptions(
+        co_await PdfReportActions::showPdfOptions(
             this, bytes, QStringLiteral("laporan_piket_") + date.toString(QStringLiteral("yyyyMMdd")) + ".pdf");
     } catch (const std::exception& e) {
         failure = failureText(e);

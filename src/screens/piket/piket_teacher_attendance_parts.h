@@ -5,7 +5,7 @@
 // signals; the parts hold no attendance state. They live in their own namespace and go without the leading underscore
 // their names would otherwise carry (C++ reserves an underscore followed by a capital).
 #include "models/teacher_attendance_model.h"
-#include "screens/shared/teacher_attendance/teacher_status_table.h"
+#include "models/teacher_status_table.h"
 #include "services/piket_service.h"
 #include "toolkit/widgets/card.h"
 #include "toolkit/widgets/icons.h"

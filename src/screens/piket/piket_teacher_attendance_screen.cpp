@@ -4,7 +4,6 @@
 #include "config/theme.h"
 #include "helpers/failure_text.h"
 #include "helpers/format_helpers.h"
-#include "helpers/snackbar_helper.h"
 #include "models/teacher_leave_model.h"
 #include "providers/auth_provider.h"
 #include "screens/piket/piket_teacher_attendance_parts.h"
@@ -17,6 +16,7 @@
 #include "widgets/load_cycle.h"
 #include "widgets/page_swap.h"
 #include "widgets/search_field.h"
+#include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 
 #include "platform/clock.h"

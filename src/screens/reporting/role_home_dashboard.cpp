@@ -4,7 +4,7 @@
 #include "config/routes.h"
 #include "config/theme.h"
 #include "providers/auth_provider.h"
-#include "screens/shared/widgets/reporting_infographic.h"
+#include "widgets/reporting_infographic.h"
 
 #include "toolkit/providers.h"
 #include "toolkit/widgets/icons.h"

@@ -3,9 +3,9 @@
 #include "config/routes.h"
 #include "config/theme.h"
 #include "screens/shared/widgets/office_asset_summary_widget.h"
-#include "screens/shared/widgets/tata_usaha_infographic.h"
 #include "services/reporting_service.h"
 #include "widgets/student_demographics_widget.h"
+#include "widgets/tata_usaha_infographic.h"
 
 #include "supabase/supabase_client.h"
 #include "toolkit/widgets/icons.h"

@@ -1,13 +1,12 @@
 #include "screens/shared/asset_screen.h"
 
 #include "config/theme.h"
+#include "helpers/app_exception.h"
 #include "helpers/failure_text.h"
-#include "helpers/snackbar_helper.h"
 #include "providers/asset_provider.h"
 #include "providers/auth_provider.h"
 #include "providers/class_provider.h"
 #include "screens/shared/inventory_flows.h"
-#include "services/app_exception.h"
 #include "widgets/app_drawer.h"
 #include "widgets/card_list.h"
 #include "widgets/dashboard_widgets.h"
@@ -16,6 +15,7 @@
 #include "widgets/load_cycle.h"
 #include "widgets/loading_widget.h"
 #include "widgets/page_states.h"
+#include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 
 #include "platform/clock.h"

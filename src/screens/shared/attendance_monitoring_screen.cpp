@@ -1,7 +1,6 @@
 #include "screens/shared/attendance_monitoring_screen.h"
 
 #include "helpers/failure_text.h"
-#include "helpers/snackbar_helper.h"
 #include "providers/auth_provider.h"
 #include "services/kurikulum_service.h"
 #include "services/realtime_service.h"
@@ -10,6 +9,7 @@
 #include "widgets/frame_states.h"
 #include "widgets/icon_view.h"
 #include "widgets/load_cycle.h"
+#include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 
 #include "supabase/supabase_client.h"

@@ -2,11 +2,11 @@
 
 #include "helpers/failure_text.h"
 #include "helpers/format_helpers.h"
-#include "helpers/snackbar_helper.h"
 #include "providers/auth_provider.h"
 #include "screens/shared/bk_class_label.h"
 #include "widgets/load_cycle.h"
 #include "widgets/page_states.h"
+#include "widgets/snackbar_helper.h"
 
 #include "platform/clock.h"
 #include "platform/services.h"

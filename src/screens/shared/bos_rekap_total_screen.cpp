@@ -3,8 +3,7 @@
 #include "config/theme.h"
 #include "helpers/bos_format.h"
 #include "helpers/failure_text.h"
-#include "helpers/snackbar_helper.h"
-#include "screens/shared/widgets/bos_budget_parts.h"
+#include "screens/shared/bos_budget_parts.h"
 #include "services/bos_document_service.h"
 #include "services/pdf_report_service.h"
 #include "widgets/badge.h"
@@ -13,8 +12,10 @@
 #include "widgets/load_cycle.h"
 #include "widgets/page_states.h"
 #include "widgets/page_swap.h"
+#include "widgets/pdf_report_actions.h"
 #include "widgets/refreshable_scroll_area.h"
 #include "widgets/screen_frame.h"
+#include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 
 #include "platform/opener.h"
@@ -379,7 +380,7 @@ QCoro::Task<> BosRekapTotalScreen::_exportPdf()
     QPointer<BosRekapTotalScreen> self(this);
     try {
         const QByteArray bytes = bos::rekapPdf(m_totals, m_items);
-        co_await PdfReportService::showPdfOptions(this, bytes, QStringLiteral("rekap_total_bos.pdf"));
+        co_await PdfReportActions::showPdfOptions(this, bytes, QStringLiteral("rekap_total_bos.pdf"));
     } catch (const std::exception& e) {
         if (self)
             SnackBarHelper::error(this, QStringLiteral("Gagal generate PDF: ") + failureText(e));

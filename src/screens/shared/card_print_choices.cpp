@@ -3,11 +3,11 @@
 #include "config/theme.h"
 #include "helpers/academic_year.h"
 #include "helpers/failure_text.h"
-#include "helpers/snackbar_helper.h"
 #include "providers/auth_provider.h"
 #include "services/admin_service.h"
 #include "services/student_card_service.h"
 #include "widgets/icon_view.h"
+#include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 
 #include "platform/clock.h"

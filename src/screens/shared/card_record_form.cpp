@@ -1,11 +1,11 @@
 #include "screens/shared/card_record_form.h"
 
+#include "helpers/app_exception.h"
 #include "helpers/failure_text.h"
-#include "helpers/snackbar_helper.h"
-#include "services/app_exception.h"
 #include "widgets/form_dialog.h"
 #include "widgets/load_cycle.h"
 #include "widgets/refreshable_scroll_area.h"
+#include "widgets/snackbar_helper.h"
 #include "widgets/storage_image.h"
 #include "widgets/styled_label.h"
 

@@ -1,14 +1,13 @@
 #include "screens/shared/cash_screen.h"
 
 #include "config/theme.h"
+#include "helpers/app_exception.h"
 #include "helpers/failure_text.h"
 #include "helpers/format_helpers.h"
-#include "helpers/snackbar_helper.h"
 #include "models/class_cash_model.h"
 #include "providers/auth_provider.h"
 #include "providers/cash_provider.h"
 #include "providers/class_provider.h"
-#include "services/app_exception.h"
 #include "services/wali_kelas_service.h"
 #include "widgets/app_drawer.h"
 #include "widgets/dashboard_widgets.h"
@@ -18,6 +17,7 @@
 #include "widgets/page_states.h"
 #include "widgets/page_swap.h"
 #include "widgets/record_card.h"
+#include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 
 #include "platform/clock.h"

@@ -1,7 +1,7 @@
 #include "screens/shared/inventory_flows.h"
 
 #include "helpers/failure_text.h"
-#include "helpers/snackbar_helper.h"
+#include "widgets/snackbar_helper.h"
 
 #include <exception>
 

@@ -1,11 +1,11 @@
 #include "screens/shared/memorization_book_screen.h"
 
 #include "helpers/failure_text.h"
-#include "helpers/snackbar_helper.h"
 #include "screens/shared/quran_screen_parts.h"
 #include "widgets/app_drawer.h"
 #include "widgets/load_cycle.h"
 #include "widgets/page_states.h"
+#include "widgets/snackbar_helper.h"
 
 #include "platform/clock.h"
 #include "platform/services.h"

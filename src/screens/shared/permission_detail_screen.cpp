@@ -3,12 +3,12 @@
 #include "config/constants.h"
 #include "config/theme.h"
 #include "helpers/failure_text.h"
-#include "helpers/snackbar_helper.h"
 #include "screens/shared/widgets/flow_step_card.h"
 #include "screens/shared/widgets/permission_widgets.h"
 #include "widgets/app_drawer.h"
 #include "widgets/load_cycle.h"
 #include "widgets/page_states.h"
+#include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 
 #include "platform/clock.h"

@@ -1,13 +1,13 @@
 #include "screens/shared/permission_form_screen.h"
 
 #include "helpers/failure_text.h"
-#include "helpers/snackbar_helper.h"
 #include "helpers/timezone_helper.h"
 #include "providers/auth_provider.h"
 #include "services/wali_kelas_service.h"
 #include "widgets/app_drawer.h"
 #include "widgets/load_cycle.h"
 #include "widgets/page_states.h"
+#include "widgets/snackbar_helper.h"
 
 #include "toolkit/async.h"
 #include "toolkit/navigator.h"

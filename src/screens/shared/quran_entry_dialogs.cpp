@@ -2,11 +2,11 @@
 
 #include "config/theme.h"
 #include "helpers/failure_text.h"
-#include "helpers/snackbar_helper.h"
 #include "helpers/timezone_helper.h"
 #include "providers/auth_provider.h"
 #include "screens/shared/widgets/permission_widgets.h"
 #include "widgets/form_submit.h"
+#include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 
 #include "platform/clock.h"

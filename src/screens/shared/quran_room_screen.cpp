@@ -3,7 +3,6 @@
 #include "data/quran_data.h"
 #include "helpers/failure_text.h"
 #include "helpers/format_helpers.h"
-#include "helpers/snackbar_helper.h"
 #include "providers/auth_provider.h"
 #include "screens/shared/quran_entry_dialogs.h"
 #include "screens/shared/quran_screen_parts.h"
@@ -11,6 +10,7 @@
 #include "widgets/form_submit.h"
 #include "widgets/load_cycle.h"
 #include "widgets/page_states.h"
+#include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 #include "widgets/zoomable_scroll_view.h"
 

@@ -1,13 +1,14 @@
 #include "screens/shared/reporting_bk_program_screen.h"
 
 #include "helpers/failure_text.h"
-#include "helpers/snackbar_helper.h"
 #include "services/pdf_report_service.h"
 #include "services/reporting_service.h"
 #include "widgets/dashboard_widgets.h"
 #include "widgets/frame_states.h"
 #include "widgets/icon_view.h"
 #include "widgets/load_cycle.h"
+#include "widgets/pdf_report_actions.h"
+#include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 
 #include "supabase/supabase_client.h"
@@ -146,7 +147,7 @@ QCoro::Task<> ReportingBkProgramScreen::_export()
             co_return;
         m_programs = programs;
         render();
-        co_await PdfReportService::offerBkProgramReport(this, std::move(programs));
+        co_await PdfReportActions::offerBkProgramReport(this, std::move(programs));
     } catch (const std::exception& e) {
         if (self)
             SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));

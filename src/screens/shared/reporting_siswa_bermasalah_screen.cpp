@@ -2,12 +2,12 @@
 
 #include "helpers/failure_text.h"
 #include "helpers/log_categories.h"
-#include "helpers/snackbar_helper.h"
 #include "services/reporting_service.h"
 #include "widgets/dashboard_widgets.h"
 #include "widgets/frame_states.h"
 #include "widgets/load_cycle.h"
 #include "widgets/report_table.h"
+#include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 
 #include "supabase/supabase_client.h"

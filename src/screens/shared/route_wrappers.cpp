@@ -4,7 +4,6 @@
 #include "screens/shared/widgets/no_piket_schedule_panel.h"
 
 #include "config/theme.h"
-#include "helpers/snackbar_helper.h"
 #include "models/class_model.h"
 #include "models/user_model.h"
 #include "platform/clock.h"
@@ -19,6 +18,7 @@
 #include "toolkit/widgets/icons.h"
 #include "toolkit/widgets/scaffold.h"
 #include "toolkit/widgets/text_style.h"
+#include "widgets/snackbar_helper.h"
 
 #include "widgets/app_drawer.h"
 

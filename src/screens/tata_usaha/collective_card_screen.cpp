@@ -2,7 +2,6 @@
 
 #include "helpers/academic_year.h"
 #include "helpers/failure_text.h"
-#include "helpers/snackbar_helper.h"
 #include "screens/shared/card_print_choices.h"
 #include "screens/shared/card_record_form.h"
 #include "screens/shared/card_student_picker.h"
@@ -11,6 +10,7 @@
 #include "widgets/load_cycle.h"
 #include "widgets/loading_widget.h"
 #include "widgets/page_swap.h"
+#include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 
 #include "platform/clock.h"

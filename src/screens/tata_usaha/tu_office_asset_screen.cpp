@@ -1,7 +1,6 @@
 #include "screens/tata_usaha/tu_office_asset_screen.h"
 
 #include "config/theme.h"
-#include "helpers/snackbar_helper.h"
 #include "providers/auth_provider.h"
 #include "providers/office_asset_provider.h"
 #include "screens/shared/inventory_flows.h"
@@ -10,6 +9,7 @@
 #include "widgets/form_submit.h"
 #include "widgets/load_cycle.h"
 #include "widgets/record_card.h"
+#include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 
 #include "toolkit/async.h"

@@ -3,7 +3,6 @@
 #include "helpers/academic_year.h"
 #include "helpers/failure_text.h"
 #include "helpers/format_helpers.h"
-#include "helpers/snackbar_helper.h"
 #include "helpers/timezone_helper.h"
 #include "screens/shared/card_print_choices.h"
 #include "services/pdf_report_service.h"
@@ -13,6 +12,8 @@
 #include "widgets/loading_widget.h"
 #include "widgets/page_states.h"
 #include "widgets/page_swap.h"
+#include "widgets/pdf_report_actions.h"
+#include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 
 #include "platform/clock.h"
@@ -519,7 +520,7 @@ QCoro::Task<> TuStudentCardScreen::_print()
                                                                     m_profile->headmasterName, m_profile->name,
                                                                     m_semester, m_students, m_signatureMode);
         if (self)
-            co_await PdfReportService::showPdfOptions(this, pdf, fileName);
+            co_await PdfReportActions::showPdfOptions(this, pdf, fileName);
     } catch (const std::exception& e) {
         if (self)
             SnackBarHelper::error(this, QStringLiteral("Gagal cetak: ") + failureText(e));
@@ -538,7 +539,7 @@ QCoro::Task<> TuStudentCardScreen::_downloadList()
             m_academicYear, m_class->name, m_dateField->text(), m_examNumbers, m_profile->headmasterName,
             m_profile->address, m_profile->name, m_semester, m_students);
         if (self)
-            co_await PdfReportService::showPdfOptions(this, pdf, fileName);
+            co_await PdfReportActions::showPdfOptions(this, pdf, fileName);
     } catch (const std::exception& e) {
         if (self)
             SnackBarHelper::error(this, QStringLiteral("Gagal unduh: ") + failureText(e));

@@ -4,12 +4,13 @@
 #include "config/theme.h"
 #include "helpers/failure_text.h"
 #include "helpers/format_helpers.h"
-#include "helpers/snackbar_helper.h"
 #include "services/pdf_report_service.h"
 #include "services/storage_service.h"
 #include "widgets/app_drawer.h"
 #include "widgets/icon_view.h"
 #include "widgets/page_swap.h"
+#include "widgets/pdf_report_actions.h"
+#include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 
 #include "platform/clock.h"
@@ -542,7 +543,7 @@ QCoro::Task<> TuTeacherAttendanceSheetScreen::_buildPdf()
                                                             *m_profile, m_teacher->fullName, m_month.year());
         if (!self)
             co_return;
-        co_await PdfReportService::showPdfOptions(this, pdf, sign_in_sheet::fileName(m_teacher->fullName, m_month));
+        co_await PdfReportActions::showPdfOptions(this, pdf, sign_in_sheet::fileName(m_teacher->fullName, m_month));
     } catch (const std::exception& e) {
         if (self)
             SnackBarHelper::error(this, QStringLiteral("Gagal membuat PDF: ") + failureText(e));

@@ -1,7 +1,6 @@
 #include "screens/wali_kelas/assign_books_screen.h"
 
 #include "helpers/failure_text.h"
-#include "helpers/snackbar_helper.h"
 #include "providers/auth_provider.h"
 #include "screens/shared/inventory_flows.h"
 #include "widgets/app_drawer.h"
@@ -9,6 +8,7 @@
 #include "widgets/page_states.h"
 #include "widgets/page_swap.h"
 #include "widgets/search_field.h"
+#include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 
 #include "toolkit/async.h"

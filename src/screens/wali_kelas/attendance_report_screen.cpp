@@ -3,7 +3,6 @@
 #include "config/theme.h"
 #include "helpers/failure_text.h"
 #include "helpers/format_helpers.h"
-#include "helpers/snackbar_helper.h"
 #include "models/attendance_status.h"
 #include "models/student_model.h"
 #include "providers/auth_provider.h"
@@ -14,7 +13,9 @@
 #include "widgets/load_cycle.h"
 #include "widgets/page_states.h"
 #include "widgets/page_swap.h"
+#include "widgets/pdf_report_actions.h"
 #include "widgets/refreshable_scroll_area.h"
+#include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 
 #include "platform/clock.h"
@@ -599,11 +600,11 @@ QCoro::Task<> AttendanceReportScreen::_printPdf()
         QByteArray bytes = co_await m_pdf->generateAttendanceReport(rows, first, _effectiveEnd());
         if (!self)
             co_return;
-        const QString action = co_await PdfReportService::chooseReportAction(this, QStringLiteral("Laporan Presensi"));
+        const QString action = co_await PdfReportActions::chooseReportAction(this, QStringLiteral("Laporan Presensi"));
         if (!self || action.isEmpty())
             co_return;
-        co_await m_pdf->runReportAction(this, action, std::move(bytes),
-                                        PdfReportService::attendanceReportFileName(first.date()));
+        co_await PdfReportActions::runReportAction(*m_pdf, this, action, std::move(bytes),
+                                                   PdfReportService::attendanceReportFileName(first.date()));
     } catch (const std::exception& e) {
         if (self)
             SnackBarHelper::error(this, QStringLiteral("Gagal cetak: ") + failureText(e));

@@ -3,7 +3,6 @@
 #include "config/theme.h"
 #include "helpers/format_helpers.h"
 #include "helpers/log_categories.h"
-#include "helpers/snackbar_helper.h"
 #include "models/attendance_model.h"
 #include "models/attendance_status.h"
 #include "models/user_model.h"
@@ -19,6 +18,7 @@
 #include "widgets/loading_widget.h"
 #include "widgets/page_swap.h"
 #include "widgets/search_field.h"
+#include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 
 #include "helpers/failure_text.h"

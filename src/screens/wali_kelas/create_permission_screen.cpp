@@ -1,10 +1,10 @@
 #include "screens/wali_kelas/create_permission_screen.h"
 
 #include "helpers/failure_text.h"
-#include "helpers/snackbar_helper.h"
 #include "providers/permission_provider.h"
 #include "supabase/realtime_channel.h" // the state object's channel pointer
 #include "widgets/load_cycle.h"
+#include "widgets/snackbar_helper.h"
 
 #include "toolkit/async.h"
 #include "toolkit/providers.h"

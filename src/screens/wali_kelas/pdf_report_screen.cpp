@@ -2,12 +2,13 @@
 
 #include "config/routes.h"
 #include "helpers/failure_text.h"
-#include "helpers/snackbar_helper.h"
 #include "providers/auth_provider.h"
 #include "screens/shared/widgets/permission_widgets.h"
 #include "services/musrif_service.h"
 #include "services/pdf_report_service.h"
 #include "widgets/icon_view.h"
+#include "widgets/pdf_report_actions.h"
+#include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 
 #include "supabase/supabase_client.h"
@@ -178,7 +179,7 @@ QCoro::Task<> PdfReportScreen::_generate(QString kind, QString label)
         if (!self)
             co_return;
         setBusy(true, QStringLiteral("Membuka preview..."));
-        const QString action = co_await PdfReportService::chooseReportAction(this, QStringLiteral("Cetak Laporan"));
+        const QString action = co_await PdfReportActions::chooseReportAction(this, QStringLiteral("Cetak Laporan"));
         if (!self)
             co_return;
         PdfReportService pdf;

@@ -1,7 +1,6 @@
 #include "screens/wali_kelas/permission_screen.h"
 
 #include "config/routes.h"
-#include "helpers/snackbar_helper.h"
 #include "providers/permission_provider.h"
 #include "screens/shared/widgets/permission_cards.h"
 #include "screens/shared/widgets/permission_widgets.h"
@@ -9,6 +8,7 @@
 #include "supabase/realtime_channel.h" // the state object's channel pointer
 #include "widgets/card_list.h"
 #include "widgets/load_cycle.h"
+#include "widgets/snackbar_helper.h"
 
 #include "toolkit/providers.h"
 #include "toolkit/widgets/floating_action_button.h"

@@ -3,11 +3,12 @@
 #include "config/arabic_rapor.h"
 #include "config/theme.h"
 #include "helpers/failure_text.h"
-#include "helpers/snackbar_helper.h"
-#include "screens/shared/widgets/rapor_pdf_page.h"
 #include "services/pdf_report_service.h"
+#include "services/rapor_pdf_page.h"
 #include "widgets/icon_view.h"
+#include "widgets/pdf_report_actions.h"
 #include "widgets/scrolling_form.h"
+#include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 
 #include "platform/safe_file_name.h"
@@ -624,7 +625,7 @@ QCoro::Task<> RaporExtraEditor::_preview()
         const QByteArray bytes = co_await RaporPdfRenderer::renderPdf(data, logo);
         if (!self)
             co_return;
-        co_await PdfReportService::showPdfOptions(self, bytes, fileName);
+        co_await PdfReportActions::showPdfOptions(self, bytes, fileName);
     } catch (const std::exception& e) {
         if (self)
             SnackBarHelper::error(this, QStringLiteral("Gagal membuat PDF: ") + failureText(e));

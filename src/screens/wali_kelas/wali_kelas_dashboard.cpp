@@ -4,7 +4,6 @@
 #include "config/theme.h"
 #include "helpers/failure_text.h"
 #include "helpers/format_helpers.h"
-#include "helpers/snackbar_helper.h"
 #include "helpers/timezone_helper.h"
 #include "models/bk_layanan_model.h"
 #include "models/student_model.h"
@@ -15,6 +14,7 @@
 #include "services/wali_kelas_service.h"
 #include "widgets/dashboard_widgets.h"
 #include "widgets/report_table.h"
+#include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 
 #include "platform/clock.h"

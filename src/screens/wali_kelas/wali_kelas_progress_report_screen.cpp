@@ -2,7 +2,6 @@
 
 #include "config/theme.h"
 #include "helpers/failure_text.h"
-#include "helpers/snackbar_helper.h"
 #include "models/student_progress_entry.h"
 #include "providers/auth_provider.h"
 #include "screens/shared/widgets/permission_widgets.h"
@@ -12,6 +11,8 @@
 #include "widgets/icon_view.h"
 #include "widgets/load_cycle.h"
 #include "widgets/page_states.h"
+#include "widgets/pdf_report_actions.h"
+#include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 
 #include "platform/clock.h"
@@ -310,7 +311,7 @@ QCoro::Task<> WaliKelasProgressReportScreen::_generate()
                 user ? user->fullName : QString());
             if (!self)
                 co_return;
-            co_await PdfReportService::showPdfOptions(this, bytes, fileNameFor(semester, startYear));
+            co_await PdfReportActions::showPdfOptions(this, bytes, fileNameFor(semester, startYear));
         }
     } catch (const std::exception& e) {
         if (self)

@@ -4,7 +4,6 @@
 
 #include "config/theme.h"
 #include "helpers/failure_text.h"
-#include "helpers/snackbar_helper.h"
 #include "providers/auth_provider.h"
 #include "screens/shared/widgets/permission_cards.h"
 #include "screens/shared/widgets/permission_widgets.h"
@@ -14,7 +13,9 @@
 #include "widgets/icon_view.h"
 #include "widgets/load_cycle.h"
 #include "widgets/page_states.h"
+#include "widgets/pdf_report_actions.h"
 #include "widgets/report_table.h"
+#include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 
 #include "platform/clock.h"
@@ -887,7 +888,7 @@ QCoro::Task<> WaliKelasRankingScreen::_exportRankingPdf(QString name)
         const QByteArray bytes = co_await pdf.generateRankingReport(academicYear(), m_categories, *m_className,
                                                                     m_results, QString::number(semester()), name);
         if (self)
-            co_await PdfReportService::showPdfOptions(this, bytes, fileName);
+            co_await PdfReportActions::showPdfOptions(this, bytes, fileName);
     } catch (const std::exception& e) {
         if (self)
             SnackBarHelper::error(this, QStringLiteral("Gagal export PDF: ") + failureText(e));

@@ -1,18 +1,19 @@
 #include "screens/wali_kelas/wali_kelas_rapor_screen.h"
 
 #include "helpers/failure_text.h"
-#include "helpers/snackbar_helper.h"
 #include "screens/shared/rapor_screen_parts.h"
 #include "screens/shared/widgets/rapor_class_outputs.h"
-#include "screens/shared/widgets/rapor_pdf_page.h"
 #include "screens/wali_kelas/rapor_extra_editor.h"
 #include "services/pdf_report_service.h"
+#include "services/rapor_pdf_page.h"
 #include "widgets/app_drawer.h"
 #include "widgets/elided_label.h"
 #include "widgets/list_screen.h"
 #include "widgets/load_cycle.h"
 #include "widgets/page_states.h"
 #include "widgets/page_swap.h"
+#include "widgets/pdf_report_actions.h"
+#include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 
 #include "supabase/supabase_client.h"
@@ -523,7 +524,7 @@ QCoro::Task<> WaliKelasRaporScreen::_previewPdf(StudentModel student)
         const QByteArray bytes = co_await RaporPdfRenderer::renderPdf(card, logo);
         if (!self)
             co_return;
-        co_await PdfReportService::showPdfOptions(this, bytes, raporStudentFileName(student, *config));
+        co_await PdfReportActions::showPdfOptions(this, bytes, raporStudentFileName(student, *config));
     } catch (const std::exception& e) {
         if (self)
             SnackBarHelper::error(this, QStringLiteral("Gagal membuat PDF: ") + failureText(e));

@@ -4,7 +4,7 @@
 #include "config/theme.h"
 #include "helpers/format_helpers.h"
 #include "models/teacher_leave_model.h"
-#include "screens/shared/teacher_attendance/teacher_status_table.h"
+#include "models/teacher_status_table.h"
 #include "services/kurikulum_service.h"
 #include "widgets/dashboard_widgets.h"
 #include "widgets/frame_states.h"

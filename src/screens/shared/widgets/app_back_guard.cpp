@@ -1,7 +1,7 @@
 #include "screens/shared/widgets/app_back_guard.h"
 
 #include "config/theme.h"
-#include "helpers/snackbar_helper.h"
+#include "widgets/snackbar_helper.h"
 
 #include "platform/clock.h"
 #include "platform/services.h"

@@ -4,6 +4,7 @@
 #include "providers/auth_provider.h"
 #include "services/pdf_report_service.h"
 #include "widgets/loading_widget.h"
+#include "widgets/pdf_report_actions.h"
 #include "widgets/resizable_table.h"
 #include "widgets/styled_label.h"
 #include "widgets/zoomable_scroll_view.h"
@@ -68,7 +69,7 @@ QCoro::Task<> exportFeePdf(QWidget* screen, bool& exporting, std::function<void(
     try {
         const FeePdf pdf = co_await make();
         if (self)
-            co_await PdfReportService::showPdfOptions(screen, pdf.bytes, pdf.fileName, pdf.title);
+            co_await PdfReportActions::showPdfOptions(screen, pdf.bytes, pdf.fileName, pdf.title);
     } catch (const std::exception& e) {
         if (self)
             failed(failureText(e));

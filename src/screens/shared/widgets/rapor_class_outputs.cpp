@@ -1,12 +1,13 @@
 #include "screens/shared/widgets/rapor_class_outputs.h"
 
-#include "screens/shared/widgets/rapor_pdf_page.h"
+#include "services/rapor_pdf_page.h"
 
 #include "helpers/failure_text.h"
-#include "helpers/snackbar_helper.h"
 #include "services/excel_service.h"
 #include "services/pdf_report_service.h"
 #include "widgets/elided_label.h"
+#include "widgets/pdf_report_actions.h"
+#include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 
 #include "platform/safe_file_name.h"
@@ -164,7 +165,7 @@ QCoro::Task<> raporLeggerOutput(QPointer<QWidget> context, QList<RaporData> card
     PdfReportService pdf;
     const QByteArray bytes = co_await pdf.generateLeggerPdf(cards, config.className.value_or(QString()), config);
     if (context)
-        co_await PdfReportService::showPdfOptions(context, bytes,
+        co_await PdfReportActions::showPdfOptions(context, bytes,
                                                   raporClassFileName(QStringLiteral("Legger_"), config));
 }
 
@@ -173,5 +174,5 @@ QCoro::Task<> raporClassPdfOutput(QPointer<QWidget> context, std::optional<QByte
 {
     const QByteArray bytes = co_await RaporPdfRenderer::renderCombinedPdf(cards, logo);
     if (context)
-        co_await PdfReportService::showPdfOptions(context, bytes, raporClassFileName(QStringLiteral("Rapor_"), config));
+        co_await PdfReportActions::showPdfOptions(context, bytes, raporClassFileName(QStringLiteral("Rapor_"), config));
 }

@@ -1,8 +1,8 @@
 #include "screens/shared/widgets/skorsing_return_picker.h"
 
-#include "helpers/snackbar_helper.h"
 #include "platform/clock.h"
 #include "platform/services.h"
+#include "widgets/snackbar_helper.h"
 
 #include <QString>
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "helpers/snackbar_helper.h"
+#include "widgets/snackbar_helper.h"
 
 #include "toolkit/notice_host.h"
 #include "toolkit/widgets/icons.h"

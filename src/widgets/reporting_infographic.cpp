@@ -1,4 +1,4 @@
-#include "screens/shared/widgets/reporting_infographic.h"
+#include "widgets/reporting_infographic.h"
 
 #include "config/routes.h"
 #include "helpers/failure_text.h"

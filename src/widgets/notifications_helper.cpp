@@ -1,4 +1,4 @@
-#include "helpers/notifications_helper.h"
+#include "widgets/notifications_helper.h"
 
 #include "toolkit/notice_host.h"
 #include "toolkit/widgets/icons.h"

@@ -1,12 +1,12 @@
 // The report-card document and the upper half of its page: fonts, logo, row metrics and fitting,
 // page scale, letterhead, title, identity block and the two subject tables. The lower half is in
 // rapor_pdf_page_lower.cpp.
-#include "screens/shared/widgets/rapor_pdf_page.h"
+#include "services/rapor_pdf_page.h"
 
 #include "helpers/failure_text.h"
 #include "helpers/log_categories.h"
-#include "screens/shared/widgets/rapor_pdf_lower.h"
-#include "screens/shared/widgets/rapor_pdf_parts.h"
+#include "services/rapor_pdf_lower.h"
+#include "services/rapor_pdf_parts.h"
 
 #include "toolkit/async.h"
 #include "toolkit/fonts.h"

@@ -1,4 +1,4 @@
-#include "screens/shared/teacher_attendance/teacher_status_table.h"
+#include "models/teacher_status_table.h"
 
 #include "toolkit/material_colors.h"
 

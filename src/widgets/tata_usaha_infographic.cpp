@@ -1,4 +1,4 @@
-#include "screens/shared/widgets/tata_usaha_infographic.h"
+#include "widgets/tata_usaha_infographic.h"
 
 #include "config/routes.h"
 #include "config/theme.h"

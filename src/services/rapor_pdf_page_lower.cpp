@@ -1,8 +1,8 @@
 // The lower half of the report-card page and its height.
 #include "config/rapor_settings.h"
-#include "screens/shared/widgets/rapor_pdf_lower.h"
-#include "screens/shared/widgets/rapor_pdf_page.h"
-#include "screens/shared/widgets/rapor_pdf_parts.h"
+#include "services/rapor_pdf_lower.h"
+#include "services/rapor_pdf_page.h"
+#include "services/rapor_pdf_parts.h"
 
 #include "platform/clock.h"
 #include "platform/services.h"

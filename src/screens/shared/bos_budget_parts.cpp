@@ -1,9 +1,8 @@
-#include "screens/shared/widgets/bos_budget_parts.h"
+#include "screens/shared/bos_budget_parts.h"
 
 #include "config/theme.h"
 #include "helpers/bos_format.h"
 #include "helpers/failure_text.h"
-#include "helpers/snackbar_helper.h"
 #include "helpers/thousand_separator.h"
 #include "services/bos_document_service.h"
 #include "widgets/badge.h"
@@ -18,6 +17,7 @@
 #include "widgets/page_swap.h"
 #include "widgets/record_card.h"
 #include "widgets/screen_frame.h"
+#include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 
 #include "platform/clock.h"
