@@ -17,13 +17,6 @@ int levelOrder(const QString& tingkat)
     return at < 0 ? 5 : int(at) + 1;
 }
 
-QColor levelColor(const QString& tingkat)
-{
-    static const QColor colors[] = {QColor(0x9C27B0), QColor(0x2196F3), QColor(0x4CAF50), QColor(0xFF9800)};
-    const qsizetype at = levelCodes().indexOf(tingkat);
-    return at < 0 ? QColor(0x9E9E9E) : colors[at];
-}
-
 } // namespace bos
 
 BosAnggaranModel BosAnggaranModel::fromMap(const QJsonObject& row)

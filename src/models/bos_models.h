@@ -3,9 +3,8 @@
 // line of its spending plan (`bos_rencana_pembelanjaan`), a shopping template (`bos_template`) and
 // its items (`bos_template_item`), and the two vocabularies: spending categories (`bos_kategori`)
 // and units (`bos_satuan`). Records are values read once from a row; a record made on the client
-// before it is stored carries the id "". The level codes, their recap order and their colours live
-// here too, since every budget screen and document uses them.
-#include <QColor>
+// before it is stored carries the id "". The level codes and their recap order live here too, since
+// every budget screen and document uses them.
 #include <QDateTime>
 #include <QJsonObject>
 #include <QString>
@@ -18,8 +17,6 @@ namespace bos {
 const QStringList& levelCodes();
 // Recap order: RA 1, MI 2, MTs 3, MA 4, any other text 5 (all others tie).
 int levelOrder(const QString& tingkat);
-// The level's badge colour; any other text is grey.
-QColor levelColor(const QString& tingkat);
 
 } // namespace bos
 

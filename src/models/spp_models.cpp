@@ -2,8 +2,6 @@
 
 #include "models/row_reader.h"
 
-#include "toolkit/material_colors.h"
-
 #include <cmath>
 
 SppSettingModel SppSettingModel::fromMap(const QJsonObject& row)
@@ -127,9 +125,4 @@ QList<LedgerCategory> manualLedgerCategories()
         if (qstrcmp(c.key, "spp") != 0 && qstrcmp(c.key, "spp_beasiswa") != 0)
             manual << c;
     return manual;
-}
-
-QColor ledgerTypeColor(const QString& type)
-{
-    return type == QStringLiteral("masuk") ? material::kGreen500 : material::kRed500;
 }

@@ -4,7 +4,6 @@
 // treasurer's ledger (`bendahara_transactions`), with the line of an automatic fee posting and the
 // value sets of their text columns. Money is whole rupiah by convention but held as real: a
 // percentage discount can leave fractions, which the screens round where they show them.
-#include <QColor>
 #include <QDateTime>
 #include <QJsonObject>
 #include <QList>
@@ -93,5 +92,3 @@ const QList<LedgerCategory>& ledgerCategories();
 QString ledgerCategoryLabel(const QString& category);
 // The categories a manual entry may take (every one but the two fee categories).
 QList<LedgerCategory> manualLedgerCategories();
-// Green for money in ("masuk"), red for anything else.
-QColor ledgerTypeColor(const QString& type);

@@ -9,6 +9,7 @@
 #include "models/spp_models.h"
 #include "screens/bendahara/ledger_entries.h"
 #include "services/bendahara_service.h"
+#include "widgets/record_colors.h"
 #include "widgets/resizable_table.h"
 
 #include "platform/services.h"

@@ -14,6 +14,7 @@
 #include "widgets/loading_widget.h"
 #include "widgets/page_states.h"
 #include "widgets/page_swap.h"
+#include "widgets/record_colors.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 

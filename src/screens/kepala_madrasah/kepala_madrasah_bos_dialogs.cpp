@@ -7,6 +7,7 @@
 #include "widgets/badge.h"
 #include "widgets/icon_view.h"
 #include "widgets/page_swap.h"
+#include "widgets/record_colors.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 

@@ -16,6 +16,7 @@
 #include "widgets/page_states.h"
 #include "widgets/page_swap.h"
 #include "widgets/record_card.h"
+#include "widgets/record_colors.h"
 #include "widgets/screen_frame.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"

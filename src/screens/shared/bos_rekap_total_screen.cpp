@@ -13,6 +13,7 @@
 #include "widgets/page_states.h"
 #include "widgets/page_swap.h"
 #include "widgets/pdf_report_actions.h"
+#include "widgets/record_colors.h"
 #include "widgets/refreshable_scroll_area.h"
 #include "widgets/screen_frame.h"
 #include "widgets/snackbar_helper.h"
