@@ -63,9 +63,9 @@ QLabel* avatar(const StudentModel& student, bool locked)
     } else {
         const QString name = student.fullName.trimmed();
         label->setText(name.isEmpty() ? QStringLiteral("?") : name.left(1).toUpper());
+        toolkit::setTextStyle(label, toolkit::TextStyle::TitleMedium);
         label->setStyleSheet(
-            QStringLiteral("background: %1; color: %2; border-radius: 20px; font-weight: 700;"
-                           " font-size: 16px;")
+            QStringLiteral("background: %1; color: %2; border-radius: 20px; font-weight: 700;")
                 .arg(monitorScheme().primaryContainer.name(), monitorScheme().onPrimaryContainer.name()));
     }
     return label;

@@ -444,9 +444,8 @@ void StudentAttendanceTile::setState(const State& state)
             const QColor color =
                 *state.lockReason == QLatin1String("BO") ? material::kDeepOrange500 : material::kBlue500;
             m_lockBadge->setText(*state.lockReason);
-            m_lockBadge->setStyleSheet(QStringLiteral("color: white; background: %1; border-radius: 6px;"
-                                                      " padding: 1px 6px; font-weight: 600;")
-                                           .arg(color.name()));
+            setBadgeLook(m_lockBadge, AppTheme::scheme().onPrimary,
+                         {.ground = color, .radius = 6, .padX = 6, .padY = 1, .bold = true});
         }
     }
     if (first || before.notes != state.notes) {
