@@ -29,8 +29,7 @@ QStringList shortageTexts(const QJsonObject& row, const QString& key)
     return texts;
 }
 
-template <typename Record>
-QList<Record> shortageRecords(const QJsonObject& row, const QString& key)
+template <typename Record> QList<Record> shortageRecords(const QJsonObject& row, const QString& key)
 {
     QList<Record> records;
     for (const QJsonValue& v : shortageArray(row, key)) {
@@ -57,10 +56,7 @@ BookShortageSubject BookShortageSubject::fromMap(const QJsonObject& row)
             .books = shortageRecords<BookShortageBook>(row, QStringLiteral("books"))};
 }
 
-QString BookShortageStudent::nisnText() const
-{
-    return nisn && !nisn->isEmpty() ? *nisn : QStringLiteral("-");
-}
+QString BookShortageStudent::nisnText() const { return nisn && !nisn->isEmpty() ? *nisn : QStringLiteral("-"); }
 
 BookShortageStudent BookShortageStudent::fromMap(const QJsonObject& row)
 {

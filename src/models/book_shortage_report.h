@@ -29,7 +29,7 @@ struct BookShortageStudent {
     QString studentId;
     QString name;
     std::optional<QString> nisn;
-    QStringList assigned;        // the ids of the mandatory books the student holds
+    QStringList assigned; // the ids of the mandatory books the student holds
     int missingCount = 0;
     QStringList missingSubjects; // subjects (as in BookShortageSubject::subject) not wholly held
 

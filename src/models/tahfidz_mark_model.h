@@ -10,7 +10,7 @@ class TahfidzMarkModel {
 public:
     std::optional<QString> id;
     QString studentId;
-    int juz = 0; // 1–30
+    int juz = 0;                       // 1–30
     std::optional<QDateTime> markedAt; // none when missing or not a valid date-time
     std::optional<QString> studentName;
 

@@ -46,13 +46,15 @@ TEST(BookShortageClass, ReadsTheWholeLedgerOfAClass)
 
 TEST(BookShortageClass, AClassWithoutTeacherOrListsReadsAsEmptyAndAMalformedEntryIsRefused)
 {
-    const BookShortageClass bare = BookShortageClass::fromMap(
-        recordJson(R"({"classId": "c", "className": "7B", "waliKelas": null, "totalStudents": 0, "shortageCount": 0})"));
+    const BookShortageClass bare = BookShortageClass::fromMap(recordJson(
+        R"({"classId": "c", "className": "7B", "waliKelas": null, "totalStudents": 0, "shortageCount": 0})"));
     EXPECT_EQ(bare.waliKelasText(), "-");
     EXPECT_TRUE(bare.subjects.isEmpty());
     EXPECT_TRUE(bare.students.isEmpty());
     EXPECT_EQ(BookShortageClass::fromMap(recordJson(R"({"classId": "c", "className": "7B", "waliKelas": "",
-        "totalStudents": 0, "shortageCount": 0})")).waliKelasText(), "-");
+        "totalStudents": 0, "shortageCount": 0})"))
+                  .waliKelasText(),
+              "-");
 
     const char* refused[] = {
         R"({"className": "7B", "totalStudents": 0, "shortageCount": 0})",
@@ -102,16 +104,18 @@ TEST(TahfidzMarkModel, ReadsTheMomentAsTheBackendWritesIt)
         {"2026-01-04T18:30:00+00:00", QDateTime(QDate(2026, 1, 4), QTime(18, 30), QTimeZone::utc())},
     };
     for (const auto& c : cases) {
-        const TahfidzMarkModel m = TahfidzMarkModel::fromMap(
-            QJsonObject{{"student_id", "s1"}, {"juz", 30}, {"marked_at", c.markedAt},
-                        {"students", QJsonObject{{"full_name", "Ahmad"}}}});
+        const TahfidzMarkModel m =
+            TahfidzMarkModel::fromMap(QJsonObject{{"student_id", "s1"},
+                                                  {"juz", 30},
+                                                  {"marked_at", c.markedAt},
+                                                  {"students", QJsonObject{{"full_name", "Ahmad"}}}});
         ASSERT_TRUE(m.markedAt) << c.markedAt;
         EXPECT_EQ(m.markedAt->toUTC(), c.at) << c.markedAt;
         EXPECT_EQ(m.juz, 30);
         EXPECT_EQ(m.studentName.value_or(""), "Ahmad");
     }
-    EXPECT_FALSE(TahfidzMarkModel::fromMap(QJsonObject{{"student_id", "s1"}, {"juz", 1}, {"marked_at", "kemarin"}})
-                     .markedAt);
+    EXPECT_FALSE(
+        TahfidzMarkModel::fromMap(QJsonObject{{"student_id", "s1"}, {"juz", 1}, {"marked_at", "kemarin"}}).markedAt);
     EXPECT_THROW(TahfidzMarkModel::fromMap(QJsonObject{{"student_id", "s1"}, {"juz", "1"}}), RowFormatException);
     EXPECT_THROW(TahfidzMarkModel::fromMap(QJsonObject{{"juz", 1}}), RowFormatException);
 }
@@ -122,10 +126,10 @@ TEST(ExamNumberModel, WritesTheFourColumnsOfItsKeyAndNumber)
         {{.studentId = "s1", .academicYear = "2025/2026", .semester = "ganjil", .examNumber = "09-101"},
          {.studentId = "s2", .academicYear = "2025/2026", .semester = "ganjil", .examNumber = ""}});
     ASSERT_EQ(rows.size(), 2);
-    EXPECT_EQ(rows[0], QJsonObject({{"student_id", "s1"},
-                                    {"academic_year", "2025/2026"},
-                                    {"semester", "ganjil"},
-                                    {"exam_number", "09-101"}}));
+    EXPECT_EQ(
+        rows[0],
+        QJsonObject(
+            {{"student_id", "s1"}, {"academic_year", "2025/2026"}, {"semester", "ganjil"}, {"exam_number", "09-101"}}));
     EXPECT_EQ(rows[1].value("exam_number"), QJsonValue(""));
 }
 
