@@ -45,7 +45,7 @@ QColor tinted(const QColor& color, int alpha)
 
 const toolkit::ColorScheme& monitorScheme()
 {
-    static const toolkit::ColorScheme colors = AppTheme::light().colorScheme;
+    static const toolkit::ColorScheme colors = AppTheme::scheme();
     return colors;
 }
 
@@ -127,36 +127,6 @@ protected:
 QString capitalised(const QString& status)
 {
     return status.isEmpty() ? status : status.left(1).toUpper() + status.mid(1);
-}
-
-// ---- DateSelector ---------------------------------------------------------------------------------
-
-DateSelector::DateSelector(QWidget* parent) : toolkit::Card(parent)
-{
-    setObjectName(QStringLiteral("dateSelector"));
-    setClickable(true);
-    setMarginHorizontal(12);
-    setMarginVertical(4);
-    const QColor primary = AppTheme::primary();
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(12 + 14, 4 + 10, 12 + 14, 4 + 10);
-    row->setSpacing(12);
-    row->addWidget(new IconView(toolkit::Icon("calendar_today"), 22, primary));
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(0);
-    m_date = styledLabel(QString(), toolkit::TextStyle::TitleSmall, "selectedDate");
-    texts->addWidget(m_date);
-    m_today = styledLabel(QStringLiteral("Hari ini"), toolkit::TextStyle::LabelSmall, "todayLabel");
-    toolkit::setSecondaryText(m_today);
-    texts->addWidget(m_today);
-    row->addLayout(texts, 1);
-    row->addWidget(new IconView(toolkit::Icon("edit_calendar"), 22, primary));
-}
-
-void DateSelector::setDate(const QString& formatted, bool isToday)
-{
-    m_date->setText(formatted);
-    m_today->setVisible(isToday);
 }
 
 // ---- SummaryBar ----------------------------------------------------------------------

@@ -120,7 +120,7 @@ DateSelector::DateSelector(QWidget* parent) : toolkit::Card(parent)
     m_date->setFont(bold);
     texts->addWidget(m_date);
     m_today = styledLabel(QStringLiteral("Hari ini"), toolkit::TextStyle::LabelSmall, "todayLabel");
-    m_today->setStyleSheet(QStringLiteral("color: %1;").arg(material::kGreen500.name()));
+    toolkit::setSecondaryText(m_today);
     texts->addWidget(m_today);
     row->addLayout(texts, 1);
     row->addWidget(iconLabel(toolkit::Icon("edit_calendar"), primary, 22));
