@@ -147,7 +147,9 @@ void BM_QuranRoomDayOfARoomOf24(benchmark::State& state)
         const QList<StudentModel> students = await(service.getRoomStudents(room->room));
         const QStringList ids = idsOf(students);
         const QList<QuranReadingModel> readings = await(service.getQuranReadingsByStudentsOnDate(ids, today));
-        const QList<QJsonObject> marks = await(service.getTahfidzByStudents(ids));
+        QList<TahfidzMarkModel> marks;
+        for (const QJsonObject& row : await(service.getTahfidzByStudents(ids)))
+            marks << TahfidzMarkModel::fromMap(row);
         return readings.size() == 12 && marks.size() == 8 && tahfidzOfDay(marks, today, {}).size() == 8;
     });
 }

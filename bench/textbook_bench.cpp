@@ -119,7 +119,8 @@ void shortageReport(benchmark::State& state, School* school)
 
 void shortagePdf(benchmark::State& state, School* school)
 {
-    const QList<QJsonObject> report = await(AdminService(*school->admin).getBookShortageReport());
+    const QList<BookShortageClass> report =
+        BookShortageClass::listFromMaps(await(AdminService(*school->admin).getBookShortageReport()));
     const QDateTime at = QDateTime::currentDateTime();
     int pages = 0;
     for (auto _ : state) {

@@ -737,6 +737,8 @@ AppThemeData AppTheme::light()
 
 QColor AppTheme::secondaryText() { return generatedScheme().onSurfaceVariant; }
 
+const toolkit::ColorScheme& AppTheme::scheme() { return generatedScheme(); }
+
 QColor AppTheme::primaryContainerTint(int alpha)
 {
     QColor tint = generatedScheme().primaryContainer;

@@ -62,6 +62,15 @@ public:
     static QColor moneyLeft(double amount) { return amount < 0 ? moneyOutLight() : moneyInLight(); }
     // Secondary text: the generated scheme's on-surface-variant colour.
     static QColor secondaryText();
+    // The generated colour roles, built once (light() builds the whole theme, sheet and all, at
+    // every call): text and icons on a filled colour are `scheme().onPrimary`.
+    static const toolkit::ColorScheme& scheme();
+    // The ground of a card, a table's row or a field on the page.
+    static QColor card() { return QColor(0xFF, 0xFF, 0xFF); }
+    // The hairlines of a table's grid and between a list's rows.
+    static QColor divider() { return QColor(0xE0, 0xE0, 0xE0); }
+    // What stands for nothing to show: the large icon of an empty list or of a missing photo.
+    static QColor disabled() { return QColor(0xBD, 0xBD, 0xBD); }
     // The scheme's primary container colour at `alpha` (of 255): the bands and total rows of the
     // treasurer's printout screens.
     static QColor primaryContainerTint(int alpha);

@@ -91,9 +91,15 @@ QString badgeSheet(const QColor& ink, const BadgeLook& look)
 QLabel* badgeLabel(const QString& text, const QString& objectName, const QColor& ink, const BadgeLook& look)
 {
     QLabel* badge = styledLabel(text, look.style, objectName);
-    badge->setStyleSheet(badgeSheet(ink, look));
-    badge->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setBadgeLook(badge, ink, look);
     return badge;
+}
+
+void setBadgeLook(QLabel* label, const QColor& ink, const BadgeLook& look)
+{
+    toolkit::setTextStyle(label, look.style);
+    label->setStyleSheet(badgeSheet(ink, look));
+    label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
 ElidedLabel* elidedBadgeLabel(const QString& text, const QString& objectName, const QColor& ink, const BadgeLook& look)

@@ -42,6 +42,9 @@ struct BadgeLook {
 // says in `ink` (a status's, money's or the Parts' named colour). It is as wide and tall as its
 // text and padding, never stretched by its row.
 QLabel* badgeLabel(const QString& text, const QString& objectName, const QColor& ink, const BadgeLook& look = {});
+// Gives `label` the badge's look and text style, replacing whatever sheet it had: for a badge that
+// is drawn again in the colour of a state that changed.
+void setBadgeLook(QLabel* label, const QColor& ink, const BadgeLook& look = {});
 // The same badge on one line that may be narrower than its text (a table's column): it takes the
 // width it is given, and a text that does not fit ends in "…" and shows whole as its tooltip.
 ElidedLabel* elidedBadgeLabel(const QString& text, const QString& objectName, const QColor& ink,

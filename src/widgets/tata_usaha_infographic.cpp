@@ -73,14 +73,15 @@ public:
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(16, 16, 16, 16);
         row->setSpacing(12);
-        row->addWidget(new IconView(toolkit::Icon("summarize"), 28, Qt::white));
+        row->addWidget(new IconView(toolkit::Icon("summarize"), 28, AppTheme::scheme().onPrimary));
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
-        auto* title = new QLabel(QStringLiteral("Ringkasan Tata Usaha"));
-        title->setStyleSheet(QStringLiteral("color: white; font-weight: bold; font-size: 16px;"));
+        QLabel* title = styledLabel(QStringLiteral("Ringkasan Tata Usaha"), toolkit::TextStyle::TitleMedium, QString(),
+                                    AppTheme::scheme().onPrimary);
+        title->setStyleSheet(title->styleSheet() + QStringLiteral("font-weight: bold;"));
         texts->addWidget(title);
-        auto* subtitle = new QLabel(QStringLiteral("Data master santri & aset kelas"));
-        subtitle->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 217); font-size: 12px;"));
+        QLabel* subtitle = styledLabel(QStringLiteral("Data master santri & aset kelas"), toolkit::TextStyle::BodySmall,
+                                       QString(), material::withAlpha(AppTheme::scheme().onPrimary, 217));
         texts->addWidget(subtitle);
         row->addLayout(texts, 1);
     }
@@ -206,8 +207,8 @@ QWidget* TataUsahaInfographic::buildLoaded()
     auto* heading = new QHBoxLayout;
     heading->setSpacing(8);
     heading->addWidget(new IconView(toolkit::Icon("table_chart"), 20, AppTheme::primary()));
-    auto* title = new QLabel(QStringLiteral("Rekap per Kelas"));
-    title->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 15px;"));
+    QLabel* title = styledLabel(QStringLiteral("Rekap per Kelas"), toolkit::TextStyle::TitleMedium);
+    title->setStyleSheet(QStringLiteral("font-weight: bold;"));
     heading->addWidget(title, 1);
     column->addLayout(heading);
 

@@ -236,7 +236,7 @@ TEST_F(AdminScreensTest, UsersAreListedByNameWithTheirRolesAndTheRoleFilterNarro
     EXPECT_EQ(shownNames(screen), QStringList({"", "Budi Santoso", "dewi Lestari", "Rahmat Hidayat"}));
     QWidget* dewi = cardOf(screen, QStringLiteral("dewi Lestari"));
     QStringList tags;
-    for (toolkit::Chip* tag : dewi->findChildren<toolkit::Chip*>(QStringLiteral("roleTag")))
+    for (QLabel* tag : dewi->findChildren<QLabel*>(QStringLiteral("roleTag")))
         tags << tag->text();
     EXPECT_EQ(tags, QStringList({"Guru Mapel", "Wali Kelas"})) << "the primary role first, each role once";
     EXPECT_EQ(dewi->findChild<QWidget*>(QStringLiteral("userAvatar"))->property("initial").toString(), "D");

@@ -602,10 +602,12 @@ TEST(QuranRoomDay, TodaysMarksAreTheMarksOfTheLocalCalendarDayOneLinePerStudent)
         return r;
     };
     // 01:30 in Jakarta on the 5th is 18:30 UTC on the 4th; two boarders share a name.
-    const QList<QJsonObject> rows = {
-        row("a", "Ahmad", 30, "2026-01-04T18:30:00+00:00"), row("b", "Ahmad", 2, "2026-01-05T09:00:00+07:00"),
-        row("a", "Ahmad", 29, "2026-01-05T10:00:00.123+07:00"), row("c", nullptr, 1, "2026-01-05T11:00:00+07:00"),
-        row("d", "Budi", 3, "2026-01-03T11:00:00+07:00")};
+    QList<TahfidzMarkModel> rows;
+    for (const QJsonObject& r :
+         {row("a", "Ahmad", 30, "2026-01-04T18:30:00+00:00"), row("b", "Ahmad", 2, "2026-01-05T09:00:00+07:00"),
+          row("a", "Ahmad", 29, "2026-01-05T10:00:00.123456+07:00"), row("c", nullptr, 1, "2026-01-05T11:00:00+07"),
+          row("d", "Budi", 3, "2026-01-03T11:00:00+07:00")})
+        rows << TahfidzMarkModel::fromMap(r);
     const struct {
         const char* zone;
         QDate day;

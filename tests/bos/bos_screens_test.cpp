@@ -1084,7 +1084,7 @@ TEST_F(BosTemplateBrowserTest, ChipsFilterByLevelAndWholeClassTextAndEachNarrows
     EXPECT_EQ(chooseInChip("filterChipKelas", "7"), (QStringList{"Semua Kelas", "10", "7", "7,8,9", "Semua"}));
     EXPECT_EQ(names(screen), (QStringList{"Kertas", "Buku"})); // not 7,8,9
     EXPECT_EQ(texts(screen, "itemSubtitle"), (QStringList{"Semua Kelas Semua", "MTs Kelas 7 • Rp 12.500"}));
-    EXPECT_EQ(texts(screen, "unitChipText"), QStringList{"Rim"});
+    EXPECT_EQ(texts(screen, "unitChip"), QStringList{"Rim"});
     ASSERT_NE(chip("resetFilterChip"), nullptr);
     ts::saveGrab(&window, "bos_template_browser_chips");
     click(chip("filterChipKelas"));
@@ -1157,7 +1157,7 @@ TEST_F(BosTemplateBrowserTest, EveryTickedItemIsListedAndAddedOnceEvenWhenHidden
     click(screen->findChild<QAbstractButton*>("searchButton"));
     EXPECT_TRUE(ts::waitUntil([&] { return texts(screen, "foundCount") == QStringList{"1 item ditemukan"}; }));
     EXPECT_EQ(add->text(), "Tambah (2)");
-    EXPECT_EQ(texts(screen, "tickedPillText"), QStringList{"1 dipilih"});
+    EXPECT_EQ(texts(screen, "tickedPill"), QStringList{"1 dipilih"});
     EXPECT_EQ(texts(screen, "foundCount"), QStringList{"1 item ditemukan"});
     click(add);
     EXPECT_TRUE(noticeShows("Pilih anggaran terlebih dahulu"));

@@ -407,7 +407,7 @@ TEST_F(BooksTest, ShortageRulesCountMandatoryBooksPerSubjectAndClass)
     EXPECT_TRUE(all.contains("Dicetak: "));
     EXPECT_TRUE(all.contains("Kelas: 7A"));
     EXPECT_FALSE(all.contains("Kelas: 7B")) << "only the chosen class";
-    const QList<QStringList> rows = book_shortage::tableRows(a);
+    const QList<QStringList> rows = book_shortage::tableRows(BookShortageClass::fromMap(a));
     EXPECT_EQ(rows.last(), (QStringList{"", "TOTAL", "", QString::number(a.value("totalStudents").toInt() - 1),
                                         QString::number(a.value("totalStudents").toInt() - 1),
                                         QString::number(a.value("totalStudents").toInt() - 1),
@@ -438,8 +438,8 @@ TEST_F(BooksTest, AClassLongerThanAPageRepeatsItsHeadingAndHeaderRow)
                             {"totalStudents", 0},      {"shortageCount", 0}, {"subjects", QJsonArray()},
                             {"students", QJsonArray()}};
     // Printed at 01:05 UTC: 08:05 on the school's clock.
-    const QByteArray pdf =
-        book_shortage::renderPdf({big, small}, QDateTime(QDate(2025, 7, 1), QTime(1, 5), QTimeZone::utc()));
+    const QByteArray pdf = book_shortage::renderPdf(BookShortageClass::listFromMaps({big, small}),
+                                                    QDateTime(QDate(2025, 7, 1), QTime(1, 5), QTimeZone::utc()));
     const ts::PdfReadBack back = ts::readBack(pdf, shotFolder(), QStringLiteral("shortage_long"));
     const QStringList pages = back.text.split(QLatin1Char('\f'), Qt::SkipEmptyParts);
     ASSERT_GE(back.pages, 3);
@@ -453,7 +453,7 @@ TEST_F(BooksTest, AClassLongerThanAPageRepeatsItsHeadingAndHeaderRow)
     EXPECT_TRUE(pages[1].contains("Kelas: 7A"));
     EXPECT_TRUE(pages.last().contains("Wali: Bu Guru"));
     EXPECT_TRUE(back.text.contains("Wali: -"));
-    EXPECT_EQ(book_shortage::tableRows(big).at(3).at(2), "-");
+    EXPECT_EQ(book_shortage::tableRows(BookShortageClass::fromMap(big)).at(3).at(2), "-");
 }
 
 // ---- The catalogue -------------------------------------------------------------------------------
@@ -498,14 +498,14 @@ TEST_F(BooksTest, TheShortageLedgerDrawsEachStudentsMarksAndTheWholeNameUnderThe
     const QString longName = QStringLiteral("Aaaa Muhammad Abdurrahman Al-Fatih Nugraha Saputra");
     BookShortageReportScreen* screen = openShortageWithFirstOf7A(longName);
     ASSERT_NE(screen, nullptr);
-    QJsonObject klass;
-    for (const QJsonObject& k : screen->report())
-        if (k.value("classId").toString() == sevenA)
+    BookShortageClass klass;
+    for (const BookShortageClass& k : screen->report())
+        if (k.classId == sevenA)
             klass = k;
     QWidget* ledger = ledgerOf(sevenA);
     ASSERT_NE(ledger, nullptr);
-    const QJsonArray students = klass.value("students").toArray();
-    const QJsonArray subjects = klass.value("subjects").toArray();
+    const QList<BookShortageStudent>& students = klass.students;
+    const QList<BookShortageSubject>& subjects = klass.subjects;
     ASSERT_FALSE(students.isEmpty());
     auto* rows = ledger->findChild<QWidget*>(QStringLiteral("ledgerRows"));
     ASSERT_NE(rows, nullptr);
@@ -516,9 +516,8 @@ TEST_F(BooksTest, TheShortageLedgerDrawsEachStudentsMarksAndTheWholeNameUnderThe
     const QImage image = rows->grab().toImage();
     int crosses = 0;
     for (int r = 0; r < students.size(); ++r) {
-        const QJsonArray missing = students.at(r).toObject().value("missingSubjects").toArray();
         for (int i = 0; i < subjects.size(); ++i) {
-            const bool lacks = missing.contains(subjects.at(i).toObject().value("subject"));
+            const bool lacks = students.at(r).lacks(subjects.at(i).subject);
             int red = 0;
             int green = 0;
             for (int y = 28 * r + 4; y < 28 * r + 24; ++y)
@@ -535,7 +534,7 @@ TEST_F(BooksTest, TheShortageLedgerDrawsEachStudentsMarksAndTheWholeNameUnderThe
     EXPECT_GT(crosses, 0) << "the demo class lacks some books";
 
     // The long name, first in the class, is cut on screen and whole under the pointer.
-    ASSERT_EQ(students.first().toObject().value("name").toString(), longName);
+    ASSERT_EQ(students.first().name, longName);
     ts::scrollIntoView(rows);
     QTest::mouseMove(rows, QPoint(30 + 65, 14));
     EXPECT_TRUE(ts::waitUntil([&] { return QToolTip::isVisible() && QToolTip::text() == longName; }))
@@ -915,10 +914,10 @@ TEST_F(BooksTest, TheArchiveTicksUnticksAndEditsReturnConditionAndNotes)
         return nullptr;
     };
     auto rowData = [&] {
-        for (const QJsonObject& r : screen->archive())
-            if (r.value("id").toString() == id)
+        for (const BookAssignmentModel& r : screen->archive())
+            if (r.id == id)
                 return r;
-        return QJsonObject();
+        return BookAssignmentModel();
     };
     auto state = [&] {
         return sql(
@@ -979,7 +978,7 @@ TEST_F(BooksTest, TheArchiveTicksUnticksAndEditsReturnConditionAndNotes)
     }
     EXPECT_TRUE(BookArchiveScreen::rowLine(rowData()).endsWith(" — Rusak"))
         << BookArchiveScreen::rowLine(rowData()).toStdString();
-    EXPECT_EQ(BookArchiveScreen::rowLine(QJsonObject{{"id", "x"}}), "- — No. -");
+    EXPECT_EQ(BookArchiveScreen::rowLine(BookAssignmentModel{.id = "x"}), "- — No. -");
 }
 
 // The bin of a copy asks first: "Batal" keeps the record with its number, condition and notes;
@@ -1072,7 +1071,7 @@ TEST_F(BooksSignInTest, AHomeroomTeacherSavesNumbersAndFindsThemInTheArchive)
     ASSERT_NE(archive, nullptr);
     ASSERT_TRUE(ts::waitUntil([&] { return !archive->isLoading() && !archive->archive().isEmpty(); }, 15000));
     bool found = false;
-    for (const QJsonObject& row : archive->archive())
+    for (const BookAssignmentModel& row : archive->archive())
         found = found || BookArchiveScreen::rowLine(row).contains("No. FIK-900");
     EXPECT_TRUE(found);
     ts::saveGrab(app.get(), QStringLiteral("book_archive_signed_in"));

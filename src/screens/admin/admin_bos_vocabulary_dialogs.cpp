@@ -101,9 +101,11 @@ BosMoveKategoriDialog::BosMoveKategoriDialog(QList<BosKategoriModel> candidates,
              [this](int i, toolkit::Card* card, QHBoxLayout* row) {
                  const BosKategoriModel& k = m_candidates.at(i);
                  card->setProperty("kategoriId", k.id);
-                 auto* code = styledLabel(k.code, toolkit::TextStyle::LabelLarge, QStringLiteral("moveCode"));
-                 code->setStyleSheet(
-                     QStringLiteral("background: #E8EAF6; border-radius: 6px; padding: 2px 6px; font-weight: 700;"));
+                 QLabel* code = badgeLabel(k.code, QStringLiteral("moveCode"), QColor(),
+                                           {.ground = material::withAlpha(material::kIndigo500, 31),
+                                            .padX = 6,
+                                            .style = toolkit::TextStyle::LabelLarge,
+                                            .bold = true});
                  row->addWidget(code);
                  row->addWidget(styledLabel(k.name, toolkit::TextStyle::BodyMedium, QStringLiteral("moveName")), 1);
                  auto* check = new IconView(toolkit::Icon("check_circle"), 20, material::kIndigo500);
@@ -221,11 +223,10 @@ void BosVocabularyDialog::renderList()
             // The code's badge, then the name a little apart from it.
             auto* top = new QHBoxLayout;
             top->setSpacing(8);
-            const toolkit::ColorScheme& scheme = AppTheme::light().colorScheme;
-            auto* code = styledLabel(k.code, toolkit::TextStyle::LabelLarge, QStringLiteral("kategoriCode"));
-            code->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 6px; padding: 2px 6px; "
-                                               "font-size: 12px; font-weight: 700;")
-                                    .arg(scheme.primaryContainer.name(), scheme.onPrimaryContainer.name()));
+            const toolkit::ColorScheme& scheme = AppTheme::scheme();
+            QLabel* code = badgeLabel(
+                k.code, QStringLiteral("kategoriCode"), scheme.onPrimaryContainer,
+                {.ground = scheme.primaryContainer, .padX = 6, .style = toolkit::TextStyle::LabelMedium, .bold = true});
             top->addWidget(code);
             top->addWidget(styledLabel(k.name, toolkit::TextStyle::TitleSmall, QStringLiteral("kategoriName")), 1);
             column->addLayout(top);

@@ -267,8 +267,9 @@ AdminPemiluScreen::AdminPemiluScreen(QWidget* parent)
     auto* bar = new toolkit::AppBar(QStringLiteral("Pemilu - Pemilihan Pekan Raya"));
     m_tabs = new toolkit::TabBar;
     m_tabs->setObjectName(QStringLiteral("pemiluTabs"));
-    m_tabs->addTab(toolkit::iconIcon(toolkit::Icon("badge"), Qt::white), QStringLiteral("Pendidik & Tendik"));
-    m_tabs->addTab(toolkit::iconIcon(toolkit::Icon("school"), Qt::white), QStringLiteral("Siswa"));
+    m_tabs->addTab(toolkit::iconIcon(toolkit::Icon("badge"), AppTheme::scheme().onPrimary),
+                   QStringLiteral("Pendidik & Tendik"));
+    m_tabs->addTab(toolkit::iconIcon(toolkit::Icon("school"), AppTheme::scheme().onPrimary), QStringLiteral("Siswa"));
     bar->setBottom(m_tabs);
     setAppBar(bar);
     setDrawer(new AppDrawer);

@@ -231,7 +231,7 @@ QWidget* AdminSkTpmScreen::buildForm()
 
 QWidget* AdminSkTpmScreen::logoWarningCard()
 {
-    const toolkit::ColorScheme& scheme = AppTheme::light().colorScheme;
+    const toolkit::ColorScheme& scheme = AppTheme::scheme();
     auto* card = new toolkit::Card;
     card->setObjectName(QStringLiteral("kemenagLogoWarning"));
     card->setTintColor(scheme.errorContainer);

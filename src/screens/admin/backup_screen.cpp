@@ -47,7 +47,7 @@ const QColor kAlive = material::kGreen500;
 const QColor kDown = material::kRed500;
 const QColor kUnsure = material::kOrange500;
 
-QColor containerOf(QColor toolkit::ColorScheme::*role) { return AppTheme::light().colorScheme.*role; }
+QColor containerOf(QColor toolkit::ColorScheme::*role) { return AppTheme::scheme().*role; }
 
 // A button with a small progress circle at its left end, shown while it is busy.
 toolkit::CircularProgress* addBusyCircle(QPushButton* button)
@@ -216,7 +216,7 @@ QWidget* BackupScreen::buildStuckCard()
     m_recoverButton = new toolkit::FilledButton(QStringLiteral("Pulihkan"));
     m_recoverButton->setObjectName(QStringLiteral("recoverButton"));
     // A tonal button: the secondary container under the text on it.
-    const toolkit::ColorScheme& scheme = AppTheme::light().colorScheme;
+    const toolkit::ColorScheme& scheme = AppTheme::scheme();
     m_recoverButton->setStyleSheet(QStringLiteral("background: %1; color: %2;")
                                        .arg(scheme.secondaryContainer.name(), scheme.onSecondaryContainer.name()));
     connect(m_recoverButton, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_recoverStuck()); });

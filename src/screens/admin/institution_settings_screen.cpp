@@ -40,10 +40,8 @@ QWidget* infoRow(toolkit::Icon icon, const QString& label, const QString& value,
     line->addWidget(new IconView(icon, 16, material::kGrey600), 0, Qt::AlignTop);
     auto* caption = styledLabel(label + QStringLiteral(": "), toolkit::TextStyle::BodySmall,
                                 QStringLiteral("infoLabel"), material::kGrey600);
-    caption->setStyleSheet(caption->styleSheet() + QStringLiteral("font-size: 13px;"));
     line->addWidget(caption, 0, Qt::AlignTop);
     auto* text = styledLabel(value, toolkit::TextStyle::BodySmall, QStringLiteral("infoValue"));
-    text->setStyleSheet(text->styleSheet() + QStringLiteral("font-size: 13px;"));
     text->setWordWrap(true);
     line->addWidget(text, 1);
     return row;

@@ -98,7 +98,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        const toolkit::ColorScheme& scheme = AppTheme::light().colorScheme;
+        const toolkit::ColorScheme& scheme = AppTheme::scheme();
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
@@ -288,7 +288,7 @@ void ManageClassesScreen::render()
 
 QWidget* ManageClassesScreen::classCard(const ClassModel& classModel)
 {
-    const toolkit::ColorScheme& scheme = AppTheme::light().colorScheme;
+    const toolkit::ColorScheme& scheme = AppTheme::scheme();
     const QPointer<ManageClassesScreen> self(this);
     const auto run = [self](auto flow) {
         return [self, flow] {

@@ -1,5 +1,6 @@
 #include "screens/admin/manual_card_screen.h"
 
+#include "config/theme.h"
 #include "helpers/academic_year.h"
 #include "helpers/failure_text.h"
 #include "providers/class_provider.h"
@@ -255,7 +256,7 @@ QWidget* ManualCardScreen::_buildRecords()
     if (m_records.isEmpty()) {
         auto* empty = new QVBoxLayout;
         auto* icon = new QLabel;
-        icon->setPixmap(toolkit::iconPixmap(toolkit::Icon("badge"), QColor(0xBD, 0xBD, 0xBD), 64));
+        icon->setPixmap(toolkit::iconPixmap(toolkit::Icon("badge"), AppTheme::disabled(), 64));
         empty->addStretch(1);
         empty->addWidget(icon, 0, Qt::AlignCenter);
         empty->addWidget(

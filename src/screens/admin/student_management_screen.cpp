@@ -16,6 +16,7 @@
 #include "services/realtime_service.h"
 #include "widgets/app_drawer.h"
 #include "widgets/card_list.h"
+#include "widgets/elided_label.h"
 #include "widgets/icon_view.h"
 #include "widgets/initial_avatar.h"
 #include "widgets/load_cycle.h"

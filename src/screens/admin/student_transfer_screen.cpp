@@ -202,8 +202,10 @@ StudentTransferScreen::StudentTransferScreen(std::optional<QString> studentId, s
     auto* bar = new toolkit::AppBar(QStringLiteral("Pindah Kelas"));
     m_tabs = new toolkit::TabBar;
     m_tabs->setObjectName(QStringLiteral("transferTabs"));
-    m_tabs->addTab(toolkit::iconIcon(toolkit::Icon("swap_horiz"), Qt::white), QStringLiteral("Pindah Kelas"));
-    m_tabs->addTab(toolkit::iconIcon(toolkit::Icon("history"), Qt::white), QStringLiteral("Riwayat"));
+    m_tabs->addTab(toolkit::iconIcon(toolkit::Icon("swap_horiz"), AppTheme::scheme().onPrimary),
+                   QStringLiteral("Pindah Kelas"));
+    m_tabs->addTab(toolkit::iconIcon(toolkit::Icon("history"), AppTheme::scheme().onPrimary),
+                   QStringLiteral("Riwayat"));
     bar->setBottom(m_tabs);
     setAppBar(bar);
     setDrawer(new AppDrawer);

@@ -105,20 +105,13 @@ private:
     QColor m_color;
 };
 
-// A role's small tag on a user's card: the label (the key when unknown) in 11-pixel text in the
-// role colour on the colour at alpha 20, corner radius 4.
+// A role's small tag on a user's card: the label (the key when unknown) in the role colour on the
+// colour at alpha 20, corner radius 4, as wide as the whole label.
 QWidget* roleTag(const QString& key)
 {
-    const QColor color = Roles::color(key);
-    auto* tag = new toolkit::Chip(Roles::label(key));
-    tag->setObjectName(QStringLiteral("roleTag"));
+    QLabel* tag = badgeLabel(Roles::label(key), QStringLiteral("roleTag"), Roles::color(key),
+                             {.groundAlpha = 20, .radius = 4, .padX = 6, .padY = 2});
     tag->setProperty("role", key);
-    tag->setFocusPolicy(Qt::NoFocus);
-    tag->setAttribute(Qt::WA_TransparentForMouseEvents);
-    tag->setStyleSheet(QStringLiteral("toolkit--Chip { font-size: 11px; qproperty-backgroundColor: %1; "
-                                      "qproperty-labelColor: %2; qproperty-borderWidth: 0; qproperty-cornerRadius: 4; "
-                                      "qproperty-paddingHorizontal: 6; qproperty-paddingVertical: 2; }")
-                           .arg(cssColor(material::withAlpha(color, 20)), cssColor(color)));
     return tag;
 }
 

@@ -85,15 +85,14 @@ BendaharaKurangMampuScreen::BendaharaKurangMampuScreen(QWidget* parent)
     auto* bandColumn = new QVBoxLayout(band);
     bandColumn->setContentsMargins(12, 10, 12, 10);
     bandColumn->setSpacing(2);
-    auto* year = new QLabel(QStringLiteral("Tahun Ajaran %1/%2").arg(m_year).arg(m_year + 1));
-    year->setObjectName(QStringLiteral("yearLabel"));
-    year->setStyleSheet(
-        QStringLiteral("font-size: 15px; font-weight: bold; color: %1;").arg(AppTheme::primary().name()));
+    QLabel* year = styledLabel(QStringLiteral("Tahun Ajaran %1/%2").arg(m_year).arg(m_year + 1),
+                               toolkit::TextStyle::TitleMedium, QStringLiteral("yearLabel"), AppTheme::primary());
+    year->setStyleSheet(year->styleSheet() + QStringLiteral("font-weight: bold;"));
     bandColumn->addWidget(year);
     m_count = styledLabel(QString(), toolkit::TextStyle::BodyMedium, QStringLiteral("studentCount"));
     bandColumn->addWidget(m_count);
     auto* note = styledLabel(QStringLiteral("Arsip hanya-baca. Status diatur di menu \"Kurang Mampu & Beasiswa\"."),
-                             toolkit::TextStyle::BodySmall, QStringLiteral("registerNote"), QColor(Qt::gray));
+                             toolkit::TextStyle::BodySmall, QStringLiteral("registerNote"), AppTheme::secondaryText());
     note->setWordWrap(true);
     bandColumn->addWidget(note);
     auto* line = new QFrame;
@@ -183,7 +182,7 @@ void BendaharaKurangMampuScreen::render()
         const StudentModel& s = list.students.at(i);
         const bool has = list.beasiswaFor(s.id).has_value();
         QWidget* strip = m_table->addStrip(
-            {registerCell(QString::number(i + 1), QColor(Qt::gray), 400), registerCell(s.identifier()),
+            {registerCell(QString::number(i + 1), AppTheme::secondaryText(), 400), registerCell(s.identifier()),
              registerCell(s.fullName, std::nullopt, 500, QStringLiteral("studentName")),
              registerCell(s.className.value_or(QStringLiteral("-"))), registerCell(QStringLiteral("Ya"), green, 700),
              registerCell(has ? QStringLiteral("Ya") : QStringLiteral("Tidak"),

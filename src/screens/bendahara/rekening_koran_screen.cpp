@@ -74,13 +74,14 @@ QString argbName(QColor color, int alpha)
     return color.name(QColor::HexArgb);
 }
 
-// A table cell: 12-point text, cut with an ellipsis after `maxLines`; its row is as tall as its lines.
+// A table cell: small body text, cut with an ellipsis after `maxLines`; its row is as tall as its lines.
 QLabel* statementCell(const QString& text, const QColor& color, int weight, bool italic = false, int maxLines = 1,
                       const QString& name = {})
 {
     auto* label = new ElidedLabel(text, maxLines);
     label->setObjectName(name);
-    label->setStyleSheet(QStringLiteral("color: %1; font-size: 12px; font-weight: %2; font-style: %3;")
+    toolkit::setTextStyle(label, toolkit::TextStyle::BodySmall);
+    label->setStyleSheet(QStringLiteral("color: %1; font-weight: %2; font-style: %3;")
                              .arg(color.name(QColor::HexArgb))
                              .arg(weight)
                              .arg(italic ? QStringLiteral("italic") : QStringLiteral("normal")));
@@ -94,10 +95,8 @@ QLabel* statementTile(QHBoxLayout* bar, const QString& label, const QString& nam
     auto* column = new QVBoxLayout(tile);
     column->setContentsMargins(8, 6, 8, 6);
     column->setSpacing(2);
-    auto* caption = new QLabel(label);
-    caption->setObjectName(QStringLiteral("tileLabel"));
-    auto* value = new QLabel;
-    value->setObjectName(name);
+    QLabel* caption = styledLabel(label, toolkit::TextStyle::LabelSmall, QStringLiteral("tileLabel"));
+    QLabel* value = styledLabel(QString(), toolkit::TextStyle::BodySmall, name);
     column->addWidget(caption);
     column->addWidget(value);
     bar->addWidget(tile, 1);
@@ -110,8 +109,8 @@ void paintTile(QLabel* value, const QColor& color)
     tile->setStyleSheet(QStringLiteral("QWidget#%1 { background: %2; border-radius: 6px; }")
                             .arg(tile->objectName(), argbName(color, 20)));
     tile->findChild<QLabel*>(QStringLiteral("tileLabel"))
-        ->setStyleSheet(QStringLiteral("color: %1; font-size: 10px;").arg(color.name()));
-    value->setStyleSheet(QStringLiteral("color: %1; font-size: 12px; font-weight: bold;").arg(color.name()));
+        ->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
+    value->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(color.name()));
 }
 
 } // namespace

@@ -387,10 +387,10 @@ QWidget* BendaharaScholarshipScreen::studentCard(int index)
                 : able ? toolkit::Icon("check")
                        : toolkit::Icon("person"),
         // A status other than the two known ones is drawn in the theme's own container colours.
-        .iconColor = poor || able ? QColor(Qt::white) : AppTheme::light().colorScheme.onPrimaryContainer,
+        .iconColor = poor || able ? QColor(Qt::white) : AppTheme::scheme().onPrimaryContainer,
         .iconTile = poor   ? material::kOrange500
                     : able ? material::kGreen500
-                           : AppTheme::light().colorScheme.primaryContainer,
+                           : AppTheme::scheme().primaryContainer,
         .title = s.fullName,
         .titleName = QStringLiteral("studentName"),
         .wrapTitle = true,

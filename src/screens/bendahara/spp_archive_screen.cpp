@@ -64,7 +64,7 @@ BendaharaSppArchiveScreen::BendaharaSppArchiveScreen(QWidget* parent)
         styledLabel(QString(), toolkit::TextStyle::BodySmall, QStringLiteral("archiveArrears"), AppTheme::feeArrears());
     column->addWidget(m_arrears);
     auto* note = styledLabel(QStringLiteral("Arsip hanya-baca. Pembayaran dilakukan lewat menu \"Pembayaran SPP\"."),
-                             toolkit::TextStyle::BodySmall, QStringLiteral("archiveNote"), QColor(Qt::gray));
+                             toolkit::TextStyle::BodySmall, QStringLiteral("archiveNote"), AppTheme::secondaryText());
     note->setWordWrap(true);
     column->addWidget(note);
     m_classFilter = new toolkit::DropDown(QStringLiteral("Filter Kelas"));

@@ -13,6 +13,7 @@
 
 #include "platform/clock.h"
 #include "platform/services.h"
+#include "toolkit/async.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/material_colors.h"
 #include "toolkit/providers.h"

@@ -231,11 +231,9 @@ void BkProgramScreen::render()
                                 toolkit::TextStyle::TitleSmall, QStringLiteral("openedTitle"));
     title->setWordWrap(true);
     header->addWidget(title, 1);
-    QLabel* count = styledLabel(QStringLiteral("%1 siswa").arg(opened->siswa.size()), toolkit::TextStyle::LabelMedium,
-                                QStringLiteral("openedCount"));
-    count->setStyleSheet(
-        QStringLiteral("QLabel { color: %1; background: #E0F2F1; border-radius: 8px; padding: 2px 8px; }")
-            .arg(material::kTeal700.name()));
+    QLabel* count = badgeLabel(
+        QStringLiteral("%1 siswa").arg(opened->siswa.size()), QStringLiteral("openedCount"), material::kTeal700,
+        {.ground = material::withAlpha(material::kTeal500, 31), .radius = 8, .style = toolkit::TextStyle::LabelMedium});
     header->addWidget(count);
     m_content->addWidget(headerRow);
     m_content->addWidget(new toolkit::Divider);

@@ -401,9 +401,9 @@ void BkBimbinganKlasikalScreen::render()
     headerRow->addWidget(styledLabel(QStringLiteral("Bimbingan klasikal ") + label, toolkit::TextStyle::TitleSmall,
                                      QStringLiteral("klasikalHeader")),
                          1);
-    QLabel* count = styledLabel(QString::number(m_students.size()) + QStringLiteral(" siswa"),
-                                toolkit::TextStyle::LabelSmall, QStringLiteral("studentCount"));
-    count->setStyleSheet(QStringLiteral("QLabel { background: #EDE7F6; border-radius: 8px; padding: 2px 8px; }"));
+    QLabel* count =
+        badgeLabel(QString::number(m_students.size()) + QStringLiteral(" siswa"), QStringLiteral("studentCount"),
+                   QColor(), {.ground = material::kDeepPurple50, .radius = 8});
     headerRow->addWidget(count);
     m_content->addWidget(header);
     m_content->addWidget(new toolkit::Divider);

@@ -45,7 +45,7 @@ QColor tinted(const QColor& color, int alpha)
 
 const toolkit::ColorScheme& monitorScheme()
 {
-    static const toolkit::ColorScheme colors = AppTheme::light().colorScheme;
+    static const toolkit::ColorScheme colors = AppTheme::scheme();
     return colors;
 }
 
@@ -63,9 +63,9 @@ QLabel* avatar(const StudentModel& student, bool locked)
     } else {
         const QString name = student.fullName.trimmed();
         label->setText(name.isEmpty() ? QStringLiteral("?") : name.left(1).toUpper());
+        toolkit::setTextStyle(label, toolkit::TextStyle::TitleMedium);
         label->setStyleSheet(
-            QStringLiteral("background: %1; color: %2; border-radius: 20px; font-weight: 700;"
-                           " font-size: 16px;")
+            QStringLiteral("background: %1; color: %2; border-radius: 20px; font-weight: 700;")
                 .arg(monitorScheme().primaryContainer.name(), monitorScheme().onPrimaryContainer.name()));
     }
     return label;
@@ -127,36 +127,6 @@ protected:
 QString capitalised(const QString& status)
 {
     return status.isEmpty() ? status : status.left(1).toUpper() + status.mid(1);
-}
-
-// ---- DateSelector ---------------------------------------------------------------------------------
-
-DateSelector::DateSelector(QWidget* parent) : toolkit::Card(parent)
-{
-    setObjectName(QStringLiteral("dateSelector"));
-    setClickable(true);
-    setMarginHorizontal(12);
-    setMarginVertical(4);
-    const QColor primary = AppTheme::primary();
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(12 + 14, 4 + 10, 12 + 14, 4 + 10);
-    row->setSpacing(12);
-    row->addWidget(new IconView(toolkit::Icon("calendar_today"), 22, primary));
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(0);
-    m_date = styledLabel(QString(), toolkit::TextStyle::TitleSmall, "selectedDate");
-    texts->addWidget(m_date);
-    m_today = styledLabel(QStringLiteral("Hari ini"), toolkit::TextStyle::LabelSmall, "todayLabel");
-    toolkit::setSecondaryText(m_today);
-    texts->addWidget(m_today);
-    row->addLayout(texts, 1);
-    row->addWidget(new IconView(toolkit::Icon("edit_calendar"), 22, primary));
-}
-
-void DateSelector::setDate(const QString& formatted, bool isToday)
-{
-    m_date->setText(formatted);
-    m_today->setVisible(isToday);
 }
 
 // ---- SummaryBar ----------------------------------------------------------------------

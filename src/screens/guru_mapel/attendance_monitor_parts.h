@@ -35,19 +35,6 @@ inline const QColor& kMonitorDarkAmber = material::kAmber950;
 // The key with its first letter upper-cased ("Hadir_tidak_lengkap").
 QString capitalised(const QString& status);
 
-// The date card: a calendar icon, the date, "Hari ini" under it for today, an edit icon. A tap
-// emits clicked().
-class DateSelector : public toolkit::Card {
-    Q_OBJECT
-public:
-    explicit DateSelector(QWidget* parent = nullptr);
-    void setDate(const QString& formatted, bool isToday);
-
-private:
-    QLabel* m_date;
-    QLabel* m_today;
-};
-
 // The counter card: Hadir, Absen, Sakit and Izin always, HT, PI and PS only above zero, sharing
 // the width equally.
 class SummaryBar : public toolkit::Card {

@@ -7,6 +7,7 @@
 #include "platform/services.h"
 #include "providers/auth_provider.h"
 #include "screens/guru_mapel/attendance_monitor_parts.h"
+#include "screens/shared/widgets/attendance_screen_parts.h"
 #include "services/realtime_service.h"
 #include "widgets/app_drawer.h"
 #include "widgets/card_list.h"
@@ -199,7 +200,7 @@ QWidget* GuruMapelAttendanceScreen::buildMonitorPage()
     periods->addWidget(m_noLessonText);
     column->addLayout(periods);
 
-    m_dateSelector = new period_monitor::DateSelector;
+    m_dateSelector = new attendance_sheet::DateSelector;
     connect(m_dateSelector, &toolkit::Card::clicked, this, [this] { toolkit::fireAndForget(_pickDate()); });
     column->addWidget(m_dateSelector);
 
@@ -457,7 +458,7 @@ void GuruMapelAttendanceScreen::renderChoosers()
     m_noLessonText->setVisible(!hasLessons && m_lessonsKnown);
 
     const QDate date = m_selectedDate.date();
-    m_dateSelector->setDate(formatDate(date, QStringLiteral("dddd, d MMMM yyyy")),
+    m_dateSelector->setDate(date, formatDate(date, QStringLiteral("dddd, d MMMM yyyy")),
                             date.toString(QStringLiteral("yyyy-MM-dd"))
                                 == monitorToday().toString(QStringLiteral("yyyy-MM-dd")));
 }

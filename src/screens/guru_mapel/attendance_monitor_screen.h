@@ -43,8 +43,11 @@ class Chip;
 class DropDown;
 } // namespace toolkit
 
-namespace period_monitor {
+namespace attendance_sheet {
 class DateSelector;
+} // namespace attendance_sheet
+
+namespace period_monitor {
 class SummaryBar;
 } // namespace period_monitor
 
@@ -127,7 +130,7 @@ private:
     QList<toolkit::Chip*> m_lessonChips;
     QStringList m_lessonChipSignature;
     QLabel* m_noLessonText = nullptr;
-    period_monitor::DateSelector* m_dateSelector = nullptr;
+    attendance_sheet::DateSelector* m_dateSelector = nullptr;
     period_monitor::SummaryBar* m_summary = nullptr;
     QWidget* m_countRow = nullptr;
     QLabel* m_rowCount = nullptr;

@@ -188,9 +188,11 @@ void GuruMapelGradesScreen::renderWeightEditor()
     const bool approved = m_contractStatus == QLatin1String("disetujui");
     m_contractBadge->setText(approved ? QStringLiteral("Disetujui") : QStringLiteral("Draft"));
     // The status pill's colour is the status's, not the theme's.
-    m_contractBadge->setStyleSheet(
-        QStringLiteral("QLabel { background-color: %1; color: white; border-radius: 9px; padding: 2px 10px; }")
-            .arg((approved ? material::kGreen800 : material::kGrey600).name()));
+    setBadgeLook(m_contractBadge, AppTheme::scheme().onPrimary,
+                 {.ground = approved ? material::kGreen800 : material::kGrey600,
+                  .radius = 9,
+                  .padX = 10,
+                  .style = toolkit::TextStyle::LabelSmall});
     const int total = totalOf(m_weights);
     m_totalLabel->setText(QStringLiteral("Total: ") + QString::number(total) + QStringLiteral("%"));
     setTextColor(m_totalLabel, total == 100 ? material::kGreen800 : material::kRed700);

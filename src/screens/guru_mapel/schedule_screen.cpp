@@ -73,7 +73,7 @@ const QStringList& dayNames()
 
 const toolkit::ColorScheme& scheduleScheme()
 {
-    static const toolkit::ColorScheme colors = AppTheme::light().colorScheme;
+    static const toolkit::ColorScheme colors = AppTheme::scheme();
     return colors;
 }
 

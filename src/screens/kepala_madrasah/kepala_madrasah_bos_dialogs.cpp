@@ -476,8 +476,8 @@ BosTemplateSelectionDialog::BosTemplateSelectionDialog(QList<BosTemplateModel> t
     count->setContentsMargins(0, 0, 0, 0);
     m_found = styledLabel(QString(), toolkit::TextStyle::BodySmall, QStringLiteral("foundCount"), material::kGrey600);
     count->addWidget(m_found, 1);
-    m_badge = styledLabel(QString(), toolkit::TextStyle::LabelSmall, QStringLiteral("selectedBadge"));
-    m_badge->setStyleSheet(QStringLiteral("background: #E8EAF6; border-radius: 8px; padding: 2px 8px;"));
+    m_badge = badgeLabel(QString(), QStringLiteral("selectedBadge"), QColor(),
+                         {.ground = material::withAlpha(material::kIndigo500, 31), .radius = 8});
     count->addWidget(m_badge);
     m_selectAll = new toolkit::TextButton(QStringLiteral("Pilih Semua"));
     m_selectAll->setObjectName(QStringLiteral("selectAllButton"));

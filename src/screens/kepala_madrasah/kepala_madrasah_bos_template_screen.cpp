@@ -80,19 +80,8 @@ QString budgetText(const BosAnggaranModel& a)
     return QStringLiteral("%1 %2 (%3)").arg(a.tingkat).arg(a.tahun).arg(a.tahap);
 }
 
-// A small rounded pill with a text: the counts beside a template's name and the summary.
-QWidget* pill(const QString& text, const QString& name, const QColor& fill, const QColor& ink,
-              toolkit::TextStyle style = toolkit::TextStyle::LabelSmall)
-{
-    auto* box = new TintedBox(fill, 10);
-    box->setObjectName(name);
-    box->setProperty("text", text);
-    auto* row = new QHBoxLayout(box);
-    row->setContentsMargins(8, 2, 8, 2);
-    row->addWidget(styledLabel(text, style, name + QStringLiteral("Text"), ink));
-    box->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    return box;
-}
+// The badges of the counts beside a template's name and the summary, and of an item's unit.
+BadgeLook bosPillLook(const QColor& fill) { return {.ground = fill, .radius = 10, .padX = 8, .padY = 2}; }
 
 // A row that a tap anywhere toggles, like the check box in it.
 class TickRow : public QWidget {
@@ -222,7 +211,7 @@ QWidget* KepalaMadrasahBosTemplateScreen::_buildFilterChip(const QString& label,
     chip->setShowCheckmark(false);
     chip->setTrailingIcon(toolkit::Icon("arrow_drop_down"));
     // The chip's own sheet, so that the theme's chip colours do not replace these.
-    const toolkit::ColorScheme& scheme = AppTheme::light().colorScheme;
+    const toolkit::ColorScheme& scheme = AppTheme::scheme();
     chip->setStyleSheet(QStringLiteral("toolkit--Chip { qproperty-cornerRadius: 16; qproperty-selectedColor: %1;"
                                        " qproperty-selectedLabelColor: %2; qproperty-selectedBorderColor: %1; }")
                             .arg(scheme.primaryContainer.name(), scheme.onPrimaryContainer.name()));
@@ -453,7 +442,7 @@ QWidget* KepalaMadrasahBosTemplateScreen::_buildTemplateList()
     int shownTicked = 0;
     for (const BosTemplateItemModel& item : shown)
         shownTicked += m_ticked.contains(item.id) ? 1 : 0;
-    const toolkit::ColorScheme& scheme = AppTheme::light().colorScheme;
+    const toolkit::ColorScheme& scheme = AppTheme::scheme();
     auto* summary = new QHBoxLayout;
     summary->setContentsMargins(4, 0, 4, 0);
     summary->setSpacing(6);
@@ -462,8 +451,8 @@ QWidget* KepalaMadrasahBosTemplateScreen::_buildTemplateList()
                                    QStringLiteral("foundCount"), material::kGrey600),
                        1);
     if (shownTicked > 0)
-        summary->addWidget(pill(QStringLiteral("%1 dipilih").arg(shownTicked), QStringLiteral("tickedPill"),
-                                scheme.primaryContainer, scheme.onPrimaryContainer));
+        summary->addWidget(badgeLabel(QStringLiteral("%1 dipilih").arg(shownTicked), QStringLiteral("tickedPill"),
+                                      scheme.onPrimaryContainer, bosPillLook(scheme.primaryContainer)));
     column->addLayout(summary);
 
     const QHash<QString, QList<BosTemplateItemModel>> byTemplate = _itemsByTemplate();
@@ -478,8 +467,8 @@ QWidget* KepalaMadrasahBosTemplateScreen::_buildTemplateList()
         head->setSpacing(8);
         head->addWidget(new IconView(toolkit::Icon("folder"), 20, AppTheme::primary()));
         head->addWidget(bosBold(t.name, toolkit::TextStyle::TitleSmall, QStringLiteral("templateName")), 1);
-        head->addWidget(pill(QStringLiteral("%1 item").arg(mine.size()), QStringLiteral("templateCount"),
-                             scheme.secondaryContainer, scheme.onSecondaryContainer));
+        head->addWidget(badgeLabel(QStringLiteral("%1 item").arg(mine.size()), QStringLiteral("templateCount"),
+                                   scheme.onSecondaryContainer, bosPillLook(scheme.secondaryContainer)));
         rows->addLayout(head);
         for (const BosTemplateItemModel& item : mine)
             rows->addWidget(itemRow(item));
@@ -513,7 +502,7 @@ QWidget* KepalaMadrasahBosTemplateScreen::itemRow(const BosTemplateItemModel& it
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
     auto* name = styledLabel(item.namaItem, toolkit::TextStyle::BodyMedium, QStringLiteral("itemName"),
-                             ticked ? AppTheme::light().colorScheme.outline : QColor());
+                             ticked ? AppTheme::scheme().outline : QColor());
     QFont font = name->font();
     font.setWeight(QFont::Medium);
     font.setStrikeOut(ticked);
@@ -530,8 +519,9 @@ QWidget* KepalaMadrasahBosTemplateScreen::itemRow(const BosTemplateItemModel& it
     }
     layout->addLayout(texts, 1);
     if (item.satuan != QLatin1StringView("Buah"))
-        layout->addWidget(pill(item.satuan, QStringLiteral("unitChip"), QColor(0xF5, 0xF5, 0xF5), material::kGrey600),
-                          0, Qt::AlignVCenter);
+        layout->addWidget(
+            badgeLabel(item.satuan, QStringLiteral("unitChip"), material::kGrey600, bosPillLook(material::kGrey100)), 0,
+            Qt::AlignVCenter);
     return row;
 }
 
@@ -566,7 +556,7 @@ QCoro::Task<> KepalaMadrasahBosTemplateScreen::_insertToRencana()
                                  QString(), material::kGrey600),
                      QStringLiteral("confirmBudget"));
     auto* box = new TintedBox(Qt::transparent, 8);
-    box->setBorder(AppTheme::light().colorScheme.outlineVariant, 1);
+    box->setBorder(AppTheme::scheme().outlineVariant, 1);
     auto* boxLayout = new QVBoxLayout(box);
     boxLayout->setContentsMargins(1, 1, 1, 1);
     QScrollArea* scroll = bosScroll();

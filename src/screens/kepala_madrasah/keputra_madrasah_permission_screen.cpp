@@ -190,12 +190,8 @@ QWidget* permissionCard(const Row& row)
                                : material::kGrey600);
     who->addWidget(subLabel);
     top->addLayout(who, 1);
-    QColor tint = color;
-    tint.setAlphaF(0.12);
-    auto* badge = styledLabel(rowLabel(row), toolkit::TextStyle::LabelSmall, QStringLiteral("permissionBadge"), color);
-    badge->setStyleSheet(
-        badge->styleSheet()
-        + QStringLiteral(" background: %1; border-radius: 8px; padding: 2px 8px;").arg(dashboardCssColor(tint)));
+    QLabel* badge =
+        badgeLabel(rowLabel(row), QStringLiteral("permissionBadge"), color, {.groundAlpha = 31, .radius = 8});
     top->addWidget(badge, 0, Qt::AlignTop);
     column->addLayout(top);
 

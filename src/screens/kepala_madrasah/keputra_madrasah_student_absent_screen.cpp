@@ -1,5 +1,6 @@
 #include "screens/kepala_madrasah/keputra_madrasah_student_absent_screen.h"
 
+#include "config/theme.h"
 #include "helpers/failure_text.h"
 #include "helpers/format_helpers.h"
 #include "helpers/log_categories.h"
@@ -622,13 +623,16 @@ QWidget* KeputraMadrasahStudentAbsentScreen::buildContent()
     }
     const int percent = attendancePercent(m_gridRows);
     const QColor badgeColor = percent >= 80 ? material::kGreen800 : material::kRed800;
-    auto* badge = styledLabel(QStringLiteral("Kehadiran %1%").arg(percent), toolkit::TextStyle::LabelLarge,
-                              QStringLiteral("attendanceBadge"), Qt::white);
+    QLabel* badge = badgeLabel(QStringLiteral("Kehadiran %1%").arg(percent), QStringLiteral("attendanceBadge"),
+                               AppTheme::scheme().onPrimary,
+                               {.ground = badgeColor,
+                                .radius = 10,
+                                .padX = 10,
+                                .padY = 3,
+                                .style = toolkit::TextStyle::LabelLarge,
+                                .bold = true});
     badge->setProperty("percent", percent);
     badge->setProperty("color", badgeColor.name());
-    badge->setStyleSheet(badge->styleSheet()
-                         + QStringLiteral(" background: %1; border-radius: 10px; padding: 3px 10px; font-weight: bold;")
-                               .arg(badgeColor.name()));
     footerFlow->addWidget(badge);
     column->addWidget(footer);
     return content;

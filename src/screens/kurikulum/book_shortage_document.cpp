@@ -5,8 +5,6 @@
 #include "pdf/blocks.h"
 #include "pdf/document.h"
 
-#include <QJsonArray>
-#include <QSet>
 #include <QString>
 
 namespace book_shortage {
@@ -29,20 +27,7 @@ pdf::TextStyle style(qreal size, bool bold = false, const QColor& color = QColor
     return s;
 }
 
-QStringList subjectsOf(const QJsonObject& klass)
-{
-    QStringList subjects;
-    for (const QJsonValue& v : klass.value(QStringLiteral("subjects")).toArray())
-        subjects << v.toObject().value(QStringLiteral("subject")).toString();
-    return subjects;
-}
-
-QString textOr(const QJsonValue& v, const QString& fallback)
-{
-    return v.isString() && !v.toString().isEmpty() ? v.toString() : fallback;
-}
-
-pdf::Block heading(const QJsonObject& klass, const QDateTime& printedAt)
+pdf::Block heading(const BookShortageClass& klass, const QDateTime& printedAt)
 {
     const pdf::Block titleRow =
         pdf::Row{.items = {{pdf::Width::fixed(4), pdf::Box{.fill = kBlue, .width = 4, .height = 18}},
@@ -54,19 +39,13 @@ pdf::Block heading(const QJsonObject& klass, const QDateTime& printedAt)
         pdf::text(QStringLiteral("Dicetak: ") + formatDateTime(toWib(printedAt), QStringLiteral("yyyy-MM-dd HH:mm")),
                   style(8, false, kGrey));
     const pdf::Block info = pdf::Box{
-        .child = pdf::Text{.spans = {{QStringLiteral("Kelas: ") + klass.value(QStringLiteral("className")).toString()
-                                          + QStringLiteral("      "),
-                                      style(9, true)},
-                                     {QStringLiteral("Wali: ") + textOr(klass.value(QStringLiteral("waliKelas")), "-")
-                                          + QStringLiteral("      "),
-                                      style(9)},
-                                     {QStringLiteral("Siswa: ")
-                                          + QString::number(klass.value(QStringLiteral("totalStudents")).toInt())
-                                          + QStringLiteral("      "),
-                                      style(9, true)},
-                                     {QStringLiteral("Kurang: ")
-                                          + QString::number(klass.value(QStringLiteral("shortageCount")).toInt()),
-                                      style(9, true, kRed)}}},
+        .child =
+            pdf::Text{.spans =
+                          {{QStringLiteral("Kelas: ") + klass.className + QStringLiteral("      "), style(9, true)},
+                           {QStringLiteral("Wali: ") + klass.waliKelasText() + QStringLiteral("      "), style(9)},
+                           {QStringLiteral("Siswa: ") + QString::number(klass.totalStudents) + QStringLiteral("      "),
+                            style(9, true)},
+                           {QStringLiteral("Kurang: ") + QString::number(klass.shortageCount), style(9, true, kRed)}}},
         .fill = kLightBlue,
         .radius = 4,
         .padding = pdf::Edges{10, 6, 10, 6}};
@@ -75,7 +54,7 @@ pdf::Block heading(const QJsonObject& klass, const QDateTime& printedAt)
                                     pdf::Divider{.thickness = 1, .color = kBlue, .spaceBelow = 6}}};
 }
 
-pdf::Block table(const QJsonObject& klass)
+pdf::Block table(const BookShortageClass& klass)
 {
     const QStringList header = tableHeader(klass);
     const QList<QStringList> rows = tableRows(klass);
@@ -109,37 +88,30 @@ pdf::Block table(const QJsonObject& klass)
 
 } // namespace
 
-QStringList tableHeader(const QJsonObject& klass)
+QStringList tableHeader(const BookShortageClass& klass)
 {
     QStringList header{QStringLiteral("No"), QStringLiteral("Nama Siswa"), QStringLiteral("NISN")};
-    for (const QJsonValue& v : klass.value(QStringLiteral("subjects")).toArray())
-        header << v.toObject().value(QStringLiteral("abbreviation")).toString();
+    for (const BookShortageSubject& subject : klass.subjects)
+        header << subject.abbreviation;
     header << QStringLiteral("Jml");
     return header;
 }
 
-QList<QStringList> tableRows(const QJsonObject& klass)
+QList<QStringList> tableRows(const BookShortageClass& klass)
 {
-    const QStringList subjects = subjectsOf(klass);
-    QList<int> missingPer(subjects.size(), 0);
+    QList<int> missingPer(klass.subjects.size(), 0);
     int missingTotal = 0;
     QList<QStringList> rows;
     int number = 0;
-    for (const QJsonValue& v : klass.value(QStringLiteral("students")).toArray()) {
-        const QJsonObject student = v.toObject();
-        QSet<QString> missing;
-        for (const QJsonValue& m : student.value(QStringLiteral("missingSubjects")).toArray())
-            missing.insert(m.toString());
-        QStringList row{QString::number(++number), student.value(QStringLiteral("name")).toString(),
-                        textOr(student.value(QStringLiteral("nisn")), QStringLiteral("-"))};
-        for (int i = 0; i < subjects.size(); ++i) {
-            const bool lacks = missing.contains(subjects.at(i));
+    for (const BookShortageStudent& student : klass.students) {
+        QStringList row{QString::number(++number), student.name, student.nisnText()};
+        for (int i = 0; i < klass.subjects.size(); ++i) {
+            const bool lacks = student.lacks(klass.subjects.at(i).subject);
             row << (lacks ? QStringLiteral("X") : QStringLiteral("V"));
             missingPer[i] += lacks ? 1 : 0;
         }
-        const int count = student.value(QStringLiteral("missingCount")).toInt();
-        missingTotal += count;
-        row << QString::number(count);
+        missingTotal += student.missingCount;
+        row << QString::number(student.missingCount);
         rows << row;
     }
     QStringList total{QString(), QStringLiteral("TOTAL"), QString()};
@@ -150,7 +122,7 @@ QList<QStringList> tableRows(const QJsonObject& klass)
     return rows;
 }
 
-QByteArray renderPdf(const QList<QJsonObject>& classes, const QDateTime& printedAt)
+QByteArray renderPdf(const QList<BookShortageClass>& classes, const QDateTime& printedAt)
 {
     pdf::Document document;
     document.setTitle(QStringLiteral("Laporan Kekurangan Buku"));
@@ -160,7 +132,7 @@ QByteArray renderPdf(const QList<QJsonObject>& classes, const QDateTime& printed
             return {};
         return heading(classes.at(page.section), printedAt);
     });
-    for (const QJsonObject& klass : classes) {
+    for (const BookShortageClass& klass : classes) {
         document.addSection({.orientation = pdf::Orientation::Landscape, .margins = pdf::Edges::all(16)});
         document.add(table(klass));
     }

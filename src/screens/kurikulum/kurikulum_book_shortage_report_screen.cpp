@@ -27,7 +27,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHelpEvent>
-#include <QJsonArray>
 #include <QLabel>
 #include <QPaintEvent>
 #include <QPainter>
@@ -35,7 +34,6 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QSet>
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -76,7 +74,7 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
-        p.fillRect(rect(), QColor(0xE0, 0xE0, 0xE0));
+        p.fillRect(rect(), AppTheme::divider());
         for (const QWidget* cell : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
             p.fillRect(cell->geometry(), cell->property("tint").value<QColor>());
     }
@@ -154,7 +152,7 @@ protected:
                     p.drawText(inner, int(cell.align | Qt::AlignVCenter),
                                QFontMetrics(f).elidedText(cell.text, Qt::ElideRight, inner.width()));
                 }
-                p.fillRect(QRect(box.right(), top, 1, kRowHeight), QColor(0xE0, 0xE0, 0xE0));
+                p.fillRect(QRect(box.right(), top, 1, kRowHeight), AppTheme::divider());
                 left += m_widths.at(c);
             }
         }
@@ -281,34 +279,29 @@ private:
 };
 
 // One class: the head bar and the ledger, which scrolls sideways when wider than the screen.
-QWidget* classLedger(const QJsonObject& klass)
+QWidget* classLedger(const BookShortageClass& klass)
 {
-    const QJsonArray subjects = klass.value(QStringLiteral("subjects")).toArray();
-    const QJsonArray students = klass.value(QStringLiteral("students")).toArray();
+    const QList<BookShortageSubject>& subjects = klass.subjects;
+    const QList<BookShortageStudent>& students = klass.students;
     auto* card = new toolkit::Card;
     card->setObjectName(QStringLiteral("classLedger"));
-    card->setProperty("classId", klass.value(QStringLiteral("classId")).toString());
+    card->setProperty("classId", klass.classId);
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(12, 10, 12, 10);
     column->setSpacing(6);
     auto* head = new QHBoxLayout;
     head->addWidget(new IconView(toolkit::Icon("class"), 20, AppTheme::primary()));
-    auto* name = styledLabel(klass.value(QStringLiteral("className")).toString(), toolkit::TextStyle::TitleSmall,
-                             QStringLiteral("ledgerClassName"));
+    auto* name = styledLabel(klass.className, toolkit::TextStyle::TitleSmall, QStringLiteral("ledgerClassName"));
     name->setStyleSheet(QStringLiteral("font-weight: bold;"));
     head->addWidget(name);
-    auto* badge =
-        styledLabel(QString::number(klass.value(QStringLiteral("shortageCount")).toInt()) + QStringLiteral(" kurang"),
-                    toolkit::TextStyle::LabelSmall, QStringLiteral("shortageBadge"), Qt::white);
-    badge->setStyleSheet(badge->styleSheet()
-                         + QStringLiteral("background: #C62828; border-radius: 8px; padding: 1px 8px;"));
+    QLabel* badge =
+        badgeLabel(QString::number(klass.shortageCount) + QStringLiteral(" kurang"), QStringLiteral("shortageBadge"),
+                   AppTheme::scheme().onPrimary, {.ground = material::kRed800, .radius = 8, .padY = 1});
     head->addWidget(badge);
     head->addStretch(1);
     column->addLayout(head);
-    const QJsonValue wali = klass.value(QStringLiteral("waliKelas"));
-    auto* meta = styledLabel(QStringLiteral("Wali: ") + (wali.isString() ? wali.toString() : QStringLiteral("-"))
-                                 + QStringLiteral("    Total: ")
-                                 + QString::number(klass.value(QStringLiteral("totalStudents")).toInt()),
+    auto* meta = styledLabel(QStringLiteral("Wali: ") + klass.waliKelasText() + QStringLiteral("    Total: ")
+                                 + QString::number(klass.totalStudents),
                              toolkit::TextStyle::BodySmall, QStringLiteral("ledgerMeta"));
     toolkit::setSecondaryText(meta);
     column->addWidget(meta);
@@ -338,21 +331,17 @@ QWidget* classLedger(const QJsonObject& klass)
     if (n > 0) {
         auto* over = headCell(ledgerHeaderCell(QStringLiteral("Buku Paket Kurang"), 34 * n, kHeadTint), 0, 3, n);
         over->setObjectName(QStringLiteral("shortageHeading"));
-        over->setStyleSheet(QStringLiteral("color: #C62828;"));
+        over->setStyleSheet(QStringLiteral("color: %1;").arg(material::kRed800.name()));
     }
     headCell(ledgerHeaderCell(QStringLiteral("Jml"), 34, kHeadTint), 0, 3 + n);
     headCell(ledgerHeaderCell(QString(), least.at(0), kSubheadTint), 1, 0);
     headCell(ledgerHeaderCell(QString(), least.at(1), kSubheadTint), 1, 1);
     headCell(ledgerHeaderCell(QString(), least.at(2), kSubheadTint), 1, 2);
-    QStringList subjectTexts;
     for (int i = 0; i < n; ++i) {
-        const QJsonObject subject = subjects.at(i).toObject();
-        subjectTexts << subject.value(QStringLiteral("subject")).toString();
+        const BookShortageSubject& subject = subjects.at(i);
         // The narrow column keeps only a pixel of padding; a code longer than a line goes on
         // over the second one.
-        ElidedLabel* abbreviation =
-            headCell(ledgerHeaderCell(subject.value(QStringLiteral("abbreviation")).toString(), 34, kSubheadTint, 9, 1),
-                     1, 3 + i);
+        ElidedLabel* abbreviation = headCell(ledgerHeaderCell(subject.abbreviation, 34, kSubheadTint, 9, 1), 1, 3 + i);
         abbreviation->setBreakWithinWords(true);
         abbreviation->setObjectName(QStringLiteral("subjectHeading"));
     }
@@ -361,23 +350,17 @@ QWidget* classLedger(const QJsonObject& klass)
     QList<int> perSubject(n, 0);
     int missingSum = 0;
     for (int r = 0; r < students.size(); ++r) {
-        const QJsonObject s = students.at(r).toObject();
-        LedgerRows::Row row{r % 2 == 0 ? QColor(0xFF, 0xFF, 0xFF) : QColor(0xF5, 0xF5, 0xF5), {}};
+        const BookShortageStudent& s = students.at(r);
+        LedgerRows::Row row{r % 2 == 0 ? AppTheme::card() : material::kGrey100, {}};
         row.cells << LedgerRows::Cell{QString::number(r + 1)};
-        row.cells << LedgerRows::Cell{s.value(QStringLiteral("name")).toString(), QColor(), 600, 0, Qt::AlignLeft};
-        const QJsonValue nisn = s.value(QStringLiteral("nisn"));
-        row.cells << LedgerRows::Cell{nisn.isString() && !nisn.toString().isEmpty() ? nisn.toString()
-                                                                                    : QStringLiteral("-"),
-                                      QColor(), 400, 0, Qt::AlignLeft};
-        QSet<QString> missing;
-        for (const QJsonValue& m : s.value(QStringLiteral("missingSubjects")).toArray())
-            missing.insert(m.toString());
+        row.cells << LedgerRows::Cell{s.name, QColor(), 600, 0, Qt::AlignLeft};
+        row.cells << LedgerRows::Cell{s.nisnText(), QColor(), 400, 0, Qt::AlignLeft};
         for (int i = 0; i < n; ++i) {
-            const bool lacks = missing.contains(subjectTexts.at(i));
+            const bool lacks = s.lacks(subjects.at(i).subject);
             perSubject[i] += lacks ? 1 : 0;
             row.cells << LedgerRows::Cell{QString(), QColor(), 400, lacks ? -1 : 1};
         }
-        const int count = s.value(QStringLiteral("missingCount")).toInt();
+        const int count = s.missingCount;
         missingSum += count;
         row.cells << LedgerRows::Cell{QString::number(count), count > 0 ? kShortRed : kShortGreen,
                                       count > 0 ? 700 : 400};
@@ -385,7 +368,7 @@ QWidget* classLedger(const QJsonObject& klass)
     }
     LedgerRows::Row total{kHeadTint, {}};
     total.cells << LedgerRows::Cell{};
-    total.cells << LedgerRows::Cell{QStringLiteral("TOTAL"), QColor(0x6A, 0x1B, 0x9A), 700, 0, Qt::AlignLeft};
+    total.cells << LedgerRows::Cell{QStringLiteral("TOTAL"), AppTheme::primary(), 700, 0, Qt::AlignLeft};
     total.cells << LedgerRows::Cell{QString::number(students.size()) + QStringLiteral(" siswa"), QColor(), 700, 0,
                                     Qt::AlignLeft};
     for (int i = 0; i < n; ++i)
@@ -460,13 +443,13 @@ BookShortageReportScreen::~BookShortageReportScreen() = default;
 
 bool BookShortageReportScreen::isLoading() const { return m_loads->isPending(); }
 
-QList<QJsonObject> BookShortageReportScreen::displayed() const
+QList<BookShortageClass> BookShortageReportScreen::displayed() const
 {
     if (!m_classId)
         return m_report;
-    QList<QJsonObject> one;
-    for (const QJsonObject& klass : m_report)
-        if (klass.value(QStringLiteral("classId")).toString() == *m_classId)
+    QList<BookShortageClass> one;
+    for (const BookShortageClass& klass : m_report)
+        if (klass.classId == *m_classId)
             one << klass;
     return one;
 }
@@ -477,19 +460,27 @@ void BookShortageReportScreen::chooseClass(const std::optional<QString>& classId
     render();
 }
 
+namespace {
+
+// The report read into its records: an entry of another shape fails the load like a failed read.
+QCoro::Task<QList<BookShortageClass>> readShortageLedgers(AdminService service)
+{
+    co_return BookShortageClass::listFromMaps(co_await service.getBookShortageReport());
+}
+
+} // namespace
+
 QCoro::Task<> BookShortageReportScreen::_load()
 {
-    AdminService service = m_service;
-    auto report = co_await m_loads->read(service.getBookShortageReport());
+    auto report = co_await m_loads->read(readShortageLedgers(m_service));
     if (!report)
         co_return;
     m_report = std::move(*report);
     m_classId.reset();
     m_filter->clear();
     m_filter->addItem(QStringLiteral("Semua Kelas"));
-    for (const QJsonObject& klass : m_report)
-        m_filter->addItem(klass.value(QStringLiteral("className")).toString(),
-                          klass.value(QStringLiteral("classId")).toString());
+    for (const BookShortageClass& klass : m_report)
+        m_filter->addItem(klass.className, klass.classId);
     m_filter->setCurrentIndex(0);
     render();
 }
@@ -498,9 +489,9 @@ QWidget* BookShortageReportScreen::summaryChips()
 {
     int total = 0;
     int lacking = 0;
-    for (const QJsonObject& klass : m_shown) {
-        total += klass.value(QStringLiteral("totalStudents")).toInt();
-        lacking += klass.value(QStringLiteral("shortageCount")).toInt();
+    for (const BookShortageClass& klass : m_shown) {
+        total += klass.totalStudents;
+        lacking += klass.shortageCount;
     }
     auto* row = new QWidget;
     row->setObjectName(QStringLiteral("summaryChips"));

@@ -5,12 +5,12 @@
 // through the system's print preview as "Laporan_Kekurangan_Buku". Loads after the first frame and
 // on F5 (which shows every class again), one load at a time; a failed load ends with its text and
 // a retry.
+#include "models/book_shortage_report.h"
 #include "services/admin_service.h"
 
 #include "toolkit/widgets/scaffold.h"
 
 #include <QCoroTask>
-#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <optional>
@@ -30,9 +30,9 @@ public:
     ~BookShortageReportScreen() override;
 
     bool isLoading() const;
-    const QList<QJsonObject>& report() const { return m_report; }
+    const QList<BookShortageClass>& report() const { return m_report; }
     // The whole report, or the chosen class alone.
-    QList<QJsonObject> displayed() const;
+    QList<BookShortageClass> displayed() const;
     void chooseClass(const std::optional<QString>& classId);
 
     QCoro::Task<> _load();
@@ -43,8 +43,8 @@ private:
     QWidget* summaryChips();
 
     AdminService m_service;
-    QList<QJsonObject> m_report;
-    QList<QJsonObject> m_shown;
+    QList<BookShortageClass> m_report;
+    QList<BookShortageClass> m_shown;
     std::optional<QString> m_classId;
     toolkit::IconButton* m_pdfAction = nullptr;
     toolkit::DropDown* m_filter = nullptr;

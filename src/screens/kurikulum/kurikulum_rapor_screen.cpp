@@ -388,7 +388,7 @@ QWidget* KurikulumRaporScreen::_configCard(const RaporConfig& config)
     column->setSpacing(6);
 
     auto* head = new QHBoxLayout;
-    head->addWidget(new IconView(toolkit::Icon("menu_book"), 20, AppTheme::light().colorScheme.primary));
+    head->addWidget(new IconView(toolkit::Icon("menu_book"), 20, AppTheme::scheme().primary));
     QLabel* title = styledLabel(configTitle(config), toolkit::TextStyle::TitleSmall, QStringLiteral("configTitle"));
     title->setStyleSheet(QStringLiteral("font-weight: bold;"));
     head->addWidget(title, 1);

@@ -52,7 +52,7 @@ namespace {
 // The grid's thin cell lines, in the theme's outline variant.
 const QColor& gridCellBorder()
 {
-    static const QColor border = AppTheme::light().colorScheme.outlineVariant;
+    static const QColor border = AppTheme::scheme().outlineVariant;
     return border;
 }
 QString gridCellBorderSheet() { return QStringLiteral("border: 0.5px solid %1;").arg(gridCellBorder().name()); }
@@ -642,7 +642,7 @@ QWidget* KurikulumTeacherAttendanceReportScreen::buildPage()
 
     auto* header = new QHBoxLayout;
     header->addWidget(monthTitle(m_month), 1);
-    auto* badge = new TintedBox(material::withAlpha(AppTheme::light().colorScheme.primary, 25), 10);
+    auto* badge = new TintedBox(material::withAlpha(AppTheme::scheme().primary, 25), 10);
     auto* badgeRow = new QHBoxLayout(badge);
     badgeRow->setContentsMargins(10, 3, 10, 3);
     badgeRow->addWidget(styledLabel(QStringLiteral("%1 guru • %2 catatan").arg(rows.size()).arg(m_records.size()),
@@ -691,7 +691,7 @@ QWidget* KurikulumTeacherAttendanceReportScreen::buildPage()
 QWidget* KurikulumTeacherAttendanceReportScreen::_buildTable(const QList<teacher_grid::TeacherRow>& rows)
 {
     const int days = _daysInMonth();
-    const toolkit::ColorScheme& scheme = AppTheme::light().colorScheme;
+    const toolkit::ColorScheme& scheme = AppTheme::scheme();
     auto* table = new QWidget;
     table->setObjectName(QStringLiteral("gridTable"));
     auto* grid = new QGridLayout(table);

@@ -137,7 +137,10 @@ QCoro::Task<TeacherDaySheet> readCoordinatorDay(KurikulumService service, PiketS
     }
     day.classHolders = MissedClassHolders::fromRows(rows);
     day.rows = std::move(rows);
-    day.lessons = TeacherDaySheet::lessonsOfTimetable(timetable);
+    QList<ScheduleModel> lessons;
+    for (const QJsonObject& entry : timetable)
+        lessons << ScheduleModel::fromMap(entry);
+    day.lessons = TeacherDaySheet::lessonsOfTimetable(lessons);
     day.dutyRoleHolders = std::move(dutyRole);
     day.roster = std::move(roster);
     day.onLeave = std::move(leave.teachers);

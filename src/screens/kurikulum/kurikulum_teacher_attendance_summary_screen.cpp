@@ -136,7 +136,7 @@ QWidget* KurikulumTeacherAttendanceSummaryScreen::buildPage()
 {
     const QList<teacher_grid::TeacherRow> rows = _buildRows();
     m_print->setVisible(!rows.isEmpty());
-    const QColor primary = AppTheme::light().colorScheme.primary;
+    const QColor primary = AppTheme::scheme().primary;
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("summaryPage"));
     auto* column = new QVBoxLayout(page);
@@ -159,7 +159,7 @@ QWidget* KurikulumTeacherAttendanceSummaryScreen::buildPage()
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(0);
     const QString headerSheet =
-        QStringLiteral("background: %1;").arg(AppTheme::light().colorScheme.surfaceContainerHighest.name());
+        QStringLiteral("background: %1;").arg(AppTheme::scheme().surfaceContainerHighest.name());
     auto headerCell = [&](const QString& text, int width, int col, const QColor& color = QColor()) {
         QLabel* h = summaryCell(text, width, color, true);
         h->setStyleSheet(h->styleSheet() + headerSheet);
@@ -220,11 +220,8 @@ QWidget* KurikulumTeacherAttendanceSummaryScreen::buildPage()
     }
     const int percent = teacher_grid::attendancePercent(hadir, hadir + total);
     const QColor color = attendancePercentColor(percent);
-    QLabel* badge = styledLabel(attendancePercentText(percent), toolkit::TextStyle::LabelMedium,
-                                QStringLiteral("percentText"), color);
-    badge->setStyleSheet(badge->styleSheet()
-                         + QStringLiteral("background: %1; padding: 3px 8px; border-radius: 8px;")
-                               .arg(material::withAlpha(color, 25).name(QColor::HexArgb)));
+    QLabel* badge = badgeLabel(attendancePercentText(percent), QStringLiteral("percentText"), color,
+                               {.groundAlpha = 25, .radius = 8, .padY = 3, .style = toolkit::TextStyle::LabelMedium});
     chips << badge;
     column->addWidget(monthFooter(QStringLiteral("summaryFooter"), int(rows.size()), chips));
     return page;

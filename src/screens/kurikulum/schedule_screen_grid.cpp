@@ -116,7 +116,7 @@ schedule_parts::TapBox* cellBox(const QColor& fill, QVBoxLayout** column)
 
 QWidget* KurikulumScheduleScreen::_buildGrid()
 {
-    const toolkit::ColorScheme& scheme = AppTheme::light().colorScheme;
+    const toolkit::ColorScheme& scheme = AppTheme::scheme();
     auto* grid = new QWidget;
     grid->setObjectName(QStringLiteral("scheduleGrid"));
     grid->setProperty("classId", _classId());
@@ -229,7 +229,7 @@ QWidget* KurikulumScheduleScreen::_buildCell(int day, const TimeSlot& slot)
         box->setProperty("subtitle", teacher);
         column->addStretch(1);
         column->addWidget(new CellText(subject, 2, 10, true, schedule_parts::cellText(entry->subjectId)));
-        QColor faded = AppTheme::light().colorScheme.onSurface;
+        QColor faded = AppTheme::scheme().onSurface;
         faded.setAlphaF(0.65);
         if (!teacher.isEmpty())
             column->addWidget(new CellText(teacher, 1, 9, false, faded));

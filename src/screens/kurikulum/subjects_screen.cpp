@@ -155,7 +155,7 @@ QWidget* KurikulumSubjectsScreen::_buildEmpty()
 // The number of subjects and the workbook buttons, with the divider under them.
 QWidget* KurikulumSubjectsScreen::_buildHeader()
 {
-    const toolkit::ColorScheme& scheme = AppTheme::light().colorScheme;
+    const toolkit::ColorScheme& scheme = AppTheme::scheme();
     auto* block = new QWidget;
     auto* column = new QVBoxLayout(block);
     column->setContentsMargins(0, 0, 0, 0);

@@ -7,6 +7,7 @@
 #include "widgets/load_cycle.h"
 #include "widgets/pdf_report_actions.h"
 #include "widgets/snackbar_helper.h"
+#include "widgets/styled_label.h"
 
 #include "platform/clock.h"
 #include "platform/services.h"
@@ -173,9 +174,9 @@ QCoro::Task<> MusrifPdfReportScreen::_showPeriodPicker(QColor colour, QString ki
     auto* sheet = new QDialog(this);
     sheet->setObjectName(QStringLiteral("periodSheet"));
     auto* column = new QVBoxLayout(sheet);
-    auto* title = new QLabel(QStringLiteral("Pilih Periode ") + label);
-    title->setObjectName(QStringLiteral("dialogTitle"));
-    title->setStyleSheet(QStringLiteral("font-weight: 600; font-size: 15px;"));
+    QLabel* title = styledLabel(QStringLiteral("Pilih Periode ") + label, toolkit::TextStyle::TitleMedium,
+                                QStringLiteral("dialogTitle"));
+    title->setStyleSheet(QStringLiteral("font-weight: 600;"));
     column->addWidget(title);
     column->addWidget(new toolkit::Divider);
     QString chosen;

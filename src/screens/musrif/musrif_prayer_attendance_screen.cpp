@@ -1,6 +1,7 @@
 #include "screens/musrif/musrif_prayer_attendance_screen.h"
 #include "widgets/page_swap.h"
 
+#include "config/theme.h"
 #include "helpers/app_exception.h"
 #include "helpers/failure_text.h"
 #include "helpers/format_helpers.h"
@@ -198,7 +199,7 @@ void MusrifPrayerAttendanceScreen::buildPage()
     m_emptyView->setObjectName(QStringLiteral("emptyView"));
     auto* emptyColumn = new QVBoxLayout(m_emptyView);
     emptyColumn->addStretch(1);
-    emptyColumn->addWidget(new IconView(toolkit::Icon("people"), 64, QColor(0xBD, 0xBD, 0xBD)), 0, Qt::AlignHCenter);
+    emptyColumn->addWidget(new IconView(toolkit::Icon("people"), 64, AppTheme::disabled()), 0, Qt::AlignHCenter);
     auto* emptyText = new QLabel(QStringLiteral("Belum ada santri di kamar Anda"));
     emptyText->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(emptyText);

@@ -68,9 +68,8 @@ PrayerStudentTile::PrayerStudentTile(const StudentModel& student, QWidget* paren
     nameRow->addWidget(m_mmBadge);
     names->addLayout(nameRow);
     if (student.className && !student.className->isEmpty()) {
-        auto* className = new QLabel(*student.className);
-        className->setObjectName(QStringLiteral("className"));
-        className->setStyleSheet(QStringLiteral("color: #757575; font-size: 11px;"));
+        QLabel* className = styledLabel(*student.className, toolkit::TextStyle::LabelSmall, QStringLiteral("className"),
+                                        material::kGrey600);
         names->addWidget(className);
     }
     top->addLayout(names, 1);
@@ -111,13 +110,7 @@ void PrayerStudentTile::setState(const State& state)
         const QString reason = state.lockReason.value_or(QStringLiteral("Dikunci"));
         const QColor color = reason == QStringLiteral("BO") ? material::kDeepOrange500 : material::kBlue700;
         m_lockBadge->setText(QStringLiteral("🔒 ") + reason);
-        m_lockBadge->setStyleSheet(QStringLiteral("QLabel { color: %1; background: rgba(%2, %3, %4, 30);"
-                                                  " border-radius: 6px; padding: 1px 6px; font-size: 10px;"
-                                                  " font-weight: 600; }")
-                                       .arg(color.name())
-                                       .arg(color.red())
-                                       .arg(color.green())
-                                       .arg(color.blue()));
+        setBadgeLook(m_lockBadge, color, {.groundAlpha = 30, .padX = 6, .padY = 1, .bold = true});
     }
     m_lockBadge->setVisible(state.locked);
     setProperty("locked", state.locked);

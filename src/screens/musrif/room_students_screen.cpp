@@ -8,6 +8,7 @@
 #include "widgets/page_swap.h"
 #include "widgets/record_card.h"
 #include "widgets/snackbar_helper.h"
+#include "widgets/styled_label.h"
 
 #include "supabase/supabase_client.h"
 #include "toolkit/async.h"
@@ -45,9 +46,9 @@ public:
         setObjectName(QStringLiteral("addRoomStudentsDialog"));
         setWindowTitle(QStringLiteral("Tambah Santri ke Kamar"));
         auto* column = new QVBoxLayout(this);
-        auto* title = new QLabel(QStringLiteral("Tambah Santri ke Kamar"));
-        title->setObjectName(QStringLiteral("dialogTitle"));
-        title->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 600;"));
+        QLabel* title = styledLabel(QStringLiteral("Tambah Santri ke Kamar"), toolkit::TextStyle::TitleMedium,
+                                    QStringLiteral("dialogTitle"));
+        title->setStyleSheet(QStringLiteral("font-weight: 600;"));
         column->addWidget(title);
         m_classBox = new toolkit::DropDown(QStringLiteral("Pilih Kelas"));
         m_classBox->setObjectName(QStringLiteral("classDropdown"));

@@ -168,7 +168,7 @@ QWidget* PiketAbsentTeacherScreen::buildPage()
     runOnTap(date, [this] { toolkit::fireAndForget(_pickDate()); });
     auto* dateRow = new QHBoxLayout(date);
     dateRow->setContentsMargins(14, 12, 14, 12);
-    const QColor primary = AppTheme::light().colorScheme.primary;
+    const QColor primary = AppTheme::scheme().primary;
     dateRow->addWidget(new IconView(toolkit::Icon("calendar_today"), 20, primary));
     dateRow->addWidget(styledLabel(formatDate(m_date.date(), QStringLiteral("dddd, dd MMMM yyyy")),
                                    toolkit::TextStyle::TitleSmall, QStringLiteral("dateText")),
@@ -283,14 +283,11 @@ QWidget* PiketAbsentTeacherScreen::buildTeacherCard(const AbsentTeacher& teacher
     column->addWidget(sheetRule());
     column->addWidget(styledLabel(QStringLiteral("Jadwal mengajar hari ini • %1 jam").arg(teacher.classes.size()),
                                   toolkit::TextStyle::LabelMedium, QStringLiteral("lessonCount"),
-                                  AppTheme::light().colorScheme.primary));
+                                  AppTheme::scheme().primary));
     for (const TeacherLesson& l : teacher.classes) {
         auto* row = new QHBoxLayout;
-        QLabel* tag = styledLabel(QStringLiteral("Jam %1").arg(l.jam), toolkit::TextStyle::LabelSmall,
-                                  QStringLiteral("lessonTag"));
-        tag->setStyleSheet(tag->styleSheet()
-                           + QStringLiteral("background: %1; padding: 2px 6px; border-radius: 6px;")
-                                 .arg(material::kDeepPurple50.name()));
+        QLabel* tag = badgeLabel(QStringLiteral("Jam %1").arg(l.jam), QStringLiteral("lessonTag"), QColor(),
+                                 {.ground = material::kDeepPurple50, .padX = 6});
         row->addWidget(tag);
         row->addWidget(styledLabel(l.className + QStringLiteral(" — ") + l.subject, toolkit::TextStyle::BodySmall,
                                    QStringLiteral("lessonText")),

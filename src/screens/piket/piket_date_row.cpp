@@ -49,11 +49,11 @@ QWidget* piketDateRow(const QDate& date, std::function<void()> onTap)
     runOnTap(row, std::move(onTap));
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 8, 0, 8);
-    line->addWidget(new IconView(toolkit::Icon("calendar_today"), 20, AppTheme::light().colorScheme.primary));
+    line->addWidget(new IconView(toolkit::Icon("calendar_today"), 20, AppTheme::scheme().primary));
     line->addWidget(styledLabel(PdfReportService::indonesianLongDate(date), toolkit::TextStyle::TitleSmall,
                                 QStringLiteral("dateText")),
                     1);
-    line->addWidget(new IconView(toolkit::Icon("chevron_right"), 20, AppTheme::light().colorScheme.onSurface));
+    line->addWidget(new IconView(toolkit::Icon("chevron_right"), 20, AppTheme::scheme().onSurface));
     return dashboardPadded(row);
 }
 

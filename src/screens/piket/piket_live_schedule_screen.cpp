@@ -211,7 +211,7 @@ QWidget* PiketLiveScheduleScreen::buildPage()
         if (level.entries.isEmpty())
             continue;
         QLabel* heading = styledLabel(QString::fromLatin1(level.title), toolkit::TextStyle::LabelLarge,
-                                      QStringLiteral("levelHeader"), AppTheme::light().colorScheme.primary);
+                                      QStringLiteral("levelHeader"), AppTheme::scheme().primary);
         heading->setStyleSheet(heading->styleSheet() + QStringLiteral("font-weight: 700;"));
         column->addWidget(heading);
         column->addWidget(buildGrid(level.entries));
@@ -222,7 +222,7 @@ QWidget* PiketLiveScheduleScreen::buildPage()
 
 QWidget* PiketLiveScheduleScreen::buildBanner()
 {
-    const QColor primary = AppTheme::light().colorScheme.primary;
+    const QColor primary = AppTheme::scheme().primary;
     auto* banner = new TintedBox(primary, 14);
     banner->setObjectName(QStringLiteral("periodBanner"));
     auto* row = new QHBoxLayout(banner);
@@ -301,7 +301,7 @@ QWidget* PiketLiveScheduleScreen::buildGrid(const QList<LiveClassEntry>& entries
 
 QWidget* PiketLiveScheduleScreen::buildCard(const LiveClassEntry& entry)
 {
-    const QColor primary = AppTheme::light().colorScheme.primary;
+    const QColor primary = AppTheme::scheme().primary;
     const bool present = isHeld(entry);
     const QColor accent = !entry.hasSchedule ? kGrey : present ? primary : kDeepOrange;
     auto* card = new TintedBox(Qt::white, 12);

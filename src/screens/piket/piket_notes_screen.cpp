@@ -254,7 +254,7 @@ QWidget* PiketNotesScreen::buildPage()
     auto* ownHeadRow = new QWidget;
     auto* ownHead = new QHBoxLayout(ownHeadRow);
     ownHead->setContentsMargins(0, 0, 0, 0);
-    ownHead->addWidget(new IconView(toolkit::Icon("edit_note"), 22, AppTheme::light().colorScheme.primary));
+    ownHead->addWidget(new IconView(toolkit::Icon("edit_note"), 22, AppTheme::scheme().primary));
     ownHead->addWidget(styledLabel(isToday() ? QStringLiteral("Catatan Saya Hari Ini") : QStringLiteral("Catatan Saya"),
                                    toolkit::TextStyle::TitleMedium, QStringLiteral("ownTitle")),
                        1);
@@ -294,8 +294,8 @@ QWidget* PiketNotesScreen::noteCard(const PiketNoteModel& note, bool inAllNotes)
         .name = inAllNotes ? QStringLiteral("noteCard") : QStringLiteral("ownNoteCard"),
         .properties = {{"noteId", note.id}, {"own", own}},
         .icon = inAllNotes ? toolkit::Icon("person") : toolkit::Icon("sticky_note_2"),
-        .iconColor = own ? AppTheme::light().colorScheme.primary : material::kBlueGrey500,
-        .iconTile = own ? material::withAlpha(AppTheme::light().colorScheme.primary, 26) : QColor(),
+        .iconColor = own ? AppTheme::scheme().primary : material::kBlueGrey500,
+        .iconTile = own ? material::withAlpha(AppTheme::scheme().primary, 26) : QColor(),
         .title = inAllNotes ? note.authorName.value_or(QStringLiteral("-")) : noteTime(note),
         .titleName = QStringLiteral("noteTitle"),
         .subtitle =
@@ -315,7 +315,7 @@ QWidget* PiketNotesScreen::noteCard(const PiketNoteModel& note, bool inAllNotes)
         // The author's name in bold; the officer's own notes show it in the primary colour on a
         // light tint of it, the others' on the neutral card.
         // (The style sheet, as the text style's font comes from the application's sheet.)
-        const QColor primary = AppTheme::light().colorScheme.primary;
+        const QColor primary = AppTheme::scheme().primary;
         built->findChild<QLabel*>(QStringLiteral("noteTitle"))
             ->setStyleSheet(own ? QStringLiteral("font-weight: bold; color: %1;").arg(primary.name())
                                 : QStringLiteral("font-weight: bold;"));

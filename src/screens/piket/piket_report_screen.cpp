@@ -97,7 +97,7 @@ QString levelLabel(const QString& level)
 QLabel* levelHeading(const QString& level)
 {
     QLabel* heading = styledLabel(levelLabel(level), toolkit::TextStyle::LabelLarge, QStringLiteral("levelLabel"),
-                                  AppTheme::light().colorScheme.primary);
+                                  AppTheme::scheme().primary);
     heading->setStyleSheet(heading->styleSheet() + QStringLiteral("font-weight: 700;"));
     return heading;
 }
@@ -118,7 +118,7 @@ QWidget* reportCard(const char* name, toolkit::Icon icon, const QString& title, 
     column->setContentsMargins(16, 14, 16, 14);
     column->setSpacing(10);
     auto* head = new QHBoxLayout;
-    const QColor primary = AppTheme::light().colorScheme.primary;
+    const QColor primary = AppTheme::scheme().primary;
     head->addWidget(new IconView(icon, 18, primary));
     QLabel* heading = styledLabel(title, toolkit::TextStyle::TitleSmall, QStringLiteral("cardTitle"), primary);
     heading->setStyleSheet(heading->styleSheet() + QStringLiteral("font-weight: 700;"));
@@ -603,7 +603,7 @@ QWidget* PiketReportScreen::buildButtons()
     line->setSpacing(12);
     auto* pdf = new toolkit::OutlinedButton(QStringLiteral("PDF"));
     pdf->setObjectName(QStringLiteral("pdfButton"));
-    const QColor primary = AppTheme::light().colorScheme.primary;
+    const QColor primary = AppTheme::scheme().primary;
     if (m_generating) {
         // The label keeps its place: an empty icon holds the room the progress circle covers.
         QPixmap blank(pdf->iconSize());

@@ -119,7 +119,7 @@ TeacherAttendanceTile::TeacherAttendanceTile(const TeacherAttendanceModel& row, 
         QLabel* synced = styledLabel(QStringLiteral("Disinkron ") + *row.updatedByName + QStringLiteral(" • ")
                                          + formatDateTime(toWib(*row.updatedAt), QStringLiteral("HH:mm")),
                                      toolkit::TextStyle::LabelSmall, QStringLiteral("syncedLine"));
-        synced->setStyleSheet(synced->styleSheet() + QStringLiteral("font-style: italic; font-size: 10px;"));
+        synced->setStyleSheet(synced->styleSheet() + QStringLiteral("font-style: italic;"));
         toolkit::setSecondaryText(synced);
         synced->setWordWrap(true);
         text->addWidget(synced);

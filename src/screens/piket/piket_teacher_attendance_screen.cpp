@@ -473,7 +473,7 @@ void PiketTeacherAttendanceScreen::renderFloating()
     auto* reset = new toolkit::FloatingActionButton(toolkit::Icon("restart_alt"), QStringLiteral("Reset"));
     reset->setObjectName(QStringLiteral("resetButton"));
     reset->setSmall(true);
-    const toolkit::ColorScheme& scheme = AppTheme::light().colorScheme;
+    const toolkit::ColorScheme& scheme = AppTheme::scheme();
     reset->setStyleSheet(
         QStringLiteral("background: %1; color: %2;").arg(scheme.errorContainer.name(), scheme.onErrorContainer.name()));
     connect(reset, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_confirmReset()); });

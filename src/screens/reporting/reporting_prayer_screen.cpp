@@ -105,17 +105,8 @@ ReportStatusChip::ReportStatusChip(const QString& text, const QColor& color, QWi
     , m_color(color)
 {
     setObjectName(QStringLiteral("reportStatusChip"));
-    QColor fill = color;
-    fill.setAlpha(28);
-    setStyleSheet(QStringLiteral("QLabel { color: %1; background: rgba(%2, %3, %4, %5); border-radius: 6px;"
-                                 " padding: 2px 8px; font-size: 11px; font-weight: 600; }")
-                      .arg(color.name())
-                      .arg(fill.red())
-                      .arg(fill.green())
-                      .arg(fill.blue())
-                      .arg(fill.alpha()));
+    setBadgeLook(this, color, {.groundAlpha = 28, .radius = 6, .padX = 8, .padY = 2, .bold = true});
     setAlignment(Qt::AlignCenter);
-    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
 }
 
 // ---- The table's contents -----------------------------------------------------------------------

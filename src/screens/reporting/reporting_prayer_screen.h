@@ -28,8 +28,8 @@ class DashboardFrame;
 class FrameStates;
 class LoadCycle;
 
-// A cell's status: its text in 11-point semi-bold type in the colour, on a box rounded 6 filled
-// with the colour at alpha 28.
+// A cell's status: its whole text in semi-bold small label type in the colour, on a box rounded 6
+// filled with the colour at alpha 28.
 class ReportStatusChip : public QLabel {
     Q_OBJECT
 public:

@@ -490,10 +490,8 @@ QWidget* AssetScreen::assetCard(const ClassAssetModel& asset)
         dashboardIconTile(toolkit::Icon("inventory_2"), 18, 32, 8, AppTheme::primary(), QColor(0xF3, 0xE5, 0xF5)));
     auto* name = styledLabel(asset.assetName, toolkit::TextStyle::TitleSmall, QStringLiteral("assetName"));
     head->addWidget(name, 1);
-    auto* badge = styledLabel(QString::number(asset.total()) + QStringLiteral(" unit"), toolkit::TextStyle::LabelSmall,
-                              QStringLiteral("totalBadge"), AppTheme::primary());
-    badge->setStyleSheet(badge->styleSheet()
-                         + QStringLiteral("background: #F3E5F5; border-radius: 8px; padding: 2px 8px;"));
+    QLabel* badge = badgeLabel(QString::number(asset.total()) + QStringLiteral(" unit"), QStringLiteral("totalBadge"),
+                               AppTheme::primary(), {.ground = material::kPurple50, .radius = 8});
     head->addWidget(badge);
     if (!readOnly) {
         auto* menuButton = new toolkit::IconButton(toolkit::Icon("more_vert"), QStringLiteral("Aksi"));

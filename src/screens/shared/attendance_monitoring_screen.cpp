@@ -53,14 +53,6 @@ const StatusGroup kStatusGroups[] = {
     {"skor", "Skorsing", QColor(0x88, 0x0E, 0x4F), toolkit::Icon("gavel")},
 };
 
-QString statusOf(const QJsonObject& row)
-{
-    const QString status = row.value(QStringLiteral("status")).toString();
-    return status.isEmpty() ? QStringLiteral("absen") : status;
-}
-QJsonObject studentOf(const QJsonObject& row) { return row.value(QStringLiteral("students")).toObject(); }
-QString studentNameOf(const QJsonObject& row) { return studentOf(row).value(QStringLiteral("full_name")).toString(); }
-
 } // namespace
 
 AttendanceMonitoringScreen::AttendanceMonitoringScreen(std::optional<QString> classId, const QString& title,
@@ -94,8 +86,8 @@ namespace {
 
 // Today's students not fully present: of the given class, of the class a homeroom teacher leads
 // (none: nobody), or of every class.
-QCoro::Task<QList<QJsonObject>> readAbsentToday(std::optional<QString> classId, std::optional<UserModel> user,
-                                                QString role)
+QCoro::Task<QList<QJsonObject>> readAbsentRows(std::optional<QString> classId, std::optional<UserModel> user,
+                                               QString role)
 {
     WaliKelasService homeroom(supabase::SupabaseClient::instance());
     KurikulumService coordinator(supabase::SupabaseClient::instance());
@@ -108,6 +100,17 @@ QCoro::Task<QList<QJsonObject>> readAbsentToday(std::optional<QString> classId, 
         co_return co_await homeroom.getAbsentStudentsWithSubject(own->id);
     }
     co_return co_await coordinator.getAllAbsentStudentsWithSubject();
+}
+
+// The same rows read into records: a row of another shape fails the load.
+QCoro::Task<QList<AbsentStudentModel>> readAbsentToday(std::optional<QString> classId, std::optional<UserModel> user,
+                                                       QString role)
+{
+    const QList<QJsonObject> rows = co_await readAbsentRows(std::move(classId), std::move(user), std::move(role));
+    QList<AbsentStudentModel> absent;
+    for (const QJsonObject& row : rows)
+        absent << AbsentStudentModel::fromMap(row);
+    co_return absent;
 }
 
 } // namespace
@@ -158,9 +161,9 @@ QWidget* AttendanceMonitoringScreen::buildPage() const
         return page;
     }
 
-    QHash<QString, QList<QJsonObject>> groups;
-    for (const QJsonObject& row : m_rows)
-        groups[statusOf(row)] << row;
+    QHash<QString, QList<AbsentStudentModel>> groups;
+    for (const AbsentStudentModel& row : m_rows)
+        groups[row.shownStatus()] << row;
 
     // The summary: every row, and the four counts by exact status.
     auto* summary = new toolkit::Card;
@@ -181,9 +184,8 @@ QWidget* AttendanceMonitoringScreen::buildPage() const
     auto* flow = new toolkit::FlowLayout(chips, 6, 6);
     flow->setContentsMargins(0, 6, 0, 0);
     auto count = [this](const char* status) {
-        return int(std::count_if(m_rows.begin(), m_rows.end(), [status](const QJsonObject& r) {
-            return r.value(QStringLiteral("status")).toString() == QLatin1String(status);
-        }));
+        return int(std::count_if(m_rows.begin(), m_rows.end(),
+                                 [status](const AbsentStudentModel& r) { return r.status == QLatin1String(status); }));
     };
     flow->addWidget(badgeLabel(QStringLiteral("Absen: %1").arg(count("absen")), QStringLiteral("summaryChip"),
                                material::kRed500, kSummaryChip));
@@ -203,11 +205,11 @@ QWidget* AttendanceMonitoringScreen::buildPage() const
     column->addWidget(summary);
 
     for (const StatusGroup& group : kStatusGroups) {
-        QList<QJsonObject> rows = groups.value(QString::fromLatin1(group.status));
+        QList<AbsentStudentModel> rows = groups.value(QString::fromLatin1(group.status));
         if (rows.isEmpty())
             continue;
-        std::stable_sort(rows.begin(), rows.end(), [](const QJsonObject& a, const QJsonObject& b) {
-            return studentNameOf(a).toLower() < studentNameOf(b).toLower();
+        std::stable_sort(rows.begin(), rows.end(), [](const AbsentStudentModel& a, const AbsentStudentModel& b) {
+            return a.studentName.value_or(QString()).toLower() < b.studentName.value_or(QString()).toLower();
         });
         QColor tint = group.color;
         tint.setAlphaF(0.12);
@@ -229,10 +231,10 @@ QWidget* AttendanceMonitoringScreen::buildPage() const
                                      QStringLiteral("summaryChip"), group.color, kSummaryChip));
         cardColumn->addLayout(header);
         cardColumn->addWidget(new toolkit::Divider);
-        for (const QJsonObject& row : rows) {
+        for (const AbsentStudentModel& row : rows) {
             auto* line = new QWidget;
             line->setObjectName(QStringLiteral("studentLine"));
-            const QString name = studentNameOf(row).isEmpty() ? QStringLiteral("-") : studentNameOf(row);
+            const QString name = row.nameText();
             line->setProperty("name", name);
             auto* lineRow = new QHBoxLayout(line);
             lineRow->setContentsMargins(0, 2, 0, 2);
@@ -249,13 +251,10 @@ QWidget* AttendanceMonitoringScreen::buildPage() const
             nameLabel->setWordWrap(true);
             texts->addWidget(nameLabel);
             QStringList detail;
-            const QString className =
-                studentOf(row).value(QStringLiteral("classes")).toObject().value(QStringLiteral("name")).toString();
-            if (!className.isEmpty())
-                detail << className;
-            const QString notes = row.value(QStringLiteral("notes")).toString();
-            if (!notes.isEmpty())
-                detail << notes;
+            if (row.className && !row.className->isEmpty())
+                detail << *row.className;
+            if (row.notes && !row.notes->isEmpty())
+                detail << *row.notes;
             if (!detail.isEmpty()) {
                 auto* sub = styledLabel(detail.join(QStringLiteral(" · ")), toolkit::TextStyle::BodySmall,
                                         QStringLiteral("studentDetail"));

@@ -7,10 +7,11 @@
 // reports a change, one load at a time (a change reported during a load reloads once after it); a
 // load that ends after the screen closed changes nothing. A failure is the notice "Gagal: …" over
 // the rows shown before; with none shown, its reason with "Coba Lagi", never "everybody present".
+#include "models/absent_student_model.h"
+
 #include "toolkit/widgets/scaffold.h"
 
 #include <QCoroTask>
-#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <memory>
@@ -27,7 +28,7 @@ public:
     ~AttendanceMonitoringScreen() override;
 
     bool isLoading() const;
-    const QList<QJsonObject>& rows() const { return m_rows; }
+    const QList<AbsentStudentModel>& rows() const { return m_rows; }
     // How many loads have begun.
     int loadsBegun() const;
 
@@ -39,7 +40,7 @@ private:
     QWidget* buildPage() const;
 
     std::optional<QString> m_classId;
-    QList<QJsonObject> m_rows;
+    QList<AbsentStudentModel> m_rows;
     std::unique_ptr<DashboardFrame> m_frame;
     std::unique_ptr<FrameStates> m_states;
     LoadCycle* m_loads = nullptr;

@@ -1,5 +1,6 @@
 #include "screens/shared/card_student_picker.h"
 
+#include "config/theme.h"
 #include "screens/shared/card_print_choices.h"
 #include "widgets/loading_widget.h"
 #include "widgets/page_swap.h"
@@ -7,6 +8,7 @@
 #include "widgets/styled_label.h"
 
 #include "toolkit/dialogs.h"
+#include "toolkit/material_colors.h"
 #include "toolkit/widgets/button.h"
 #include "toolkit/widgets/card.h"
 #include "toolkit/widgets/check_box.h"
@@ -45,9 +47,9 @@ QWidget* classTile(const ClassModel& klass, bool busy, bool withCode, std::funct
     layout->addWidget(styledLabel(klass.name, toolkit::TextStyle::TitleSmall, QStringLiteral("className")), 0,
                       Qt::AlignCenter);
     if (withCode)
-        layout->addWidget(styledLabel(klass.code, toolkit::TextStyle::BodySmall, QStringLiteral("classCode"),
-                                      QColor(0x75, 0x75, 0x75)),
-                          0, Qt::AlignCenter);
+        layout->addWidget(
+            styledLabel(klass.code, toolkit::TextStyle::BodySmall, QStringLiteral("classCode"), material::kGrey600), 0,
+            Qt::AlignCenter);
     QObject::connect(card, &toolkit::Card::clicked, card, [busy, onTap] {
         if (!busy)
             onTap();
@@ -63,7 +65,7 @@ QWidget* cardClassGrid(const CardClassGrid& grid)
     layout->setContentsMargins(16, 16, 16, 16);
     if (grid.classes.isEmpty()) {
         auto* icon = new QLabel;
-        icon->setPixmap(toolkit::iconPixmap(toolkit::Icon("class"), QColor(0xBD, 0xBD, 0xBD), 64));
+        icon->setPixmap(toolkit::iconPixmap(toolkit::Icon("class"), AppTheme::disabled(), 64));
         layout->addStretch(1);
         layout->addWidget(icon, 0, Qt::AlignCenter);
         layout->addWidget(styledLabel(grid.emptyText, toolkit::TextStyle::BodyLarge, QStringLiteral("emptyText")), 0,

@@ -1,5 +1,6 @@
 #include "screens/shared/memorization_book_screen.h"
 
+#include "config/theme.h"
 #include "helpers/failure_text.h"
 #include "screens/shared/quran_screen_parts.h"
 #include "widgets/app_drawer.h"
@@ -39,7 +40,7 @@ MemorizationBookScreen::MemorizationBookScreen(Scope scope, QWidget* parent)
     m_tabs = new toolkit::TabBar;
     m_tabs->setObjectName(QStringLiteral("memorizationTabs"));
     for (const Tab& tab : std::as_const(m_scope.tabs))
-        m_tabs->addTab(toolkit::iconIcon(tab.icon, Qt::white), tab.label);
+        m_tabs->addTab(toolkit::iconIcon(tab.icon, AppTheme::scheme().onPrimary), tab.label);
     bar->setBottom(m_tabs);
     setAppBar(bar);
     setDrawer(new AppDrawer);

@@ -1,5 +1,6 @@
 #include "screens/shared/quran_room_screen.h"
 
+#include "config/theme.h"
 #include "data/quran_data.h"
 #include "helpers/failure_text.h"
 #include "helpers/format_helpers.h"
@@ -357,27 +358,23 @@ QCoro::Task<> saveLevelWith(MusrifService service, QString studentId, QString le
 
 } // namespace
 
-QList<TahfidzDayEntry> tahfidzOfDay(const QList<QJsonObject>& rows, const QDate& day,
+QList<TahfidzDayEntry> tahfidzOfDay(const QList<TahfidzMarkModel>& marks, const QDate& day,
                                     const QHash<QString, QString>& names)
 {
     QList<TahfidzDayEntry> entries;
-    for (const QJsonObject& row : rows) {
-        const QDateTime at =
-            QDateTime::fromString(row.value(QStringLiteral("marked_at")).toString(), Qt::ISODateWithMs);
-        if (!at.isValid() || at.toLocalTime().date() != day)
+    for (const TahfidzMarkModel& mark : marks) {
+        if (!mark.markedAt || mark.markedAt->toLocalTime().date() != day)
             continue;
-        const QString id = row.value(QStringLiteral("student_id")).toString();
-        const int juz = row.value(QStringLiteral("juz")).toInt();
-        auto entry =
-            std::find_if(entries.begin(), entries.end(), [&](const TahfidzDayEntry& e) { return e.studentId == id; });
+        auto entry = std::find_if(entries.begin(), entries.end(),
+                                  [&](const TahfidzDayEntry& e) { return e.studentId == mark.studentId; });
         if (entry != entries.end()) {
-            entry->juz << juz;
+            entry->juz << mark.juz;
             continue;
         }
-        QString name = row.value(QStringLiteral("students")).toObject().value(QStringLiteral("full_name")).toString();
+        QString name = mark.studentName.value_or(QString());
         if (name.isEmpty())
-            name = names.value(id, QStringLiteral("Santri"));
-        entries.append({id, name, {juz}});
+            name = names.value(mark.studentId, QStringLiteral("Santri"));
+        entries.append({mark.studentId, name, {mark.juz}});
     }
     return entries;
 }
@@ -415,8 +412,10 @@ QuranRoomScreen::QuranRoomScreen(QWidget* parent)
     connect(refresh, &QToolButton::clicked, this, [this] { reload(); });
     m_tabs = new toolkit::TabBar;
     m_tabs->setObjectName(QStringLiteral("quranRoomTabs"));
-    m_tabs->addTab(toolkit::iconIcon(toolkit::Icon("menu_book"), Qt::white), QStringLiteral("Ngaji"));
-    m_tabs->addTab(toolkit::iconIcon(toolkit::Icon("military_tech"), Qt::white), QStringLiteral("Tahfidz"));
+    m_tabs->addTab(toolkit::iconIcon(toolkit::Icon("menu_book"), AppTheme::scheme().onPrimary),
+                   QStringLiteral("Ngaji"));
+    m_tabs->addTab(toolkit::iconIcon(toolkit::Icon("military_tech"), AppTheme::scheme().onPrimary),
+                   QStringLiteral("Tahfidz"));
     bar->setBottom(m_tabs);
     setAppBar(bar);
     setDrawer(new AppDrawer);
@@ -504,13 +503,16 @@ QCoro::Task<RoomRead> readRoom(MusrifService service, RoomAsk ask)
         names.insert(s.id, s.fullName);
     }
     const QList<QuranReadingModel> readings = co_await service.getQuranReadingsByStudentsOnDate(ids, ask.date);
+    QList<TahfidzMarkModel> marks;
     const QList<QJsonObject> rows = co_await service.getTahfidzByStudents(ids);
+    for (const QJsonObject& row : rows)
+        marks << TahfidzMarkModel::fromMap(row);
     RoomDay day;
     for (const QuranReadingModel& r : readings)
         day.readings.insert(r.studentId, r); // the last one returned wins
-    for (const QJsonObject& row : rows)
-        day.marks[row.value(QStringLiteral("student_id")).toString()].insert(row.value(QStringLiteral("juz")).toInt());
-    day.dayTahfidz = tahfidzOfDay(rows, ask.date, names);
+    for (const TahfidzMarkModel& mark : marks)
+        day.marks[mark.studentId].insert(mark.juz);
+    day.dayTahfidz = tahfidzOfDay(marks, ask.date, names);
     read.day = std::move(day);
     co_return read;
 }

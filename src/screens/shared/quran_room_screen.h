@@ -16,6 +16,7 @@
 #include "models/quran_reading_model.h"
 #include "models/room_model.h"
 #include "models/student_model.h"
+#include "models/tahfidz_mark_model.h"
 #include "services/musrif_service.h"
 
 #include "toolkit/widgets/scaffold.h"
@@ -46,10 +47,10 @@ struct TahfidzDayEntry {
     QList<int> juz;
 };
 
-// The marks of `rows` (tahfidz rows with the embedded student) made on the local calendar day
-// `day`, one entry per student id in the order the rows come; `names` names a student whose row
-// has no embedded name. Timestamps are compared as local dates, whatever zone they arrive in.
-QList<TahfidzDayEntry> tahfidzOfDay(const QList<QJsonObject>& rows, const QDate& day,
+// The marks of `marks` (with the embedded student's name) made on the local calendar day `day`, one
+// entry per student id in the order the marks come; `names` names a student whose mark has no
+// embedded name. Timestamps are compared as local dates, whatever zone they arrive in.
+QList<TahfidzDayEntry> tahfidzOfDay(const QList<TahfidzMarkModel>& marks, const QDate& day,
                                     const QHash<QString, QString>& names);
 // "Belum ngaji", or the reading as "Juz 3 • Ali Imran • Ayat 10-20", "Juz Amma • An-Naba • Ayat 1-5",
 // "Iqro 2 • Hal. 3-9".

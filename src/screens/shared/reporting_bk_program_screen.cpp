@@ -189,13 +189,8 @@ void ReportingBkProgramScreen::render()
                                   QStringLiteral("sectionTitle"));
         title->setStyleSheet(QStringLiteral("font-weight: bold;"));
         header->addWidget(title, 1);
-        QColor tint = section.color;
-        tint.setAlphaF(0.10);
-        auto* chip = styledLabel(QStringLiteral("%1 kelas").arg(programs.size()), toolkit::TextStyle::LabelSmall,
-                                 QStringLiteral("sectionCount"), section.color);
-        chip->setStyleSheet(
-            chip->styleSheet()
-            + QStringLiteral(" background: %1; border-radius: 8px; padding: 2px 8px;").arg(dashboardCssColor(tint)));
+        QLabel* chip = badgeLabel(QStringLiteral("%1 kelas").arg(programs.size()), QStringLiteral("sectionCount"),
+                                  section.color, {.groundAlpha = 26, .radius = 8});
         header->addWidget(chip);
         boxColumn->addLayout(header);
         if (programs.isEmpty())

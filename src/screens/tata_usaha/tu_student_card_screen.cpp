@@ -1,5 +1,6 @@
 #include "screens/tata_usaha/tu_student_card_screen.h"
 
+#include "config/theme.h"
 #include "helpers/academic_year.h"
 #include "helpers/failure_text.h"
 #include "helpers/format_helpers.h"
@@ -19,6 +20,7 @@
 #include "platform/clock.h"
 #include "platform/services.h"
 #include "toolkit/first_frame.h"
+#include "toolkit/material_colors.h"
 #include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/button.h"
 #include "toolkit/widgets/card.h"
@@ -133,7 +135,7 @@ TuStudentCardScreen::TuStudentCardScreen(QWidget* parent)
     profileTexts->addWidget(m_profileName);
     profileLayout->addLayout(profileTexts, 1);
     auto* chevron = new QLabel;
-    chevron->setPixmap(toolkit::iconPixmap(toolkit::Icon("chevron_right"), QColor(0x75, 0x75, 0x75), 24));
+    chevron->setPixmap(toolkit::iconPixmap(toolkit::Icon("chevron_right"), material::kGrey600, 24));
     profileLayout->addWidget(chevron);
     connect(profileRow, &toolkit::Card::clicked, this, [this] { toolkit::fireAndForget(_chooseProfile()); });
     first->addWidget(profileRow);
@@ -356,14 +358,14 @@ QCoro::Task<> TuStudentCardScreen::_loadExamNumbers()
     render();
 }
 
-QList<QJsonObject> TuStudentCardScreen::_buildExamRows() const
+QList<ExamNumberModel> TuStudentCardScreen::_buildExamRows() const
 {
-    QList<QJsonObject> rows;
+    QList<ExamNumberModel> rows;
     for (const StudentModel& s : m_students)
-        rows << QJsonObject{{QStringLiteral("student_id"), s.id},
-                            {QStringLiteral("academic_year"), m_academicYear},
-                            {QStringLiteral("semester"), lowerSemester(m_semester)},
-                            {QStringLiteral("exam_number"), s.nisn ? m_examNumbers.value(*s.nisn) : QString()}};
+        rows << ExamNumberModel{.studentId = s.id,
+                                .academicYear = m_academicYear,
+                                .semester = lowerSemester(m_semester),
+                                .examNumber = s.nisn ? m_examNumbers.value(*s.nisn) : QString()};
     return rows;
 }
 
@@ -387,7 +389,7 @@ QCoro::Task<> TuStudentCardScreen::_save()
     if (!numbersReady())
         co_return;
     try {
-        co_await StudentCardService::saveExamNumbers(_buildExamRows());
+        co_await StudentCardService::saveExamNumbers(ExamNumberModel::toMaps(_buildExamRows()));
         if (self)
             SnackBarHelper::success(this, QStringLiteral("No. Peserta tersimpan ke database"));
     } catch (const std::exception& e) {
@@ -512,7 +514,7 @@ QCoro::Task<> TuStudentCardScreen::_print()
         co_return;
     const QString fileName = QStringLiteral("kartu_peserta_") + fileNamePart() + QStringLiteral(".pdf");
     try {
-        co_await StudentCardService::saveExamNumbers(_buildExamRows());
+        co_await StudentCardService::saveExamNumbers(ExamNumberModel::toMaps(_buildExamRows()));
         if (!self)
             co_return;
         StudentCardService service;
@@ -584,7 +586,7 @@ void TuStudentCardScreen::renderStudents()
         auto* layout = new QHBoxLayout(row);
         layout->setContentsMargins(0, 4, 0, 4);
         auto* person = new QLabel;
-        person->setPixmap(toolkit::iconPixmap(toolkit::Icon("person"), QColor(0x75, 0x75, 0x75), 22));
+        person->setPixmap(toolkit::iconPixmap(toolkit::Icon("person"), material::kGrey600, 22));
         layout->addWidget(person);
         auto* texts = new QVBoxLayout;
         texts->addWidget(styledLabel(s.fullName, toolkit::TextStyle::BodyMedium, QStringLiteral("studentName")));
@@ -593,9 +595,9 @@ void TuStudentCardScreen::renderStudents()
                                      toolkit::TextStyle::BodySmall, QStringLiteral("studentIds")));
         layout->addLayout(texts, 1);
         if (s.nisn && m_examNumbers.contains(*s.nisn)) {
-            auto* chip =
-                styledLabel(m_examNumbers.value(*s.nisn), toolkit::TextStyle::LabelSmall, QStringLiteral("examChip"));
-            chip->setStyleSheet(QStringLiteral("background: #EADDFF; border-radius: 8px; padding: 2px 8px;"));
+            QLabel* chip = badgeLabel(m_examNumbers.value(*s.nisn), QStringLiteral("examChip"),
+                                      AppTheme::scheme().onPrimaryContainer,
+                                      {.ground = AppTheme::scheme().primaryContainer, .radius = 8});
             layout->addWidget(chip);
         }
         m_studentList->addWidget(row);

@@ -10,6 +10,7 @@
 // load has succeeded "Simpan" and "Cetak PDF" refuse, so a failed load can never store empty numbers over the class's
 // stored ones. Numbers are held by NISN: a student without one never has a number.
 #include "models/class_model.h"
+#include "models/exam_number_model.h"
 #include "models/institution_profile.h"
 #include "models/student_model.h"
 #include "services/admin_service.h"
@@ -20,7 +21,6 @@
 
 #include <QCoroTask>
 #include <QDate>
-#include <QJsonObject>
 #include <QMap>
 #include <QString>
 #include <optional>
@@ -53,7 +53,7 @@ private:
     QCoro::Task<> _loadClasses();
     QCoro::Task<> _onClassPicked(std::optional<ClassModel> klass);
     QCoro::Task<> _loadExamNumbers();
-    QList<QJsonObject> _buildExamRows() const;
+    QList<ExamNumberModel> _buildExamRows() const;
     // Whether the numbers of the current choice are loaded; shows the refusal when they are not.
     bool numbersReady();
     QCoro::Task<> _save();

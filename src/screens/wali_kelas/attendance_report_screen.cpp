@@ -89,7 +89,7 @@ public:
         v->setObjectName(QStringLiteral("miniChipValue"));
         v->setAlignment(Qt::AlignCenter);
         column->addWidget(v);
-        auto* l = recapLabel(labelText, toolkit::TextStyle::LabelSmall, AppTheme::light().colorScheme.onSurfaceVariant);
+        auto* l = recapLabel(labelText, toolkit::TextStyle::LabelSmall, AppTheme::scheme().onSurfaceVariant);
         l->setAlignment(Qt::AlignCenter);
         l->setWordWrap(true);
         column->addWidget(l);
@@ -121,7 +121,7 @@ QLabel* recapHeaderCell(const QString& text, const QColor& color)
 QLabel* recapValueCell(int value, const QColor& color)
 {
     auto* cell = recapLabel(QString::number(value), toolkit::TextStyle::BodyMedium,
-                            value == 0 ? AppTheme::light().colorScheme.outlineVariant : color);
+                            value == 0 ? AppTheme::scheme().outlineVariant : color);
     cell->setObjectName(QStringLiteral("valueCell"));
     cell->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     return cell;
@@ -324,7 +324,7 @@ QWidget* AttendanceReportScreen::buildContent()
         letters->addWidget(recapHeaderCell(status.letter, status.countColor), 1);
     head->addLayout(letters, 5);
     auto* notesHead = recapLabel(QStringLiteral("Keterangan"), toolkit::TextStyle::LabelSmall,
-                                 AppTheme::light().colorScheme.onSurfaceVariant, true);
+                                 AppTheme::scheme().onSurfaceVariant, true);
     head->addWidget(notesHead, 5);
     column->addWidget(m_header);
 
@@ -339,7 +339,7 @@ QWidget* AttendanceReportScreen::buildContent()
     auto* emptyBox = new QVBoxLayout(m_empty);
     emptyBox->addStretch(1);
     auto* icon = new QLabel;
-    icon->setPixmap(toolkit::iconPixmap(toolkit::Icon("event_busy"), AppTheme::light().colorScheme.outline, 48));
+    icon->setPixmap(toolkit::iconPixmap(toolkit::Icon("event_busy"), AppTheme::scheme().outline, 48));
     icon->setAlignment(Qt::AlignCenter);
     emptyBox->addWidget(icon);
     emptyBox->addSpacing(12);
@@ -425,7 +425,7 @@ void AttendanceReportScreen::fillList()
     auto* box = new QVBoxLayout(items);
     box->setContentsMargins(12, 4, 12, 80);
     box->setSpacing(0);
-    const QColor divider = AppTheme::light().colorScheme.outlineVariant;
+    const QColor divider = AppTheme::scheme().outlineVariant;
     for (qsizetype i = 0; i < m_summaries.size(); ++i) {
         const StudentAttendanceSummary& s = m_summaries[i];
         if (i > 0) {
@@ -440,7 +440,7 @@ void AttendanceReportScreen::fillList()
         auto* cells = new QHBoxLayout(row);
         cells->setContentsMargins(0, 8, 0, 8);
         cells->setSpacing(0);
-        auto* name = recapLabel(s.studentName, toolkit::TextStyle::BodyMedium, AppTheme::light().colorScheme.onSurface);
+        auto* name = recapLabel(s.studentName, toolkit::TextStyle::BodyMedium, AppTheme::scheme().onSurface);
         name->setObjectName(QStringLiteral("recapName"));
         name->setWordWrap(true);
         name->setAlignment(Qt::AlignLeft | Qt::AlignTop);

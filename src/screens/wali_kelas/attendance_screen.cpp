@@ -656,7 +656,7 @@ void AttendanceScreen::renderClassPicker()
         return;
     m_pickerSignature = signature;
     clearLayoutAtOnce(m_classPickerRows);
-    const toolkit::ColorScheme& scheme = AppTheme::light().colorScheme;
+    const toolkit::ColorScheme& scheme = AppTheme::scheme();
     for (const ClassModel& c : m_classes) {
         auto* card = new toolkit::Card;
         card->setObjectName(QStringLiteral("classPickerCard"));

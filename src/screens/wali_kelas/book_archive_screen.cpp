@@ -1,11 +1,11 @@
 #include "screens/wali_kelas/book_archive_screen.h"
 
 #include "config/constants.h"
+#include "config/theme.h"
 #include "helpers/app_exception.h"
 #include "helpers/failure_text.h"
 #include "helpers/format_helpers.h"
 #include "helpers/timezone_helper.h"
-#include "models/row_reader.h"
 #include "providers/auth_provider.h"
 #include "widgets/app_drawer.h"
 #include "widgets/card_list.h"
@@ -45,16 +45,8 @@
 
 namespace {
 
-QString embedded(const QJsonObject& row, const char* object, const char* key)
-{
-    const QJsonValue v = row.value(QString::fromLatin1(object)).toObject().value(QString::fromLatin1(key));
-    return v.isString() && !v.toString().isEmpty() ? v.toString() : QStringLiteral("-");
-}
-
-std::optional<QDateTime> returnedAtOf(const QJsonObject& row)
-{
-    return row::optDateTimeLenient(row, QStringLiteral("returned_at"));
-}
+// An embedded name, or "-" when the row has none.
+QString shownOr(const std::optional<QString>& text) { return text && !text->isEmpty() ? *text : QStringLiteral("-"); }
 
 } // namespace
 
@@ -121,17 +113,14 @@ QString BookArchiveScreen::conditionLabel(const QString& condition)
     return condition;
 }
 
-QString BookArchiveScreen::rowLine(const QJsonObject& row)
+QString BookArchiveScreen::rowLine(const BookAssignmentModel& row)
 {
-    const QJsonValue number = row.value(QStringLiteral("book_number"));
-    QString line = embedded(row, "students", "full_name") + QStringLiteral(" — No. ")
-                   + (number.isString() && !number.toString().isEmpty() ? number.toString() : QStringLiteral("-"));
-    if (row.value(QStringLiteral("is_returned")) == QJsonValue(true))
-        if (const auto at = returnedAtOf(row))
-            line += QStringLiteral(" (") + formatDateTime(toWib(*at), QStringLiteral("dd/MM/yy")) + QStringLiteral(")");
-    const QJsonValue condition = row.value(QStringLiteral("condition"));
-    if (condition.isString() && !condition.toString().isEmpty() && condition.toString() != QLatin1String("baik"))
-        line += QStringLiteral(" — ") + conditionLabel(condition.toString());
+    QString line = shownOr(row.studentName) + QStringLiteral(" — No. ") + shownOr(row.bookNumber);
+    if (row.isReturned && row.returnedAt)
+        line += QStringLiteral(" (") + formatDateTime(toWib(*row.returnedAt), QStringLiteral("dd/MM/yy"))
+                + QStringLiteral(")");
+    if (row.condition && !row.condition->isEmpty() && *row.condition != QLatin1String("baik"))
+        line += QStringLiteral(" — ") + conditionLabel(*row.condition);
     return line;
 }
 
@@ -178,12 +167,26 @@ QCoro::Task<> BookArchiveScreen::_load()
         m_archiveLoads->reload();
 }
 
+namespace {
+
+// The class's copies read into records: a row of another shape fails the read.
+QCoro::Task<QList<BookAssignmentModel>> readCopyArchive(WaliKelasService service, QString classId)
+{
+    const QList<QJsonObject> rows = co_await service.getAssignmentArchive(classId);
+    QList<BookAssignmentModel> copies;
+    for (const QJsonObject& row : rows)
+        copies << BookAssignmentModel::fromMap(row);
+    co_return copies;
+}
+
+} // namespace
+
 QCoro::Task<> BookArchiveScreen::_loadArchive()
 {
     if (!m_classId)
         co_return;
     WaliKelasService service = m_service;
-    if (auto rows = co_await m_archiveLoads->read(service.getAssignmentArchive(*m_classId))) {
+    if (auto rows = co_await m_archiveLoads->read(readCopyArchive(service, *m_classId))) {
         m_archive = std::move(*rows);
         render();
     }
@@ -207,18 +210,18 @@ void BookArchiveScreen::render()
     }
     m_page->showContent();
     m_shown.clear();
-    for (const QJsonObject& row : m_archive)
-        if (!m_studentFilter || row.value(QStringLiteral("student_id")).toString() == *m_studentFilter)
+    for (const BookAssignmentModel& row : m_archive)
+        if (!m_studentFilter || row.studentId == *m_studentFilter)
             m_shown << row;
     m_list->setRecords(int(m_shown.size()), [this](int i) { return archiveRow(m_shown.at(i)); });
 }
 
-QWidget* BookArchiveScreen::archiveRow(const QJsonObject& row)
+QWidget* BookArchiveScreen::archiveRow(const BookAssignmentModel& row)
 {
-    const bool returned = row.value(QStringLiteral("is_returned")) == QJsonValue(true);
+    const bool returned = row.isReturned;
     auto* card = new toolkit::Card;
     card->setObjectName(QStringLiteral("archiveRow"));
-    card->setProperty("copyId", row.value(QStringLiteral("id")).toString());
+    card->setProperty("copyId", row.id);
     card->setClickable(true);
     connect(card, &toolkit::Card::clicked, this, [this, row] { toolkit::fireAndForget(_edit(row)); });
     auto* line = new QHBoxLayout(card);
@@ -227,14 +230,15 @@ QWidget* BookArchiveScreen::archiveRow(const QJsonObject& row)
     tick->setObjectName(QStringLiteral("returnedBox"));
     tick->setChecked(returned);
     // The theme's sheet sets the colour on polish; the widget's own sheet wins over it.
-    tick->setStyleSheet(QStringLiteral("toolkit--CheckBox { qproperty-activeColor: #4CAF50; }"));
+    tick->setStyleSheet(
+        QStringLiteral("toolkit--CheckBox { qproperty-activeColor: %1; }").arg(material::kGreen500.name()));
     tick->setEnabled(!m_returning);
     connect(tick, &QAbstractButton::clicked, this, [this, row] { toolkit::fireAndForget(_toggleReturned(row)); });
     line->addWidget(tick);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
-    auto* title = styledLabel(embedded(row, "books", "name"), toolkit::TextStyle::TitleSmall,
-                              QStringLiteral("bookName"), returned ? QColor(0x9E, 0x9E, 0x9E) : QColor());
+    auto* title = styledLabel(shownOr(row.bookName), toolkit::TextStyle::TitleSmall, QStringLiteral("bookName"),
+                              returned ? material::kGrey500 : QColor());
     if (returned)
         title->setStyleSheet(title->styleSheet() + QStringLiteral("text-decoration: line-through;"));
     texts->addWidget(title);
@@ -254,19 +258,18 @@ QWidget* BookArchiveScreen::archiveRow(const QJsonObject& row)
 
 // ---- Changes by the user -------------------------------------------------------------------------
 
-QCoro::Task<> BookArchiveScreen::_toggleReturned(QJsonObject row)
+QCoro::Task<> BookArchiveScreen::_toggleReturned(BookAssignmentModel row)
 {
     QPointer<BookArchiveScreen> self(this);
     if (m_returning)
         co_return;
     m_returning = true;
     render();
-    const bool returned = row.value(QStringLiteral("is_returned")) != QJsonValue(true);
+    const bool returned = !row.isReturned;
     const std::optional<QDateTime> when = returned ? std::optional<QDateTime>(wibCurrentDateTime()) : std::nullopt;
     WaliKelasService service = m_service;
     try {
-        const bool changed =
-            co_await service.tickBookReturn(row.value(QStringLiteral("id")).toString(), returned, when);
+        const bool changed = co_await service.tickBookReturn(row.id, returned, when);
         // Another user ticked it first: the archive read again shows the copy as it stands.
         if (self && !changed)
             SnackBarHelper::info(this, returned ? QStringLiteral("Buku ini sudah dicatat dikembalikan sebelumnya.")
@@ -286,7 +289,7 @@ QCoro::Task<> BookArchiveScreen::_toggleReturned(QJsonObject row)
     render();
 }
 
-QCoro::Task<> BookArchiveScreen::_delete(QJsonObject row)
+QCoro::Task<> BookArchiveScreen::_delete(BookAssignmentModel row)
 {
     QPointer<BookArchiveScreen> self(this);
     if (m_deleting)
@@ -294,7 +297,7 @@ QCoro::Task<> BookArchiveScreen::_delete(QJsonObject row)
     // The copy's number, condition, notes and return go with the record: a mis-click must not.
     const bool yes =
         co_await toolkit::confirm(this, {.title = QStringLiteral("Hapus Arsip"),
-                                         .message = QStringLiteral("Hapus arsip \"") + embedded(row, "books", "name")
+                                         .message = QStringLiteral("Hapus arsip \"") + shownOr(row.bookName)
                                                     + QStringLiteral("\" (") + rowLine(row) + QStringLiteral(")?"),
                                          .confirmText = QStringLiteral("Hapus"),
                                          .destructive = true});
@@ -304,7 +307,7 @@ QCoro::Task<> BookArchiveScreen::_delete(QJsonObject row)
     render();
     WaliKelasService service = m_service;
     try {
-        co_await service.deleteAssignment(row.value(QStringLiteral("id")).toString());
+        co_await service.deleteAssignment(row.id);
         if (!self)
             co_return;
         m_deleting = false;
@@ -319,15 +322,14 @@ QCoro::Task<> BookArchiveScreen::_delete(QJsonObject row)
     }
 }
 
-QCoro::Task<> BookArchiveScreen::_edit(QJsonObject row)
+QCoro::Task<> BookArchiveScreen::_edit(BookAssignmentModel row)
 {
     QPointer<BookArchiveScreen> self(this);
-    const QString id = row.value(QStringLiteral("id")).toString();
-    auto returnedAt = std::make_shared<std::optional<QDateTime>>(returnedAtOf(row));
-    auto* dialog =
-        new FormDialog(embedded(row, "books", "name"), QStringLiteral("Simpan"), QStringLiteral("copyEditDialog"));
-    auto* student = styledLabel(QStringLiteral("Siswa: ") + embedded(row, "students", "full_name"),
-                                toolkit::TextStyle::BodySmall, QStringLiteral("studentLine"));
+    const QString id = row.id;
+    auto returnedAt = std::make_shared<std::optional<QDateTime>>(row.returnedAt);
+    auto* dialog = new FormDialog(shownOr(row.bookName), QStringLiteral("Simpan"), QStringLiteral("copyEditDialog"));
+    auto* student = styledLabel(QStringLiteral("Siswa: ") + shownOr(row.studentName), toolkit::TextStyle::BodySmall,
+                                QStringLiteral("studentLine"));
     dialog->addField(student, QStringLiteral("studentRow"));
     auto* switchRow = new QWidget;
     auto* switchLayout = new QHBoxLayout(switchRow);
@@ -335,7 +337,7 @@ QCoro::Task<> BookArchiveScreen::_edit(QJsonObject row)
     switchLayout->addWidget(styledLabel(QStringLiteral("Sudah Dikembalikan"), toolkit::TextStyle::BodyMedium), 1);
     auto* returned = new toolkit::Switch;
     returned->setObjectName(QStringLiteral("returnedSwitch"));
-    returned->setChecked(row.value(QStringLiteral("is_returned")) == QJsonValue(true));
+    returned->setChecked(row.isReturned);
     switchLayout->addWidget(returned);
     dialog->addField(switchRow, QStringLiteral("returnedRow"));
     auto* dateButton = new QPushButton;
@@ -382,7 +384,7 @@ QCoro::Task<> BookArchiveScreen::_edit(QJsonObject row)
     } conditions[] = {{"baik", "Baik", toolkit::Icon("check_circle")},
                       {"rusak", "Rusak", toolkit::Icon("warning")},
                       {"hilang", "Hilang", toolkit::Icon("cancel")}};
-    const QString stored = row.value(QStringLiteral("condition")).toString();
+    const QString stored = row.condition.value_or(QString());
     for (const auto& c : conditions) {
         auto* option = new QRadioButton(QString::fromLatin1(c.label));
         option->setObjectName(QStringLiteral("condition_") + QString::fromLatin1(c.key));
@@ -394,7 +396,7 @@ QCoro::Task<> BookArchiveScreen::_edit(QJsonObject row)
     }
     group->setExclusive(true);
     auto* notes = dialog->addField(new toolkit::TextArea(QStringLiteral("Catatan"), 2), QStringLiteral("notesField"));
-    notes->setText(row.value(QStringLiteral("condition_notes")).toString());
+    notes->setText(row.conditionNotes.value_or(QString()));
 
     // Both writes run while the dialog is open; a failure keeps it open with what was typed.
     WaliKelasService service = m_service;

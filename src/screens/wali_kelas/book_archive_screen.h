@@ -6,13 +6,13 @@
 // the copy record without asking. One read of each at a time (a reload asked for meanwhile runs once
 // after it). A failed class read shows its reason with "Coba Lagi"; a failed archive read is a
 // notice over the copies shown, or with none shown its reason and "Coba Lagi" in the list.
+#include "models/book_model.h"
 #include "models/student_model.h"
 #include "services/wali_kelas_service.h"
 
 #include "toolkit/widgets/scaffold.h"
 
 #include <QCoroTask>
-#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <optional>
@@ -33,20 +33,20 @@ public:
     ~BookArchiveScreen() override;
 
     bool isLoading() const;
-    const QList<QJsonObject>& archive() const { return m_archive; }
+    const QList<BookAssignmentModel>& archive() const { return m_archive; }
     // The row's second line: student, number, return date and a condition other than "baik".
-    static QString rowLine(const QJsonObject& row);
+    static QString rowLine(const BookAssignmentModel& row);
     static QString conditionLabel(const QString& condition);
 
     QCoro::Task<> _load();
     QCoro::Task<> _loadArchive();
-    QCoro::Task<> _toggleReturned(QJsonObject row);
-    QCoro::Task<> _delete(QJsonObject row);
-    QCoro::Task<> _edit(QJsonObject row);
+    QCoro::Task<> _toggleReturned(BookAssignmentModel row);
+    QCoro::Task<> _delete(BookAssignmentModel row);
+    QCoro::Task<> _edit(BookAssignmentModel row);
 
 private:
     void render();
-    QWidget* archiveRow(const QJsonObject& row);
+    QWidget* archiveRow(const BookAssignmentModel& row);
 
     WaliKelasService m_service;
     bool m_deleting = false;
@@ -54,8 +54,8 @@ private:
     std::optional<QString> m_classId;
     std::optional<QString> m_studentFilter;
     QList<StudentModel> m_students;
-    QList<QJsonObject> m_archive;
-    QList<QJsonObject> m_shown;
+    QList<BookAssignmentModel> m_archive;
+    QList<BookAssignmentModel> m_shown;
 
     PageStates* m_page = nullptr;
     LoadCycle* m_loads = nullptr;        // the class and its students

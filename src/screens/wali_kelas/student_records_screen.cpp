@@ -149,8 +149,8 @@ StudentRecordsScreen::StudentRecordsScreen(QWidget* parent)
 
     m_tabs = new toolkit::TabBar({kKinds[0].label, kKinds[1].label});
     m_tabs->setObjectName(QStringLiteral("recordTabs"));
-    m_tabs->setTabIcon(0, toolkit::iconIcon(toolkit::Icon("emoji_events"), Qt::white, QColor(), 18));
-    m_tabs->setTabIcon(1, toolkit::iconIcon(toolkit::Icon("warning"), Qt::white, QColor(), 18));
+    m_tabs->setTabIcon(0, toolkit::iconIcon(toolkit::Icon("emoji_events"), AppTheme::scheme().onPrimary, QColor(), 18));
+    m_tabs->setTabIcon(1, toolkit::iconIcon(toolkit::Icon("warning"), AppTheme::scheme().onPrimary, QColor(), 18));
     appBar()->setBottom(m_tabs);
     connect(m_tabs, &QTabBar::currentChanged, this, [this] { render(); });
 

@@ -279,10 +279,9 @@ QWidget* VerificationScreen::studentCard(const StudentModel& student)
         styledElidedLabel(student.fullName, toolkit::TextStyle::TitleSmall, QStringLiteral("studentName"), 3);
     nameRow->addWidget(name);
     if (check.hasErrors) {
-        QLabel* tag = styledLabel(QString::number(check.errorFields.size()) + QStringLiteral(" salah"),
-                                  toolkit::TextStyle::LabelSmall, QStringLiteral("errorTag"), material::kRed800);
-        tag->setStyleSheet(tag->styleSheet()
-                           + QStringLiteral("background: #FFEBEE; border-radius: 4px; padding: 1px 4px;"));
+        QLabel* tag =
+            badgeLabel(QString::number(check.errorFields.size()) + QStringLiteral(" salah"), QStringLiteral("errorTag"),
+                       material::kRed800, {.ground = material::kRed50, .radius = 4, .padX = 4, .padY = 1});
         QFont font = tag->font();
         font.setPixelSize(10);
         tag->setFont(font);

@@ -58,7 +58,7 @@ WaliKelasSppArchiveScreen::WaliKelasSppArchiveScreen(QWidget* parent)
         styledLabel({}, toolkit::TextStyle::BodySmall, QStringLiteral("archiveArrears"), AppTheme::feeArrears());
     bandColumn->addWidget(m_arrears);
     bandColumn->addWidget(styledLabel(QStringLiteral("Arsip hanya-baca."), toolkit::TextStyle::BodySmall,
-                                      QStringLiteral("archiveNote"), QColor(Qt::gray)));
+                                      QStringLiteral("archiveNote"), AppTheme::secondaryText()));
     column->addWidget(band);
     column->addWidget(new toolkit::Divider);
     auto* tableHost = new QWidget;

@@ -34,15 +34,14 @@
 #include <algorithm>
 #include <map>
 
-QHash<QString, QList<TeacherLesson>> TeacherDaySheet::lessonsOfTimetable(const QList<QJsonObject>& timetable)
+QHash<QString, QList<TeacherLesson>> TeacherDaySheet::lessonsOfTimetable(const QList<ScheduleModel>& timetable)
 {
     QList<TeacherLesson> lessons;
-    for (const QJsonObject& entry : timetable) {
+    for (const ScheduleModel& entry : timetable) {
         TeacherLesson lesson;
-        lesson.teacherId = entry.value(QStringLiteral("teacher_id")).toString();
-        const QJsonValue name = entry.value(QStringLiteral("classes")).toObject().value(QStringLiteral("name"));
-        if (name.isString())
-            lesson.className = name.toString();
+        lesson.teacherId = entry.teacherId.value_or(QString());
+        if (entry.className)
+            lesson.className = *entry.className;
         lessons << lesson;
     }
     return lessonsByTeacher(lessons);
@@ -177,7 +176,7 @@ QCoro::Task<std::optional<QDate>> pickSheetDate(QWidget* screen, QDate shown)
 QHBoxLayout* sheetDateLine(const QDate& date, toolkit::Icon icon)
 {
     auto* line = new QHBoxLayout;
-    line->addWidget(new IconView(icon, 18, AppTheme::light().colorScheme.primary));
+    line->addWidget(new IconView(icon, 18, AppTheme::scheme().primary));
     line->addWidget(styledLabel(formatDate(date, QStringLiteral("dddd, dd MMMM yyyy")), toolkit::TextStyle::TitleSmall,
                                 QStringLiteral("dateText")),
                     1);

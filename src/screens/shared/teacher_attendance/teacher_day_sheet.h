@@ -7,6 +7,7 @@
 // teacher's number, initial and name, the section headers with their numbered rows, and the date
 // picker. Each screen adds its own actions: the coordinator writes a status at once, the duty
 // teacher collects changes, counts and searches them and saves them together.
+#include "models/schedule_model.h"
 #include "models/teacher_attendance_model.h"
 #include "screens/shared/widgets/teacher_section_header.h"
 #include "services/piket_service.h"
@@ -15,7 +16,6 @@
 #include <QCoroTask>
 #include <QDate>
 #include <QHash>
-#include <QJsonObject>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -53,8 +53,8 @@ public:
     QHash<QString, QList<TeacherLesson>> lessons; // by teacher id
     MissedClassHolders classHolders;
 
-    // The lessons of the timetable rows of a weekday (`classes.name`, "-" without a class).
-    static QHash<QString, QList<TeacherLesson>> lessonsOfTimetable(const QList<QJsonObject>& timetable);
+    // The lessons of the timetable of a weekday (the embedded class name, "-" without a class).
+    static QHash<QString, QList<TeacherLesson>> lessonsOfTimetable(const QList<ScheduleModel>& timetable);
     // The lessons of the day, by teacher; lessons without a teacher are left out.
     static QHash<QString, QList<TeacherLesson>> lessonsByTeacher(const QList<TeacherLesson>& lessons);
 

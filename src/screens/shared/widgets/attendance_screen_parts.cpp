@@ -120,7 +120,7 @@ DateSelector::DateSelector(QWidget* parent) : toolkit::Card(parent)
     m_date->setFont(bold);
     texts->addWidget(m_date);
     m_today = styledLabel(QStringLiteral("Hari ini"), toolkit::TextStyle::LabelSmall, "todayLabel");
-    m_today->setStyleSheet(QStringLiteral("color: %1;").arg(material::kGreen500.name()));
+    toolkit::setSecondaryText(m_today);
     texts->addWidget(m_today);
     row->addLayout(texts, 1);
     row->addWidget(iconLabel(toolkit::Icon("edit_calendar"), primary, 22));
@@ -444,9 +444,8 @@ void StudentAttendanceTile::setState(const State& state)
             const QColor color =
                 *state.lockReason == QLatin1String("BO") ? material::kDeepOrange500 : material::kBlue500;
             m_lockBadge->setText(*state.lockReason);
-            m_lockBadge->setStyleSheet(QStringLiteral("color: white; background: %1; border-radius: 6px;"
-                                                      " padding: 1px 6px; font-weight: 600;")
-                                           .arg(color.name()));
+            setBadgeLook(m_lockBadge, AppTheme::scheme().onPrimary,
+                         {.ground = color, .radius = 6, .padX = 6, .padY = 1, .bold = true});
         }
     }
     if (first || before.notes != state.notes) {

@@ -49,8 +49,9 @@ private:
     QStringList m_signature;
 };
 
-// The date card: a calendar icon, the date with Indonesian names, "Hari ini" under it for
-// today, and an edit icon. A tap emits clicked().
+// The date card of the homeroom sheet, the period monitor and the prayer sheet: a calendar icon,
+// the date with Indonesian names, "Hari ini" under it in small muted text for today, and an edit
+// icon. A tap emits clicked().
 class DateSelector : public toolkit::Card {
     Q_OBJECT
 public:

@@ -72,7 +72,8 @@ QList<int> FeeArchiveBook::notDueColumns() const
 QList<QWidget*> FeeArchiveBook::rowCells(const StudentModel& s, int position) const
 {
     QList<QWidget*> cells;
-    cells << styledLabel(QString::number(position), toolkit::TextStyle::BodySmall, QString(), QColor(Qt::gray));
+    cells << styledLabel(QString::number(position), toolkit::TextStyle::BodySmall, QString(),
+                         AppTheme::secondaryText());
     auto* name = new QWidget;
     auto* nameRow = new QHBoxLayout(name);
     nameRow->setContentsMargins(0, 0, 0, 0);
@@ -86,7 +87,7 @@ QList<QWidget*> FeeArchiveBook::rowCells(const StudentModel& s, int position) co
                        1);
     cells << name;
     cells << styledElidedLabel(s.className.value_or(QStringLiteral("-")), toolkit::TextStyle::BodySmall,
-                               QStringLiteral("className"), 1, QColor(Qt::gray));
+                               QStringLiteral("className"), 1, AppTheme::secondaryText());
     const int owed = tunggakanCount(s.id);
     if (owed == 0) {
         auto* ok = new QLabel;

@@ -70,7 +70,7 @@ QSize DateTimeBox::sizeHint() const { return {240, kBoxHeight}; }
 
 void DateTimeBox::paintEvent(QPaintEvent*)
 {
-    const toolkit::ColorScheme& scheme = AppTheme::light().colorScheme;
+    const toolkit::ColorScheme& scheme = AppTheme::scheme();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
