@@ -3,15 +3,10 @@
 #include "config/theme.h"
 #include "helpers/fee_calendar.h"
 #include "screens/shared/widgets/fee_sheet_common.h"
-#include "widgets/elided_label.h"
-#include "widgets/mark_box.h"
 #include "widgets/styled_label.h"
 
 #include "toolkit/material_colors.h"
 #include "toolkit/widgets/icons.h"
-
-#include <QHBoxLayout>
-#include <QLabel>
 
 void FeeArchiveBook::setPayments(const QList<SppPaymentModel>& payments)
 {
@@ -69,36 +64,37 @@ QList<int> FeeArchiveBook::notDueColumns() const
     return columns;
 }
 
-QList<QWidget*> FeeArchiveBook::rowCells(const StudentModel& s, int position) const
+PaintedRow FeeArchiveBook::row(const StudentModel& s, int position) const
 {
-    QList<QWidget*> cells;
-    cells << styledLabel(QString::number(position), toolkit::TextStyle::BodySmall, QString(), QColor(Qt::gray));
-    auto* name = new QWidget;
-    auto* nameRow = new QHBoxLayout(name);
-    nameRow->setContentsMargins(0, 0, 0, 0);
-    nameRow->setSpacing(3);
-    if (s.isKurangMampu())
-        nameRow->addWidget(badgeLabel(QStringLiteral("KM"), QStringLiteral("badgeKm"), material::kOrange800, kFeeChip));
-    if (hasScholarship(s.id))
-        nameRow->addWidget(badgeLabel(QStringLiteral("B"), QStringLiteral("badgeB"), material::kGreen700, kFeeChip));
+    PaintedRow row{s.id, s.fullName, ResizableTable::bodyBackground(position - 1), {}};
+    row.cells << RowCell{.text = QString::number(position),
+                         .style = toolkit::TextStyle::BodySmall,
+                         .ink = QColor(Qt::gray),
+                         .align = Qt::AlignCenter};
     // The name takes what the badges leave of the column and ends in "…" when longer.
-    nameRow->addWidget(styledElidedLabel(s.fullName, toolkit::TextStyle::LabelMedium, QStringLiteral("studentName")),
-                       1);
-    cells << name;
-    cells << styledElidedLabel(s.className.value_or(QStringLiteral("-")), toolkit::TextStyle::BodySmall,
-                               QStringLiteral("className"), 1, QColor(Qt::gray));
+    RowCell name{.text = s.fullName, .style = toolkit::TextStyle::LabelMedium, .name = QStringLiteral("studentName")};
+    if (s.isKurangMampu())
+        name.chips << RowChip{QStringLiteral("KM"), material::kOrange800, kFeeChip, QStringLiteral("badgeKm")};
+    if (hasScholarship(s.id))
+        name.chips << RowChip{QStringLiteral("B"), material::kGreen700, kFeeChip, QStringLiteral("badgeB")};
+    row.cells << name;
+    row.cells << RowCell{.text = s.className.value_or(QStringLiteral("-")),
+                         .style = toolkit::TextStyle::BodySmall,
+                         .ink = QColor(Qt::gray),
+                         .align = Qt::AlignCenter,
+                         .name = QStringLiteral("className")};
     const int owed = tunggakanCount(s.id);
-    if (owed == 0) {
-        auto* ok = new QLabel;
-        ok->setObjectName(QStringLiteral("noArrears"));
-        ok->setPixmap(toolkit::iconPixmap(toolkit::Icon("check_circle"), AppTheme::moneyIn(), 16));
-        cells << ok;
-    } else {
-        cells << badgeLabel(QString::number(owed), QStringLiteral("arrearCount"), AppTheme::feeArrears(), kFeeChip);
-    }
+    if (owed == 0)
+        row.cells << RowCell{.align = Qt::AlignCenter,
+                             .mark = MarkBox::Look{{}, {}, 0, toolkit::Icon("check_circle"), 16, AppTheme::moneyIn()},
+                             .name = QStringLiteral("noArrears")};
+    else
+        row.cells << RowCell{.align = Qt::AlignCenter,
+                             .chips = {RowChip{QString::number(owed), AppTheme::feeArrears(), kFeeChip}},
+                             .name = QStringLiteral("arrearCount")};
     for (int m = 1; m <= 12; ++m)
-        cells << feeArchiveMonthCell(isPaid(s.id, m), isDue(m));
-    return cells;
+        row.cells << feeArchiveMonthCell(isPaid(s.id, m), isDue(m));
+    return row;
 }
 
 QList<ResizableTable::Column> feeArchiveColumns(double number, double name, double klass, double arrears, double month)
@@ -115,15 +111,16 @@ QList<ResizableTable::Column> feeArchiveColumns(double number, double name, doub
     return columns;
 }
 
-QWidget* feeArchiveMonthCell(bool paid, bool due)
+RowCell feeArchiveMonthCell(bool paid, bool due)
 {
     const QColor color = paid ? AppTheme::moneyIn() : due ? AppTheme::feeArrears() : QColor(Qt::gray);
     QColor tint = color;
     tint.setAlpha(paid || due ? 30 : 0);
     const toolkit::Icon icon = paid ? toolkit::Icon("check") : due ? toolkit::Icon("close") : toolkit::Icon("remove");
-    auto* box = new MarkBox({tint, color, 4, icon, 12, color}, 16);
-    box->setObjectName(paid  ? QStringLiteral("monthPaid")
-                       : due ? QStringLiteral("monthArrear")
-                             : QStringLiteral("monthNotDue"));
-    return box;
+    return RowCell{.align = Qt::AlignCenter,
+                   .mark = MarkBox::Look{tint, color, 4, icon, 12, color},
+                   .markSize = 16,
+                   .name = paid  ? QStringLiteral("monthPaid")
+                           : due ? QStringLiteral("monthArrear")
+                                 : QStringLiteral("monthNotDue")};
 }
