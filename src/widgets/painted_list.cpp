@@ -508,14 +508,23 @@ void PaintedList::paintHeaderCell(QPainter& painter, const QRect& rect, int colu
 // The widest cell of each column that fits its text, and the height of a row and of the header.
 void PaintedList::measure()
 {
-    const auto heightOf = [this](const RowCell& cell) {
+    // The height of a line of each style, measured once: a list of hundreds of rows asks for it
+    // for every cell.
+    QHash<int, int> lines;
+    const auto lineOf = [&](toolkit::TextStyle style) {
+        auto found = lines.find(int(style));
+        if (found == lines.end())
+            found = lines.insert(int(style), QFontMetrics(styleFont(style)).height());
+        return *found;
+    };
+    const auto heightOf = [&](const RowCell& cell) {
         if (cell.mark)
             return markSizeOf(cell);
-        int height = QFontMetrics(styleFont(cell.style)).height();
-        if (!cell.detail.isEmpty())
-            height += QFontMetrics(styleFont(cell.detailStyle)).height();
-        for (const RowChip& chip : cell.chips)
-            height = std::max(height, chipSize(chip, styleFont(chip.look.style)).height());
+        int height = lineOf(cell.style) + (cell.detail.isEmpty() ? 0 : lineOf(cell.detailStyle));
+        for (const RowChip& chip : cell.chips) {
+            const int border = chip.look.outlined ? int(std::ceil(chip.look.borderWidth)) : 0;
+            height = std::max(height, lineOf(chip.look.style) + 2 * (chip.look.padY + border));
+        }
         return height;
     };
     m_needed = QList<int>(m_columns.size(), 0);

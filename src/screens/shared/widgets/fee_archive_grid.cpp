@@ -8,11 +8,22 @@
 #include "toolkit/material_colors.h"
 #include "toolkit/widgets/icons.h"
 
+FeeArchiveBook::FeeArchiveBook(int year, const QDateTime& reference) : m_year(year)
+{
+    for (int month = 1; month <= 12; ++month)
+        m_due[std::size_t(month)] = reference >= QDateTime(feeMonthDueDate(m_year, month), QTime(0, 0));
+}
+
 void FeeArchiveBook::setPayments(const QList<SppPaymentModel>& payments)
 {
-    m_payments.clear();
+    // Of two rows with one key the later stays, paid or not.
+    QHash<QString, SppPaymentModel> kept;
     for (const SppPaymentModel& p : payments)
-        m_payments.insert(key(p.studentId, p.month), p);
+        kept.insert(key(p.studentId, p.month), p);
+    m_paid.clear();
+    for (const SppPaymentModel& p : std::as_const(kept))
+        if (p.paid && p.month >= 1 && p.month <= 12)
+            m_paid[p.studentId] |= quint16(1u << p.month);
 }
 
 void FeeArchiveBook::setScholarships(const QList<SppScholarshipModel>& scholarships)
@@ -27,15 +38,11 @@ QString FeeArchiveBook::key(const QString& studentId, int month)
     return studentId + QLatin1Char('|') + QString::number(month);
 }
 
-bool FeeArchiveBook::isDue(int month) const
-{
-    return m_reference >= QDateTime(feeMonthDueDate(m_year, month), QTime(0, 0));
-}
+bool FeeArchiveBook::isDue(int month) const { return month >= 1 && month <= 12 && m_due[std::size_t(month)]; }
 
 bool FeeArchiveBook::isPaid(const QString& studentId, int month) const
 {
-    const auto found = m_payments.constFind(key(studentId, month));
-    return found != m_payments.cend() && found->paid;
+    return month >= 1 && month <= 12 && (m_paid.value(studentId) >> month & 1u) != 0;
 }
 
 bool FeeArchiveBook::isFullyPaid(const QString& studentId) const

@@ -15,11 +15,12 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <array>
 
 class FeeArchiveBook {
 public:
     FeeArchiveBook() = default;
-    FeeArchiveBook(int year, QDateTime reference) : m_year(year), m_reference(std::move(reference)) {}
+    FeeArchiveBook(int year, const QDateTime& reference);
 
     int year() const { return m_year; }
     // Every row under its key; of two rows with one key the later stays.
@@ -41,8 +42,11 @@ public:
 
 private:
     int m_year = 0;
-    QDateTime m_reference;
-    QHash<QString, SppPaymentModel> m_payments;
+    // Per fee month (1 to 12): whether it is due at the reference time, worked out once, as every
+    // row asks for every month.
+    std::array<bool, 13> m_due{};
+    // Per student, a bit per fee month paid (bit 1 for July), from the rows as kept.
+    QHash<QString, quint16> m_paid;
     QSet<QString> m_withScholarship;
 };
 
