@@ -7,7 +7,8 @@
 // longest gap between two turns of the event loop while the screen opens, reads and draws, seen by
 // a timer due every 5 ms; the loading indicator frozen); the same from the screen's first frame
 // until its data is in view and painted (longest_hold_ms: the longest hold of the interface while
-// the screen reads, builds and paints its data, the reply's parsing included); the longest single
+// the screen reads, builds and paints its data, the reply's parsing included; median_hold_ms: the
+// median of the openings' longest holds, steadier on a busy machine); the longest single
 // step of its drawing (longest_draw_ms: the longest handling of one layout, polish, show, resize or
 // paint event, or of the window's update request, that the event loop handed out while the screen
 // opened, timed with QElapsedTimer by the application); the requests and rows the opening read;
@@ -37,12 +38,14 @@
 #include <QEventLoop>
 #include <QPointer>
 #include <QTimer>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <ctime>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -191,6 +194,7 @@ void openScreen(benchmark::State& state, const ScreenCase& screen)
     double freeze = 0;
     double draw = 0;
     double hold = 0;
+    std::vector<double> holds;
     auto* timed = static_cast<TimedApplication*>(qApp);
     int requests = 0;
     double rows = 0;
@@ -216,6 +220,7 @@ void openScreen(benchmark::State& state, const ScreenCase& screen)
         uiCpu += threadCpuMs() - cpuStart;
         freeze = std::max(freeze, double(freezes.longest()));
         hold = std::max(hold, double(drawing->longest()));
+        holds.push_back(double(drawing->longest()));
         draw = std::max(draw, double(timed->longestDraw()));
         timed->watchDrawing(false);
         requests = traffic.requests;
@@ -254,6 +259,8 @@ void openScreen(benchmark::State& state, const ScreenCase& screen)
     state.counters["longest_freeze_ms"] = freeze;
     state.counters["longest_draw_ms"] = draw;
     state.counters["longest_hold_ms"] = hold;
+    std::sort(holds.begin(), holds.end());
+    state.counters["median_hold_ms"] = holds.empty() ? 0 : holds[holds.size() / 2];
     state.counters["requests"] = requests;
     state.counters["rows"] = rows;
     state.counters["loading_drawn"] = double(withProgress) / n;
