@@ -14,10 +14,74 @@
 #include <QFile>
 #include <QList>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 #include <malloc.h>
 
 namespace bench_app {
+
+// The application, able to time each event that the event loop hands out: while it watches, it
+// keeps the longest handling of those that arrange and paint widgets (a layout request, a polish,
+// a show, a resize or move, a paint, the window's update request or exposure, in which it paints
+// its widgets), the drawing's longest step.
+// An event sent while another is handled counts in the handling of that one.
+class TimedApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    void watchDrawing(bool on)
+    {
+        m_watching = on;
+        m_longestDraw = 0;
+    }
+    qint64 longestDraw() const { return m_longestDraw; }
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        if (!m_watching || m_depth > 0 || !(receiver->isWidgetType() || receiver->isWindowType())
+            || !drawing(event->type()))
+            return nested(receiver, event);
+        QElapsedTimer clock;
+        clock.start();
+        const bool handled = nested(receiver, event);
+        m_longestDraw = std::max(m_longestDraw, clock.elapsed());
+        return handled;
+    }
+
+private:
+    static bool drawing(QEvent::Type type)
+    {
+        switch (type) {
+        case QEvent::UpdateRequest:
+        case QEvent::Expose:
+        case QEvent::UpdateLater:
+        case QEvent::LayoutRequest:
+        case QEvent::Paint:
+        case QEvent::Polish:
+        case QEvent::PolishRequest:
+        case QEvent::Show:
+        case QEvent::ShowToParent:
+        case QEvent::Resize:
+        case QEvent::Move:
+            return true;
+        default:
+            return false;
+        }
+    }
+    bool nested(QObject* receiver, QEvent* event)
+    {
+        struct Depth {
+            int& depth;
+            explicit Depth(int& d) : depth(d) { ++depth; }
+            ~Depth() { --depth; }
+        } inside(m_depth);
+        return QApplication::notify(receiver, event);
+    }
+
+    bool m_watching = false;
+    int m_depth = 0;
+    qint64 m_longestDraw = 0;
+};
 
 // The application as the window benchmarks run it: offscreen unless QT_QPA_PLATFORM says
 // otherwise, the device's settings and kept session in memory (the device's stores stay
@@ -39,7 +103,7 @@ private:
             qputenv("QT_QPA_PLATFORM", "offscreen");
     }
 
-    QApplication m_app;
+    TimedApplication m_app;
     platform::ScopedOverride<platform::MemorySettingsStore> m_settings;
     platform::ScopedOverride<platform::MemoryCredentialStore> m_credentials;
 };

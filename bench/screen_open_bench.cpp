@@ -3,9 +3,17 @@
 // screen's first frame is painted (and whether that frame showed its loading indicator) and until
 // its data is in view and painted (no progress indicator left on it and its first data widget
 // shown), then the screen closed again. Each also reports the user interface thread's processor
-// time for the opening, the longest stretch its event loop stood still (the loading indicator
-// frozen), the requests and rows the opening read, and the process's resident set and heap before
-// the screen opens, while it is open and after it is closed.
+// time for the opening; the longest stretch its event loop stood still (longest_freeze_ms: the
+// longest gap between two turns of the event loop while the screen opens, reads and draws, seen by
+// a timer due every 5 ms; the loading indicator frozen); the same from the screen's first frame
+// until its data is in view and painted (longest_hold_ms: the longest hold of the interface while
+// the screen reads, builds and paints its data, the reply's parsing included; median_hold_ms: the
+// median of the openings' longest holds, steadier on a busy machine); the longest single
+// step of its drawing (longest_draw_ms: the longest handling of one layout, polish, show, resize or
+// paint event, or of the window's update request, that the event loop handed out while the screen
+// opened, timed with QElapsedTimer by the application); the requests and rows the opening read;
+// and the process's resident set and heap before the screen opens, while it is open and after it
+// is closed.
 //
 // Run it through bench/screen_open.sh, which starts a localbase with the demo school in a process
 // of its own (so only the application's time and memory are measured) and passes its endpoint in
@@ -30,12 +38,14 @@
 #include <QEventLoop>
 #include <QPointer>
 #include <QTimer>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <ctime>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -182,11 +192,16 @@ void openScreen(benchmark::State& state, const ScreenCase& screen)
     int shot = 0;
     double uiCpu = 0;
     double freeze = 0;
+    double draw = 0;
+    double hold = 0;
+    std::vector<double> holds;
+    auto* timed = static_cast<TimedApplication*>(qApp);
     int requests = 0;
     double rows = 0;
     for (auto _ : state) {
         bench_db::Traffic traffic(supabase::SupabaseClient::instance());
         FreezeWatch freezes;
+        timed->watchDrawing(true);
         const double cpuStart = threadCpuMs();
         clock.start();
         navigator->pushNamed(screen.route);
@@ -194,6 +209,9 @@ void openScreen(benchmark::State& state, const ScreenCase& screen)
         paints.watch(page);
         if (!waitUntil([&] { return paints.firstPaint() >= 0; }))
             throw std::runtime_error(std::string(screen.name) + " never painted");
+        // From the first frame on, the screen reads and draws its data.
+        std::optional<FreezeWatch> drawing;
+        drawing.emplace();
         const QString dataName = QString::fromLatin1(screen.dataWidget);
         if (!waitUntil([&] { return !showsProgress(page) && showsChild(page, dataName); }))
             throw std::runtime_error(std::string(screen.name) + " never showed " + screen.dataWidget);
@@ -201,6 +219,10 @@ void openScreen(benchmark::State& state, const ScreenCase& screen)
         state.SetIterationTime(double(clock.elapsed()) / 1000.0);
         uiCpu += threadCpuMs() - cpuStart;
         freeze = std::max(freeze, double(freezes.longest()));
+        hold = std::max(hold, double(drawing->longest()));
+        holds.push_back(double(drawing->longest()));
+        draw = std::max(draw, double(timed->longestDraw()));
+        timed->watchDrawing(false);
         requests = traffic.requests;
         rows = double(traffic.rows);
         firstFrame += double(paints.firstPaint());
@@ -235,6 +257,10 @@ void openScreen(benchmark::State& state, const ScreenCase& screen)
     state.counters["first_open_ms"] = firstOpen;
     state.counters["ui_thread_cpu_ms"] = uiCpu / n;
     state.counters["longest_freeze_ms"] = freeze;
+    state.counters["longest_draw_ms"] = draw;
+    state.counters["longest_hold_ms"] = hold;
+    std::sort(holds.begin(), holds.end());
+    state.counters["median_hold_ms"] = holds.empty() ? 0 : holds[holds.size() / 2];
     state.counters["requests"] = requests;
     state.counters["rows"] = rows;
     state.counters["loading_drawn"] = double(withProgress) / n;
@@ -255,11 +281,15 @@ int main(int argc, char** argv)
     static const ScreenCase kScreens[] = {
         {"BookShortage", "kurikulum", "kurikulum", AppRoutes::kurikulumBookShortageReport, "classLedger"},
         {"KurangMampu", "bendahara", "bendahara", AppRoutes::bendaharaKurangMampu, "studentName"},
-        {"SppArchive", "bendahara", "bendahara", AppRoutes::bendaharaSppArchive, "studentName"},
-        {"WaliKelasSppArchive", "walikelas", "wali_kelas", AppRoutes::waliKelasSppArchive, "studentName"},
+        {"SppArchive", "bendahara", "bendahara", AppRoutes::bendaharaSppArchive, "feeArchiveTable"},
+        {"WaliKelasSppArchive", "walikelas", "wali_kelas", AppRoutes::waliKelasSppArchive, "feeArchiveTable"},
         {"TeacherAttendanceReport", "kurikulum", "kurikulum", AppRoutes::kurikulumTeacherAttendanceReport, "nameCell"},
         {"Panduan", "kurikulum", "kurikulum", AppRoutes::panduan, "summaryBox"},
-        {"TahfidzRecap", "musrif", "musrif", AppRoutes::musrifTahfidzRecap, "studentCell"},
+        {"TahfidzRecap", "musrif", "musrif", AppRoutes::musrifTahfidzRecap, "recapGrid"},
+        // Lists of months of records, which can pass a few hundred rows.
+        {"Transactions", "bendahara", "bendahara", AppRoutes::bendaharaTransactions, "ledgerList"},
+        {"HeadmasterPermissions", "kepalamadrasah", "kepala_madrasah", AppRoutes::kepalaMadrasahPermission,
+         "permissionList"},
     };
     int status = 0;
     try {

@@ -3,6 +3,7 @@
 #include "config/theme.h"
 #include "widgets/elided_label.h"
 #include "widgets/page_swap.h"
+#include "widgets/painted_list.h"
 #include "widgets/styled_label.h"
 #include "widgets/zoomable_scroll_view.h"
 
@@ -141,10 +142,43 @@ ResizableTable::ResizableTable(QString settingsKey, QList<Column> columns, QWidg
     setObjectName(QStringLiteral("resizableTable"));
     for (const Column& c : m_columns)
         m_widths << c.width;
-    m_strips = new QVBoxLayout(this);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->setSizeConstraint(QLayout::SetFixedSize);
+    m_strips = new QVBoxLayout;
     m_strips->setContentsMargins(0, 0, 0, 0);
     m_strips->setSpacing(0);
-    m_strips->setSizeConstraint(QLayout::SetFixedSize);
+    column->addLayout(m_strips);
+}
+
+void ResizableTable::setPaintedRows(QList<PaintedRow> rows)
+{
+    paintedBody()->setRows(std::move(rows));
+    // Rows taller than the view leave room for its vertical scroll bar.
+    fitToView();
+}
+
+PaintedList* ResizableTable::paintedBody()
+{
+    if (m_body)
+        return m_body;
+    m_body = new PaintedList(QStringLiteral("tableRows"));
+    m_body->setFitsRows(true);
+    m_body->setPadding(kCellPadding, 0);
+    m_body->setMinimumRowHeight(kStripHeight);
+    m_body->setLines({.cell = kLine, .row = kLine, .gap = dividerWidth(), .gapLine = QColor(128, 128, 128, 50)});
+    QList<PaintedColumn> columns;
+    for (int i = 0; i < m_columns.size(); ++i)
+        columns << PaintedColumn{};
+    m_body->setColumns(columns);
+    // Its gaps are the dividers of its rows: a drag there moves the column in every strip too.
+    if (!m_fixed)
+        m_body->setGapDrags({[this](int gap) { beginDrag(gap); }, [this](int gap, double dx) { dragBy(gap, dx); },
+                             [this] { endDrag(); }});
+    layout()->addWidget(m_body);
+    applyWidths();
+    return m_body;
 }
 
 ResizableTable* ResizableTable::fixedColumns(QList<Column> columns, QWidget* parent)
@@ -286,6 +320,8 @@ void ResizableTable::beginDrag(int index)
     m_active = index;
     for (QWidget* d : m_dividers)
         d->update();
+    if (m_body)
+        m_body->setActiveGap(m_active);
 }
 
 void ResizableTable::dragBy(int index, double dx)
@@ -301,6 +337,8 @@ void ResizableTable::endDrag()
     m_active.reset();
     for (QWidget* d : m_dividers)
         d->update();
+    if (m_body)
+        m_body->setActiveGap(m_active);
     saveWidths();
 }
 
@@ -308,6 +346,12 @@ void ResizableTable::applyWidths()
 {
     for (const QList<QWidget*>& strip : m_cells)
         applyWidths(strip);
+    if (m_body) {
+        QList<int> widths;
+        for (int i = 0; i < m_widths.size(); ++i)
+            widths << drawnWidth(i) + (i < m_widths.size() - 1 ? dividerWidth() : 0);
+        m_body->setColumnWidths(widths);
+    }
 }
 
 int ResizableTable::ownWidth(int column) const
@@ -356,6 +400,8 @@ void ResizableTable::fitToView()
     for (int i = 0; i < m_strips->count(); ++i)
         if (const QWidget* strip = m_strips->itemAt(i)->widget())
             rows += std::max(strip->minimumHeight(), strip->sizeHint().height());
+    if (m_body)
+        rows += m_body->sizeHint().height();
     if (rows * m_view->scale() > m_view->height())
         width -= m_view->verticalScrollBar()->sizeHint().width();
     const int room = int(width / m_view->scale());

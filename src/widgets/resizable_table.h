@@ -8,7 +8,8 @@
 // holds exactly one width above 0 per column. Once the header is added, a column is drawn at least
 // as wide as its header's text, whatever its width, until the user drags it: from then on it is
 // drawn at the width the drag gives (its header ending in "…" where it is narrower), so every
-// pixel of a drag shows.
+// pixel of a drag shows. Body rows of hundreds are better painted than made of strips: a painted
+// body under the strips follows the table's columns and draws its rows as the strips look.
 #include "toolkit/widgets/text_style.h"
 
 #include <QColor>
@@ -18,6 +19,8 @@
 #include <QWidget>
 #include <optional>
 
+class PaintedList;
+struct PaintedRow;
 class QVBoxLayout;
 class ZoomableScrollView;
 
@@ -60,8 +63,12 @@ public:
     QWidget* addHeader(const QList<int>& dimmed = {});
     // The style of the header texts (the medium label style unless set), set before the header is added.
     void setHeaderStyle(toolkit::TextStyle style) { m_headerStyle = style; }
-    // Removes every strip.
+    // Removes every strip (a painted body stays, with its rows).
     void clearStrips();
+    // Body rows painted by one view under the strips ("tableRows", made on first use): their
+    // cells, dividers and lines as a strip's, each column as wide as the table draws it.
+    void setPaintedRows(QList<PaintedRow> rows);
+    PaintedList* paintedBody();
     // The background of body row `index`: the surface for even rows, light grey for odd ones.
     static QColor bodyBackground(int index);
 
@@ -91,6 +98,7 @@ private:
     QList<double> m_widths;
     std::optional<int> m_active;
     QVBoxLayout* m_strips;
+    PaintedList* m_body = nullptr;
     QList<QList<QWidget*>> m_cells;
     QList<QWidget*> m_dividers;
     QList<int> m_leastWidths;

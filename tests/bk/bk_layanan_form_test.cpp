@@ -12,6 +12,7 @@
 #include "screens/shared/widgets/student_picker.h"
 #include "services/bk_service.h"
 
+#include "app_support/painted_rows.h"
 #include "app_support/pdf_read_back.h"
 #include "app_support/screen_fixture.h"
 #include "app_support/screen_reads.h"
@@ -30,6 +31,7 @@
 #include "toolkit/widgets/text_field.h"
 #include "widgets/card_list.h"
 #include "widgets/load_cycle.h"
+#include "widgets/painted_list.h"
 #include "widgets/search_field.h"
 
 #include "support/async.h"
@@ -225,19 +227,21 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(ts::typeInto(d.findChild<SearchField*>(QStringLiteral("pickerSearch")), query));
     }
+    static PaintedList* rows(StudentPickerDialog& d) { return ts::paintedList(&d, QStringLiteral("pickerList")); }
     static QStringList shownRows(StudentPickerDialog& d)
     {
-        QStringList rows;
-        for (QWidget* row : d.findChildren<QWidget*>(QStringLiteral("pickerRow")))
-            if (!row->isHidden())
-                rows << row->property("studentId").toString();
-        return rows;
+        QStringList shown;
+        PaintedList* list = rows(d);
+        for (int row = 0; list && !list->isHidden() && row < list->rowCount(); ++row)
+            shown << list->rowAt(row).key;
+        return shown;
     }
+    // Clicks the student's row, where it is drawn.
     static void tick(StudentPickerDialog& d, const QString& id)
     {
-        for (QWidget* row : d.findChildren<QWidget*>(QStringLiteral("pickerRow")))
-            if (row->property("studentId") == id)
-                ts::click(row->findChild<toolkit::CheckBox*>());
+        PaintedList* list = rows(d);
+        ASSERT_NE(list, nullptr);
+        ASSERT_NO_FATAL_FAILURE(ts::clickRow(list, list->rowOf(id)));
     }
 };
 
@@ -251,8 +255,11 @@ TEST_F(StudentPickerTest, SearchSelectAllSingleChoiceAndTheResultInListOrder)
     EXPECT_EQ(count->text(), "1 dipilih") << "a preselected id of nobody listed still counts";
     EXPECT_EQ(choose->text(), "Pilih (1)");
     EXPECT_TRUE(picker.chosen().isEmpty());
-    EXPECT_EQ(picker.findChildren<QLabel*>(QStringLiteral("pickerSubtitle")).at(1)->text(), "7A • 00222");
-    EXPECT_EQ(picker.findChildren<QLabel*>(QStringLiteral("pickerSubtitle")).at(0)->text(), "7A • N1");
+    EXPECT_EQ(rows(picker)->rowAt(1).cells.at(1).detail, "7A • 00222");
+    EXPECT_EQ(rows(picker)->rowAt(0).cells.at(1).detail, "7A • N1");
+    // The names and their lines read whole at the dialog's width.
+    for (int row = 0; row < 4; ++row)
+        EXPECT_FALSE(rows(picker)->cellLayout(row, 1).elided) << row;
 
     struct Case {
         QString query;
@@ -270,11 +277,21 @@ TEST_F(StudentPickerTest, SearchSelectAllSingleChoiceAndTheResultInListOrder)
         EXPECT_EQ(all->isEnabled(), !c.shown.isEmpty());
     }
 
-    // Ticking under one search and another keeps both, in the list's order.
+    // Ticking under one search and another keeps both, in the list's order; the row shows its tick.
     ASSERT_NO_FATAL_FAILURE(search(picker, QStringLiteral("citra")));
-    tick(picker, "3");
+    ASSERT_NO_FATAL_FAILURE(tick(picker, "3"));
+    EXPECT_EQ(ts::cellNames(rows(picker), "3").first(), "ticked");
     ASSERT_NO_FATAL_FAILURE(search(picker, QStringLiteral("ahmad")));
-    tick(picker, "1");
+    ASSERT_NO_FATAL_FAILURE(tick(picker, "1"));
+    // Letters typed on the list jump to the row whose name starts with them; Space ticks it.
+    ASSERT_NO_FATAL_FAILURE(search(picker, QString()));
+    for (const Qt::Key key : {Qt::Key_D, Qt::Key_E, Qt::Key_D})
+        ASSERT_NO_FATAL_FAILURE(ts::pressKey(rows(picker), key));
+    EXPECT_EQ(rows(picker)->currentRow(), 3) << "Dedi Budiman";
+    ASSERT_NO_FATAL_FAILURE(ts::pressKey(rows(picker), Qt::Key_Up));
+    ASSERT_NO_FATAL_FAILURE(ts::pressKey(rows(picker), Qt::Key_Space));
+    EXPECT_EQ(ids(picker.chosen()), QStringList({"1"})) << "Citra's tick taken off";
+    ASSERT_NO_FATAL_FAILURE(ts::pressKey(rows(picker), Qt::Key_Space));
     EXPECT_EQ(ids(picker.chosen()), QStringList({"1", "3"}));
     // Select-all works on the students shown; those hidden keep their state.
     ASSERT_NO_FATAL_FAILURE(search(picker, QStringLiteral("budi")));
@@ -292,9 +309,9 @@ TEST_F(StudentPickerTest, SearchSelectAllSingleChoiceAndTheResultInListOrder)
     StudentPickerDialog single(list(), {QStringLiteral("2")}, true, &window);
     single.show();
     EXPECT_EQ(single.findChild<QWidget*>(QStringLiteral("selectAllButton")), nullptr);
-    tick(single, "4");
+    ASSERT_NO_FATAL_FAILURE(tick(single, "4"));
     EXPECT_EQ(ids(single.chosen()), QStringList({"4"}));
-    tick(single, "4");
+    ASSERT_NO_FATAL_FAILURE(tick(single, "4"));
     EXPECT_TRUE(single.chosen().isEmpty());
 
     // The flow: "Pilih (0)" gives an empty list, "Batal" none.
@@ -553,10 +570,10 @@ TEST_F(LayananFormTest, AServiceIsCreatedThroughItsStagesEditedAndAFailedSaveKee
               scalar("SELECT count(*) FROM students WHERE class_id = '" + classId("7A") + "'").toInt());
     const StudentModel chosen = picker->shown().at(1);
     // Single choice: the second tick replaces the first.
+    auto* list = ts::paintedList(picker, QStringLiteral("pickerList"));
+    ASSERT_NE(list, nullptr);
     for (const QString& id : {picker->shown().at(0).id, chosen.id})
-        for (QWidget* row : picker->findChildren<QWidget*>(QStringLiteral("pickerRow")))
-            if (row->property("studentId") == id)
-                click(row->findChild<toolkit::CheckBox*>());
+        ASSERT_NO_FATAL_FAILURE(ts::clickRow(list, list->rowOf(id)));
     ASSERT_EQ(picker->chosen().size(), 1);
     ts::saveGrab(picker, QStringLiteral("layanan_student_picker"));
     click(picker->findChild<QWidget*>(QStringLiteral("confirmButton")));

@@ -16,8 +16,10 @@
 #include "screens/musrif/musrif_tahfidz_recap_screen.h"
 #include "screens/shared/quran_entry_dialogs.h"
 #include "screens/shared/quran_room_screen.h"
+#include "widgets/painted_list.h"
 
 #include "app_support/app_sign_in.h"
+#include "app_support/painted_rows.h"
 #include "app_support/screen_fixture.h"
 #include "app_support/screen_reads.h"
 #include "support/user_input.h"
@@ -415,28 +417,40 @@ TEST_F(MusrifMemorizationTest, TheRecapGridCountsAJuzOnlyWhenEveryAyatOfEverySeg
     ASSERT_NO_FATAL_FAILURE(ts::chooseEntryAt(roomField, roomField->findData(room)));
     ASSERT_TRUE(ts::waitUntil(
         [&] { return screen->roomId() == room && !screen->isLoading() && !screen->students().isEmpty(); }));
+    // The painted table: a row a boarder, its thirty juz cells and the count with its share.
+    PaintedList* table = ts::paintedList(screen, QStringLiteral("recapTable"));
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->rowCount(), screen->students().size());
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(cases[i].label);
+        const QStringList cells = ts::cellNames(table, ids.at(i));
+        ASSERT_EQ(cells.size(), 33);
         QList<int> complete;
-        for (QWidget* cell : screen->findChildren<QWidget*>(QStringLiteral("juzCell")))
-            if (cell->property("studentId").toString() == ids.at(i) && cell->property("complete").toBool())
-                complete << cell->property("juz").toInt();
-        std::sort(complete.begin(), complete.end());
+        for (int juz = 1; juz <= 30; ++juz)
+            if (cells.at(1 + juz) == "juzComplete")
+                complete << juz;
+            else
+                EXPECT_EQ(cells.at(1 + juz), "juzIncomplete");
         EXPECT_EQ(complete, i == 3 ? QList<int>({2, 18}) : cases[i].complete);
-        for (QWidget* total : screen->findChildren<QWidget*>(QStringLiteral("totalCell")))
-            if (total->property("studentId").toString() == ids.at(i)) {
-                EXPECT_EQ(total->findChild<QLabel*>(QStringLiteral("completedCount"))->text(),
-                          QString::number(complete.size()) + "/30");
-                EXPECT_EQ(total->findChild<QLabel*>(QStringLiteral("completedPercent"))->text(),
-                          QString::number(MusrifTahfidzRecapScreen::percentOf(int(complete.size()))) + "%");
-            }
+        const int row = table->rowOf(ids.at(i));
+        EXPECT_EQ(table->rowAt(row).cells.at(32).text, QString::number(complete.size()) + "/30");
+        EXPECT_EQ(table->rowAt(row).cells.at(32).detail,
+                  QString::number(MusrifTahfidzRecapScreen::percentOf(int(complete.size()))) + "%");
+        // The name and the class read whole beside the number.
+        const RowCellLayout name = table->cellLayout(row, 1);
+        EXPECT_FALSE(name.elided) << name.shownText.toStdString();
+        EXPECT_EQ(name.shownText, screen->students().at(row).fullName);
     }
     int memorizing = 0;
     for (const StudentModel& s : screen->students())
         memorizing += screen->completedJuzCount(s.id) >= 1;
     EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("recapSummary"))->text(),
               QStringLiteral("%1 santri \u2022 %2 menghafal").arg(screen->students().size()).arg(memorizing));
-    ts::saveGrab(&window, QStringLiteral("musrif_tahfidz_recap"));
+    for (const QSize size : {QSize(1366, 768), QSize(400, 800)}) {
+        window.resize(size);
+        ASSERT_TRUE(ts::waitUntil([&] { return screen->width() == size.width(); }));
+        ts::saveGrab(&window, QStringLiteral("musrif_tahfidz_recap_%1").arg(size.width()));
+    }
     // The screen again, above the one shown.
     const auto reopen = [&](MusrifTahfidzRecapScreen*) { navigator->pushNamed(AppRoutes::musrifTahfidzRecap); };
 

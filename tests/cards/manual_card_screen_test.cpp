@@ -10,6 +10,7 @@
 #include "screens/admin/manual_card_screen.h"
 
 #include "app_support/app_sign_in.h"
+#include "app_support/painted_rows.h"
 #include "app_support/pdf_read_back.h"
 #include "app_support/screen_fixture.h"
 #include "app_support/staff_session.h"
@@ -21,6 +22,7 @@
 #include "toolkit/widgets/drop_down.h"
 #include "toolkit/widgets/icon_button.h"
 #include "toolkit/widgets/text_field.h"
+#include "widgets/painted_list.h"
 
 #include "support/async.h"
 #include "support/screenshots.h"
@@ -173,9 +175,13 @@ TEST_F(ManualCardScreenTest, OneClassIsAddedToEditedAndPrintedCardByCardOrWhole)
     click(screen->findChild<QAbstractButton*>("addFromClassButton"));
     ASSERT_TRUE(ts::waitUntil([&] { return inDialog<QWidget>("searchField") != nullptr; }));
     EXPECT_EQ(inDialog<QWidget>("toggleAllButton"), nullptr);
-    EXPECT_EQ(dialog()->findChildren<QWidget*>("studentTick").size(), 2);
-    for (QAbstractButton* tick : dialog()->findChildren<QAbstractButton*>("studentTick"))
-        ASSERT_NO_FATAL_FAILURE(ts::toggleTo(tick, true));
+    PaintedList* ticks = ts::paintedList(dialog(), "studentTicks");
+    ASSERT_NE(ticks, nullptr);
+    ASSERT_EQ(ticks->rowCount(), 2);
+    for (int row = 0; row < 2; ++row) {
+        ASSERT_NO_FATAL_FAILURE(ts::clickRow(ticks, row));
+        EXPECT_EQ(ticks->rowAt(row).cells.first().name, "ticked") << row;
+    }
     EXPECT_EQ(inDialog<QAbstractButton>("confirmButton")->text(), "Pilih (2)");
     click(inDialog<QAbstractButton>("confirmButton"));
     EXPECT_TRUE(noticeShows("2 siswa ditambahkan"));

@@ -1,18 +1,19 @@
 // The fee archive offscreen on 15 March 2026 as the treasurer on the small fee school: the month
 // cells and arrears of a student without payments, the counters over every student and over the
 // class filter, the badges of a low-income student with a scholarship, and "Tanpa Kelas"; a school
-// of 207 drawn a batch of rows at a time as the view scrolls; and the demo school's counters, which
+// of 207 painted at once, its last row reached by the wheel; and the demo school's counters, which
 // say what they count beside a table of ticked months.
 #include "config/routes.h"
 #include "screens/bendahara/spp_archive_screen.h"
 #include "services/bendahara_service.h"
-#include "widgets/elided_label.h"
+#include "widgets/painted_list.h"
 #include "widgets/resizable_table.h"
 #include "widgets/zoomable_scroll_view.h"
 
 #include "fee_school.h"
 
 #include "app_support/layout_checks.h"
+#include "app_support/painted_rows.h"
 #include "app_support/screen_fixture.h"
 #include "app_support/screen_reads.h"
 #include "app_support/staff_session.h"
@@ -20,6 +21,7 @@
 #include "localbase/testing/test_server.h"
 #include "platform/clock.h"
 #include "platform/services.h"
+#include "platform/settings_store.h"
 #include "support/user_input.h"
 #include "toolkit/navigator.h"
 #include "toolkit/widgets/drop_down.h"
@@ -30,6 +32,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QScrollBar>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace ts = testing_support;
@@ -62,23 +65,30 @@ protected:
     {
         return qobject_cast<BendaharaSppArchiveScreen*>(navigator->currentPage());
     }
-    QWidget* rowOf(const QString& studentId) const
-    {
-        for (QWidget* strip : archive()->findChildren<QWidget*>("tableStrip"))
-            if (strip->isVisible() && strip->property("studentId").toString() == studentId)
-                return strip;
-        return nullptr;
-    }
+    PaintedList* rows() const { return archive()->table()->paintedBody(); }
+    // The student's row as drawn: -1 when the table does not list it.
+    int rowOf(const QString& studentId) const { return rows()->rowOf(studentId); }
+    // A letter per month box: P paid, A due and unpaid, N not due yet.
     QStringList cellsOf(const QString& studentId) const
     {
         QStringList kinds;
-        QWidget* row = rowOf(studentId);
-        if (!row)
-            return kinds;
-        for (QWidget* cell : row->findChildren<QWidget*>())
-            if (cell->objectName().startsWith("month"))
-                kinds << cell->objectName().mid(5, 1);
+        for (const QString& name : ts::cellNames(rows(), studentId))
+            if (name.startsWith("month"))
+                kinds << name.mid(5, 1);
         return kinds;
+    }
+    // The count of due unpaid months the row shows: its badge, or none beside a tick.
+    int arrearsOf(const QString& studentId) const
+    {
+        const RowCell& cell = rows()->rowAt(rowOf(studentId)).cells.at(3);
+        return cell.name == "noArrears" ? 0 : cell.chips.value(0).text.toInt();
+    }
+    QStringList badgesOf(const QString& studentId) const
+    {
+        QStringList names;
+        for (const RowChip& chip : rows()->rowAt(rowOf(studentId)).cells.at(1).chips)
+            names << chip.name;
+        return names;
     }
 
     platform::ScopedOverride<platform::ManualClock> clock{QDateTime(QDate(2026, 3, 15), QTime(9, 0))};
@@ -98,11 +108,12 @@ TEST_F(SppArchiveScreenTest, CountsArrearsOverEveryStudentAndTheFilteredOnes)
     // No payment: nine crosses (July to March), three dashes (April to June).
     const QString citra = QStringLiteral("5a000000-0000-4000-8000-000000000003");
     EXPECT_EQ(cellsOf(citra).join(""), "AAAAAAAAANNN");
-    EXPECT_EQ(rowOf(citra)->property("arrears").toInt(), 9);
+    EXPECT_EQ(arrearsOf(citra), 9);
     EXPECT_EQ(cellsOf(kStudent1).join(""), "PPPPPPPPPPPP");
-    EXPECT_EQ(rowOf(kStudent2)->property("arrears").toInt(), 0);
-    EXPECT_NE(rowOf(kStudent2)->findChild<QLabel*>("badgeKm"), nullptr);
-    EXPECT_NE(rowOf(kStudent2)->findChild<QLabel*>("badgeB"), nullptr);
+    EXPECT_EQ(arrearsOf(kStudent2), 0);
+    EXPECT_EQ(badgesOf(kStudent2), QStringList({"badgeKm", "badgeB"}));
+    EXPECT_TRUE(badgesOf(kStudent1).isEmpty());
+    EXPECT_EQ(rows()->rowCount(), 7);
     ts::saveGrab(&window, "spp_archive");
 
     auto* filter = archive()->findChild<toolkit::DropDown*>("classFilter");
@@ -141,7 +152,7 @@ TEST_F(SppArchiveScreenTest, AFailedFirstLoadShowsItsReasonAndARefusedReloadKeep
 
     localbase().db().exec("GRANT SELECT ON spp_payments TO authenticated");
     click(retry);
-    ASSERT_TRUE(ts::waitUntil([&] { return !archive()->isLoading() && rowOf(kStudent1); }, 8000));
+    ASSERT_TRUE(ts::waitUntil([&] { return !archive()->isLoading() && rowOf(kStudent1) >= 0; }, 8000));
     EXPECT_EQ(cellsOf(kStudent1).join(""), "PPPPPPPPPPPP");
 
     localbase().db().exec("REVOKE SELECT ON spp_payments FROM authenticated");
@@ -149,7 +160,7 @@ TEST_F(SppArchiveScreenTest, AFailedFirstLoadShowsItsReasonAndARefusedReloadKeep
     click(archive()->findChild<QWidget*>("refreshAction"));
     ASSERT_TRUE(ts::waitForLoadAfter(archive(), before));
     EXPECT_TRUE(noticeShows(failure)) << notice().toStdString();
-    EXPECT_NE(rowOf(kStudent1), nullptr);
+    EXPECT_GE(rowOf(kStudent1), 0);
     EXPECT_EQ(ts::shownRetryButton(archive()), nullptr);
 }
 
@@ -159,7 +170,7 @@ TEST_F(SppArchiveScreenTest, MonthHeadersReadWholeAndBadgesStandBesideTheName)
 {
     signIn(QStringLiteral("bendahara@t.id"), QString::fromLatin1(ts::kStaffPassword));
     navigator->pushNamed(AppRoutes::bendaharaSppArchive);
-    ASSERT_TRUE(ts::waitUntil([&] { return archive() && !archive()->isLoading() && rowOf(kStudent2); }, 8000));
+    ASSERT_TRUE(ts::waitUntil([&] { return archive() && !archive()->isLoading() && rowOf(kStudent2) >= 0; }, 8000));
     for (const QSize size : {QSize(1366, 768), QSize(400, 800)}) {
         SCOPED_TRACE(size.width());
         window.resize(size);
@@ -171,22 +182,61 @@ TEST_F(SppArchiveScreenTest, MonthHeadersReadWholeAndBadgesStandBesideTheName)
             headers << label->text();
         EXPECT_TRUE(headers.contains(QStringLiteral("Ags")));
         EXPECT_TRUE(ts::labelsFitOrElide(header));
-        QWidget* row = rowOf(kStudent2);
-        EXPECT_TRUE(ts::labelsFitOrElide(row));
-        auto* name = row->findChild<QLabel*>("studentName");
-        ASSERT_NE(name, nullptr);
-        EXPECT_TRUE(ts::siblingsApart(name->parentWidget()));
-        for (const char* badge : {"badgeKm", "badgeB"})
-            EXPECT_TRUE(ts::textFitsOrElides(row->findChild<QLabel*>(badge))) << badge;
+        // The rows under the header's columns: each cell as wide as its header cell and divider.
+        QList<QWidget*> heads = header->findChildren<QWidget*>("tableCell", Qt::FindDirectChildrenOnly);
+        std::sort(heads.begin(), heads.end(), [](QWidget* a, QWidget* b) { return a->x() < b->x(); });
+        ASSERT_EQ(heads.size(), 16);
+        const int row = rowOf(kStudent2);
+        for (int c = 0; c < 16; ++c)
+            EXPECT_EQ(rows()->cellRect(row, c).width(), heads.at(c)->width()) << c;
+        // Every text whole or ending in "…"; the badges whole, one after the other before the name.
+        for (int c = 0; c < 16; ++c) {
+            const RowCellLayout cell = rows()->cellLayout(row, c);
+            EXPECT_TRUE(!cell.elided || cell.shownText.endsWith(QStringLiteral("…"))) << c;
+        }
+        const RowCellLayout name = rows()->cellLayout(row, 1);
+        ASSERT_EQ(name.chips.size(), 2);
+        EXPECT_LE(name.chips.at(0).right(), name.chips.at(1).left());
+        EXPECT_LE(name.chips.at(1).right(), name.text.left());
+        for (const QRect& chip : name.chips)
+            EXPECT_TRUE(rows()->cellRect(row, 1).contains(chip));
         // The names take the room the window leaves: whole on the desktop, and the table no
         // narrower than its view; a phone's table scrolls sideways with the names cut at 100.
         if (size.width() == 1366) {
-            auto* elided = qobject_cast<ElidedLabel*>(name);
-            ASSERT_NE(elided, nullptr);
-            EXPECT_FALSE(elided->isElided()) << name->text().toStdString() << " in " << name->width();
+            EXPECT_FALSE(name.elided) << name.shownText.toStdString() << " in " << name.text.width();
             EXPECT_GE(archive()->table()->width(), archive()->table()->parentWidget()->width() - 20);
         }
     }
+}
+
+// A drag on the divider of a row, as on the header's, moves the column in the header and in every
+// row, with the divider lit down the table while it is dragged, and the widths are kept.
+TEST_F(SppArchiveScreenTest, ADragOnARowsDividerMovesItsColumnInEveryStripAndIsKept)
+{
+    signIn(QStringLiteral("bendahara@t.id"), QString::fromLatin1(ts::kStaffPassword));
+    navigator->pushNamed(AppRoutes::bendaharaSppArchive);
+    ASSERT_TRUE(ts::waitUntil([&] { return archive() && !archive()->isLoading() && rowOf(kStudent1) >= 0; }, 8000));
+    window.resize(1366, 768);
+    ASSERT_TRUE(ts::waitUntil([&] { return archive()->width() == 1366; }));
+    ResizableTable* table = archive()->table();
+    const int before = table->drawnWidth(2);
+    const int row = rowOf(kStudent1);
+    const QRect klass = rows()->cellRect(row, 2);
+    // The divider after "Kelas": the six pixels right of its cell.
+    ASSERT_NO_FATAL_FAILURE(ts::dragAcross(rows()->viewport(), QPoint(klass.right() + 4, klass.center().y()), 30));
+    EXPECT_EQ(table->drawnWidth(2), before + 30);
+    EXPECT_EQ(rows()->cellRect(row, 2).width(), before + 30);
+    EXPECT_EQ(rows()->cellRect(0, 2).width(), before + 30) << "every row";
+    QList<QWidget*> heads = table->findChildren<QWidget*>("tableStrip")
+                                .first()
+                                ->findChildren<QWidget*>("tableCell", Qt::FindDirectChildrenOnly);
+    std::sort(heads.begin(), heads.end(), [](QWidget* a, QWidget* b) { return a->x() < b->x(); });
+    ASSERT_EQ(heads.size(), 16);
+    EXPECT_EQ(heads.at(2)->width(), before + 30) << "the header's column too";
+    EXPECT_FALSE(table->activeDivider().has_value()) << "the drag has ended";
+    const std::optional<QString> stored = platform::Services::settings().getString("spp_archive_col_widths");
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->split(',').value(2).toInt(), before + 30) << stored->toStdString();
 }
 
 // Two hundred more students in 9C, named so they sort after the seven.
@@ -203,32 +253,31 @@ protected:
     }
 };
 
-TEST_F(LargeSppArchiveTest, DrawsTheFirstRowsAtOnceAndTheRestAsTheViewScrolls)
+TEST_F(LargeSppArchiveTest, PaintsEveryRowAtOnceAndTheWheelReachesTheLast)
 {
     signIn(QStringLiteral("bendahara@t.id"), QString::fromLatin1(ts::kStaffPassword));
     navigator->pushNamed(AppRoutes::bendaharaSppArchive);
     ASSERT_TRUE(ts::waitUntil([&] { return archive() && !archive()->isLoading(); }, 8000));
     ASSERT_EQ(archive()->shownRows(), 207);
-    EXPECT_GE(archive()->builtRows(), 40);
-    EXPECT_LT(archive()->builtRows(), 207);
-    // The counters cover every student, drawn or not.
+    EXPECT_EQ(rows()->rowCount(), 207);
     EXPECT_TRUE(archive()->findChild<QLabel*>("archiveSummary")->text().contains("Total siswa terekap: 207"));
+    // One view paints the rows: no widget a row or a cell.
+    EXPECT_TRUE(archive()->table()->findChildren<QWidget*>("tableStrip").size() == 1) << "the header alone";
 
-    auto* bar = archive()->findChild<ZoomableScrollView*>()->verticalScrollBar();
-    for (int i = 0; i < 10 && archive()->builtRows() < 207; ++i) {
-        const int built = archive()->builtRows();
-        ASSERT_NO_FATAL_FAILURE(ts::turnWheelUntil(archive()->findChild<ZoomableScrollView*>(), -20,
-                                                   [&] { return bar->value() == bar->maximum(); }));
-        ts::waitUntil([&] { return archive()->builtRows() > built; }, 5000);
-    }
-    EXPECT_EQ(archive()->builtRows(), 207);
-    ts::runPosted();
-    EXPECT_NE(rowOf(archive()->filteredStudents().last().id), nullptr);
+    auto* view = archive()->findChild<ZoomableScrollView*>();
+    auto* bar = view->verticalScrollBar();
+    ASSERT_NO_FATAL_FAILURE(ts::turnWheelUntil(view, -20, [&] { return bar->value() == bar->maximum(); }));
+    const QString last = archive()->filteredStudents().last().id;
+    const QRect cell = rows()->cellRect(rowOf(last), 1);
+    const QRect inView(rows()->viewport()->mapTo(view, cell.topLeft()), cell.size());
+    EXPECT_TRUE(view->rect().contains(inView.center())) << "the last row is in view at the end";
+    EXPECT_EQ(rows()->rowAt(rowOf(last)).cells.at(1).text, archive()->filteredStudents().last().fullName);
 
-    // A filter starts the drawing over from its first rows.
+    // A filter shows its rows from the top.
     ASSERT_NO_FATAL_FAILURE(ts::chooseEntryAt(archive()->findChild<toolkit::DropDown*>("classFilter"), 3));
     EXPECT_TRUE(ts::waitUntil([&] { return archive()->shownRows() == 201; })) << archive()->shownRows();
-    EXPECT_LT(archive()->builtRows(), 201);
+    EXPECT_EQ(rows()->rowCount(), 201);
+    EXPECT_EQ(bar->value(), 0);
 }
 
 // The demo school in the middle of the year: nearly every due month is ticked while no student has

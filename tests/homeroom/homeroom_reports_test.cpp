@@ -20,6 +20,7 @@
 #include "screens/wali_kelas/wali_kelas_spp_archive_screen.h"
 #include "services/bendahara_service.h"
 #include "widgets/elided_label.h"
+#include "widgets/painted_list.h"
 #include "widgets/resizable_table.h"
 
 #include "app_support/app_client.h"
@@ -654,6 +655,12 @@ TEST_F(FeeArchiveScreenTest, TheClassGridCountsDueUnpaidMonthsOnly)
     EXPECT_EQ(widths, (QList<int>{36, 150, 100, 50, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32}));
     for (auto* text : header->findChildren<ElidedLabel*>(QStringLiteral("headerText")))
         EXPECT_FALSE(text->isElided()) << text->text().toStdString();
+    // The rows painted under the header, one a student, each column as wide as the header's.
+    PaintedList* rows = table->paintedBody();
+    ASSERT_EQ(rows->rowCount(), screen->students().size());
+    for (int c = 0; c < 16; ++c)
+        EXPECT_EQ(rows->cellRect(0, c).width(), cells.at(c)->width()) << c;
+    EXPECT_EQ(rows->rowAt(0).cells.at(1).text, screen->students().first().fullName);
 
     click(screen->findChild<QWidget*>(QStringLiteral("refreshAction")));
     EXPECT_TRUE(

@@ -383,6 +383,29 @@ void pressKey(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers)
     QTest::keyClick(target, key, modifiers);
 }
 
+void clickAt(QWidget* widget, QPoint at, Qt::MouseButton button)
+{
+    inputGiven();
+    ASSERT_NE(widget, nullptr) << "nothing to click";
+    ASSERT_TRUE(widget->isVisible()) << widget->objectName().toStdString() << " is hidden";
+    ASSERT_TRUE(widget->isEnabled()) << widget->objectName().toStdString() << " is disabled";
+    ASSERT_TRUE(widget->rect().contains(at))
+        << "(" << at.x() << ", " << at.y() << ") is outside " << widget->objectName().toStdString();
+    QTest::mouseClick(widget, button, {}, at);
+}
+
+void dragAcross(QWidget* widget, QPoint from, int dx)
+{
+    inputGiven();
+    ASSERT_NE(widget, nullptr) << "nothing to drag on";
+    ASSERT_TRUE(widget->isVisible()) << widget->objectName().toStdString() << " is hidden";
+    QTest::mousePress(widget, Qt::LeftButton, {}, from);
+    constexpr int kSteps = 5;
+    for (int step = 1; step <= kSteps; ++step)
+        QTest::mouseMove(widget, from + QPoint(dx * step / kSteps, 0));
+    QTest::mouseRelease(widget, Qt::LeftButton, {}, from + QPoint(dx, 0));
+}
+
 void doubleClick(QWidget* widget, const std::function<bool()>& betweenPresses)
 {
     inputGiven();

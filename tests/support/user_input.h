@@ -86,6 +86,16 @@ void turnWheelUntil(QWidget* widget, int notches, const std::function<bool()>& u
 // when none), through QTest, so shortcuts see it as they see a keyboard.
 void pressKey(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
+// Clicks `widget` at `at` (in its own coordinates) with `button`: a part drawn without a widget of
+// its own, as a painted row or a row's button, clicked where it is drawn. Fails the test when the
+// widget is missing, hidden or disabled, or `at` lies outside it.
+void clickAt(QWidget* widget, QPoint at, Qt::MouseButton button = Qt::LeftButton);
+
+// Presses the left button at `from` (in `widget`'s coordinates), moves `dx` pixels across in a few
+// steps as a hand does, and lets go there: a drag of a column's divider. Fails the test when the
+// widget is missing or hidden.
+void dragAcross(QWidget* widget, QPoint from, int dx);
+
 // Double-clicks the centre of `widget` as a mouse does: a click, then a second press that arrives
 // as a double click, and its release. With `betweenPresses`, the second press waits until it
 // holds: what the first press started has come that far within the double-click interval (a fast

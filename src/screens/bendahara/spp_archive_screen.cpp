@@ -34,15 +34,6 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <tuple>
-
-namespace {
-
-// Rows drawn at once, and again whenever the view comes within `kNearEnd` pixels of its end.
-constexpr int kRowBatch = 40;
-constexpr int kNearEnd = 600;
-
-} // namespace
 
 BendaharaSppArchiveScreen::BendaharaSppArchiveScreen(QWidget* parent)
     : toolkit::Scaffold(parent)
@@ -75,8 +66,6 @@ BendaharaSppArchiveScreen::BendaharaSppArchiveScreen(QWidget* parent)
     QWidget* tableHost = feeTableHost(m_tableStates, QStringLiteral("Belum ada data siswa."), m_table, &m_view);
     // The names take the room the window leaves beside the other columns.
     m_table->fillView(m_view, 1);
-    connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { buildMoreIfNearEnd(); });
-    connect(m_view->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { buildMoreIfNearEnd(); });
     column->addWidget(tableHost, 1);
     m_page = new PageStates(page);
     setBody(m_page);
@@ -104,8 +93,7 @@ int BendaharaSppArchiveScreen::tunggakanCount(const QString& studentId) const
 void BendaharaSppArchiveScreen::setClassFilter(std::optional<QString> classId)
 {
     m_filter = std::move(classId);
-    // Another filter shows its list from the top, drawing its first rows only.
-    m_built = 0;
+    // Another filter shows its list from the top.
     m_view->verticalScrollBar()->setValue(0);
     render();
 }
@@ -182,31 +170,11 @@ void BendaharaSppArchiveScreen::render()
 
     m_table->clearStrips();
     m_table->addHeader(m_book.notDueColumns());
+    // Every row at once, painted by one view: a reload keeps the view's place.
+    QList<PaintedRow> rows;
+    for (int i = 0; i < shown.size(); ++i)
+        rows << m_book.row(shown.at(i), i + 1);
     m_shown = shown;
-    // A reload draws again as many rows as were drawn, so the view keeps its place.
-    const int drawn = std::max(kRowBatch, m_built);
-    m_built = 0;
-    buildRows(drawn);
+    m_table->setPaintedRows(rows);
     m_tableStates->setCurrentIndex(shown.isEmpty() ? 0 : 1);
-}
-
-void BendaharaSppArchiveScreen::buildMoreIfNearEnd()
-{
-    if (m_built >= m_shown.size())
-        return;
-    const QScrollBar* bar = m_view->verticalScrollBar();
-    if (bar->maximum() - bar->value() <= kNearEnd)
-        buildRows(m_built + kRowBatch);
-}
-
-void BendaharaSppArchiveScreen::buildRows(int upTo)
-{
-    upTo = std::min(upTo, int(m_shown.size()));
-    for (int i = m_built; i < upTo; ++i) {
-        const StudentModel& s = m_shown.at(i);
-        QWidget* strip = m_table->addStrip(m_book.rowCells(s, i + 1), ResizableTable::bodyBackground(i));
-        strip->setProperty("studentId", s.id);
-        strip->setProperty("arrears", tunggakanCount(s.id));
-    }
-    m_built = std::max(m_built, upTo);
 }

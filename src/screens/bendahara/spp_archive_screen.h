@@ -2,10 +2,11 @@
 // "/bendahara/spp-archive": the current academic year's fee payments of every student, read only:
 // one row per student with the due months not paid, one column per fee month, and the school's
 // counters (some over every student, some over the class filter). The table's column widths are
-// dragged by the user and kept on the device ("spp_archive_col_widths"). Loads after the first
-// frame, on its refresh button and on every master-data notice, one load at a time (one asked for
-// during a load runs after it); the class chosen stays. A failed load is a red notice over what
-// was shown; with nothing read yet, its reason with "Coba Lagi". Writes nothing.
+// dragged by the user and kept on the device ("spp_archive_col_widths"); its rows, all of them at
+// once, are painted by one view under the header. Loads after the first frame, on its refresh
+// button and on every master-data notice, one load at a time (one asked for during a load runs
+// after it); the class chosen stays. A failed load is a red notice over what was shown; with
+// nothing read yet, its reason with "Coba Lagi". Writes nothing.
 #include "models/spp_models.h"
 #include "models/student_model.h"
 #include "screens/shared/widgets/fee_archive_grid.h"
@@ -47,17 +48,12 @@ public:
     // None: every student; "": students without a class; else a class id.
     void setClassFilter(std::optional<QString> classId);
     QList<StudentModel> filteredStudents() const;
-    // Rows drawn so far: the table grows by a batch as the view nears its end, so a school of
-    // thousands draws its first rows at once.
-    int builtRows() const { return m_built; }
     int shownRows() const { return int(m_shown.size()); }
 
     QCoro::Task<> _load();
 
 private:
     void render();
-    void buildRows(int upTo);
-    void buildMoreIfNearEnd();
 
     std::unique_ptr<BendaharaService> m_service;
     int m_year = 0;
@@ -66,7 +62,6 @@ private:
     FeeArchiveBook m_book;
     std::optional<QString> m_filter;
     QList<StudentModel> m_shown;
-    int m_built = 0;
     // Whether a load has ended well: no counters or rows are shown before.
     bool m_read = false;
 

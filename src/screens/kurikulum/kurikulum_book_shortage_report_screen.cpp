@@ -11,6 +11,7 @@
 #include "widgets/icon_view.h"
 #include "widgets/load_cycle.h"
 #include "widgets/snackbar_helper.h"
+#include "widgets/painted_list.h"
 #include "widgets/styled_label.h"
 
 #include "platform/printer.h"
@@ -80,10 +81,10 @@ protected:
     }
 };
 
-// The student rows and the total row of one class's ledger, painted as one widget: a ledger of a
-// class of forty is some four hundred cells, and a widget of each made the report take seconds to
-// open. Each cell keeps to its column's width with a thin right border; a text cell ends in "…"
-// when it is too long and shows whole in its tooltip.
+// The student rows and the total row of one class's ledger, painted as one widget, each cell as a
+// painted list paints its cells: a ledger of a class of forty is some four hundred cells, and a
+// widget of each made the report take seconds to open. Each cell keeps to its column's width with a
+// thin right border; a text cell ends in "…" when it is too long and shows whole in its tooltip.
 class LedgerRows : public QWidget {
 public:
     struct Cell {
@@ -129,29 +130,15 @@ protected:
         const QRect dirty = event->rect();
         const int first = std::max(0, dirty.top() / kRowHeight);
         const int last = std::min(int(m_rows.size()) - 1, dirty.bottom() / kRowHeight);
-        const QColor textColor = palette().color(QPalette::WindowText);
         for (int r = first; r <= last; ++r) {
             const Row& row = m_rows.at(r);
             const int top = r * kRowHeight;
             p.fillRect(QRect(0, top, width(), kRowHeight), row.background);
             int left = 0;
             for (int c = 0; c < row.cells.size() && c < m_widths.size(); ++c) {
-                const Cell& cell = row.cells.at(c);
                 const QRect box(left, top, m_widths.at(c), kRowHeight);
-                if (cell.mark != 0) {
-                    const QRectF icon(box.center().x() - 7.5, box.center().y() - 7.5, 16, 16);
-                    toolkit::paintIcon(&p, icon,
-                                       cell.mark < 0 ? toolkit::Icon("cancel") : toolkit::Icon("check_circle"),
-                                       cell.mark < 0 ? kShortRed : kShortGreen);
-                } else if (!cell.text.isEmpty()) {
-                    QFont f = font();
-                    f.setWeight(QFont::Weight(cell.weight));
-                    p.setFont(f);
-                    p.setPen(cell.color.isValid() ? cell.color : textColor);
-                    const QRect inner = box.adjusted(3, 0, -3, 0);
-                    p.drawText(inner, int(cell.align | Qt::AlignVCenter),
-                               QFontMetrics(f).elidedText(cell.text, Qt::ElideRight, inner.width()));
-                }
+                const RowCell cell = rowCell(row.cells.at(c));
+                paintRowCell(p, box.adjusted(3, 0, -3, 0), cell, inkOf(cell));
                 p.fillRect(QRect(box.right(), top, 1, kRowHeight), AppTheme::divider());
                 left += m_widths.at(c);
             }
@@ -168,10 +155,9 @@ protected:
         for (int c = 0; r >= 0 && r < m_rows.size() && c < m_widths.size(); left += m_widths.at(c), ++c) {
             if (at.x() < left || at.x() >= left + m_widths.at(c) || c >= m_rows.at(r).cells.size())
                 continue;
-            const Cell& cell = m_rows.at(r).cells.at(c);
-            QFont f = font();
-            f.setWeight(QFont::Weight(cell.weight));
-            if (QFontMetrics(f).horizontalAdvance(cell.text) > m_widths.at(c) - 6) {
+            const RowCell cell = rowCell(m_rows.at(r).cells.at(c));
+            const QRect box(left + 3, r * kRowHeight, m_widths.at(c) - 6, kRowHeight);
+            if (layoutRowCell(box, cell, inkOf(cell)).elided) {
                 QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), cell.text, this);
                 return true;
             }
@@ -182,6 +168,25 @@ protected:
     }
 
 private:
+    // A ledger cell as the painted cell it is drawn as: a green check or a red cross in place of text.
+    static RowCell rowCell(const Cell& cell)
+    {
+        RowCell painted{.text = cell.text, .ink = cell.color, .weight = cell.weight, .align = cell.align};
+        if (cell.mark != 0)
+            painted.mark =
+                MarkBox::Look{QColor(), QColor(),
+                              0,        cell.mark < 0 ? toolkit::Icon("cancel") : toolkit::Icon("check_circle"),
+                              16,       cell.mark < 0 ? kShortRed : kShortGreen};
+        return painted;
+    }
+    RowCellInk inkOf(const RowCell& cell) const
+    {
+        QFont text = font();
+        text.setWeight(QFont::Weight(cell.weight));
+        return RowCellInk{
+            text, font(), {}, palette().color(QPalette::WindowText), palette().color(QPalette::WindowText)};
+    }
+
     QList<int> m_widths;
     QList<Row> m_rows;
 };

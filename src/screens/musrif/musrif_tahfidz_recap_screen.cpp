@@ -9,8 +9,8 @@
 #include "services/realtime_service.h"
 #include "widgets/app_drawer.h"
 #include "widgets/load_cycle.h"
-#include "widgets/mark_box.h"
 #include "widgets/page_states.h"
+#include "widgets/painted_list.h"
 #include "widgets/styled_label.h"
 #include "widgets/zoomable_scroll_view.h"
 
@@ -24,7 +24,6 @@
 
 #include <QComboBox>
 #include <QDebug>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QStackedWidget>
@@ -36,21 +35,20 @@ namespace {
 enum EmptyPage { NoRooms, NoStudents };
 
 // One juz cell: a green check on light green for a juz memorised whole, else a light red cross.
-QWidget* juzCell(bool complete)
+RowCell juzCell(bool complete)
 {
-    auto* cell =
-        complete ? new MarkBox({material::kGreen50, QColor(), 4, toolkit::Icon("check"), 16, material::kGreen700}, 26)
-                 : new MarkBox({QColor(), material::kRed100, 4, toolkit::Icon("close"), 16, material::kRed300}, 26);
-    cell->setObjectName(QStringLiteral("juzCell"));
-    cell->setProperty("complete", complete);
+    RowCell cell{.align = Qt::AlignCenter,
+                 .markSize = 26,
+                 .name = complete ? QStringLiteral("juzComplete") : QStringLiteral("juzIncomplete")};
+    cell.mark = complete
+                    ? MarkBox::Look{material::kGreen50, QColor(), 4, toolkit::Icon("check"), 16, material::kGreen700}
+                    : MarkBox::Look{QColor(), material::kRed100, 4, toolkit::Icon("close"), 16, material::kRed300};
     return cell;
 }
 
-QLabel* headerCell(const QString& text)
+RowCell headerCell(const QString& text, Qt::Alignment align = Qt::AlignCenter)
 {
-    QLabel* label = styledLabel(text, toolkit::TextStyle::LabelSmall, QStringLiteral("gridHeader"));
-    label->setAlignment(Qt::AlignCenter);
-    return label;
+    return RowCell{.text = text, .style = toolkit::TextStyle::LabelSmall, .align = align};
 }
 
 // The rooms assigned to the signed-in supervisor; none without one.
@@ -336,54 +334,42 @@ QWidget* MusrifTahfidzRecapScreen::buildGrid()
     summaryRow->addWidget(legend);
     column->addLayout(summaryRow);
 
-    auto* table = new QWidget;
-    auto* grid = new QGridLayout(table);
-    grid->setHorizontalSpacing(3);
-    grid->setVerticalSpacing(4);
-    grid->addWidget(headerCell(QStringLiteral("#")), 0, 0);
-    QLabel* nameHeader = headerCell(QStringLiteral("Santri"));
-    nameHeader->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    grid->addWidget(nameHeader, 0, 1);
-    for (int juz = 1; juz <= 30; ++juz)
-        grid->addWidget(headerCell(QString::number(juz)), 0, 1 + juz);
-    grid->addWidget(headerCell(QStringLiteral("Juz")), 0, 32);
+    // One painted table of every student's thirty juz: the number, the name with the class under
+    // it, the juz and the count, each column as wide as its widest text.
+    auto* table = new PaintedList(QStringLiteral("recapTable"));
+    table->setFitsRows(true);
+    table->setPadding(3, 2);
+    QList<PaintedColumn> columns{{.width = 20, .fitsText = true}, {.width = 100, .fitsText = true}};
+    QList<RowCell> header{headerCell(QStringLiteral("#")), headerCell(QStringLiteral("Santri"), Qt::AlignLeft)};
+    for (int juz = 1; juz <= 30; ++juz) {
+        columns << PaintedColumn{.width = 32};
+        header << headerCell(QString::number(juz));
+    }
+    columns << PaintedColumn{.width = 40, .fitsText = true};
+    header << headerCell(QStringLiteral("Juz"));
+    table->setColumns(columns);
+    table->setHeader(header);
+    QList<PaintedRow> rows;
     for (int i = 0; i < m_students.size(); ++i) {
         const StudentModel& s = m_students.at(i);
-        const int row = i + 1;
-        grid->addWidget(headerCell(QString::number(row)), row, 0);
-        auto* name = new QWidget;
-        name->setObjectName(QStringLiteral("studentCell"));
-        name->setProperty("studentId", s.id);
-        auto* nameColumn = new QVBoxLayout(name);
-        nameColumn->setContentsMargins(0, 0, 8, 0);
-        nameColumn->setSpacing(0);
-        nameColumn->addWidget(styledLabel(s.fullName, toolkit::TextStyle::BodySmall, QStringLiteral("studentName")));
-        if (s.className && !s.className->isEmpty())
-            nameColumn->addWidget(styledLabel(*s.className, toolkit::TextStyle::LabelSmall,
-                                              QStringLiteral("studentClass"), material::kGrey600));
-        grid->addWidget(name, row, 1);
-        for (int juz = 1; juz <= 30; ++juz) {
-            QWidget* cell = juzCell(isJuzComplete(s.id, juz));
-            cell->setProperty("studentId", s.id);
-            cell->setProperty("juz", juz);
-            grid->addWidget(cell, row, 1 + juz);
-        }
+        PaintedRow row{s.id, s.fullName, QColor(), {headerCell(QString::number(i + 1))}};
+        row.cells << RowCell{.text = s.fullName,
+                             .detail = s.className.value_or(QString()),
+                             .style = toolkit::TextStyle::BodySmall,
+                             .detailInk = material::kGrey600,
+                             .name = QStringLiteral("studentName")};
+        for (int juz = 1; juz <= 30; ++juz)
+            row.cells << juzCell(isJuzComplete(s.id, juz));
         const int completed = completedJuzCount(s.id);
-        auto* total = new QWidget;
-        total->setObjectName(QStringLiteral("totalCell"));
-        total->setProperty("studentId", s.id);
-        auto* totalColumn = new QVBoxLayout(total);
-        totalColumn->setContentsMargins(6, 0, 0, 0);
-        totalColumn->setSpacing(0);
-        totalColumn->addWidget(styledLabel(QStringLiteral("%1/30").arg(completed), toolkit::TextStyle::LabelMedium,
-                                           QStringLiteral("completedCount"),
-                                           completed >= 1 ? material::kGreen700 : material::kGrey600));
-        totalColumn->addWidget(styledLabel(QStringLiteral("%1%").arg(percentOf(completed)),
-                                           toolkit::TextStyle::LabelSmall, QStringLiteral("completedPercent"),
-                                           completed >= 1 ? material::kGreen900 : material::kGrey600));
-        grid->addWidget(total, row, 32);
+        row.cells << RowCell{.text = QStringLiteral("%1/30").arg(completed),
+                             .detail = QStringLiteral("%1%").arg(percentOf(completed)),
+                             .style = toolkit::TextStyle::LabelMedium,
+                             .ink = completed >= 1 ? material::kGreen700 : material::kGrey600,
+                             .detailInk = completed >= 1 ? material::kGreen900 : material::kGrey600,
+                             .name = QStringLiteral("totalCell")};
+        rows << row;
     }
-    grid->setRowStretch(int(m_students.size()) + 1, 1);
+    table->setRows(rows);
     column->addWidget(new ZoomableScrollView(table), 1);
     return page;
 }

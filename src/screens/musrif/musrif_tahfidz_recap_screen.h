@@ -12,7 +12,8 @@
 // data (RealtimeService). A failed load that leaves nothing to show is its reason with "Coba Lagi",
 // never "Belum ada kamar ditugaskan." or an empty room; one over the grid is the red banner above
 // it, and the grid stays. Students read for a room no longer chosen are dropped. The grid (30
-// cells a student) is built once per load, and not at all when a reload brings what it shows.
+// cells a student) is one painted table, made once per load and not at all when a reload brings
+// what it shows.
 #include "data/quran_data.h"
 #include "models/room_model.h"
 #include "models/student_model.h"

@@ -4,6 +4,7 @@
 #include "screens/shared/card_print_choices.h"
 #include "widgets/loading_widget.h"
 #include "widgets/page_swap.h"
+#include "widgets/painted_list.h"
 #include "widgets/refreshable_scroll_area.h"
 #include "widgets/styled_label.h"
 
@@ -146,7 +147,8 @@ CardStudentPicker::CardStudentPicker(QList<StudentModel> students, StudentPicker
     , m_setup(std::move(setup))
 {
     setObjectName(QStringLiteral("pickStudentsDialog"));
-    setMinimumSize(420, 480);
+    // As wide as a phone's dialog at least; as tall as its rows, within the window.
+    setMinimumWidth(420);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(styledLabel(m_setup.title, toolkit::TextStyle::TitleLarge, QStringLiteral("dialogTitle")));
     m_search = new toolkit::TextField;
@@ -168,14 +170,18 @@ CardStudentPicker::CardStudentPicker(QList<StudentModel> students, StudentPicker
             render();
         });
     }
-    m_list = new QVBoxLayout;
-    auto* holder = new QWidget;
-    holder->setLayout(m_list);
-    auto* scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setWidget(holder);
-    layout->addWidget(scroll, 1);
+    // The students as one painted list: a click on a row (or Enter or Space on it) ticks it.
+    m_list = new PaintedList(QStringLiteral("studentTicks"));
+    m_list->setColumns(tickColumns());
+    connect(m_list, &PaintedList::rowActivated, this, [this](int row) {
+        const QString id = m_list->rowAt(row).key;
+        if (!m_chosen.remove(id))
+            m_chosen.insert(id);
+        render();
+    });
+    layout->addWidget(m_list, 1);
+    m_empty = styledLabel(QString(), toolkit::TextStyle::BodyMedium, QStringLiteral("emptyText"));
+    layout->addWidget(m_empty, 1, Qt::AlignTop);
     auto* actions = new QHBoxLayout;
     actions->addStretch(1);
     auto* cancel = new toolkit::TextButton(QStringLiteral("Batal"));
@@ -213,33 +219,18 @@ QList<StudentModel> CardStudentPicker::filtered() const
 
 void CardStudentPicker::render()
 {
-    clearLayoutLater(m_list);
     const QList<StudentModel> listed = filtered();
     if (m_toggle)
         m_toggle->setText(qsizetype(m_chosen.size()) == listed.size()
                               ? QStringLiteral("Batal Semua")
                               : QStringLiteral("Pilih Semua (%1)").arg(listed.size()));
-    if (listed.isEmpty())
-        m_list->addWidget(
-            styledLabel(m_search->text().isEmpty() ? m_setup.emptyText : QStringLiteral("Tidak ditemukan"),
-                        toolkit::TextStyle::BodyMedium, QStringLiteral("emptyText")));
-    const auto count = [this] {
-        m_add->setText(QStringLiteral("%1 (%2)").arg(m_setup.confirmPrefix).arg(m_chosen.size()));
-    };
-    for (const StudentModel& s : listed) {
-        auto* tick = new toolkit::CheckBox(s.fullName + QStringLiteral("\nNISN: ") + s.identifier());
-        tick->setObjectName(QStringLiteral("studentTick"));
-        tick->setProperty("studentId", s.id);
-        tick->setChecked(m_chosen.contains(s.id));
-        connect(tick, &QAbstractButton::toggled, this, [this, count, id = s.id](bool on) {
-            if (on)
-                m_chosen.insert(id);
-            else
-                m_chosen.remove(id);
-            count();
-        });
-        m_list->addWidget(tick);
-    }
-    m_list->addStretch(1);
-    count();
+    m_empty->setText(m_search->text().isEmpty() ? m_setup.emptyText : QStringLiteral("Tidak ditemukan"));
+    m_empty->setVisible(listed.isEmpty());
+    QList<PaintedRow> rows;
+    for (const StudentModel& s : listed)
+        rows << tickRow(s.id, s.fullName, QStringLiteral("NISN: ") + s.identifier(), m_chosen.contains(s.id),
+                        toolkit::TextStyle::BodyMedium);
+    m_list->setRows(rows);
+    m_list->setVisible(!listed.isEmpty());
+    m_add->setText(QStringLiteral("%1 (%2)").arg(m_setup.confirmPrefix).arg(m_chosen.size()));
 }

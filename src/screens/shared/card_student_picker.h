@@ -1,8 +1,8 @@
 #pragma once
 // The card screens' pickers of a class: the class tile and grid, the bar over the records (the
 // academic year and the addition from a class), and the dialog that ticks the students to add
-// (search by name, NIS or NISN; choices survive the search), which gives the chosen students in
-// the order they were offered, with the insert of their card records.
+// (search by name, NIS or NISN; choices survive the search; the students one painted list), which
+// gives the chosen students in the order they were offered, with the insert of their card records.
 #include "models/class_model.h"
 #include "models/student_card_model.h"
 #include "models/student_model.h"
@@ -15,7 +15,9 @@
 #include <QString>
 #include <functional>
 
+class PaintedList;
 class QHBoxLayout;
+class QLabel;
 class QPushButton;
 class QVBoxLayout;
 class QWidget;
@@ -80,5 +82,6 @@ private:
     toolkit::TextField* m_search;
     QPushButton* m_toggle = nullptr;
     QPushButton* m_add;
-    QVBoxLayout* m_list;
+    PaintedList* m_list;
+    QLabel* m_empty;
 };

@@ -173,10 +173,9 @@ void WaliKelasSppArchiveScreen::render()
     m_arrears->setText(QStringLiteral("Menunggak: %1").arg(inArrears));
     m_table->clearStrips();
     m_table->addHeader(m_book.notDueColumns());
-    for (int i = 0; i < m_students.size(); ++i) {
-        QWidget* strip = m_table->addStrip(m_book.rowCells(m_students.at(i), i + 1), ResizableTable::bodyBackground(i));
-        strip->setProperty("studentId", m_students.at(i).id);
-        strip->setProperty("arrears", m_book.tunggakanCount(m_students.at(i).id));
-    }
+    QList<PaintedRow> rows;
+    for (int i = 0; i < m_students.size(); ++i)
+        rows << m_book.row(m_students.at(i), i + 1);
+    m_table->setPaintedRows(rows);
     m_tableStates->setCurrentIndex(m_students.isEmpty() ? 0 : 1);
 }

@@ -3,21 +3,27 @@
 #include "config/theme.h"
 #include "helpers/fee_calendar.h"
 #include "screens/shared/widgets/fee_sheet_common.h"
-#include "widgets/elided_label.h"
-#include "widgets/mark_box.h"
 #include "widgets/styled_label.h"
 
 #include "toolkit/material_colors.h"
 #include "toolkit/widgets/icons.h"
 
-#include <QHBoxLayout>
-#include <QLabel>
+FeeArchiveBook::FeeArchiveBook(int year, const QDateTime& reference) : m_year(year)
+{
+    for (int month = 1; month <= 12; ++month)
+        m_due[std::size_t(month)] = reference >= QDateTime(feeMonthDueDate(m_year, month), QTime(0, 0));
+}
 
 void FeeArchiveBook::setPayments(const QList<SppPaymentModel>& payments)
 {
-    m_payments.clear();
+    // Of two rows with one key the later stays, paid or not.
+    QHash<QString, SppPaymentModel> kept;
     for (const SppPaymentModel& p : payments)
-        m_payments.insert(key(p.studentId, p.month), p);
+        kept.insert(key(p.studentId, p.month), p);
+    m_paid.clear();
+    for (const SppPaymentModel& p : std::as_const(kept))
+        if (p.paid && p.month >= 1 && p.month <= 12)
+            m_paid[p.studentId] |= quint16(1u << p.month);
 }
 
 void FeeArchiveBook::setScholarships(const QList<SppScholarshipModel>& scholarships)
@@ -32,15 +38,11 @@ QString FeeArchiveBook::key(const QString& studentId, int month)
     return studentId + QLatin1Char('|') + QString::number(month);
 }
 
-bool FeeArchiveBook::isDue(int month) const
-{
-    return m_reference >= QDateTime(feeMonthDueDate(m_year, month), QTime(0, 0));
-}
+bool FeeArchiveBook::isDue(int month) const { return month >= 1 && month <= 12 && m_due[std::size_t(month)]; }
 
 bool FeeArchiveBook::isPaid(const QString& studentId, int month) const
 {
-    const auto found = m_payments.constFind(key(studentId, month));
-    return found != m_payments.cend() && found->paid;
+    return month >= 1 && month <= 12 && (m_paid.value(studentId) >> month & 1u) != 0;
 }
 
 bool FeeArchiveBook::isFullyPaid(const QString& studentId) const
@@ -69,37 +71,37 @@ QList<int> FeeArchiveBook::notDueColumns() const
     return columns;
 }
 
-QList<QWidget*> FeeArchiveBook::rowCells(const StudentModel& s, int position) const
+PaintedRow FeeArchiveBook::row(const StudentModel& s, int position) const
 {
-    QList<QWidget*> cells;
-    cells << styledLabel(QString::number(position), toolkit::TextStyle::BodySmall, QString(),
-                         AppTheme::secondaryText());
-    auto* name = new QWidget;
-    auto* nameRow = new QHBoxLayout(name);
-    nameRow->setContentsMargins(0, 0, 0, 0);
-    nameRow->setSpacing(3);
-    if (s.isKurangMampu())
-        nameRow->addWidget(badgeLabel(QStringLiteral("KM"), QStringLiteral("badgeKm"), material::kOrange800, kFeeChip));
-    if (hasScholarship(s.id))
-        nameRow->addWidget(badgeLabel(QStringLiteral("B"), QStringLiteral("badgeB"), material::kGreen700, kFeeChip));
+    PaintedRow row{s.id, s.fullName, ResizableTable::bodyBackground(position - 1), {}};
+    row.cells << RowCell{.text = QString::number(position),
+                         .style = toolkit::TextStyle::BodySmall,
+                         .ink = AppTheme::secondaryText(),
+                         .align = Qt::AlignCenter};
     // The name takes what the badges leave of the column and ends in "…" when longer.
-    nameRow->addWidget(styledElidedLabel(s.fullName, toolkit::TextStyle::LabelMedium, QStringLiteral("studentName")),
-                       1);
-    cells << name;
-    cells << styledElidedLabel(s.className.value_or(QStringLiteral("-")), toolkit::TextStyle::BodySmall,
-                               QStringLiteral("className"), 1, AppTheme::secondaryText());
+    RowCell name{.text = s.fullName, .style = toolkit::TextStyle::LabelMedium, .name = QStringLiteral("studentName")};
+    if (s.isKurangMampu())
+        name.chips << RowChip{QStringLiteral("KM"), material::kOrange800, kFeeChip, QStringLiteral("badgeKm")};
+    if (hasScholarship(s.id))
+        name.chips << RowChip{QStringLiteral("B"), material::kGreen700, kFeeChip, QStringLiteral("badgeB")};
+    row.cells << name;
+    row.cells << RowCell{.text = s.className.value_or(QStringLiteral("-")),
+                         .style = toolkit::TextStyle::BodySmall,
+                         .ink = AppTheme::secondaryText(),
+                         .align = Qt::AlignCenter,
+                         .name = QStringLiteral("className")};
     const int owed = tunggakanCount(s.id);
-    if (owed == 0) {
-        auto* ok = new QLabel;
-        ok->setObjectName(QStringLiteral("noArrears"));
-        ok->setPixmap(toolkit::iconPixmap(toolkit::Icon("check_circle"), AppTheme::moneyIn(), 16));
-        cells << ok;
-    } else {
-        cells << badgeLabel(QString::number(owed), QStringLiteral("arrearCount"), AppTheme::feeArrears(), kFeeChip);
-    }
+    if (owed == 0)
+        row.cells << RowCell{.align = Qt::AlignCenter,
+                             .mark = MarkBox::Look{{}, {}, 0, toolkit::Icon("check_circle"), 16, AppTheme::moneyIn()},
+                             .name = QStringLiteral("noArrears")};
+    else
+        row.cells << RowCell{.align = Qt::AlignCenter,
+                             .chips = {RowChip{QString::number(owed), AppTheme::feeArrears(), kFeeChip}},
+                             .name = QStringLiteral("arrearCount")};
     for (int m = 1; m <= 12; ++m)
-        cells << feeArchiveMonthCell(isPaid(s.id, m), isDue(m));
-    return cells;
+        row.cells << feeArchiveMonthCell(isPaid(s.id, m), isDue(m));
+    return row;
 }
 
 QList<ResizableTable::Column> feeArchiveColumns(double number, double name, double klass, double arrears, double month)
@@ -116,15 +118,16 @@ QList<ResizableTable::Column> feeArchiveColumns(double number, double name, doub
     return columns;
 }
 
-QWidget* feeArchiveMonthCell(bool paid, bool due)
+RowCell feeArchiveMonthCell(bool paid, bool due)
 {
     const QColor color = paid ? AppTheme::moneyIn() : due ? AppTheme::feeArrears() : QColor(Qt::gray);
     QColor tint = color;
     tint.setAlpha(paid || due ? 30 : 0);
     const toolkit::Icon icon = paid ? toolkit::Icon("check") : due ? toolkit::Icon("close") : toolkit::Icon("remove");
-    auto* box = new MarkBox({tint, color, 4, icon, 12, color}, 16);
-    box->setObjectName(paid  ? QStringLiteral("monthPaid")
-                       : due ? QStringLiteral("monthArrear")
-                             : QStringLiteral("monthNotDue"));
-    return box;
+    return RowCell{.align = Qt::AlignCenter,
+                   .mark = MarkBox::Look{tint, color, 4, icon, 12, color},
+                   .markSize = 16,
+                   .name = paid  ? QStringLiteral("monthPaid")
+                           : due ? QStringLiteral("monthArrear")
+                                 : QStringLiteral("monthNotDue")};
 }

@@ -1,11 +1,11 @@
 #include "screens/shared/widgets/student_picker.h"
 
+#include "widgets/painted_list.h"
 #include "widgets/search_field.h"
 #include "widgets/styled_label.h"
 
 #include "toolkit/dialogs.h"
 #include "toolkit/widgets/button.h"
-#include "toolkit/widgets/check_box.h"
 #include "toolkit/widgets/confirm_dialog.h"
 #include "toolkit/widgets/divider.h"
 
@@ -13,7 +13,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 #include <utility>
 
@@ -61,45 +60,21 @@ StudentPickerDialog::StudentPickerDialog(QList<StudentModel> students, QSet<QStr
     column->addLayout(tools);
     column->addWidget(new toolkit::Divider);
 
-    auto* scroller = new QScrollArea;
-    scroller->setObjectName(QStringLiteral("pickerList"));
-    scroller->setWidgetResizable(true);
-    scroller->setFrameShape(QFrame::NoFrame);
-    scroller->setFixedHeight(480);
-    auto* list = new QWidget;
-    auto* rows = new QVBoxLayout(list);
-    rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(0);
-    for (const StudentModel& s : m_students) {
-        auto* row = new QWidget;
-        row->setObjectName(QStringLiteral("pickerRow"));
-        row->setProperty("studentId", s.id);
-        auto* line = new QHBoxLayout(row);
-        line->setContentsMargins(0, 4, 0, 4);
-        auto* box = new toolkit::CheckBox;
-        box->setObjectName(QStringLiteral("pickerCheck"));
-        const QString id = s.id;
-        connect(box, &QAbstractButton::clicked, this, [this, id](bool ticked) { toggle(id, ticked); });
-        line->addWidget(box, 0, Qt::AlignVCenter);
-        auto* texts = new QVBoxLayout;
-        texts->setSpacing(0);
-        texts->addWidget(styledLabel(s.fullName, toolkit::TextStyle::BodyLarge, QStringLiteral("pickerName")));
-        QLabel* sub = styledLabel(studentLine(s), toolkit::TextStyle::BodySmall, QStringLiteral("pickerSubtitle"));
-        toolkit::setSecondaryText(sub);
-        texts->addWidget(sub);
-        line->addLayout(texts, 1);
-        rows->addWidget(row);
-        m_rows << row;
-        m_boxes << box;
-    }
+    // The students as one painted list that takes the height the window leaves the dialog: a click
+    // on a row (or Enter or Space on it) ticks it or takes the tick off.
+    m_list = new PaintedList(QStringLiteral("pickerList"));
+    m_list->setColumns(tickColumns());
+    m_list->setPadding(4, 4);
+    connect(m_list, &PaintedList::rowActivated, this, [this](int row) {
+        const QString id = m_list->rowAt(row).key;
+        toggle(id, !m_selection.contains(id));
+    });
+    column->addWidget(m_list, 1);
     m_noMatch = styledLabel(QStringLiteral("Tidak ada nama yang cocok."), toolkit::TextStyle::BodyMedium,
                             QStringLiteral("noMatchText"));
     m_noMatch->setAlignment(Qt::AlignCenter);
     toolkit::setSecondaryText(m_noMatch);
-    rows->addWidget(m_noMatch);
-    rows->addStretch(1);
-    scroller->setWidget(list);
-    column->addWidget(scroller);
+    column->addWidget(m_noMatch, 1);
 
     m_choose = toolkit::addDialogAnswers(column, this, QStringLiteral("Batal"), QString());
     render();
@@ -168,14 +143,12 @@ bool StudentPickerDialog::allShownSelected() const
 
 void StudentPickerDialog::render()
 {
-    const QString query = m_query.toLower();
-    bool any = false;
-    for (qsizetype i = 0; i < m_students.size(); ++i) {
-        const bool visible = query.isEmpty() || m_students.at(i).fullName.toLower().contains(query);
-        any = any || visible;
-        m_rows.at(i)->setVisible(visible);
-        m_boxes.at(i)->setChecked(m_selection.contains(m_students.at(i).id));
-    }
+    QList<PaintedRow> rows;
+    for (const StudentModel& s : shown())
+        rows << tickRow(s.id, s.fullName, studentLine(s), m_selection.contains(s.id));
+    const bool any = !rows.isEmpty();
+    m_list->setRows(rows);
+    m_list->setVisible(any);
     m_noMatch->setVisible(!any);
     if (m_all) {
         const bool all = allShownSelected();

@@ -2,7 +2,9 @@
 // Choosing students from a given list in a modal dialog: a name search, a select-all switch for
 // the students shown (not in single choice), a running count, and "Pilih (<n>)". The chosen
 // students are those of the list whose ids are selected, in the list's order, whatever the search
-// was when they were ticked; a preselected id of no listed student counts but is not returned.
+// was when they were ticked; a preselected id of no listed student counts but is not returned. The
+// students shown are one painted list (a school's students may be hundreds) as tall as the window
+// lets the dialog be.
 #include "models/student_model.h"
 
 #include <QCoroTask>
@@ -14,11 +16,10 @@
 
 class QLabel;
 class QPushButton;
-class QScrollArea;
+class PaintedList;
 class SearchField;
 namespace toolkit {
 class Button;
-class CheckBox;
 } // namespace toolkit
 
 class StudentPickerDialog : public QDialog {
@@ -48,8 +49,7 @@ private:
     SearchField* m_search = nullptr;
     toolkit::Button* m_all = nullptr;
     QLabel* m_count = nullptr;
-    QList<QWidget*> m_rows; // one per student, in the list's order
-    QList<toolkit::CheckBox*> m_boxes;
+    PaintedList* m_list = nullptr;
     QLabel* m_noMatch = nullptr;
     QPushButton* m_choose = nullptr;
 };
