@@ -14,6 +14,7 @@
 #include "widgets/page_states.h"
 #include "widgets/report_table.h"
 #include "widgets/styled_label.h"
+#include "widgets/write_flow.h"
 
 #include "platform/clock.h"
 #include "platform/services.h"
@@ -401,7 +402,7 @@ QCoro::Task<> KeputraMadrasahStudentAbsentScreen::_printPdf()
     const QDate month = m_month;
     const QString className = _selectedClassName();
     KepalaMadrasahService service = m_service;
-    try {
+    co_await writeFlow(this, {.failurePrefix = QStringLiteral("Gagal membuat PDF: ")}, [&]() -> QCoro::Task<> {
         // The month read afresh: a print never holds rows older than what the backend has.
         QList<AttendanceModel> rows =
             co_await service.getStudentAttendanceByClassMonthly(classId, month.year(), month.month());
@@ -431,10 +432,7 @@ QCoro::Task<> KeputraMadrasahStudentAbsentScreen::_printPdf()
             if (self)
                 SnackBarHelper::success(this, QStringLiteral("Tersimpan di ") + path);
         }
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal membuat PDF: ") + failureText(e));
-    }
+    });
 }
 
 // ---- Drawing ---------------------------------------------------------------------------------------
