@@ -1,9 +1,7 @@
 #include "screens/wali_kelas/attendance_report_screen.h"
 
 #include "config/theme.h"
-#include "helpers/failure_text.h"
 #include "helpers/format_helpers.h"
-#include "helpers/snackbar_helper.h"
 #include "models/attendance_status.h"
 #include "models/student_model.h"
 #include "providers/auth_provider.h"
@@ -16,6 +14,7 @@
 #include "widgets/page_swap.h"
 #include "widgets/refreshable_scroll_area.h"
 #include "widgets/styled_label.h"
+#include "widgets/write_flow.h"
 
 #include "platform/clock.h"
 #include "platform/services.h"
@@ -585,7 +584,7 @@ QCoro::Task<> AttendanceReportScreen::_printPdf()
     if (m_summaries.isEmpty())
         co_return;
     QPointer<AttendanceReportScreen> self(this);
-    try {
+    co_await writeFlow(this, {.failurePrefix = QStringLiteral("Gagal cetak: ")}, [&]() -> QCoro::Task<> {
         QList<QVariantMap> rows;
         for (const StudentAttendanceSummary& s : m_summaries)
             rows.append({{QStringLiteral("student_name"), s.studentName},
@@ -604,8 +603,5 @@ QCoro::Task<> AttendanceReportScreen::_printPdf()
             co_return;
         co_await m_pdf->runReportAction(this, action, std::move(bytes),
                                         PdfReportService::attendanceReportFileName(first.date()));
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal cetak: ") + failureText(e));
-    }
+    });
 }

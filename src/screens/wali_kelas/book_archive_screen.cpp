@@ -1,7 +1,6 @@
 #include "screens/wali_kelas/book_archive_screen.h"
 
 #include "config/constants.h"
-#include "helpers/failure_text.h"
 #include "helpers/format_helpers.h"
 #include "helpers/snackbar_helper.h"
 #include "helpers/timezone_helper.h"
@@ -15,6 +14,7 @@
 #include "widgets/load_cycle.h"
 #include "widgets/page_states.h"
 #include "widgets/styled_label.h"
+#include "widgets/write_flow.h"
 
 #include "toolkit/async.h"
 #include "toolkit/dialogs.h"
@@ -256,67 +256,46 @@ QWidget* BookArchiveScreen::archiveRow(const QJsonObject& row)
 
 QCoro::Task<> BookArchiveScreen::_toggleReturned(QJsonObject row)
 {
-    QPointer<BookArchiveScreen> self(this);
     if (m_returning)
         co_return;
-    m_returning = true;
-    render();
     const bool returned = row.value(QStringLiteral("is_returned")) != QJsonValue(true);
     const std::optional<QDateTime> when = returned ? std::optional<QDateTime>(wibCurrentDateTime()) : std::nullopt;
     WaliKelasService service = m_service;
-    try {
-        const bool changed =
-            co_await service.tickBookReturn(row.value(QStringLiteral("id")).toString(), returned, when);
+    bool changed = true;
+    const auto reread = [this, &changed, returned] {
         // Another user ticked it first: the archive read again shows the copy as it stands.
-        if (self && !changed)
+        if (!changed)
             SnackBarHelper::info(this, returned ? QStringLiteral("Buku ini sudah dicatat dikembalikan sebelumnya.")
                                                 : QStringLiteral("Buku ini sudah dicatat belum dikembalikan."));
-        if (self)
-            m_archiveLoads->reload();
-    } catch (const std::exception& e) {
-        if (self) {
-            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
-            if (dynamic_cast<const RowGoneException*>(&e))
-                m_archiveLoads->reload();
-        }
-    }
-    if (!self)
-        co_return;
-    m_returning = false;
-    render();
+        m_archiveLoads->reload();
+    };
+    co_await writeFlow(this,
+                       {.busy = busyFlag(m_returning, [this] { render(); }),
+                        .then = reread,
+                        .rowGone = [this] { m_archiveLoads->reload(); }},
+                       [&]() -> QCoro::Task<> {
+                           changed = co_await service.tickBookReturn(row.value(QStringLiteral("id")).toString(),
+                                                                     returned, when);
+                       });
 }
 
 QCoro::Task<> BookArchiveScreen::_delete(QJsonObject row)
 {
-    QPointer<BookArchiveScreen> self(this);
     if (m_deleting)
         co_return;
-    // The copy's number, condition, notes and return go with the record: a mis-click must not.
-    const bool yes =
-        co_await toolkit::confirm(this, {.title = QStringLiteral("Hapus Arsip"),
-                                         .message = QStringLiteral("Hapus arsip \"") + embedded(row, "books", "name")
-                                                    + QStringLiteral("\" (") + rowLine(row) + QStringLiteral(")?"),
-                                         .confirmText = QStringLiteral("Hapus"),
-                                         .destructive = true});
-    if (!yes || !self || m_deleting)
-        co_return;
-    m_deleting = true;
-    render();
     WaliKelasService service = m_service;
-    try {
-        co_await service.deleteAssignment(row.value(QStringLiteral("id")).toString());
-        if (!self)
-            co_return;
-        m_deleting = false;
-        m_archiveLoads->reload();
-        SnackBarHelper::success(this, QStringLiteral("Arsip berhasil dihapus"));
-    } catch (const std::exception& e) {
-        if (!self)
-            co_return;
-        SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
-        m_deleting = false;
-        render();
-    }
+    // The copy's number, condition, notes and return go with the record: a mis-click must not.
+    co_await writeFlow(
+        this,
+        {.confirm = toolkit::ConfirmOptions{.title = QStringLiteral("Hapus Arsip"),
+                                            .message = QStringLiteral("Hapus arsip \"") + embedded(row, "books", "name")
+                                                       + QStringLiteral("\" (") + rowLine(row) + QStringLiteral(")?"),
+                                            .confirmText = QStringLiteral("Hapus"),
+                                            .destructive = true},
+         .busy = busyFlag(m_deleting, [this] { render(); }),
+         .success = QStringLiteral("Arsip berhasil dihapus"),
+         .then = [this] { m_archiveLoads->reload(); }},
+        [&]() -> QCoro::Task<> { co_await service.deleteAssignment(row.value(QStringLiteral("id")).toString()); });
 }
 
 QCoro::Task<> BookArchiveScreen::_edit(QJsonObject row)

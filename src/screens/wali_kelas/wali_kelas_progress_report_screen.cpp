@@ -13,6 +13,7 @@
 #include "widgets/load_cycle.h"
 #include "widgets/page_states.h"
 #include "widgets/styled_label.h"
+#include "widgets/write_flow.h"
 
 #include "platform/clock.h"
 #include "platform/services.h"
@@ -279,7 +280,6 @@ QCoro::Task<> WaliKelasProgressReportScreen::_generate()
     QPointer<WaliKelasProgressReportScreen> self(this);
     if (!m_classId || m_generating)
         co_return;
-    setStep(QStringLiteral("Mengambil data semester..."));
     const int semester = m_semester;
     const int startYear = m_startYear;
     const auto [first, last] = periodOf(semester, startYear);
@@ -289,7 +289,8 @@ QCoro::Task<> WaliKelasProgressReportScreen::_generate()
     const std::optional<UserModel> user = toolkit::read<AuthProvider>().user();
     WaliKelasService service = m_service;
     ReportingService reporting = m_reporting;
-    try {
+    const auto step = [this](bool on) { setStep(on ? QStringLiteral("Mengambil data semester...") : QString()); };
+    co_await writeFlow(this, {.busy = step}, [&]() -> QCoro::Task<> {
         auto [students, attendance, records, permissions, counselling] = co_await toolkit::whenAll(
             service.getStudentsByClass(classId), service.getAttendanceRange(classId, first, last),
             service.getStudentRecords(classId), service.getPermissions(classId),
@@ -308,14 +309,8 @@ QCoro::Task<> WaliKelasProgressReportScreen::_generate()
             const QByteArray bytes = co_await pdf.generateStudentProgressReport(
                 className, entries, periodText(semester, startYear), semesterLabel(semester, startYear),
                 user ? user->fullName : QString());
-            if (!self)
-                co_return;
-            co_await PdfReportService::showPdfOptions(this, bytes, fileNameFor(semester, startYear));
+            if (self)
+                co_await PdfReportService::showPdfOptions(this, bytes, fileNameFor(semester, startYear));
         }
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
-    }
-    if (self)
-        setStep(QString());
+    });
 }
