@@ -1,8 +1,6 @@
 #include "screens/kurikulum/kurikulum_book_shortage_report_screen.h"
 
 #include "config/theme.h"
-#include "helpers/failure_text.h"
-#include "helpers/snackbar_helper.h"
 #include "helpers/timezone_helper.h"
 #include "screens/kurikulum/book_shortage_document.h"
 #include "widgets/app_drawer.h"
@@ -12,6 +10,7 @@
 #include "widgets/icon_view.h"
 #include "widgets/load_cycle.h"
 #include "widgets/styled_label.h"
+#include "widgets/write_flow.h"
 
 #include "platform/printer.h"
 #include "platform/services.h"
@@ -545,18 +544,8 @@ void BookShortageReportScreen::render()
 
 QCoro::Task<> BookShortageReportScreen::_exportPdf()
 {
-    QPointer<BookShortageReportScreen> self(this);
-    QByteArray bytes;
-    try {
-        bytes = book_shortage::renderPdf(displayed(), wibCurrentDateTime());
-    } catch (const std::exception& e) {
-        SnackBarHelper::error(this, QStringLiteral("Gagal generate PDF: ") + failureText(e));
-        co_return;
-    }
-    try {
+    co_await writeFlow(this, {.failurePrefix = QStringLiteral("Gagal generate PDF: ")}, [this]() -> QCoro::Task<> {
+        const QByteArray bytes = book_shortage::renderPdf(displayed(), wibCurrentDateTime());
         co_await platform::Services::printer().previewPdf(bytes, QStringLiteral("Laporan_Kekurangan_Buku"));
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal generate PDF: ") + failureText(e));
-    }
+    });
 }
