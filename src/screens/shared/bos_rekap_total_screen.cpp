@@ -2,8 +2,6 @@
 
 #include "config/theme.h"
 #include "helpers/bos_format.h"
-#include "helpers/failure_text.h"
-#include "helpers/snackbar_helper.h"
 #include "screens/shared/widgets/bos_budget_parts.h"
 #include "services/bos_document_service.h"
 #include "services/pdf_report_service.h"
@@ -16,6 +14,7 @@
 #include "widgets/refreshable_scroll_area.h"
 #include "widgets/screen_frame.h"
 #include "widgets/styled_label.h"
+#include "widgets/write_flow.h"
 
 #include "platform/opener.h"
 #include "platform/services.h"
@@ -376,14 +375,10 @@ QCoro::Task<> BosRekapTotalScreen::_exportPdf()
 {
     if (m_totals.isEmpty())
         co_return;
-    QPointer<BosRekapTotalScreen> self(this);
-    try {
+    co_await writeFlow(this, {.failurePrefix = QStringLiteral("Gagal generate PDF: ")}, [this]() -> QCoro::Task<> {
         const QByteArray bytes = bos::rekapPdf(m_totals, m_items);
         co_await PdfReportService::showPdfOptions(this, bytes, QStringLiteral("rekap_total_bos.pdf"));
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal generate PDF: ") + failureText(e));
-    }
+    });
 }
 
 QCoro::Task<> BosRekapTotalScreen::_exportExcel()

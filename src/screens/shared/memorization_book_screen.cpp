@@ -1,11 +1,11 @@
 #include "screens/shared/memorization_book_screen.h"
 
-#include "helpers/failure_text.h"
 #include "helpers/snackbar_helper.h"
 #include "screens/shared/quran_screen_parts.h"
 #include "widgets/app_drawer.h"
 #include "widgets/load_cycle.h"
 #include "widgets/page_states.h"
+#include "widgets/write_flow.h"
 
 #include "platform/clock.h"
 #include "platform/services.h"
@@ -276,21 +276,15 @@ QCoro::Task<> MemorizationBookScreen::showAddNgajiDialog(std::optional<QuranRead
 QCoro::Task<> MemorizationBookScreen::confirmRemoval(QString title, QString message, QString done,
                                                      std::function<QCoro::Task<>()> remove)
 {
-    QPointer<MemorizationBookScreen> self(this);
-    const bool yes = co_await toolkit::confirm(
-        this, {.title = title, .message = message, .confirmText = QStringLiteral("Hapus"), .destructive = true});
-    if (!self || !yes)
-        co_return;
-    try {
-        co_await remove();
-        if (!self)
-            co_return;
-        reloadRecords();
-        SnackBarHelper::success(this, done);
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal menghapus: ") + failureText(e));
-    }
+    co_await writeFlow(this,
+                       {.confirm = toolkit::ConfirmOptions{.title = title,
+                                                           .message = message,
+                                                           .confirmText = QStringLiteral("Hapus"),
+                                                           .destructive = true},
+                        .failurePrefix = QStringLiteral("Gagal menghapus: "),
+                        .success = done,
+                        .then = [this] { reloadRecords(); }},
+                       std::move(remove));
 }
 
 // ---- drawing ------------------------------------------------------------------------------------------
