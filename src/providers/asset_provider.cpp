@@ -11,7 +11,7 @@
 #include <tuple>
 
 AssetProvider::AssetProvider(QObject* parent)
-    : toolkit::ChangeNotifier(parent)
+    : FailureKeepingNotifier(parent)
     , m_service(std::make_unique<WaliKelasService>())
 {
 }
@@ -47,44 +47,27 @@ QCoro::Task<> AssetProvider::loadAssets(QString classId)
     notifyListeners();
 }
 
-QCoro::Task<bool> AssetProvider::runWrite(std::function<QCoro::Task<>(WaliKelasService&)> call)
-{
-    QPointer<AssetProvider> self(this);
-    WaliKelasService service = *m_service;
-    std::optional<AppException> failure;
-    try {
-        co_await call(service);
-    } catch (const std::exception& e) {
-        failure = keptFailure(e);
-    }
-    if (failure && self) {
-        m_failure = failure;
-        notifyListeners();
-    }
-    co_return !failure;
-}
-
 QCoro::Task<bool> AssetProvider::createAsset(ClassAssetModel record)
 {
-    QPointer<AssetProvider> self(this);
-    const bool ok = co_await runWrite([record](WaliKelasService& s) { return s.createAsset(record); });
-    if (ok && self)
-        co_await loadAssets(record.classId);
-    co_return ok;
+    co_return co_await runWrite<WaliKelasService>(
+        *m_service, [record](WaliKelasService& s) { return s.createAsset(record); },
+        [this, record] { return loadAssets(record.classId); });
 }
 
 QCoro::Task<bool> AssetProvider::updateAsset(QString id, QJsonObject changes)
 {
-    co_return co_await runWrite([id, changes](WaliKelasService& s) { return s.updateAsset(id, changes); });
+    co_return co_await runWrite<WaliKelasService>(
+        *m_service, [id, changes](WaliKelasService& s) { return s.updateAsset(id, changes); });
 }
 
 QCoro::Task<bool> AssetProvider::reportUnits(QString id, QString column, int n, bool fromGood)
 {
-    co_return co_await runWrite(
-        [id, column, n, fromGood](WaliKelasService& s) { return s.reportAssetUnits(id, column, n, fromGood); });
+    co_return co_await runWrite<WaliKelasService>(*m_service, [id, column, n, fromGood](WaliKelasService& s) {
+        return s.reportAssetUnits(id, column, n, fromGood);
+    });
 }
 
 QCoro::Task<bool> AssetProvider::deleteAsset(QString id)
 {
-    co_return co_await runWrite([id](WaliKelasService& s) { return s.deleteAsset(id); });
+    co_return co_await runWrite<WaliKelasService>(*m_service, [id](WaliKelasService& s) { return s.deleteAsset(id); });
 }

@@ -4,10 +4,9 @@
 // class its list belongs to (the screen that loads it knows) and keeps the last class's rows
 // after the screen closes. Loads are numbered: a load that a newer one overtook changes nothing.
 #include "helpers/app_exception.h"
+#include "providers/failure_keeping_notifier.h"
 
 #include "models/class_asset_model.h"
-
-#include "toolkit/change_notifier.h"
 
 #include <QCoroTask>
 #include <QJsonObject>
@@ -19,7 +18,7 @@
 
 class WaliKelasService;
 
-class AssetProvider : public toolkit::ChangeNotifier {
+class AssetProvider : public FailureKeepingNotifier {
     Q_OBJECT
 public:
     explicit AssetProvider(QObject* parent = nullptr);
@@ -28,13 +27,7 @@ public:
     // Z to A by asset name.
     const QList<ClassAssetModel>& assets() const { return m_assets; }
     bool isLoading() const { return m_isLoading; }
-    // The text of the last failure; cleared when a load starts.
-    std::optional<QString> error() const
-    {
-        return m_failure ? std::optional<QString>(m_failure->message()) : std::nullopt;
-    }
-    // The same failure, for a screen to rethrow into a line with a prefix of its own.
-    const std::optional<AppException>& failure() const { return m_failure; }
+    // error() and failure() are cleared when a load starts.
     // The four counts, and the three damaged counts, over every row of the class (from the two
     // sum reads, not from the list).
     qint64 totalItems() const { return m_totalItems; }
@@ -54,12 +47,9 @@ public:
     QCoro::Task<bool> deleteAsset(QString id);
 
 private:
-    QCoro::Task<bool> runWrite(std::function<QCoro::Task<>(WaliKelasService&)> call);
-
     std::unique_ptr<WaliKelasService> m_service;
     QList<ClassAssetModel> m_assets;
     bool m_isLoading = false;
-    std::optional<AppException> m_failure;
     qint64 m_totalItems = 0;
     qint64 m_damagedCount = 0;
     quint64 m_loadSerial = 0;

@@ -10,7 +10,7 @@
 #include <exception>
 
 CashProvider::CashProvider(QObject* parent)
-    : toolkit::ChangeNotifier(parent)
+    : FailureKeepingNotifier(parent)
     , m_service(std::make_unique<WaliKelasService>(supabase::SupabaseClient::instance()))
 {
 }
@@ -49,40 +49,21 @@ QCoro::Task<> CashProvider::loadCash(QString classId)
     notifyListeners();
 }
 
-QCoro::Task<bool> CashProvider::runWrite(std::function<QCoro::Task<>(WaliKelasService&)> call)
-{
-    QPointer<CashProvider> self(this);
-    WaliKelasService service = *m_service;
-    try {
-        co_await call(service);
-    } catch (const std::exception& e) {
-        if (!self)
-            co_return false;
-        m_failure = keptFailure(e);
-        notifyListeners();
-        co_return false;
-    }
-    co_return true;
-}
-
 QCoro::Task<bool> CashProvider::createTransaction(ClassCashModel entry)
 {
-    QPointer<CashProvider> self(this);
-    const bool written =
-        co_await runWrite([entry](WaliKelasService& service) { return service.createCashTransaction(entry); });
-    if (!written || !self)
-        co_return written;
-    co_await loadCash(entry.classId);
-    co_return true;
+    co_return co_await runWrite<WaliKelasService>(
+        *m_service, [entry](WaliKelasService& service) { return service.createCashTransaction(entry); },
+        [this, entry] { return loadCash(entry.classId); });
 }
 
 QCoro::Task<bool> CashProvider::updateTransaction(QString id, QJsonObject changes)
 {
-    co_return co_await runWrite(
-        [id, changes](WaliKelasService& service) { return service.updateCashTransaction(id, changes); });
+    co_return co_await runWrite<WaliKelasService>(
+        *m_service, [id, changes](WaliKelasService& service) { return service.updateCashTransaction(id, changes); });
 }
 
 QCoro::Task<bool> CashProvider::deleteTransaction(QString id)
 {
-    co_return co_await runWrite([id](WaliKelasService& service) { return service.deleteCashTransaction(id); });
+    co_return co_await runWrite<WaliKelasService>(
+        *m_service, [id](WaliKelasService& service) { return service.deleteCashTransaction(id); });
 }

@@ -5,10 +5,9 @@
 // leaves the state to the newer one, so a late answer for one class never shows under another.
 // Failures are not thrown: their text is kept in error() (a write answers false).
 #include "helpers/app_exception.h"
+#include "providers/failure_keeping_notifier.h"
 
 #include "models/class_cash_model.h"
-
-#include "toolkit/change_notifier.h"
 
 #include <QCoroTask>
 #include <QJsonObject>
@@ -19,7 +18,7 @@
 
 class WaliKelasService;
 
-class CashProvider : public toolkit::ChangeNotifier {
+class CashProvider : public FailureKeepingNotifier {
     Q_OBJECT
 public:
     explicit CashProvider(QObject* parent = nullptr);
@@ -28,12 +27,6 @@ public:
     // In the order the query gives them: newest date first, then latest created.
     const QList<ClassCashModel>& transactions() const { return m_transactions; }
     bool isLoading() const { return m_isLoading; }
-    std::optional<QString> error() const
-    {
-        return m_failure ? std::optional<QString>(m_failure->message()) : std::nullopt;
-    }
-    // The same failure, for a screen to rethrow into a line with a prefix of its own.
-    const std::optional<AppException>& failure() const { return m_failure; }
     qint64 totalPemasukan() const { return m_totalPemasukan; }
     qint64 totalPengeluaran() const { return m_totalPengeluaran; }
     qint64 saldo() const { return m_totalPemasukan - m_totalPengeluaran; }
@@ -46,12 +39,9 @@ public:
     QCoro::Task<bool> deleteTransaction(QString id);
 
 private:
-    QCoro::Task<bool> runWrite(std::function<QCoro::Task<>(WaliKelasService&)> call);
-
     std::unique_ptr<WaliKelasService> m_service;
     QList<ClassCashModel> m_transactions;
     bool m_isLoading = false;
-    std::optional<AppException> m_failure;
     qint64 m_totalPemasukan = 0;
     qint64 m_totalPengeluaran = 0;
     quint64 m_loadSerial = 0;

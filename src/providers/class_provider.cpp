@@ -9,7 +9,7 @@
 #include <exception>
 
 ClassProvider::ClassProvider(QObject* parent)
-    : toolkit::ChangeNotifier(parent)
+    : FailureKeepingNotifier(parent)
     , m_service(std::make_unique<AdminService>())
 {
 }
@@ -51,38 +51,23 @@ QCoro::Task<> ClassProvider::loadClasses()
     notifyListeners();
 }
 
-QCoro::Task<bool> ClassProvider::runWrite(std::function<QCoro::Task<>(AdminService&)> call)
-{
-    QPointer<ClassProvider> self(this);
-    AdminService service = *m_service;
-    std::optional<AppException> failure;
-    try {
-        co_await call(service);
-    } catch (const std::exception& e) {
-        failure = keptFailure(e);
-    }
-    if (!self)
-        co_return !failure;
-    if (failure) {
-        m_failure = failure;
-        notifyListeners();
-        co_return false;
-    }
-    co_await loadClasses();
-    co_return true;
-}
-
 QCoro::Task<bool> ClassProvider::createClass(ClassModel classModel)
 {
-    co_return co_await runWrite([classModel](AdminService& service) { return service.createClass(classModel); });
+    co_return co_await runWrite<AdminService>(
+        *m_service, [classModel](AdminService& service) { return service.createClass(classModel); },
+        [this] { return loadClasses(); });
 }
 
 QCoro::Task<bool> ClassProvider::updateClass(QString classId, QJsonObject data)
 {
-    co_return co_await runWrite([classId, data](AdminService& service) { return service.updateClass(classId, data); });
+    co_return co_await runWrite<AdminService>(
+        *m_service, [classId, data](AdminService& service) { return service.updateClass(classId, data); },
+        [this] { return loadClasses(); });
 }
 
 QCoro::Task<bool> ClassProvider::deleteClass(QString classId)
 {
-    co_return co_await runWrite([classId](AdminService& service) { return service.deleteClass(classId); });
+    co_return co_await runWrite<AdminService>(
+        *m_service, [classId](AdminService& service) { return service.deleteClass(classId); },
+        [this] { return loadClasses(); });
 }

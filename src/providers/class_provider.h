@@ -2,10 +2,9 @@
 // The class list that the administrator's screens and several other screens show, with the class
 // writes, each followed by a reload. Registered at the root; created on the first lookup.
 #include "helpers/app_exception.h"
+#include "providers/failure_keeping_notifier.h"
 
 #include "models/class_model.h"
-
-#include "toolkit/change_notifier.h"
 
 #include <QCoroTask>
 #include <QJsonObject>
@@ -17,7 +16,7 @@
 
 class AdminService;
 
-class ClassProvider : public toolkit::ChangeNotifier {
+class ClassProvider : public FailureKeepingNotifier {
     Q_OBJECT
 public:
     explicit ClassProvider(QObject* parent = nullptr);
@@ -28,14 +27,7 @@ public:
     // True while a load runs that began before any load had succeeded.
     bool isLoading() const { return m_isLoading; }
     bool isLoaded() const { return m_isLoaded; }
-    // The text of the last failure ("Gagal …" for a refused write); cleared by a
-    // successful load.
-    std::optional<QString> error() const
-    {
-        return m_failure ? std::optional<QString>(m_failure->message()) : std::nullopt;
-    }
-    // The same failure, for a screen to rethrow into a line with a prefix of its own.
-    const std::optional<AppException>& failure() const { return m_failure; }
+    // error() ("Gagal …" for a refused write) and failure() are cleared by a successful load.
     bool hasData() const { return m_isLoaded && !m_classes.isEmpty(); }
 
     // A load that a newer one overtook leaves the state to the newer one. A failure keeps the old
@@ -48,13 +40,9 @@ public:
     QCoro::Task<bool> deleteClass(QString classId);
 
 private:
-    // Runs one service write; on success reloads the list.
-    QCoro::Task<bool> runWrite(std::function<QCoro::Task<>(AdminService&)> call);
-
     std::unique_ptr<AdminService> m_service;
     QList<ClassModel> m_classes;
     bool m_isLoading = false;
     bool m_isLoaded = false;
-    std::optional<AppException> m_failure;
     quint64 m_loadSerial = 0;
 };

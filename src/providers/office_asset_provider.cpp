@@ -10,7 +10,7 @@
 #include <exception>
 
 OfficeAssetProvider::OfficeAssetProvider(QObject* parent)
-    : toolkit::ChangeNotifier(parent)
+    : FailureKeepingNotifier(parent)
     , m_service(std::make_unique<ReportingService>(supabase::SupabaseClient::instance()))
 {
 }
@@ -42,39 +42,22 @@ QCoro::Task<> OfficeAssetProvider::loadAssets()
     notifyListeners();
 }
 
-QCoro::Task<bool> OfficeAssetProvider::runWrite(std::function<QCoro::Task<>(ReportingService&)> call)
-{
-    QPointer<OfficeAssetProvider> self(this);
-    ReportingService service = *m_service;
-    std::optional<AppException> failure;
-    try {
-        co_await call(service);
-    } catch (const std::exception& e) {
-        failure = keptFailure(e);
-    }
-    if (!self)
-        co_return !failure;
-    if (failure) {
-        m_failure = failure;
-        notifyListeners();
-        co_return false;
-    }
-    co_await loadAssets();
-    co_return true;
-}
-
 QCoro::Task<bool> OfficeAssetProvider::createAsset(OfficeAssetModel record, QString userId)
 {
-    co_return co_await runWrite([record, userId](ReportingService& s) { return s.createOfficeAsset(record, userId); });
+    co_return co_await runWrite<ReportingService>(
+        *m_service, [record, userId](ReportingService& s) { return s.createOfficeAsset(record, userId); },
+        [this] { return loadAssets(); });
 }
 
 QCoro::Task<bool> OfficeAssetProvider::updateAsset(QString id, OfficeAssetModel record, QString userId)
 {
-    co_return co_await runWrite(
-        [id, record, userId](ReportingService& s) { return s.updateOfficeAsset(id, record, userId); });
+    co_return co_await runWrite<ReportingService>(
+        *m_service, [id, record, userId](ReportingService& s) { return s.updateOfficeAsset(id, record, userId); },
+        [this] { return loadAssets(); });
 }
 
 QCoro::Task<bool> OfficeAssetProvider::deleteAsset(QString id)
 {
-    co_return co_await runWrite([id](ReportingService& s) { return s.deleteOfficeAsset(id); });
+    co_return co_await runWrite<ReportingService>(
+        *m_service, [id](ReportingService& s) { return s.deleteOfficeAsset(id); }, [this] { return loadAssets(); });
 }

@@ -3,10 +3,9 @@
 // one else: leaving the screen forgets the list. Loads are numbered, so a load that a newer one
 // overtook changes nothing; every write reloads after it succeeds.
 #include "helpers/app_exception.h"
+#include "providers/failure_keeping_notifier.h"
 
 #include "models/office_asset_model.h"
-
-#include "toolkit/change_notifier.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -17,7 +16,7 @@
 
 class ReportingService;
 
-class OfficeAssetProvider : public toolkit::ChangeNotifier {
+class OfficeAssetProvider : public FailureKeepingNotifier {
     Q_OBJECT
 public:
     explicit OfficeAssetProvider(QObject* parent = nullptr);
@@ -26,12 +25,6 @@ public:
     // Z to A by asset name.
     const QList<OfficeAssetModel>& assets() const { return m_assets; }
     bool isLoading() const { return m_isLoading; }
-    std::optional<QString> error() const
-    {
-        return m_failure ? std::optional<QString>(m_failure->message()) : std::nullopt;
-    }
-    // The same failure, for a screen to rethrow into a line with a prefix of its own.
-    const std::optional<AppException>& failure() const { return m_failure; }
 
     // Never fails: a failure keeps the old list and sets error().
     QCoro::Task<> loadAssets();
@@ -41,11 +34,8 @@ public:
     QCoro::Task<bool> deleteAsset(QString id);
 
 private:
-    QCoro::Task<bool> runWrite(std::function<QCoro::Task<>(ReportingService&)> call);
-
     std::unique_ptr<ReportingService> m_service;
     QList<OfficeAssetModel> m_assets;
     bool m_isLoading = false;
-    std::optional<AppException> m_failure;
     quint64 m_loadSerial = 0;
 };

@@ -16,7 +16,7 @@ template <typename T> QCoro::Task<> withoutAnswer(QCoro::Task<T> task) { co_awai
 } // namespace
 
 StudentProvider::StudentProvider(QObject* parent)
-    : toolkit::ChangeNotifier(parent)
+    : FailureKeepingNotifier(parent)
     , m_service(std::make_unique<AdminService>())
 {
 }
@@ -63,69 +63,62 @@ QCoro::Task<> StudentProvider::forceReload(std::optional<QString> classId)
     co_await loadStudents(std::move(classId));
 }
 
-QCoro::Task<bool> StudentProvider::runWrite(std::function<QCoro::Task<>(AdminService&)> call,
-                                            std::optional<QString> reloadClassId)
-{
-    QPointer<StudentProvider> self(this);
-    AdminService service = *m_service;
-    std::optional<AppException> failure;
-    try {
-        co_await call(service);
-    } catch (const std::exception& e) {
-        failure = keptFailure(e);
-    }
-    if (!self)
-        co_return !failure;
-    if (failure) {
-        m_failure = failure;
-        notifyListeners();
-        co_return false;
-    }
-    co_await forceReload(std::move(reloadClassId));
-    co_return true;
-}
-
 QCoro::Task<bool> StudentProvider::createStudent(StudentModel student)
 {
-    co_return co_await runWrite([student](AdminService& service) { return service.createStudent(student); });
+    co_return co_await runWrite<AdminService>(
+        *m_service, [student](AdminService& service) { return service.createStudent(student); },
+        [this] { return forceReload(); });
 }
 
 QCoro::Task<bool> StudentProvider::updateStudent(QString studentId, QJsonObject data)
 {
-    co_return co_await runWrite(
-        [studentId, data](AdminService& service) { return service.updateStudent(studentId, data); });
+    co_return co_await runWrite<AdminService>(
+        *m_service, [studentId, data](AdminService& service) { return service.updateStudent(studentId, data); },
+        [this] { return forceReload(); });
 }
 
 QCoro::Task<bool> StudentProvider::deleteStudent(QString studentId)
 {
-    co_return co_await runWrite([studentId](AdminService& service) { return service.deleteStudent(studentId); });
+    co_return co_await runWrite<AdminService>(
+        *m_service, [studentId](AdminService& service) { return service.deleteStudent(studentId); },
+        [this] { return forceReload(); });
 }
 
 QCoro::Task<bool> StudentProvider::deleteAllStudentsInClass(QString classId)
 {
-    co_return co_await runWrite([classId](AdminService& service) { return service.deleteStudentsByClass(classId); },
-                                classId);
+    co_return co_await runWrite<AdminService>(
+        *m_service, [classId](AdminService& service) { return service.deleteStudentsByClass(classId); },
+        [this, classId] { return forceReload(classId); });
 }
 
 QCoro::Task<bool> StudentProvider::transferStudent(QString studentId, std::optional<QString> fromClassId,
                                                    QString toClassId, QString reason)
 {
-    co_return co_await runWrite([studentId, fromClassId, toClassId, reason](AdminService& service) {
-        return withoutAnswer(service.transferStudent(studentId, fromClassId, toClassId, reason));
-    });
+    co_return co_await runWrite<AdminService>(
+        *m_service,
+        [studentId, fromClassId, toClassId, reason](AdminService& service) {
+            return withoutAnswer(service.transferStudent(studentId, fromClassId, toClassId, reason));
+        },
+        [this] { return forceReload(); });
 }
 
 QCoro::Task<bool> StudentProvider::bulkTransferStudents(QString reason, QStringList studentIds, QString toClassId)
 {
-    co_return co_await runWrite([reason, studentIds, toClassId](AdminService& service) {
-        return withoutAnswer(service.bulkTransferStudents(reason, studentIds, toClassId));
-    });
+    co_return co_await runWrite<AdminService>(
+        *m_service,
+        [reason, studentIds, toClassId](AdminService& service) {
+            return withoutAnswer(service.bulkTransferStudents(reason, studentIds, toClassId));
+        },
+        [this] { return forceReload(); });
 }
 
 QCoro::Task<bool> StudentProvider::undoTransfer(QString studentId, std::optional<QString> fromClassId,
                                                 QString toClassId)
 {
-    co_return co_await runWrite([studentId, fromClassId, toClassId](AdminService& service) {
-        return withoutAnswer(service.undoTransfer(studentId, fromClassId, toClassId));
-    });
+    co_return co_await runWrite<AdminService>(
+        *m_service,
+        [studentId, fromClassId, toClassId](AdminService& service) {
+            return withoutAnswer(service.undoTransfer(studentId, fromClassId, toClassId));
+        },
+        [this] { return forceReload(); });
 }

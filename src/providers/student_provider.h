@@ -3,10 +3,9 @@
 // or one class's), with the student writes and transfers, each followed by a reload of the class
 // last named. Registered at the root; created on the first lookup.
 #include "helpers/app_exception.h"
+#include "providers/failure_keeping_notifier.h"
 
 #include "models/student_model.h"
-
-#include "toolkit/change_notifier.h"
 
 #include <QCoroTask>
 #include <QJsonObject>
@@ -19,7 +18,7 @@
 
 class AdminService;
 
-class StudentProvider : public toolkit::ChangeNotifier {
+class StudentProvider : public FailureKeepingNotifier {
     Q_OBJECT
 public:
     explicit StudentProvider(QObject* parent = nullptr);
@@ -30,13 +29,7 @@ public:
     // True while a load runs that began while no load had succeeded (or after forceReload).
     bool isLoading() const { return m_isLoading; }
     bool isLoaded() const { return m_isLoaded; }
-    // The text of the last failure; cleared by a successful load.
-    std::optional<QString> error() const
-    {
-        return m_failure ? std::optional<QString>(m_failure->message()) : std::nullopt;
-    }
-    // The same failure, for a screen to rethrow into a line with a prefix of its own.
-    const std::optional<AppException>& failure() const { return m_failure; }
+    // error() and failure() are cleared by a successful load.
     bool hasData() const { return m_isLoaded && !m_students.isEmpty(); }
     // The class of the last load that named one; reloads after writes load it (all students when
     // none).
@@ -61,16 +54,10 @@ public:
     QCoro::Task<bool> undoTransfer(QString studentId, std::optional<QString> fromClassId, QString toClassId);
 
 private:
-    // Runs one service write; on success force-reloads `reloadClassId`, or else the remembered
-    // class.
-    QCoro::Task<bool> runWrite(std::function<QCoro::Task<>(AdminService&)> call,
-                               std::optional<QString> reloadClassId = std::nullopt);
-
     std::unique_ptr<AdminService> m_service;
     QList<StudentModel> m_students;
     bool m_isLoading = false;
     bool m_isLoaded = false;
-    std::optional<AppException> m_failure;
     std::optional<QString> m_classId;
     quint64 m_loadSerial = 0;
 };

@@ -2,22 +2,13 @@
 
 #include "helpers/failure_text.h"
 #include "widgets/snackbar_helper.h"
+#include "widgets/write_flow.h"
 
-#include <QPointer>
-#include <QWidget>
-#include <exception>
+#include <utility>
 
 QCoro::Task<> busyWrite(QWidget* screen, std::function<void(bool)> setBusy, std::function<QCoro::Task<>()> steps,
                         QString failurePrefix)
 {
-    QPointer<QWidget> guard(screen);
-    setBusy(true);
-    try {
-        co_await steps();
-    } catch (const std::exception& e) {
-        if (guard)
-            SnackBarHelper::error(guard, failureLine(failurePrefix, e));
-    }
-    if (guard)
-        setBusy(false);
+    co_await writeFlow(screen, {.busy = std::move(setBusy), .failurePrefix = std::move(failurePrefix)},
+                       std::move(steps));
 }

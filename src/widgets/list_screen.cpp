@@ -10,6 +10,7 @@
 #include "widgets/screen_frame.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
+#include "widgets/write_flow.h"
 
 #include "toolkit/async.h"
 #include "toolkit/first_frame.h"
@@ -109,26 +110,16 @@ void ListScreen::setListHeader(QWidget* header)
 
 QCoro::Task<bool> ListScreen::writeThenReload(std::function<QCoro::Task<>()> write, QString failurePrefix)
 {
-    QPointer<ListScreen> self(this);
-    try {
-        co_await write();
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, failureLine(failurePrefix, e));
-        co_return false;
-    }
-    if (!self)
-        co_return false;
-    m_loads->reload();
-    co_return true;
+    co_return co_await writeFlow(
+        this, {.failurePrefix = std::move(failurePrefix), .then = [this] { m_loads->reload(); }}, std::move(write));
 }
 
 QCoro::Task<bool> ListScreen::confirmThenWrite(toolkit::ConfirmOptions question, std::function<QCoro::Task<>()> write,
                                                QString failurePrefix)
 {
-    QPointer<ListScreen> self(this);
-    const bool confirmed = co_await toolkit::confirm(this, question);
-    if (!confirmed || !self)
-        co_return false;
-    co_return co_await writeThenReload(std::move(write), std::move(failurePrefix));
+    co_return co_await writeFlow(this,
+                                 {.confirm = std::move(question),
+                                  .failurePrefix = std::move(failurePrefix),
+                                  .then = [this] { m_loads->reload(); }},
+                                 std::move(write));
 }

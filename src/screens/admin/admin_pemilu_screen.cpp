@@ -15,6 +15,7 @@
 #include "widgets/search_field.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
+#include "widgets/write_flow.h"
 
 #include "toolkit/material_colors.h"
 #include "toolkit/widgets/app_bar.h"
@@ -592,17 +593,13 @@ QCoro::Task<> AdminPemiluScreen::printList(QStringList names, QString subtitle, 
 {
     QPointer<AdminPemiluScreen> self(this);
     const std::shared_ptr<PdfReportService> pdf = m_pdf;
-    try {
+    co_await writeFlow(this, {.failurePrefix = QStringLiteral("Gagal membuat PDF: ")}, [&]() -> QCoro::Task<> {
         const QByteArray bytes =
             co_await pdf->generatePemiluPdf(_blankRows(), std::move(names), std::move(subtitle), printedTitle(),
                                             std::move(kelas), std::move(waliKelas));
-        if (!self)
-            co_return;
-        co_await PdfReportActions::showPdfOptions(this, bytes, fileName);
-    } catch (const std::exception& e) {
         if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal membuat PDF: ") + failureText(e));
-    }
+            co_await PdfReportActions::showPdfOptions(this, bytes, fileName);
+    });
 }
 
 // ---- Drawing ----------------------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "widgets/load_cycle.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
+#include "widgets/write_flow.h"
 
 #include "platform/clock.h"
 #include "platform/services.h"
@@ -195,30 +196,21 @@ QCoro::Task<> AdminPiketScheduleScreen::_toggleUser(int day, QString userId)
 {
     if (m_busy)
         co_return;
-    QPointer<AdminPiketScheduleScreen> self(this);
     const bool onDay = assignedUserIds(day).contains(userId);
-    m_busy = true;
-    render();
     PiketService service = *m_service;
-    std::optional<QString> failure;
-    try {
-        if (onDay)
-            co_await service.removePiketSchedule(userId, day);
-        else
-            co_await service.addPiketSchedule(userId, day);
-    } catch (const std::exception& e) {
-        failure = failureText(e);
-    }
-    if (!self)
-        co_return;
-    m_busy = false;
-    if (failure) {
-        SnackBarHelper::error(this, QStringLiteral("Gagal: ") + *failure);
-        render();
-    } else {
-        // The reload hides the roster until it has been read again.
-        m_loads->reload();
-    }
+    const auto busy = [this](bool on) {
+        m_busy = on;
+        if (on)
+            render();
+    };
+    // The reload hides the roster until it has been read again.
+    co_await writeFlow(this, {.busy = busy, .then = [this] { m_loads->reload(); }, .failed = [this] { render(); }},
+                       [&]() -> QCoro::Task<> {
+                           if (onDay)
+                               co_await service.removePiketSchedule(userId, day);
+                           else
+                               co_await service.addPiketSchedule(userId, day);
+                       });
 }
 
 // ---- Drawing ------------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "helpers/log_categories.h"
 #include "screens/admin/admin_sk_tpm_parts.h"
+#include "widgets/write_flow.h"
 
 #include "config/routes.h"
 #include "config/theme.h"
@@ -500,74 +501,54 @@ QCoro::Task<> AdminSkTpmScreen::_save()
     const std::optional<SkTpmDoc> doc = _buildDocFromForm(false);
     if (!doc)
         co_return;
-    m_saving = true;
-    renderButtons();
     const std::optional<QString> editing = m_editingId;
     SkTpmService service = m_service;
-    try {
-        if (editing)
-            co_await service.updateDoc(*editing, *doc);
-        else
-            co_await service.createDoc(*doc);
-        if (self) {
-            SnackBarHelper::success(this, editing ? QStringLiteral("Arsip SK diperbarui")
-                                                  : QStringLiteral("Arsip SK tersimpan"));
-            _closeForm();
-            m_loads->reload();
-        }
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal menyimpan: ") + failureText(e));
-    }
-    if (!self)
-        co_return;
-    m_saving = false;
-    renderButtons();
+    co_await writeFlow(
+        this,
+        {.busy = busyFlag(m_saving, [this] { renderButtons(); }), .failurePrefix = QStringLiteral("Gagal menyimpan: ")},
+        [&]() -> QCoro::Task<> {
+            if (editing)
+                co_await service.updateDoc(*editing, *doc);
+            else
+                co_await service.createDoc(*doc);
+            if (self) {
+                SnackBarHelper::success(this, editing ? QStringLiteral("Arsip SK diperbarui")
+                                                      : QStringLiteral("Arsip SK tersimpan"));
+                _closeForm();
+                m_loads->reload();
+            }
+        });
 }
 
 QCoro::Task<> AdminSkTpmScreen::_delete(SkTpmDoc doc)
 {
-    QPointer<AdminSkTpmScreen> self(this);
-    const bool yes = co_await toolkit::confirm(
-        this, {.title = QStringLiteral("Hapus Arsip"),
-               .message = QStringLiteral("Hapus SK Nomor ") + doc.nomor + QStringLiteral(" Tahun ")
-                          + QString::number(doc.tahun) + QStringLiteral(" (") + doc.periode + QStringLiteral(")?"),
-               .confirmText = QStringLiteral("Hapus"),
-               .destructive = true});
-    if (!yes || !self)
-        co_return;
     SkTpmService service = m_service;
-    try {
-        co_await service.deleteDoc(doc.id);
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal menghapus: ") + failureText(e));
-        co_return;
-    }
-    if (!self)
-        co_return;
-    SnackBarHelper::success(this, QStringLiteral("Arsip dihapus"));
-    m_loads->reload();
+    co_await writeFlow(
+        this,
+        {.confirm = toolkit::ConfirmOptions{.title = QStringLiteral("Hapus Arsip"),
+                                            .message = QStringLiteral("Hapus SK Nomor ") + doc.nomor
+                                                       + QStringLiteral(" Tahun ") + QString::number(doc.tahun)
+                                                       + QStringLiteral(" (") + doc.periode + QStringLiteral(")?"),
+                                            .confirmText = QStringLiteral("Hapus"),
+                                            .destructive = true},
+         .failurePrefix = QStringLiteral("Gagal menghapus: "),
+         .success = QStringLiteral("Arsip dihapus"),
+         .then = [this] { m_loads->reload(); }},
+        [&]() -> QCoro::Task<> { co_await service.deleteDoc(doc.id); });
 }
 
 QCoro::Task<> AdminSkTpmScreen::_printDoc(SkTpmDoc doc)
 {
     QPointer<AdminSkTpmScreen> self(this);
-    m_printing = true;
-    renderButtons();
     const std::shared_ptr<PdfReportService> pdf = m_pdf;
-    try {
-        const QByteArray bytes = co_await pdf->generateSkTpmPdf(doc, m_logoBytes);
-        if (self)
-            co_await PdfReportActions::showPdfOptions(this, bytes, pdfFileName(doc));
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal membuat PDF: ") + failureText(e));
-    }
-    if (!self)
-        co_return;
-    m_printing = false;
-    renderButtons();
+    co_await writeFlow(this,
+                       {.busy = busyFlag(m_printing, [this] { renderButtons(); }),
+                        .failurePrefix = QStringLiteral("Gagal membuat PDF: ")},
+                       [&]() -> QCoro::Task<> {
+                           const QByteArray bytes = co_await pdf->generateSkTpmPdf(doc, m_logoBytes);
+                           if (self)
+                               co_await PdfReportActions::showPdfOptions(this, bytes, pdfFileName(doc));
+                       });
 }
 
 void AdminSkTpmScreen::_printCurrentForm()

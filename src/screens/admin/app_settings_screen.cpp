@@ -12,6 +12,7 @@
 #include "widgets/snackbar_helper.h"
 #include "widgets/storage_image.h"
 #include "widgets/styled_label.h"
+#include "widgets/write_flow.h"
 
 #include "platform/clock.h"
 #include "platform/file_picker.h"
@@ -296,23 +297,19 @@ QCoro::Task<> AppSettingsScreen::pick(Logo AppSettingsScreen::*which)
 
 QCoro::Task<> AppSettingsScreen::remove(Logo AppSettingsScreen::*which)
 {
-    QPointer<AppSettingsScreen> self(this);
     const std::optional<QString> old = (this->*which).value;
     const QString key = (this->*which).key;
-    try {
-        // The configuration first: a refused write leaves the logo and its picture as they were.
-        AdminService service = m_service;
-        StorageService storage = m_storage;
-        co_await service.setConfig(key, QString());
-        if (logoPresent(old))
-            co_await storage.deleteByUrl(QStringLiteral("logos"), old);
-        if (!self)
-            co_return;
+    AdminService service = m_service;
+    StorageService storage = m_storage;
+    const auto removed = [this, which] {
         (this->*which).value.reset();
         SnackBarHelper::success(this, (this->*which).removedText);
         renderLogo(this->*which);
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
-    }
+    };
+    co_await writeFlow(this, {.then = removed}, [&]() -> QCoro::Task<> {
+        // The configuration first: a refused write leaves the logo and its picture as they were.
+        co_await service.setConfig(key, QString());
+        if (logoPresent(old))
+            co_await storage.deleteByUrl(QStringLiteral("logos"), old);
+    });
 }

@@ -1,7 +1,6 @@
 #include "screens/admin/backup_screen.h"
 
 #include "config/theme.h"
-#include "helpers/failure_text.h"
 #include "helpers/format_helpers.h"
 #include "helpers/log_categories.h"
 #include "helpers/timezone_helper.h"
@@ -15,6 +14,7 @@
 #include "widgets/refreshable_scroll_area.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
+#include "widgets/write_flow.h"
 
 #include "platform/clock.h"
 #include "platform/services.h"
@@ -509,24 +509,16 @@ QCoro::Task<> BackupScreen::_requestBackup()
         co_return;
     const QString userId = user->id;
     QPointer<BackupScreen> self(this);
-    m_requesting = true;
-    renderButtons();
-    try {
-        BackupService service = m_service;
+    BackupService service = m_service;
+    co_await writeFlow(this, {.busy = busyFlag(m_requesting, [this] { renderButtons(); })}, [&]() -> QCoro::Task<> {
         co_await service.requestBackup(userId);
         if (!self)
             co_return;
         m_notified = false;
+        // Told before the list is read again, whose failure reads after it.
         SnackBarHelper::success(this, QStringLiteral("Permintaan backup dikirim"));
         co_await _load();
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
-    }
-    if (!self)
-        co_return;
-    m_requesting = false;
-    renderButtons();
+    });
 }
 
 QCoro::Task<> BackupScreen::_checkConnection()

@@ -10,6 +10,7 @@
 #include "widgets/record_card.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
+#include "widgets/write_flow.h"
 
 #include "toolkit/async.h"
 #include "toolkit/dialogs.h"
@@ -310,22 +311,17 @@ QCoro::Task<> ManageBooksScreen::_showForm(std::optional<BookModel> book)
 QCoro::Task<> ManageBooksScreen::_delete(BookModel book)
 {
     QPointer<ManageBooksScreen> self(this);
-    const bool yes = co_await toolkit::confirm(
-        this, {.title = QStringLiteral("Hapus Buku"),
-               .message = QStringLiteral("Yakin ingin menghapus \"") + book.name + QStringLiteral("\"?"),
-               .confirmText = QStringLiteral("Hapus"),
-               .destructive = true});
-    if (!yes || !self)
-        co_return;
     AdminService service = m_admin;
-    try {
-        co_await service.deleteBook(book.id);
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal hapus: ") + failureText(e));
-        co_return;
-    }
-    if (!self)
+    const bool deleted =
+        co_await writeFlow(this,
+                           {.confirm = toolkit::ConfirmOptions{.title = QStringLiteral("Hapus Buku"),
+                                                               .message = QStringLiteral("Yakin ingin menghapus \"")
+                                                                          + book.name + QStringLiteral("\"?"),
+                                                               .confirmText = QStringLiteral("Hapus"),
+                                                               .destructive = true},
+                            .failurePrefix = QStringLiteral("Gagal hapus: ")},
+                           [&]() -> QCoro::Task<> { co_await service.deleteBook(book.id); });
+    if (!deleted)
         co_return;
     co_await _load();
     if (self)

@@ -25,6 +25,7 @@
 #include "widgets/search_field.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
+#include "widgets/write_flow.h"
 
 #include "toolkit/async.h"
 #include "toolkit/dialogs.h"
@@ -575,18 +576,15 @@ void ManageStudentsScreen::_downloadTemplate()
 {
     if (!m_selectedClassId)
         return;
-    toolkit::fireAndForget(
-        [](QPointer<ManageStudentsScreen> self, QString classId, QString className) -> QCoro::Task<> {
-            ExcelService excel = *self->m_excel; // a copy: the screen may close while it works
-            try {
-                const QString path = co_await excel.downloadTemplate(classId, className);
-                if (self)
-                    SnackBarHelper::success(self, QStringLiteral("Template tersimpan: ") + path);
-            } catch (const std::exception& e) {
-                if (self)
-                    SnackBarHelper::error(self, QStringLiteral("Gagal: ") + failureText(e));
-            }
-        }(this, *m_selectedClassId, m_selectedClassName));
+    toolkit::fireAndForget([](QPointer<ManageStudentsScreen> self, QString classId,
+                              QString className) -> QCoro::Task<> {
+        ExcelService excel = *self->m_excel; // a copy: the screen may close while it works
+        QString path;
+        co_await writeFlow(
+            self,
+            {.then = [self, &path] { SnackBarHelper::success(self, QStringLiteral("Template tersimpan: ") + path); }},
+            [&]() -> QCoro::Task<> { path = co_await excel.downloadTemplate(classId, className); });
+    }(this, *m_selectedClassId, m_selectedClassName));
 }
 
 void ManageStudentsScreen::_exportExcel()
@@ -595,14 +593,12 @@ void ManageStudentsScreen::_exportExcel()
         return;
     toolkit::fireAndForget([](QPointer<ManageStudentsScreen> self, QString classId) -> QCoro::Task<> {
         ExcelService excel = *self->m_excel;
-        try {
-            const QString path = co_await excel.exportToExcel(classId);
-            if (self)
-                SnackBarHelper::success(self, QStringLiteral("Tersimpan: ") + path);
-        } catch (const std::exception& e) {
-            if (self)
-                SnackBarHelper::error(self, QStringLiteral("Gagal export: ") + failureText(e));
-        }
+        QString path;
+        co_await writeFlow(
+            self,
+            {.failurePrefix = QStringLiteral("Gagal export: "),
+             .then = [self, &path] { SnackBarHelper::success(self, QStringLiteral("Tersimpan: ") + path); }},
+            [&]() -> QCoro::Task<> { path = co_await excel.exportToExcel(classId); });
     }(this, *m_selectedClassId));
 }
 

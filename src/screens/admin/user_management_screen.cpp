@@ -14,8 +14,8 @@
 #include "widgets/form_submit.h"
 #include "widgets/load_cycle.h"
 #include "widgets/snackbar_helper.h"
+#include "widgets/write_flow.h"
 
-#include "helpers/failure_text.h"
 #include "toolkit/async.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/material_colors.h"
@@ -476,15 +476,8 @@ QCoro::Task<> ManageUsersScreen::_showEditForm(UserModel user)
     const int answer = co_await toolkit::showDialog(this, dialog);
     if (!self || answer != QDialog::Accepted)
         co_return;
-    try {
-        co_await _loadUsers();
-        if (!self)
-            co_return;
-        SnackBarHelper::success(this, QStringLiteral("User berhasil diperbarui"));
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
-    }
+    co_await writeFlow(this, {.success = QStringLiteral("User berhasil diperbarui")},
+                       [this]() -> QCoro::Task<> { co_await _loadUsers(); });
 }
 
 QCoro::Task<> ManageUsersScreen::_changePassword(UserModel user)
@@ -505,31 +498,25 @@ QCoro::Task<> ManageUsersScreen::_changePassword(UserModel user)
 
 QCoro::Task<> ManageUsersScreen::_deleteUser(UserModel user)
 {
-    QPointer<ManageUsersScreen> self(this);
     if (isSelf(user.id)) {
         SnackBarHelper::warning(this, kOwnAccount);
         co_return;
     }
-    toolkit::ConfirmOptions options;
-    options.title = QStringLiteral("Hapus User");
-    options.message = QStringLiteral("Yakin ingin menghapus ") + user.fullName
-                      + QStringLiteral("? Tindakan ini tidak dapat dibatalkan.");
-    options.confirmText = QStringLiteral("Hapus");
-    options.destructive = true;
-    const bool yes = co_await toolkit::confirm(this, options);
-    if (!self || !yes)
-        co_return;
-    try {
-        co_await m_service->deleteUser(user.id);
-        if (!self)
-            co_return;
+    const auto gone = [this, &user] {
         m_users.removeIf([&](const UserModel& u) { return u.id == user.id; });
         render();
-        SnackBarHelper::success(this, QStringLiteral("User berhasil dihapus"));
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal hapus: ") + failureText(e));
-    }
+    };
+    co_await writeFlow(
+        this,
+        {.confirm = toolkit::ConfirmOptions{.title = QStringLiteral("Hapus User"),
+                                            .message = QStringLiteral("Yakin ingin menghapus ") + user.fullName
+                                                       + QStringLiteral("? Tindakan ini tidak dapat dibatalkan."),
+                                            .confirmText = QStringLiteral("Hapus"),
+                                            .destructive = true},
+         .failurePrefix = QStringLiteral("Gagal hapus: "),
+         .success = QStringLiteral("User berhasil dihapus"),
+         .then = gone},
+        [&]() -> QCoro::Task<> { co_await m_service->deleteUser(user.id); });
 }
 
 // ---- Export
@@ -546,13 +533,11 @@ void ManageUsersScreen::_exportExcel()
     }
     toolkit::fireAndForget([](QPointer<ManageUsersScreen> self, QList<UserModel> users) -> QCoro::Task<> {
         ExcelService excel = *self->m_excel; // a copy: the screen may close while it writes
-        try {
-            const QString path = co_await excel.exportUsersToExcel(users);
-            if (self)
-                SnackBarHelper::success(self, QStringLiteral("Tersimpan: ") + path);
-        } catch (const std::exception& e) {
-            if (self)
-                SnackBarHelper::error(self, QStringLiteral("Gagal export: ") + failureText(e));
-        }
+        QString path;
+        co_await writeFlow(
+            self,
+            {.failurePrefix = QStringLiteral("Gagal export: "),
+             .then = [self, &path] { SnackBarHelper::success(self, QStringLiteral("Tersimpan: ") + path); }},
+            [&]() -> QCoro::Task<> { path = co_await excel.exportUsersToExcel(users); });
     }(this, shown));
 }

@@ -10,6 +10,7 @@
 #include "widgets/screen_frame.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
+#include "widgets/write_flow.h"
 
 #include "supabase/supabase_client.h"
 #include "toolkit/async.h"
@@ -437,28 +438,25 @@ QCoro::Task<> FeeSheet::persist(bool post)
 QCoro::Task<> FeeSheet::cancelStored(QString studentId, int month)
 {
     QPointer<FeeSheet> self(this);
-    m_writing = true;
-    render();
-    try {
-        BendaharaService service = *m_service;
-        co_await service.upsertPayment(studentId, m_year, month, 0, false, false);
-        if (!self)
-            co_return;
-        // Only a posting that exists is rebuilt, from the payments stored as paid.
-        co_await syncMonth(month, true);
-        if (!self)
-            co_return;
-        m_ticked[studentId][month] = false;
-        m_locked[studentId][month] = false;
-        m_storedPaid[studentId][month] = false;
-        m_pending.removeAll(feeCellKey(studentId, month));
-        SnackBarHelper::success(this, m_texts.cancelledText);
-    } catch (const std::exception& e) {
-        if (!self)
-            co_return;
-        SnackBarHelper::error(this, failureLine(m_texts.failedPrefix, e));
-    }
-    m_writing = false;
-    updateRows();
-    render();
+    const auto busy = [this](bool on) {
+        m_writing = on;
+        if (!on)
+            updateRows();
+        render();
+    };
+    BendaharaService service = *m_service;
+    co_await writeFlow(this, {.busy = busy, .failurePrefix = m_texts.failedPrefix, .success = m_texts.cancelledText},
+                       [&]() -> QCoro::Task<> {
+                           co_await service.upsertPayment(studentId, m_year, month, 0, false, false);
+                           if (!self)
+                               co_return;
+                           // Only a posting that exists is rebuilt, from the payments stored as paid.
+                           co_await syncMonth(month, true);
+                           if (!self)
+                               co_return;
+                           m_ticked[studentId][month] = false;
+                           m_locked[studentId][month] = false;
+                           m_storedPaid[studentId][month] = false;
+                           m_pending.removeAll(feeCellKey(studentId, month));
+                       });
 }

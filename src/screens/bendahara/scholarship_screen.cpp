@@ -1,10 +1,10 @@
 #include "screens/bendahara/scholarship_screen.h"
 
 #include "screens/shared/widgets/fee_sheet_common.h"
+#include "widgets/write_flow.h"
 
 #include "config/theme.h"
 #include "helpers/decimal_text.h"
-#include "helpers/failure_text.h"
 #include "helpers/format_helpers.h"
 #include "helpers/thousand_separator.h"
 #include "providers/auth_provider.h"
@@ -317,41 +317,37 @@ QCoro::Task<> BendaharaScholarshipScreen::_editScholarship(StudentModel student)
     if (!self || answer == kClosed)
         co_return;
     BendaharaService service = *m_service;
-    try {
-        // A saved scholarship is stored by its form before it closes.
-        if (answer == kRemove)
-            co_await service.deleteScholarship(current->id);
-        if (!self)
-            co_return;
-        m_loads->reload();
-        SnackBarHelper::success(this, answer == kRemove ? QStringLiteral("Beasiswa dihapus")
-                                                        : QStringLiteral("Beasiswa tersimpan"));
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
-    }
+    co_await writeFlow(
+        this,
+        {.success = answer == kRemove ? QStringLiteral("Beasiswa dihapus") : QStringLiteral("Beasiswa tersimpan"),
+         .then = [this] { m_loads->reload(); }},
+        [&]() -> QCoro::Task<> {
+            // A saved scholarship is stored by its form before it closes.
+            if (answer == kRemove)
+                co_await service.deleteScholarship(current->id);
+        });
 }
 
 QCoro::Task<> BendaharaScholarshipScreen::storeFromForm(QDialog* form, QWidget* saveButton, SppScholarshipModel record,
                                                         int doneCode)
 {
-    QPointer<BendaharaScholarshipScreen> self(this);
     QPointer<QDialog> dialog(form);
     QPointer<QWidget> button(saveButton);
-    button->setEnabled(false);
     const auto& user = toolkit::read<AuthProvider>().user();
     BendaharaService service = *m_service;
-    try {
-        co_await service.upsertScholarship(std::move(record), user ? user->id : QString());
-    } catch (const std::exception& e) {
-        if (button)
-            button->setEnabled(true);
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
-        co_return;
-    }
-    if (dialog)
-        dialog->done(doneCode);
+    co_await writeFlow(
+        this,
+        {.busy =
+             [button](bool on) {
+                 if (button)
+                     button->setEnabled(!on);
+             },
+         .then =
+             [dialog, doneCode] {
+                 if (dialog)
+                     dialog->done(doneCode);
+             }},
+        [&]() -> QCoro::Task<> { co_await service.upsertScholarship(std::move(record), user ? user->id : QString()); });
 }
 
 // ---- Drawing ------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "widgets/screen_frame.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
+#include "widgets/write_flow.h"
 
 #include "toolkit/async.h"
 #include "toolkit/dialogs.h"
@@ -167,20 +168,11 @@ QCoro::Task<> BkLaporanScreen::_generate(std::function<QCoro::Task<QByteArray>()
     if (m_busy)
         co_return;
     QPointer<BkLaporanScreen> self(this);
-    m_busy = true;
-    render();
-    try {
+    co_await writeFlow(this, {.busy = busyFlag(m_busy, [this] { render(); })}, [&]() -> QCoro::Task<> {
         const QByteArray pdf = co_await maker();
         if (self)
             co_await PdfReportActions::showPdfOptions(this, pdf, baseName + QStringLiteral(".pdf"));
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
-    }
-    if (!self)
-        co_return;
-    m_busy = false;
-    render();
+    });
 }
 
 QCoro::Task<> BkLaporanScreen::_generateKlasikalRekap()
@@ -203,20 +195,11 @@ QCoro::Task<> BkLaporanScreen::_generateKlasikalRekap()
     if (!self || result != QDialog::Accepted)
         co_return;
     const ClassModel chosen = classes.value(dialog->property("chosen").toInt());
-    m_busy = true;
-    render();
-    try {
+    co_await writeFlow(this, {.busy = busyFlag(m_busy, [this] { render(); })}, [&]() -> QCoro::Task<> {
         BkKlasikalRekap rekap = co_await service.getKlasikalRekap(chosen.id);
         const QByteArray pdf = co_await reports->generateBkKlasikalRekapReport(std::move(rekap), chosen.name);
         if (self)
             co_await PdfReportActions::showPdfOptions(
                 this, pdf, QStringLiteral("rekap_klasikal_") + chosen.name + QStringLiteral(".pdf"));
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
-    }
-    if (!self)
-        co_return;
-    m_busy = false;
-    render();
+    });
 }

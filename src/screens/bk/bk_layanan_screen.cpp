@@ -11,6 +11,7 @@
 #include "widgets/page_swap.h"
 #include "widgets/pdf_report_actions.h"
 #include "widgets/record_card.h"
+#include "widgets/write_flow.h"
 
 #include "helpers/failure_text.h"
 #include "helpers/format_helpers.h"
@@ -445,41 +446,28 @@ QCoro::Task<> BkLayananScreen::_openForm(std::optional<BkLayananModel> existing,
 
 QCoro::Task<> BkLayananScreen::_delete(QString id)
 {
-    QPointer<BkLayananScreen> self(this);
     if (m_deleting)
         co_return;
-    m_deleting = true;
-    try {
-        BkService service = m_service;
-        co_await service.deleteLayanan(id);
-        if (self)
-            loads()->reload();
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal menghapus layanan: ") + failureText(e));
-    }
-    if (self)
-        m_deleting = false;
+    BkService service = m_service;
+    co_await writeFlow(this,
+                       {.busy = busyFlag(m_deleting),
+                        .failurePrefix = QStringLiteral("Gagal menghapus layanan: "),
+                        .then = [this] { loads()->reload(); }},
+                       [&]() -> QCoro::Task<> { co_await service.deleteLayanan(id); });
 }
 
 QCoro::Task<> BkLayananScreen::_cetakArsip(BkLayananModel service)
 {
     QPointer<BkLayananScreen> self(this);
-    m_printing = true;
-    render();
-    try {
-        const std::optional<UserModel>& user = toolkit::read<AuthProvider>().user();
-        PdfReportService pdf;
-        const QByteArray bytes = co_await pdf.generateBkLayananDetailReport(service, user ? user->fullName : QString());
-        if (self)
-            co_await PdfReportActions::showPdfOptions(
-                this, bytes, QStringLiteral("arsip_layanan_bk_") + service.id + QStringLiteral(".pdf"));
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal mencetak: ") + failureText(e));
-    }
-    if (!self)
-        co_return;
-    m_printing = false;
-    render();
+    co_await writeFlow(
+        this, {.busy = busyFlag(m_printing, [this] { render(); }), .failurePrefix = QStringLiteral("Gagal mencetak: ")},
+        [&]() -> QCoro::Task<> {
+            const std::optional<UserModel>& user = toolkit::read<AuthProvider>().user();
+            PdfReportService pdf;
+            const QByteArray bytes =
+                co_await pdf.generateBkLayananDetailReport(service, user ? user->fullName : QString());
+            if (self)
+                co_await PdfReportActions::showPdfOptions(
+                    this, bytes, QStringLiteral("arsip_layanan_bk_") + service.id + QStringLiteral(".pdf"));
+        });
 }

@@ -1,6 +1,7 @@
 #include "screens/bk/bk_program_screen.h"
 #include "widgets/badge.h"
 #include "widgets/page_swap.h"
+#include "widgets/write_flow.h"
 
 #include "data/indonesia_regions.h"
 #include "helpers/failure_text.h"
@@ -378,19 +379,13 @@ QCoro::Task<> BkProgramScreen::_showKategoriPicker()
 
 QCoro::Task<> BkProgramScreen::_createProgram(QString kategori)
 {
-    QPointer<BkProgramScreen> self(this);
     const std::optional<QString> classId = m_state->selectedClassId();
     if (!classId)
         co_return;
-    try {
+    co_await writeFlow(this, {.afterward = [this] { return m_state->reload(); }}, [&]() -> QCoro::Task<> {
         BkService service;
         co_await service.createProgram(*classId, kategori);
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
-    }
-    if (self)
-        co_await m_state->reload();
+    });
 }
 
 QCoro::Task<> BkProgramScreen::_openForm(std::optional<BkProgramSiswaModel> existing)
@@ -413,43 +408,33 @@ QCoro::Task<> BkProgramScreen::_openForm(std::optional<BkProgramSiswaModel> exis
 QCoro::Task<> BkProgramScreen::_deleteProgram(BkProgramModel program)
 {
     QPointer<BkProgramScreen> self(this);
-    const bool yes = co_await toolkit::confirm(
-        this, deleteQuestion(QStringLiteral("Hapus Program"), QStringLiteral("Hapus program \"")
-                                                                  + bkProgramKategoriLabel(program.kategori)
-                                                                  + QStringLiteral("\" beserta siswanya?")));
-    if (!yes || !self)
-        co_return;
-    try {
-        BkService service;
-        co_await service.deleteProgram(program.id);
-        if (self && m_state->opened() && m_state->opened()->id == program.id)
-            m_state->open(std::nullopt);
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
-    }
-    if (self)
-        co_await m_state->reload();
+    co_await writeFlow(
+        this,
+        {.confirm = deleteQuestion(QStringLiteral("Hapus Program"), QStringLiteral("Hapus program \"")
+                                                                        + bkProgramKategoriLabel(program.kategori)
+                                                                        + QStringLiteral("\" beserta siswanya?")),
+         .afterward = [this] { return m_state->reload(); }},
+        [&]() -> QCoro::Task<> {
+            BkService service;
+            co_await service.deleteProgram(program.id);
+            if (self && m_state->opened() && m_state->opened()->id == program.id)
+                m_state->open(std::nullopt);
+        });
 }
 
 QCoro::Task<> BkProgramScreen::_deleteSiswa(BkProgramSiswaModel entry)
 {
     QPointer<BkProgramScreen> self(this);
-    const bool yes = co_await toolkit::confirm(
-        this, deleteQuestion(QStringLiteral("Hapus Siswa"), QStringLiteral("Hapus ")
-                                                                + entry.studentName().value_or(QStringLiteral("siswa"))
-                                                                + QStringLiteral(" dari program?")));
-    if (!yes || !self)
-        co_return;
-    try {
-        BkService service;
-        co_await service.deleteProgramSiswa(entry.id);
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
-        co_return;
-    }
-    if (!self)
+    const bool deleted = co_await writeFlow(
+        this,
+        {.confirm = deleteQuestion(QStringLiteral("Hapus Siswa"),
+                                   QStringLiteral("Hapus ") + entry.studentName().value_or(QStringLiteral("siswa"))
+                                       + QStringLiteral(" dari program?"))},
+        [&]() -> QCoro::Task<> {
+            BkService service;
+            co_await service.deleteProgramSiswa(entry.id);
+        });
+    if (!deleted)
         co_return;
     co_await m_state->reload();
     if (!self)
@@ -463,21 +448,12 @@ QCoro::Task<> BkProgramScreen::_export()
     QPointer<BkProgramScreen> self(this);
     if (m_exporting)
         co_return;
-    m_exporting = true;
-    render();
-    try {
+    co_await writeFlow(this, {.busy = busyFlag(m_exporting, [this] { render(); })}, [&]() -> QCoro::Task<> {
         BkService service;
         QList<BkProgramModel> programs = co_await service.getPrograms();
         if (self)
             co_await PdfReportActions::offerBkProgramReport(this, std::move(programs));
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
-    }
-    if (!self)
-        co_return;
-    m_exporting = false;
-    render();
+    });
 }
 
 // ---- The plan dialog ------------------------------------------------------------------------------

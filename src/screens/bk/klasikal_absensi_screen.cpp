@@ -7,6 +7,7 @@
 #include "widgets/screen_frame.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
+#include "widgets/write_flow.h"
 
 #include "toolkit/async.h"
 #include "toolkit/material_colors.h"
@@ -153,9 +154,6 @@ QCoro::Task<> BkKlasikalAbsensiScreen::_save()
 {
     if (m_loads->isLoading() || m_saving || !m_loaded)
         co_return;
-    QPointer<BkKlasikalAbsensiScreen> self(this);
-    m_saving = true;
-    render();
     QList<BkKlasikalAbsensi> rows;
     for (const StudentModel& s : m_students) {
         BkKlasikalAbsensi row;
@@ -167,21 +165,11 @@ QCoro::Task<> BkKlasikalAbsensiScreen::_save()
         rows << row;
     }
     BkService service = m_service;
-    try {
-        co_await service.saveAbsensi(m_materiId, rows);
-        if (!self)
-            co_return;
-        SnackBarHelper::success(this, QStringLiteral("Absensi disimpan"));
-        m_saving = false;
-        toolkit::Navigator::of(this)->pop();
-        co_return;
-    } catch (const std::exception& e) {
-        if (!self)
-            co_return;
-        SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
-    }
-    m_saving = false;
-    render();
+    co_await writeFlow(this,
+                       {.busy = busyFlag(m_saving, [this] { render(); }),
+                        .success = QStringLiteral("Absensi disimpan"),
+                        .then = [this] { toolkit::Navigator::of(this)->pop(); }},
+                       [&]() -> QCoro::Task<> { co_await service.saveAbsensi(m_materiId, rows); });
 }
 
 // ---- Drawing -------------------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "screens/bk/klasikal_rekap_screen.h"
 #include "widgets/page_swap.h"
+#include "widgets/write_flow.h"
 
 #include "helpers/failure_text.h"
 #include "screens/bk/layanan_state.h"
@@ -185,34 +186,30 @@ QCoro::Task<> BkKlasikalRekapScreen::_cetakPdf()
             break;
         }
     const QString classId = *m_classId;
-    m_printing = true;
-    m_page->showLoading();
-    showChrome();
     BkService service = m_service;
     const std::shared_ptr<PdfReportService> reports = m_pdf;
-    try {
-        BkKlasikalRekap rekap = co_await service.getKlasikalRekap(classId);
-        if (!self)
-            co_return;
-        // The recap read anew is the one shown, unless another class was chosen meanwhile.
-        if (m_classId == classId)
-            setRekap(rekap);
-        const QByteArray pdf = co_await reports->generateBkKlasikalRekapReport(std::move(rekap), className);
-        if (!self)
-            co_return;
-        co_await reports->previewPdf(pdf);
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal mencetak: ") + failureText(e));
-    }
-    if (!self)
-        co_return;
-    m_printing = false;
-    // A failed load of a class chosen meanwhile keeps its reason and "Coba Lagi".
-    if (m_page->state() == PageStates::State::Error)
-        showChrome();
-    else
-        render();
+    const auto busy = [this](bool on) {
+        m_printing = on;
+        if (on)
+            m_page->showLoading();
+        // A failed load of a class chosen meanwhile keeps its reason and "Coba Lagi".
+        if (on || m_page->state() == PageStates::State::Error)
+            showChrome();
+        else
+            render();
+    };
+    co_await writeFlow(
+        this, {.busy = busy, .failurePrefix = QStringLiteral("Gagal mencetak: ")}, [&]() -> QCoro::Task<> {
+            BkKlasikalRekap rekap = co_await service.getKlasikalRekap(classId);
+            if (!self)
+                co_return;
+            // The recap read anew is the one shown, unless another class was chosen meanwhile.
+            if (m_classId == classId)
+                setRekap(rekap);
+            const QByteArray pdf = co_await reports->generateBkKlasikalRekapReport(std::move(rekap), className);
+            if (self)
+                co_await reports->previewPdf(pdf);
+        });
 }
 
 // ---- Drawing ---------------------------------------------------------------------------------------

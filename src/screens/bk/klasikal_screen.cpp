@@ -1,8 +1,8 @@
 #include "screens/bk/klasikal_screen.h"
 #include "widgets/page_swap.h"
+#include "widgets/write_flow.h"
 
 #include "config/theme.h"
-#include "helpers/failure_text.h"
 #include "helpers/format_helpers.h"
 #include "helpers/timezone_helper.h"
 #include "screens/bk/klasikal_absensi_screen.h"
@@ -311,24 +311,14 @@ QCoro::Task<> BkBimbinganKlasikalScreen::_deleteMateri(QString materiId)
     if (m_deleting)
         co_return;
     QPointer<BkBimbinganKlasikalScreen> self(this);
-    m_deleting = true;
-    render();
     BkService service = m_service;
-    try {
-        co_await service.deleteKlasikalMateri(materiId);
-        co_await _loadKlasikal();
-        if (self) {
-            render();
-            SnackBarHelper::success(this, QStringLiteral("Materi dihapus"));
-        }
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
-    }
-    if (!self)
-        co_return;
-    m_deleting = false;
-    render();
+    co_await writeFlow(
+        this, {.busy = busyFlag(m_deleting, [this] { render(); }), .success = QStringLiteral("Materi dihapus")},
+        [&]() -> QCoro::Task<> {
+            co_await service.deleteKlasikalMateri(materiId);
+            if (self)
+                co_await _loadKlasikal();
+        });
 }
 
 void BkBimbinganKlasikalScreen::openAbsensi(const BkKlasikalMateri& materi)

@@ -12,8 +12,8 @@
 #include "widgets/icon_view.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
+#include "widgets/write_flow.h"
 
-#include "helpers/failure_text.h"
 #include "toolkit/async.h"
 #include "toolkit/material_colors.h"
 #include "toolkit/providers.h"
@@ -224,9 +224,6 @@ QCoro::Task<> GuruMapelGradesScreen::storeContract(bool approve)
     if (!m_selectedAssignment || !m_summaryContext || m_savingContract || totalOf(m_weights) != 100)
         co_return;
     QPointer<GuruMapelGradesScreen> self(this);
-    m_savingContract = true;
-    renderWeightEditor();
-
     // The contract of the recap's term, whatever the term fields hold now.
     GradeContractModel contract;
     contract.classId = m_summaryContext->classId;
@@ -244,19 +241,16 @@ QCoro::Task<> GuruMapelGradesScreen::storeContract(bool approve)
             contract.approvedBy = user->id;
         contract.approvedAt = platform::Services::clock().now();
     }
-    try {
-        const GradeContractModel stored = co_await m_service.upsertGradeContract(contract);
-        if (!self)
-            co_return;
-        m_contractId = stored.id;
-        m_contractStatus = stored.status;
-        SnackBarHelper::success(this, approve ? QStringLiteral("Kontrak nilai disetujui — rekap menyesuaikan")
-                                              : QStringLiteral("Kontrak nilai disimpan (draft)"));
-    } catch (const std::exception& failure) {
-        if (!self)
-            co_return;
-        SnackBarHelper::error(this, QStringLiteral("Gagal menyimpan: ") + failureText(failure));
-    }
-    m_savingContract = false;
-    renderWeightEditor();
+    co_await writeFlow(this,
+                       {.busy = busyFlag(m_savingContract, [this] { renderWeightEditor(); }),
+                        .failurePrefix = QStringLiteral("Gagal menyimpan: "),
+                        .success = approve ? QStringLiteral("Kontrak nilai disetujui — rekap menyesuaikan")
+                                           : QStringLiteral("Kontrak nilai disimpan (draft)")},
+                       [&]() -> QCoro::Task<> {
+                           const GradeContractModel stored = co_await m_service.upsertGradeContract(contract);
+                           if (!self)
+                               co_return;
+                           m_contractId = stored.id;
+                           m_contractStatus = stored.status;
+                       });
 }

@@ -3,6 +3,7 @@
 #include "screens/guru_mapel/grades_screen.h"
 
 #include "config/theme.h"
+#include "helpers/app_exception.h"
 #include "models/user_model.h"
 #include "platform/clock.h"
 #include "platform/services.h"
@@ -12,8 +13,8 @@
 #include "widgets/page_swap.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
+#include "widgets/write_flow.h"
 
-#include "helpers/failure_text.h"
 #include "toolkit/async.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/providers.h"
@@ -379,27 +380,18 @@ QCoro::Task<> GuruMapelGradesScreen::deleteHarian(QString label)
     const bool stored =
         std::any_of(loaded.cbegin(), loaded.cend(), [](const QString& text) { return !text.isEmpty(); });
     if (stored && m_loadedContext) {
-        m_deleting = true;
-        try {
-            const LoadContext context = *m_loadedContext;
-            const int deleted = co_await m_service.deleteGradesByLabel(context.academicYear, context.classId,
-                                                                       context.semester, context.subjectId, label);
-            if (!self)
-                co_return;
-            m_deleting = false;
-            if (deleted == 0) {
+        const LoadContext context = *m_loadedContext;
+        const bool deleted = co_await writeFlow(
+            this, {.busy = busyFlag(m_deleting), .failurePrefix = QStringLiteral("Gagal menghapus: ")},
+            [&]() -> QCoro::Task<> {
+                const int deleted = co_await m_service.deleteGradesByLabel(context.academicYear, context.classId,
+                                                                           context.semester, context.subjectId, label);
                 // The database deleted nothing: the teacher may not change these scores.
-                SnackBarHelper::error(this, QStringLiteral("Gagal menghapus: nilai ") + label
-                                                + QStringLiteral(" tidak dapat dihapus"));
-                co_return;
-            }
-        } catch (const std::exception& failure) {
-            if (!self)
-                co_return;
-            m_deleting = false;
-            SnackBarHelper::error(this, QStringLiteral("Gagal menghapus: ") + failureText(failure));
+                if (deleted == 0)
+                    throw AppException(QStringLiteral("nilai ") + label + QStringLiteral(" tidak dapat dihapus"));
+            });
+        if (!deleted)
             co_return;
-        }
     }
     if (!m_harianLabels.contains(label) || m_harianLabels.size() < 2)
         co_return;
@@ -447,9 +439,6 @@ QCoro::Task<> GuruMapelGradesScreen::save()
     if (!m_selectedAssignment || !m_loadedContext || m_saving)
         co_return;
     QPointer<GuruMapelGradesScreen> self(this);
-    m_saving = true;
-    render();
-
     const std::optional<UserModel> user = toolkit::read<AuthProvider>().user();
     // The scores belong to the term they were loaded for, whatever the term fields hold now.
     const LoadContext context = *m_loadedContext;
@@ -457,41 +446,36 @@ QCoro::Task<> GuruMapelGradesScreen::save()
     const QString type = grade_summary::kKinds[m_typeIndex];
     const QString label = activeLabel();
     const QList<StudentModel> students = m_students;
-    try {
-        for (const StudentModel& student : students) {
-            const QString text = m_scoreCtl.value(label).value(student.id).trimmed();
-            // Untouched scores are not sent again, so they keep their date and teacher.
-            if (text == m_loadedScores.value(label).value(student.id).trimmed())
-                continue;
-            bool ok = false;
-            const double number = text.toDouble(&ok);
-            if (text.isEmpty() || !ok)
-                continue;
-            GradeModel grade;
-            grade.studentId = student.id;
-            grade.subjectId = context.subjectId;
-            grade.classId = context.classId;
-            if (user)
-                grade.teacherId = user->id;
-            grade.type = type;
-            grade.label = label;
-            grade.score = std::clamp(number, 0.0, 100.0);
-            grade.semester = context.semester;
-            grade.academicYear = context.academicYear;
-            grade.date = now;
-            co_await m_service.upsertGrade(grade);
-            if (!self)
-                co_return;
-            m_loadedScores[label][student.id] = text;
-        }
-        if (!self)
-            co_return;
-        SnackBarHelper::success(this, QStringLiteral("Nilai tersimpan"));
-    } catch (const std::exception& failure) {
-        if (!self)
-            co_return;
-        SnackBarHelper::error(this, QStringLiteral("Gagal menyimpan: ") + failureText(failure));
-    }
-    m_saving = false;
-    render();
+    co_await writeFlow(this,
+                       {.busy = busyFlag(m_saving, [this] { render(); }),
+                        .failurePrefix = QStringLiteral("Gagal menyimpan: "),
+                        .success = QStringLiteral("Nilai tersimpan")},
+                       [&]() -> QCoro::Task<> {
+                           for (const StudentModel& student : students) {
+                               const QString text = m_scoreCtl.value(label).value(student.id).trimmed();
+                               // Untouched scores are not sent again, so they keep their date and teacher.
+                               if (text == m_loadedScores.value(label).value(student.id).trimmed())
+                                   continue;
+                               bool ok = false;
+                               const double number = text.toDouble(&ok);
+                               if (text.isEmpty() || !ok)
+                                   continue;
+                               GradeModel grade;
+                               grade.studentId = student.id;
+                               grade.subjectId = context.subjectId;
+                               grade.classId = context.classId;
+                               if (user)
+                                   grade.teacherId = user->id;
+                               grade.type = type;
+                               grade.label = label;
+                               grade.score = std::clamp(number, 0.0, 100.0);
+                               grade.semester = context.semester;
+                               grade.academicYear = context.academicYear;
+                               grade.date = now;
+                               co_await m_service.upsertGrade(grade);
+                               if (!self)
+                                   co_return;
+                               m_loadedScores[label][student.id] = text;
+                           }
+                       });
 }

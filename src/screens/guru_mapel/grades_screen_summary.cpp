@@ -11,8 +11,8 @@
 #include "widgets/report_table.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
+#include "widgets/write_flow.h"
 
-#include "helpers/failure_text.h"
 #include "toolkit/async.h"
 #include "toolkit/material_colors.h"
 #include "toolkit/widgets/button.h"
@@ -206,20 +206,17 @@ QCoro::Task<> GuruMapelGradesScreen::exportExcel()
             scores[it.key()].insert(score.key(), score.value());
     const QString className = m_selectedAssignment->className;
     const QString subjectName = m_selectedAssignment->subjectName;
-    try {
-        ExcelService excel;
-        const QString path =
-            co_await excel.exportGradesToExcel(academicYear(), className, finalScores, dailyAverages, summary.labels,
-                                               m_semesterCtl->text(), scores, students, subjectName);
-        if (!self)
-            co_return;
-        co_await excel.openFile(path);
-        if (!self)
-            co_return;
-        SnackBarHelper::success(this, QStringLiteral("File Excel tersimpan: ") + path);
-    } catch (const std::exception& failure) {
-        if (!self)
-            co_return;
-        SnackBarHelper::error(this, QStringLiteral("Gagal export: ") + failureText(failure));
-    }
+    QString path;
+    co_await writeFlow(
+        this,
+        {.failurePrefix = QStringLiteral("Gagal export: "),
+         .then = [this, &path] { SnackBarHelper::success(this, QStringLiteral("File Excel tersimpan: ") + path); }},
+        [&]() -> QCoro::Task<> {
+            ExcelService excel;
+            path = co_await excel.exportGradesToExcel(academicYear(), className, finalScores, dailyAverages,
+                                                      summary.labels, m_semesterCtl->text(), scores, students,
+                                                      subjectName);
+            if (self)
+                co_await excel.openFile(path);
+        });
 }

@@ -11,6 +11,7 @@
 #include "widgets/load_cycle.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
+#include "widgets/write_flow.h"
 
 #include "platform/clock.h"
 #include "platform/services.h"
@@ -513,35 +514,24 @@ QCoro::Task<> GuruMapelJournalScreen::_addJournal()
     const int answer = co_await toolkit::showDialog(this, dialog);
     if (!self || answer != QDialog::Accepted)
         co_return;
-    try {
-        co_await _loadData();
-        if (self)
-            SnackBarHelper::success(this, QStringLiteral("Jurnal berhasil ditambahkan"));
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
-    }
+    co_await writeFlow(this, {.success = QStringLiteral("Jurnal berhasil ditambahkan")},
+                       [this]() -> QCoro::Task<> { co_await _loadData(); });
 }
 
 QCoro::Task<> GuruMapelJournalScreen::_deleteJournal(StudentJournalModel journal)
 {
     QPointer<GuruMapelJournalScreen> self(this);
     const QString name = journal.title && !journal.title->isEmpty() ? *journal.title : journal.note;
-    toolkit::ConfirmOptions options;
-    options.title = QStringLiteral("Hapus Jurnal");
-    options.message = QStringLiteral("Yakin ingin mengapus jurnal \"") + name + QStringLiteral("\"?");
-    options.confirmText = QStringLiteral("Hapus");
-    options.destructive = true;
-    const bool yes = co_await toolkit::confirm(this, options);
-    if (!yes || !self)
-        co_return;
-    try {
-        co_await m_service.deleteJournal(journal.id);
-        if (!self)
-            co_return;
-        co_await _loadData();
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal hapus: ") + failureText(e));
-    }
+    co_await writeFlow(this,
+                       {.confirm = toolkit::ConfirmOptions{.title = QStringLiteral("Hapus Jurnal"),
+                                                           .message = QStringLiteral("Yakin ingin mengapus jurnal \"")
+                                                                      + name + QStringLiteral("\"?"),
+                                                           .confirmText = QStringLiteral("Hapus"),
+                                                           .destructive = true},
+                        .failurePrefix = QStringLiteral("Gagal hapus: ")},
+                       [&]() -> QCoro::Task<> {
+                           co_await m_service.deleteJournal(journal.id);
+                           if (self)
+                               co_await _loadData();
+                       });
 }

@@ -19,6 +19,7 @@
 #include "widgets/record_card.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
+#include "widgets/write_flow.h"
 
 #include "platform/opener.h"
 #include "platform/services.h"
@@ -677,15 +678,11 @@ QCoro::Task<> KepalaMadrasahBosScreen::_exportPdf()
 {
     if (!m_selected || m_rencana.isEmpty())
         co_return;
-    QPointer<KepalaMadrasahBosScreen> self(this);
-    try {
+    co_await writeFlow(this, {.failurePrefix = QStringLiteral("Gagal generate PDF: ")}, [this]() -> QCoro::Task<> {
         const QByteArray bytes = bos::rencanaPdf(*m_selected, m_rencana, m_kategori);
         co_await PdfReportActions::showPdfOptions(this, bytes,
                                                   bos::rencanaFileName(*m_selected, QStringLiteral(".pdf")));
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal generate PDF: ") + failureText(e));
-    }
+    });
 }
 
 QCoro::Task<> KepalaMadrasahBosScreen::_exportExcel()

@@ -15,6 +15,7 @@
 #include "widgets/report_table.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
+#include "widgets/write_flow.h"
 
 #include "platform/clock.h"
 #include "platform/services.h"
@@ -402,7 +403,7 @@ QCoro::Task<> KeputraMadrasahStudentAbsentScreen::_printPdf()
     const QDate month = m_month;
     const QString className = _selectedClassName();
     KepalaMadrasahService service = m_service;
-    try {
+    co_await writeFlow(this, {.failurePrefix = QStringLiteral("Gagal membuat PDF: ")}, [&]() -> QCoro::Task<> {
         // The month read afresh: a print never holds rows older than what the backend has.
         QList<AttendanceModel> rows =
             co_await service.getStudentAttendanceByClassMonthly(classId, month.year(), month.month());
@@ -432,10 +433,7 @@ QCoro::Task<> KeputraMadrasahStudentAbsentScreen::_printPdf()
             if (self)
                 SnackBarHelper::success(this, QStringLiteral("Tersimpan di ") + path);
         }
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal membuat PDF: ") + failureText(e));
-    }
+    });
 }
 
 // ---- Drawing ---------------------------------------------------------------------------------------

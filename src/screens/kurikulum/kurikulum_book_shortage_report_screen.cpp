@@ -10,9 +10,10 @@
 #include "widgets/elided_label.h"
 #include "widgets/icon_view.h"
 #include "widgets/load_cycle.h"
-#include "widgets/snackbar_helper.h"
 #include "widgets/painted_list.h"
+#include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
+#include "widgets/write_flow.h"
 
 #include "platform/printer.h"
 #include "platform/services.h"
@@ -541,18 +542,8 @@ void BookShortageReportScreen::render()
 
 QCoro::Task<> BookShortageReportScreen::_exportPdf()
 {
-    QPointer<BookShortageReportScreen> self(this);
-    QByteArray bytes;
-    try {
-        bytes = book_shortage::renderPdf(displayed(), wibCurrentDateTime());
-    } catch (const std::exception& e) {
-        SnackBarHelper::error(this, QStringLiteral("Gagal generate PDF: ") + failureText(e));
-        co_return;
-    }
-    try {
+    co_await writeFlow(this, {.failurePrefix = QStringLiteral("Gagal generate PDF: ")}, [this]() -> QCoro::Task<> {
+        const QByteArray bytes = book_shortage::renderPdf(displayed(), wibCurrentDateTime());
         co_await platform::Services::printer().previewPdf(bytes, QStringLiteral("Laporan_Kekurangan_Buku"));
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal generate PDF: ") + failureText(e));
-    }
+    });
 }

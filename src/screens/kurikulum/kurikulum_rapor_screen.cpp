@@ -15,6 +15,7 @@
 #include "widgets/refreshable_scroll_area.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
+#include "widgets/write_flow.h"
 
 #include "supabase/supabase_client.h"
 #include "toolkit/async.h"
@@ -551,18 +552,8 @@ QCoro::Task<> KurikulumRaporScreen::_toggleLock(RaporConfig config)
 
 QCoro::Task<> KurikulumRaporScreen::writeAndReload(QCoro::Task<> write, QString done)
 {
-    QPointer<KurikulumRaporScreen> self(this);
-    try {
-        co_await std::move(write);
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
-        co_return;
-    }
-    if (!self)
-        co_return;
-    SnackBarHelper::success(this, done);
-    m_loads->reload();
+    co_await writeFlow(this, {.success = done, .then = [this] { m_loads->reload(); }},
+                       [&]() -> QCoro::Task<> { co_await std::move(write); });
 }
 
 QCoro::Task<> KurikulumRaporScreen::_resetExtras(RaporConfig config)

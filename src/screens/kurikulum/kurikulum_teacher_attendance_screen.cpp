@@ -2,7 +2,6 @@
 
 #include "config/roles.h"
 #include "config/theme.h"
-#include "helpers/failure_text.h"
 #include "helpers/format_helpers.h"
 #include "models/teacher_leave_model.h"
 #include "models/teacher_status_table.h"
@@ -17,6 +16,7 @@
 #include "widgets/load_cycle.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
+#include "widgets/write_flow.h"
 
 #include "platform/clock.h"
 #include "platform/services.h"
@@ -255,24 +255,17 @@ QCoro::Task<> KurikulumTeacherAttendanceScreen::_updateStatus(TeacherAttendanceM
 
 QCoro::Task<> KurikulumTeacherAttendanceScreen::writeThenLoad(QCoro::Task<> write, QString success)
 {
-    QPointer<KurikulumTeacherAttendanceScreen> self(this);
-    m_busy = true;
-    render();
-    try {
-        co_await std::move(write);
-        if (!self)
-            co_return;
-        m_busy = false;
-        if (!success.isEmpty())
-            SnackBarHelper::success(this, success);
-        m_loads->reload();
-    } catch (const std::exception& e) {
-        if (!self)
-            co_return;
-        m_busy = false;
-        render();
-        SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
-    }
+    co_await writeFlow(this,
+                       {.busy =
+                            [this](bool on) {
+                                m_busy = on;
+                                if (on)
+                                    render();
+                            },
+                        .success = success,
+                        .then = [this] { m_loads->reload(); },
+                        .failed = [this] { render(); }},
+                       [&]() -> QCoro::Task<> { co_await std::move(write); });
 }
 
 QCoro::Task<> KurikulumTeacherAttendanceScreen::_saveHt(TeacherAttendanceModel row)
@@ -299,18 +292,15 @@ QCoro::Task<> KurikulumTeacherAttendanceScreen::_generate()
     const std::optional<UserModel> user = toolkit::read<AuthProvider>().user();
     if (!user || m_loads->isLoading())
         co_return;
-    QPointer<KurikulumTeacherAttendanceScreen> self(this);
-    try {
-        const int created = co_await m_service->generateTeacherAttendance(m_date, user->id);
-        if (!self)
-            co_return;
+    int created = 0;
+    const auto made = [this, &created] {
         SnackBarHelper::success(this,
                                 QString::number(created) + QStringLiteral(" lembar absensi dibuat (default Hadir)"));
         m_loads->reload();
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
-    }
+    };
+    co_await writeFlow(this, {.then = made}, [&]() -> QCoro::Task<> {
+        created = co_await m_service->generateTeacherAttendance(m_date, user->id);
+    });
 }
 
 QCoro::Task<> KurikulumTeacherAttendanceScreen::_resetAll()

@@ -13,6 +13,7 @@
 #include "widgets/load_cycle.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
+#include "widgets/write_flow.h"
 
 #include "platform/clock.h"
 #include "platform/services.h"
@@ -241,32 +242,25 @@ QCoro::Task<> KurikulumTeacherLeaveScreen::_reviewLeave(TeacherLeaveModel leave,
     const std::optional<UserModel> user = toolkit::read<AuthProvider>().user();
     if (m_reviewing || !user)
         co_return;
-    QPointer<KurikulumTeacherLeaveScreen> self(this);
-    m_reviewing = true;
-    try {
-        const std::optional<TeacherLeaveModel> already =
-            co_await m_service.reviewTeacherLeave(leave.id, status, user->id);
-        if (self && !already)
+    std::optional<TeacherLeaveModel> already;
+    const auto reviewed = [&] {
+        if (!already)
             SnackBarHelper::success(this, QStringLiteral("Cuti ")
                                               + (status == TeacherLeaveModel::kApproved ? QStringLiteral("disetujui")
                                                                                         : QStringLiteral("ditolak")));
-        else if (self)
+        else
             SnackBarHelper::info(this, alreadyReviewedText(*already));
         // Either way the list shows the review that stands.
-        if (self)
-            loads()->reload();
-    } catch (const std::exception& e) {
-        if (self) {
-            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
-            // A request another user deleted leaves the list at once.
-            if (dynamic_cast<const RowGoneException*>(&e)) {
-                m_requests.removeIf([&](const TeacherLeaveModel& r) { return r.id == leave.id; });
-                render();
-            }
-        }
-    }
-    if (self)
-        m_reviewing = false;
+        loads()->reload();
+    };
+    // A request another user deleted leaves the list at once.
+    const auto gone = [&] {
+        m_requests.removeIf([&](const TeacherLeaveModel& r) { return r.id == leave.id; });
+        render();
+    };
+    co_await writeFlow(
+        this, {.busy = busyFlag(m_reviewing), .then = reviewed, .rowGone = gone},
+        [&]() -> QCoro::Task<> { already = co_await m_service.reviewTeacherLeave(leave.id, status, user->id); });
 }
 
 QCoro::Task<> KurikulumTeacherLeaveScreen::_confirmDelete(TeacherLeaveModel leave)

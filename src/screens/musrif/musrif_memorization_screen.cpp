@@ -8,6 +8,7 @@
 #include "widgets/card_list.h"
 #include "widgets/record_card.h"
 #include "widgets/snackbar_helper.h"
+#include "widgets/write_flow.h"
 
 #include "toolkit/async.h"
 #include "toolkit/dialogs.h"
@@ -250,19 +251,18 @@ QCoro::Task<> MusrifMemorizationScreen::toggleDoaStatus(DoaItemModel item)
 {
     if (!selectedStudent())
         co_return;
-    QPointer<MusrifMemorizationScreen> self(this);
     const QString next = nextDoaStatus(m_doaStatus.value(item.id, QStringLiteral("belum")));
     MusrifService service = m_service;
-    try {
-        co_await service.setDoaMemorization(selectedStudent()->id, item.id, next, userId());
-        if (!self)
-            co_return;
-        m_doaStatus.insert(item.id, next);
-        renderDoa();
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal update status: ") + failureText(e));
-    }
+    co_await writeFlow(this,
+                       {.failurePrefix = QStringLiteral("Gagal update status: "),
+                        .then =
+                            [this, &item, &next] {
+                                m_doaStatus.insert(item.id, next);
+                                renderDoa();
+                            }},
+                       [&]() -> QCoro::Task<> {
+                           co_await service.setDoaMemorization(selectedStudent()->id, item.id, next, userId());
+                       });
 }
 
 void MusrifMemorizationScreen::addDoa()

@@ -1,5 +1,6 @@
 #include "screens/musrif/musrif_prayer_attendance_screen.h"
 #include "widgets/page_swap.h"
+#include "widgets/write_flow.h"
 
 #include "config/theme.h"
 #include "helpers/app_exception.h"
@@ -415,13 +416,8 @@ QCoro::Task<> MusrifPrayerAttendanceScreen::_addCustomType(QString name)
 
 QCoro::Task<> MusrifPrayerAttendanceScreen::_setStatus(QString studentId, QString status)
 {
-    QPointer<MusrifPrayerAttendanceScreen> self(this);
-    try {
-        co_await m_sheet.setStatus(studentId, status);
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, failureMessage(e));
-    }
+    co_await writeFlow(this, {.failurePrefix = {}},
+                       [&]() -> QCoro::Task<> { co_await m_sheet.setStatus(studentId, status); });
 }
 
 QCoro::Task<> MusrifPrayerAttendanceScreen::_save()
@@ -430,47 +426,36 @@ QCoro::Task<> MusrifPrayerAttendanceScreen::_save()
     // Only the sheet of the prayer chosen is saved, never one still held from another.
     if (m_saving || !sheetShown())
         co_return;
-    m_saving = true;
-    render();
-    try {
-        const int sent = co_await m_sheet.saveAll();
-        if (self) {
-            SnackBarHelper::success(this, QStringLiteral("Absensi ibadah %1 siswa tersimpan").arg(sent));
-            // The sheet is read again, as its own rows' changes would have it: the stored rows
-            // come back with their ids, so "Absensi Semua (Hadir)", which is only for a sheet of
-            // which nothing is stored yet, goes. Nothing unsaved is lost: the save sent it all.
-            if (sent > 0)
-                m_channel->request();
-        }
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal menyimpan: ") + failureText(e));
-    }
-    if (!self)
-        co_return;
-    m_saving = false;
-    render();
+    int sent = 0;
+    co_await writeFlow(this,
+                       {.busy = busyFlag(m_saving, [this] { render(); }),
+                        .failurePrefix = QStringLiteral("Gagal menyimpan: "),
+                        .then =
+                            [this, &sent] {
+                                SnackBarHelper::success(this,
+                                                        QStringLiteral("Absensi ibadah %1 siswa tersimpan").arg(sent));
+                                // The sheet is read again, as its own rows' changes would have it: the
+                                // stored rows come back with their ids, so "Absensi Semua (Hadir)", which
+                                // is only for a sheet of which nothing is stored yet, goes. Nothing
+                                // unsaved is lost: the save sent it all.
+                                if (sent > 0)
+                                    m_channel->request();
+                            }},
+                       [&]() -> QCoro::Task<> { sent = co_await m_sheet.saveAll(); });
 }
 
 QCoro::Task<> MusrifPrayerAttendanceScreen::_confirmReset()
 {
-    QPointer<MusrifPrayerAttendanceScreen> self(this);
-    toolkit::ConfirmOptions options;
-    options.title = QStringLiteral("Reset Absensi Ibadah");
-    options.message = QStringLiteral("Semua data absensi ibadah untuk tanggal ini akan dihapus. Lanjutkan?");
-    options.confirmText = QStringLiteral("Reset");
-    options.destructive = true;
-    const bool confirmed = co_await toolkit::confirm(this, options);
-    if (!confirmed || !self)
-        co_return;
-    try {
-        co_await m_sheet.resetAttendance();
-        if (self)
-            SnackBarHelper::success(this, QStringLiteral("Absensi ibadah telah direset"));
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal reset: ") + failureText(e));
-    }
+    co_await writeFlow(
+        this,
+        {.confirm = toolkit::ConfirmOptions{.title = QStringLiteral("Reset Absensi Ibadah"),
+                                            .message = QStringLiteral(
+                                                "Semua data absensi ibadah untuk tanggal ini akan dihapus. Lanjutkan?"),
+                                            .confirmText = QStringLiteral("Reset"),
+                                            .destructive = true},
+         .failurePrefix = QStringLiteral("Gagal reset: "),
+         .success = QStringLiteral("Absensi ibadah telah direset")},
+        [this]() -> QCoro::Task<> { co_await m_sheet.resetAttendance(); });
 }
 
 // ---- Drawing -------------------------------------------------------------------------------------------

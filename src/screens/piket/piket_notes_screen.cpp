@@ -1,6 +1,5 @@
 #include "screens/piket/piket_notes_screen.h"
 
-#include "helpers/failure_text.h"
 #include "helpers/format_helpers.h"
 #include "helpers/timezone_helper.h"
 #include "providers/auth_provider.h"
@@ -15,6 +14,7 @@
 #include "widgets/record_card.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
+#include "widgets/write_flow.h"
 
 #include "config/theme.h"
 #include "platform/clock.h"
@@ -203,28 +203,17 @@ QCoro::Task<> PiketNotesScreen::_edit(PiketNoteModel note)
 
 QCoro::Task<> PiketNotesScreen::_delete(PiketNoteModel note)
 {
-    QPointer<PiketNotesScreen> self(this);
-    const bool yes = co_await toolkit::confirm(this, {.title = QStringLiteral("Hapus Catatan"),
-                                                      .message = QStringLiteral("Yakin ingin menghapus catatan ini?"),
-                                                      .confirmText = QStringLiteral("Hapus"),
-                                                      .destructive = true});
-    if (!self || !yes)
-        co_return;
     PiketService service = *m_service;
-    std::optional<QString> failure;
-    try {
-        co_await service.deleteNote(note.id);
-    } catch (const std::exception& e) {
-        failure = failureText(e);
-    }
-    if (!self)
-        co_return;
-    if (failure) {
-        SnackBarHelper::error(this, QStringLiteral("Gagal menghapus: ") + *failure);
-        co_return;
-    }
-    SnackBarHelper::success(this, QStringLiteral("Catatan dihapus"));
-    m_loads->reload();
+    co_await writeFlow(
+        this,
+        {.confirm = toolkit::ConfirmOptions{.title = QStringLiteral("Hapus Catatan"),
+                                            .message = QStringLiteral("Yakin ingin menghapus catatan ini?"),
+                                            .confirmText = QStringLiteral("Hapus"),
+                                            .destructive = true},
+         .failurePrefix = QStringLiteral("Gagal menghapus: "),
+         .success = QStringLiteral("Catatan dihapus"),
+         .then = [this] { m_loads->reload(); }},
+        [&]() -> QCoro::Task<> { co_await service.deleteNote(note.id); });
 }
 
 // ---- Drawing ------------------------------------------------------------------------------------

@@ -1,7 +1,6 @@
 #include "screens/piket/piket_report_screen.h"
 
 #include "config/theme.h"
-#include "helpers/failure_text.h"
 #include "helpers/format_helpers.h"
 #include "helpers/timezone_helper.h"
 #include "models/attendance_status.h"
@@ -18,6 +17,7 @@
 #include "widgets/pdf_report_actions.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
+#include "widgets/write_flow.h"
 
 #include "platform/clipboard.h"
 #include "platform/clock.h"
@@ -297,72 +297,50 @@ QCoro::Task<> PiketReportScreen::_pickDate()
 
 QCoro::Task<> PiketReportScreen::_saveDraft()
 {
-    QPointer<PiketReportScreen> self(this);
     const std::optional<UserModel> user = toolkit::read<AuthProvider>().user();
     if (!user || m_saving || m_loads->isLoading())
         co_return;
-    m_saving = true;
-    render();
     auto blankAsNone = [](const QString& text) {
         return text.trimmed().isEmpty() ? std::nullopt : std::optional<QString>(text.trimmed());
     };
     PiketService service = *m_service;
-    std::optional<QString> failure;
-    try {
-        co_await service.saveDraft(m_date, user->id, m_status, blankAsNone(m_remark), blankAsNone(m_notes));
-    } catch (const std::exception& e) {
-        failure = failureText(e);
-    }
-    if (!self)
-        co_return;
-    m_saving = false;
-    if (failure) {
-        render();
-        SnackBarHelper::error(this, QStringLiteral("Gagal menyimpan draft: ") + *failure);
-        co_return;
-    }
-    SnackBarHelper::success(this, QStringLiteral("Draft tersimpan"));
-    reload(false);
+    co_await writeFlow(this,
+                       {.busy = busyFlag(m_saving, [this] { render(); }),
+                        .failurePrefix = QStringLiteral("Gagal menyimpan draft: "),
+                        .success = QStringLiteral("Draft tersimpan"),
+                        .then = [this] { reload(false); }},
+                       [&]() -> QCoro::Task<> {
+                           co_await service.saveDraft(m_date, user->id, m_status, blankAsNone(m_remark),
+                                                      blankAsNone(m_notes));
+                       });
 }
 
 QCoro::Task<> PiketReportScreen::_copyText()
 {
-    m_generating = true;
-    render();
-    try {
-        platform::Services::clipboard().setText(reportText());
-        SnackBarHelper::success(this, QStringLiteral("Teks laporan tersalin ke clipboard! Paste di WhatsApp."));
-    } catch (const std::exception& e) {
-        SnackBarHelper::error(this, QStringLiteral("Gagal generate teks: ") + failureText(e));
-    }
-    m_generating = false;
-    render();
-    co_return;
+    co_await writeFlow(this,
+                       {.busy = busyFlag(m_generating, [this] { render(); }),
+                        .failurePrefix = QStringLiteral("Gagal generate teks: "),
+                        .success = QStringLiteral("Teks laporan tersalin ke clipboard! Paste di WhatsApp.")},
+                       [this]() -> QCoro::Task<> {
+                           platform::Services::clipboard().setText(reportText());
+                           co_return;
+                       });
 }
 
 QCoro::Task<> PiketReportScreen::_makePdf()
 {
     QPointer<PiketReportScreen> self(this);
-    m_generating = true;
-    render();
     const QDate date = m_date.date();
-    std::optional<QString> failure;
-    try {
-        PdfReportService pdf;
-        const QByteArray bytes = co_await pdf.generatePiketReportPdf(reportText(), m_date);
-        if (!self)
-            co_return;
-        co_await PdfReportActions::showPdfOptions(
-            this, bytes, QStringLiteral("laporan_piket_") + date.toString(QStringLiteral("yyyyMMdd")) + ".pdf");
-    } catch (const std::exception& e) {
-        failure = failureText(e);
-    }
-    if (!self)
-        co_return;
-    if (failure)
-        SnackBarHelper::error(this, QStringLiteral("Gagal generate PDF: ") + *failure);
-    m_generating = false;
-    render();
+    co_await writeFlow(
+        this,
+        {.busy = busyFlag(m_generating, [this] { render(); }), .failurePrefix = QStringLiteral("Gagal generate PDF: ")},
+        [&]() -> QCoro::Task<> {
+            PdfReportService pdf;
+            const QByteArray bytes = co_await pdf.generatePiketReportPdf(reportText(), m_date);
+            if (self)
+                co_await PdfReportActions::showPdfOptions(
+                    this, bytes, QStringLiteral("laporan_piket_") + date.toString(QStringLiteral("yyyyMMdd")) + ".pdf");
+        });
 }
 
 // ---- Drawing ------------------------------------------------------------------------------------

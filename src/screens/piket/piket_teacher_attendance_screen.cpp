@@ -2,7 +2,6 @@
 
 #include "config/roles.h"
 #include "config/theme.h"
-#include "helpers/failure_text.h"
 #include "helpers/format_helpers.h"
 #include "models/teacher_leave_model.h"
 #include "providers/auth_provider.h"
@@ -18,6 +17,7 @@
 #include "widgets/search_field.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
+#include "widgets/write_flow.h"
 
 #include "platform/clock.h"
 #include "platform/services.h"
@@ -218,33 +218,28 @@ QCoro::Task<> PiketTeacherAttendanceScreen::generateThenLoad(bool newSheet)
     const std::optional<UserModel> user = toolkit::read<AuthProvider>().user();
     if (m_generating || !user)
         co_return;
-    QPointer<PiketTeacherAttendanceScreen> self(this);
-    m_generating = true;
-    // A sheet being made: the loading view stands until the load after it has drawn the rows.
-    if (newSheet)
-        m_states->showLoading();
-    renderActions();
-    std::optional<QString> failure;
     int created = 0;
-    try {
+    const auto busy = [this, newSheet](bool on) {
+        m_generating = on;
+        if (!on)
+            return;
+        // A sheet being made: the loading view stands until the load after it has drawn the rows.
+        if (newSheet)
+            m_states->showLoading();
+        renderActions();
+    };
+    const auto made = [this, newSheet, &created] {
+        if (newSheet)
+            SnackBarHelper::success(this, QStringLiteral("Lembar absensi dibuat (%1 guru).").arg(created));
+        else
+            SnackBarHelper::success(this, created < 1
+                                              ? QStringLiteral("Absensi sudah lengkap, tidak ada yang ditambah.")
+                                              : QStringLiteral("Absensi dilengkapi (%1 baris baru).").arg(created));
+        m_loads->reload();
+    };
+    co_await writeFlow(this, {.busy = busy, .then = made, .failed = [this] { render(); }}, [&]() -> QCoro::Task<> {
         created = co_await m_service->generateTeacherAttendance(m_date, user->id);
-    } catch (const std::exception& e) {
-        failure = failureText(e);
-    }
-    if (!self)
-        co_return;
-    m_generating = false;
-    if (failure) {
-        render();
-        SnackBarHelper::error(this, QStringLiteral("Gagal: ") + *failure);
-        co_return;
-    }
-    if (newSheet)
-        SnackBarHelper::success(this, QStringLiteral("Lembar absensi dibuat (%1 guru).").arg(created));
-    else
-        SnackBarHelper::success(this, created < 1 ? QStringLiteral("Absensi sudah lengkap, tidak ada yang ditambah.")
-                                                  : QStringLiteral("Absensi dilengkapi (%1 baris baru).").arg(created));
-    m_loads->reload();
+    });
 }
 
 // ---- Sections and counts ------------------------------------------------------------------------
@@ -386,8 +381,6 @@ QCoro::Task<> PiketTeacherAttendanceScreen::_save()
     if (!user || m_changed.isEmpty() || m_saving || m_loads->isLoading())
         co_return;
     QPointer<PiketTeacherAttendanceScreen> self(this);
-    m_saving = true;
-    renderFloating();
     // The day the changes were made on, whatever is picked meanwhile.
     const QDateTime day(m_rowsDate, QTime(0, 0));
     std::vector<QCoro::Task<>> writes;
@@ -403,21 +396,21 @@ QCoro::Task<> PiketTeacherAttendanceScreen::_save()
         }
         writes.push_back(m_service->upsertTeacherAttendance(day, notes, status, teacherId, user->id));
     }
-    try {
-        co_await toolkit::whenAll(std::move(writes));
-        if (!self)
-            co_return;
-        m_changed.clear();
-        SnackBarHelper::success(this, QStringLiteral("Presensi guru tersimpan"));
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal menyimpan: ") + failureText(e));
-    }
-    if (!self)
-        co_return;
-    m_saving = false;
-    renderResults();
-    renderFloating();
+    const auto busy = [this](bool on) {
+        m_saving = on;
+        if (!on)
+            renderResults();
+        renderFloating();
+    };
+    co_await writeFlow(this,
+                       {.busy = busy,
+                        .failurePrefix = QStringLiteral("Gagal menyimpan: "),
+                        .success = QStringLiteral("Presensi guru tersimpan")},
+                       [&]() -> QCoro::Task<> {
+                           co_await toolkit::whenAll(std::move(writes));
+                           if (self)
+                               m_changed.clear();
+                       });
 }
 
 // ---- Drawing ------------------------------------------------------------------------------------

@@ -1,12 +1,12 @@
 #include "screens/shared/bk_skorsing_form_screen.h"
 
-#include "helpers/failure_text.h"
 #include "helpers/format_helpers.h"
 #include "providers/auth_provider.h"
 #include "screens/shared/bk_class_label.h"
 #include "widgets/load_cycle.h"
 #include "widgets/page_states.h"
 #include "widgets/snackbar_helper.h"
+#include "widgets/write_flow.h"
 
 #include "platform/clock.h"
 #include "platform/services.h"
@@ -193,7 +193,6 @@ QCoro::Task<> BkSkorsingFormScreen::_pickDate(bool first)
 
 QCoro::Task<> BkSkorsingFormScreen::_save()
 {
-    QPointer<BkSkorsingFormScreen> self(this);
     const QString required = QStringLiteral("Wajib dipilih");
     m_classField->setErrorText(m_classId ? QString() : required);
     m_studentField->setErrorText(m_studentId ? QString() : required);
@@ -209,10 +208,6 @@ QCoro::Task<> BkSkorsingFormScreen::_save()
         SnackBarHelper::error(this, QStringLiteral("Pilih siswa terlebih dahulu"));
         co_return;
     }
-    m_state->saving = true;
-    m_saveButton->setEnabled(false);
-    m_saveButton->setText(QStringLiteral("Menyimpan..."));
-
     SkorsingModel proposal;
     proposal.studentId = student->id;
     proposal.classId = student->classId.value_or(QString());
@@ -224,21 +219,19 @@ QCoro::Task<> BkSkorsingFormScreen::_save()
     if (!reason.isEmpty())
         proposal.alasan = reason;
     proposal.status = QStringLiteral("diajukan");
-    try {
-        co_await m_service.createSkorsing(proposal);
-        if (!self)
-            co_return;
-        SnackBarHelper::success(this, QStringLiteral("Pengajuan skorsing dikirim. Menunggu persetujuan Kesiswaan."));
+    const auto busy = [this](bool on) {
+        m_state->saving = on;
+        m_saveButton->setEnabled(!on);
+        m_saveButton->setText(on ? QStringLiteral("Menyimpan...") : QStringLiteral("Simpan Skorsing"));
+    };
+    const auto sent = [this] {
         if (toolkit::Navigator* navigator = toolkit::Navigator::of(this))
             navigator->pop(true);
-        co_return;
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal menyimpan: ") + failureText(e));
-    }
-    if (!self)
-        co_return;
-    m_state->saving = false;
-    m_saveButton->setEnabled(true);
-    m_saveButton->setText(QStringLiteral("Simpan Skorsing"));
+    };
+    co_await writeFlow(this,
+                       {.busy = busy,
+                        .failurePrefix = QStringLiteral("Gagal menyimpan: "),
+                        .success = QStringLiteral("Pengajuan skorsing dikirim. Menunggu persetujuan Kesiswaan."),
+                        .then = sent},
+                       [&]() -> QCoro::Task<> { co_await m_service.createSkorsing(proposal); });
 }

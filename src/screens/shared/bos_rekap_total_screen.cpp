@@ -18,6 +18,7 @@
 #include "widgets/screen_frame.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
+#include "widgets/write_flow.h"
 
 #include "platform/opener.h"
 #include "platform/services.h"
@@ -378,14 +379,10 @@ QCoro::Task<> BosRekapTotalScreen::_exportPdf()
 {
     if (m_totals.isEmpty())
         co_return;
-    QPointer<BosRekapTotalScreen> self(this);
-    try {
+    co_await writeFlow(this, {.failurePrefix = QStringLiteral("Gagal generate PDF: ")}, [this]() -> QCoro::Task<> {
         const QByteArray bytes = bos::rekapPdf(m_totals, m_items);
         co_await PdfReportActions::showPdfOptions(this, bytes, QStringLiteral("rekap_total_bos.pdf"));
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal generate PDF: ") + failureText(e));
-    }
+    });
 }
 
 QCoro::Task<> BosRekapTotalScreen::_exportExcel()

@@ -9,6 +9,7 @@
 #include "widgets/icon_view.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
+#include "widgets/write_flow.h"
 
 #include "platform/clock.h"
 #include "platform/services.h"
@@ -246,7 +247,7 @@ QCoro::Task<> runCardAction(QWidget* context, CardAction action, QByteArray pdf,
 QCoro::Task<> printCardDocument(QWidget* context, CardDocumentBuild build, QString message, QString fileName)
 {
     QPointer<QWidget> guard(context);
-    try {
+    co_await writeFlow(context, {.failurePrefix = QStringLiteral("Gagal cetak kartu: ")}, [&]() -> QCoro::Task<> {
         const std::optional<InstitutionProfile> profile = co_await selectInstitutionProfile(context);
         if (!profile || !guard)
             co_return;
@@ -256,10 +257,7 @@ QCoro::Task<> printCardDocument(QWidget* context, CardDocumentBuild build, QStri
         const CardAction action = co_await chooseCardAction(context, message);
         if (guard)
             co_await runCardAction(context, action, pdf, fileName);
-    } catch (const std::exception& e) {
-        if (guard)
-            SnackBarHelper::error(context, QStringLiteral("Gagal cetak kartu: ") + failureText(e));
-    }
+    });
 }
 
 QScrollArea* cardScrollArea(QWidget* content, const QString& name)

@@ -2,6 +2,7 @@
 
 #include "helpers/failure_text.h"
 #include "widgets/snackbar_helper.h"
+#include "widgets/write_flow.h"
 
 #include <exception>
 
@@ -15,12 +16,9 @@ toolkit::ConfirmOptions assetDeletionQuestion(const QString& assetName)
 
 QCoro::Task<> downloadBookTemplateFor(QPointer<QWidget> screen, ExcelService excel)
 {
-    try {
-        const QString path = co_await excel.downloadBookTemplate();
-        if (screen)
-            SnackBarHelper::success(screen, QStringLiteral("Template tersimpan: ") + path);
-    } catch (const std::exception& e) {
-        if (screen)
-            SnackBarHelper::error(screen, QStringLiteral("Gagal: ") + failureText(e));
-    }
+    QString path;
+    co_await writeFlow(
+        screen,
+        {.then = [screen, &path] { SnackBarHelper::success(screen, QStringLiteral("Template tersimpan: ") + path); }},
+        [&]() -> QCoro::Task<> { path = co_await excel.downloadBookTemplate(); });
 }

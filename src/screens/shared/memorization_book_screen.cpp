@@ -7,6 +7,7 @@
 #include "widgets/load_cycle.h"
 #include "widgets/page_states.h"
 #include "widgets/snackbar_helper.h"
+#include "widgets/write_flow.h"
 
 #include "platform/clock.h"
 #include "platform/services.h"
@@ -277,21 +278,15 @@ QCoro::Task<> MemorizationBookScreen::showAddNgajiDialog(std::optional<QuranRead
 QCoro::Task<> MemorizationBookScreen::confirmRemoval(QString title, QString message, QString done,
                                                      std::function<QCoro::Task<>()> remove)
 {
-    QPointer<MemorizationBookScreen> self(this);
-    const bool yes = co_await toolkit::confirm(
-        this, {.title = title, .message = message, .confirmText = QStringLiteral("Hapus"), .destructive = true});
-    if (!self || !yes)
-        co_return;
-    try {
-        co_await remove();
-        if (!self)
-            co_return;
-        reloadRecords();
-        SnackBarHelper::success(this, done);
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal menghapus: ") + failureText(e));
-    }
+    co_await writeFlow(this,
+                       {.confirm = toolkit::ConfirmOptions{.title = title,
+                                                           .message = message,
+                                                           .confirmText = QStringLiteral("Hapus"),
+                                                           .destructive = true},
+                        .failurePrefix = QStringLiteral("Gagal menghapus: "),
+                        .success = done,
+                        .then = [this] { reloadRecords(); }},
+                       std::move(remove));
 }
 
 // ---- drawing ------------------------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "widgets/search_field.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
+#include "widgets/write_flow.h"
 
 #include "supabase/supabase_client.h"
 #include "toolkit/async.h"
@@ -143,24 +144,21 @@ QCoro::Task<> PermissionListScreen::_kembaliSkorsing(SkorsingModel skorsing)
     if (!day || !self)
         co_return;
     bool recorded = false;
-    try {
-        BkService bk(supabase::SupabaseClient::instance());
-        recorded = co_await bk.selesaiSkorsing(skorsing.id, QDateTime(*day, QTime(0, 0)));
-    } catch (const std::exception& e) {
-        if (!self)
-            co_return;
-        SnackBarHelper::error(this, QStringLiteral("Gagal mencatat kembali: ") + failureText(e));
-        // A suspension another user deleted leaves the list at once.
-        if (dynamic_cast<const RowGoneException*>(&e)) {
-            m_skorsing.removeIf([&](const SkorsingModel& s) { return s.id == skorsing.id; });
-            _buildList();
-        }
-        co_return;
-    }
-    if (!self)
-        co_return;
-    showSkorsingReturnNotice(this, recorded);
-    m_loads->reload();
+    const auto returned = [this, &recorded] {
+        showSkorsingReturnNotice(this, recorded);
+        m_loads->reload();
+    };
+    // A suspension another user deleted leaves the list at once.
+    const auto gone = [this, &skorsing] {
+        m_skorsing.removeIf([&](const SkorsingModel& s) { return s.id == skorsing.id; });
+        _buildList();
+    };
+    co_await writeFlow(this,
+                       {.failurePrefix = QStringLiteral("Gagal mencatat kembali: "), .then = returned, .rowGone = gone},
+                       [&]() -> QCoro::Task<> {
+                           BkService bk(supabase::SupabaseClient::instance());
+                           recorded = co_await bk.selesaiSkorsing(skorsing.id, QDateTime(*day, QTime(0, 0)));
+                       });
 }
 
 // ---- Drawing -----------------------------------------------------------------------------------

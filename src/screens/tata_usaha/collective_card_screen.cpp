@@ -12,6 +12,7 @@
 #include "widgets/page_swap.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
+#include "widgets/write_flow.h"
 
 #include "platform/clock.h"
 #include "platform/services.h"
@@ -186,10 +187,21 @@ QCoro::Task<> CollectiveCardScreen::_pickStudentsFromClass(ClassModel klass)
     if (m_adding)
         co_return;
     QPointer<CollectiveCardScreen> self(this);
-    m_adding = true;
-    render();
-    try {
-        AdminService admin = m_adminService;
+    AdminService admin = m_adminService;
+    int added = 0;
+    // Cards added are read again instead of drawn.
+    const auto busy = [this, &added](bool on) {
+        m_adding = on;
+        if (on || added == 0)
+            render();
+    };
+    const auto reload = [this, &added] {
+        if (added > 0) {
+            SnackBarHelper::success(this, QString::number(added) + QStringLiteral(" siswa ditambahkan"));
+            m_frame.recordLoads->reload();
+        }
+    };
+    co_await writeFlow(this, {.busy = busy, .then = reload}, [&]() -> QCoro::Task<> {
         const QList<StudentModel> students = co_await admin.getStudentsByClass(klass.id);
         if (!self)
             co_return;
@@ -197,31 +209,16 @@ QCoro::Task<> CollectiveCardScreen::_pickStudentsFromClass(ClassModel klass)
         if (offered.isEmpty()) {
             SnackBarHelper::info(this,
                                  QStringLiteral("Semua siswa ") + klass.name + QStringLiteral(" sudah ditambahkan"));
-        } else {
-            const QList<StudentModel> chosen =
-                co_await pickStudentsForCards(this, offered, {.title = QStringLiteral("Pilih dari ") + klass.name});
-            if (!self)
-                co_return;
-            // The year is taken once: the inserts may outlast the screen.
-            co_await createCardsFromStudents(admin, chosen, klass.id, m_academicYear);
-            if (!self)
-                co_return;
-            if (!chosen.isEmpty()) {
-                SnackBarHelper::success(this, QString::number(chosen.size()) + QStringLiteral(" siswa ditambahkan"));
-                m_adding = false;
-                m_frame.recordLoads->reload();
-                co_return;
-            }
+            co_return;
         }
-    } catch (const std::exception& e) {
+        const QList<StudentModel> chosen =
+            co_await pickStudentsForCards(this, offered, {.title = QStringLiteral("Pilih dari ") + klass.name});
         if (!self)
             co_return;
-        SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
-    }
-    if (!self)
-        co_return;
-    m_adding = false;
-    render();
+        // The year is taken once: the inserts may outlast the screen.
+        co_await createCardsFromStudents(admin, chosen, klass.id, m_academicYear);
+        added = int(chosen.size());
+    });
 }
 
 QCoro::Task<> CollectiveCardScreen::_showAddFromClassDialog()

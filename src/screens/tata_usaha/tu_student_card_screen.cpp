@@ -16,6 +16,7 @@
 #include "widgets/pdf_report_actions.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
+#include "widgets/write_flow.h"
 
 #include "platform/clock.h"
 #include "platform/services.h"
@@ -381,85 +382,78 @@ bool TuStudentCardScreen::numbersReady()
 
 QCoro::Task<> TuStudentCardScreen::_save()
 {
-    QPointer<TuStudentCardScreen> self(this);
     if (!m_class) {
         SnackBarHelper::error(this, QStringLiteral("Pilih kelas terlebih dahulu"));
         co_return;
     }
     if (!numbersReady())
         co_return;
-    try {
-        co_await StudentCardService::saveExamNumbers(ExamNumberModel::toMaps(_buildExamRows()));
-        if (self)
-            SnackBarHelper::success(this, QStringLiteral("No. Peserta tersimpan ke database"));
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal simpan: ") + failureText(e));
-    }
+    co_await writeFlow(this,
+                       {.failurePrefix = QStringLiteral("Gagal simpan: "),
+                        .success = QStringLiteral("No. Peserta tersimpan ke database")},
+                       [this]() -> QCoro::Task<> {
+                           co_await StudentCardService::saveExamNumbers(ExamNumberModel::toMaps(_buildExamRows()));
+                       });
 }
 
 QCoro::Task<> TuStudentCardScreen::_reset()
 {
-    QPointer<TuStudentCardScreen> self(this);
     if (!m_class) {
         SnackBarHelper::error(this, QStringLiteral("Pilih kelas terlebih dahulu"));
         co_return;
     }
-    const bool yes = co_await toolkit::confirm(
-        this, {.title = QStringLiteral("Reset No. Peserta"),
-               .message = QStringLiteral(
-                   "Hapus semua No. Peserta untuk kelas, tahun pelajaran, dan semester ini dari database?"),
-               .confirmText = QStringLiteral("Reset")});
-    if (!yes || !self)
-        co_return;
-    try {
-        co_await StudentCardService::deleteExamNumbers(m_academicYear, lowerSemester(m_semester), idsOf(m_students));
-        if (!self)
-            co_return;
-        m_examNumbers.clear();
-        render();
-        SnackBarHelper::success(this, QStringLiteral("No. Peserta direset"));
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal reset: ") + failureText(e));
-    }
+    co_await writeFlow(
+        this,
+        {.confirm =
+             toolkit::ConfirmOptions{
+                 .title = QStringLiteral("Reset No. Peserta"),
+                 .message = QStringLiteral(
+                     "Hapus semua No. Peserta untuk kelas, tahun pelajaran, dan semester ini dari database?"),
+                 .confirmText = QStringLiteral("Reset")},
+         .failurePrefix = QStringLiteral("Gagal reset: "),
+         .success = QStringLiteral("No. Peserta direset"),
+         .then =
+             [this] {
+                 m_examNumbers.clear();
+                 render();
+             }},
+        [this]() -> QCoro::Task<> {
+            co_await StudentCardService::deleteExamNumbers(m_academicYear, lowerSemester(m_semester),
+                                                           idsOf(m_students));
+        });
 }
 
 QCoro::Task<> TuStudentCardScreen::_importExcel()
 {
-    QPointer<TuStudentCardScreen> self(this);
-    try {
-        const QMap<QString, QString> imported = co_await m_excelService.importExamCardNumbers();
-        if (!self)
-            co_return;
-        if (imported.isEmpty()) {
-            SnackBarHelper::info(this, QStringLiteral("Tidak ada data diimpor"));
-            co_return;
-        }
-        m_examNumbers.insert(imported);
-        render();
-        SnackBarHelper::success(this, QString::number(imported.size()) + QStringLiteral(" No. Peserta diimpor"));
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal impor: ") + failureText(e));
-    }
+    QMap<QString, QString> imported;
+    co_await writeFlow(this,
+                       {.failurePrefix = QStringLiteral("Gagal impor: "),
+                        .then =
+                            [this, &imported] {
+                                if (imported.isEmpty()) {
+                                    SnackBarHelper::info(this, QStringLiteral("Tidak ada data diimpor"));
+                                    return;
+                                }
+                                m_examNumbers.insert(imported);
+                                render();
+                                SnackBarHelper::success(this, QString::number(imported.size())
+                                                                  + QStringLiteral(" No. Peserta diimpor"));
+                            }},
+                       [&]() -> QCoro::Task<> { imported = co_await m_excelService.importExamCardNumbers(); });
 }
 
 QCoro::Task<> TuStudentCardScreen::_downloadTemplate()
 {
-    QPointer<TuStudentCardScreen> self(this);
     if (m_students.isEmpty()) {
         SnackBarHelper::info(this, QStringLiteral("Pilih kelas terlebih dahulu"));
         co_return;
     }
-    try {
-        const QString path = co_await m_excelService.downloadExamCardTemplate(m_students);
-        if (self)
-            SnackBarHelper::success(this, QStringLiteral("Template tersimpan:\n") + path);
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal unduh template: ") + failureText(e));
-    }
+    QString path;
+    co_await writeFlow(
+        this,
+        {.failurePrefix = QStringLiteral("Gagal unduh template: "),
+         .then = [this, &path] { SnackBarHelper::success(this, QStringLiteral("Template tersimpan:\n") + path); }},
+        [&]() -> QCoro::Task<> { path = co_await m_excelService.downloadExamCardTemplate(m_students); });
 }
 
 QCoro::Task<> TuStudentCardScreen::_restoreProfile()
@@ -513,7 +507,7 @@ QCoro::Task<> TuStudentCardScreen::_print()
     if (!printable() || !numbersReady())
         co_return;
     const QString fileName = QStringLiteral("kartu_peserta_") + fileNamePart() + QStringLiteral(".pdf");
-    try {
+    co_await writeFlow(this, {.failurePrefix = QStringLiteral("Gagal cetak: ")}, [&]() -> QCoro::Task<> {
         co_await StudentCardService::saveExamNumbers(ExamNumberModel::toMaps(_buildExamRows()));
         if (!self)
             co_return;
@@ -523,10 +517,7 @@ QCoro::Task<> TuStudentCardScreen::_print()
                                                                     m_semester, m_students, m_signatureMode);
         if (self)
             co_await PdfReportActions::showPdfOptions(this, pdf, fileName);
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal cetak: ") + failureText(e));
-    }
+    });
 }
 
 QCoro::Task<> TuStudentCardScreen::_downloadList()
@@ -535,17 +526,14 @@ QCoro::Task<> TuStudentCardScreen::_downloadList()
     if (!printable())
         co_return;
     const QString fileName = QStringLiteral("daftar_peserta_") + fileNamePart() + QStringLiteral(".pdf");
-    try {
+    co_await writeFlow(this, {.failurePrefix = QStringLiteral("Gagal unduh: ")}, [&]() -> QCoro::Task<> {
         StudentCardService service;
         const QByteArray pdf = co_await service.generateExamListPdf(
             m_academicYear, m_class->name, m_dateField->text(), m_examNumbers, m_profile->headmasterName,
             m_profile->address, m_profile->name, m_semester, m_students);
         if (self)
             co_await PdfReportActions::showPdfOptions(this, pdf, fileName);
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal unduh: ") + failureText(e));
-    }
+    });
 }
 
 // ---- Drawing -------------------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "widgets/search_field.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
+#include "widgets/write_flow.h"
 
 #include "toolkit/async.h"
 #include "toolkit/material_colors.h"
@@ -328,11 +329,8 @@ void AssignBooksScreen::renderRows()
 
 QCoro::Task<> AssignBooksScreen::_save()
 {
-    QPointer<AssignBooksScreen> self(this);
     if (!m_bookId || !m_classId || !m_copiesReady || m_saving)
         co_return;
-    m_saving = true;
-    render();
     // Every row counts, also the ones a search hides; blank numbers are not sent.
     QList<QJsonObject> rows;
     for (const StudentModel& s : m_students) {
@@ -345,18 +343,9 @@ QCoro::Task<> AssignBooksScreen::_save()
                             {QStringLiteral("book_number"), number}};
     }
     WaliKelasService service = m_service;
-    try {
-        co_await service.saveAssignments(rows);
-        if (self)
-            SnackBarHelper::success(this, QStringLiteral("Berhasil disimpan"));
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
-    }
-    if (!self)
-        co_return;
-    m_saving = false;
-    render();
+    co_await writeFlow(
+        this, {.busy = busyFlag(m_saving, [this] { render(); }), .success = QStringLiteral("Berhasil disimpan")},
+        [&]() -> QCoro::Task<> { co_await service.saveAssignments(rows); });
 }
 
 QCoro::Task<> AssignBooksScreen::_downloadTemplate() { co_await downloadBookTemplateFor(this, m_excel); }

@@ -1,7 +1,6 @@
 #include "screens/wali_kelas/attendance_report_screen.h"
 
 #include "config/theme.h"
-#include "helpers/failure_text.h"
 #include "helpers/format_helpers.h"
 #include "models/attendance_status.h"
 #include "models/student_model.h"
@@ -17,6 +16,7 @@
 #include "widgets/refreshable_scroll_area.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
+#include "widgets/write_flow.h"
 
 #include "platform/clock.h"
 #include "platform/services.h"
@@ -586,7 +586,7 @@ QCoro::Task<> AttendanceReportScreen::_printPdf()
     if (m_summaries.isEmpty())
         co_return;
     QPointer<AttendanceReportScreen> self(this);
-    try {
+    co_await writeFlow(this, {.failurePrefix = QStringLiteral("Gagal cetak: ")}, [&]() -> QCoro::Task<> {
         QList<QVariantMap> rows;
         for (const StudentAttendanceSummary& s : m_summaries)
             rows.append({{QStringLiteral("student_name"), s.studentName},
@@ -605,8 +605,5 @@ QCoro::Task<> AttendanceReportScreen::_printPdf()
             co_return;
         co_await PdfReportActions::runReportAction(*m_pdf, this, action, std::move(bytes),
                                                    PdfReportService::attendanceReportFileName(first.date()));
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal cetak: ") + failureText(e));
-    }
+    });
 }

@@ -14,12 +14,14 @@
 #include "services/realtime_service.h"
 #include "widgets/app_drawer.h"
 #include "widgets/card_list.h"
+#include "widgets/form_submit.h"
 #include "widgets/icon_view.h"
 #include "widgets/loading_widget.h"
 #include "widgets/page_swap.h"
 #include "widgets/search_field.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
+#include "widgets/write_flow.h"
 
 #include "helpers/failure_text.h"
 #include "toolkit/async.h"
@@ -493,56 +495,46 @@ QCoro::Task<> AttendanceScreen::_save()
     QPointer<AttendanceScreen> self(this);
     const QString classId = *m_selectedClassId;
     m_provider.writeMissedPeriodNotes();
-    m_isSaving = true;
-    render();
     int sent = 0;
-    try {
-        sent = co_await m_provider.saveAll(classId);
-    } catch (const std::exception& e) {
-        if (!self)
-            co_return;
-        m_isSaving = false;
-        render();
-        SnackBarHelper::error(this, QStringLiteral("Gagal menyimpan: ") + failureText(e));
-        co_return;
-    }
-    if (!self)
-        co_return;
-    m_isSaving = false;
-    m_justSaved = true;
-    render();
-    SnackBarHelper::success(this,
-                            QStringLiteral("Presensi ") + QString::number(sent) + QStringLiteral(" siswa tersimpan"));
-    QTimer::singleShot(kJustSavedMs, this, [this] {
-        m_justSaved = false;
-        render();
-    });
+    const auto saved = [this, &sent] {
+        SnackBarHelper::success(this, QStringLiteral("Presensi ") + QString::number(sent)
+                                          + QStringLiteral(" siswa tersimpan"));
+        QTimer::singleShot(kJustSavedMs, this, [this] {
+            m_justSaved = false;
+            render();
+        });
+    };
+    co_await writeFlow(this,
+                       {.busy = busyFlag(m_isSaving, [this] { render(); }),
+                        .failurePrefix = QStringLiteral("Gagal menyimpan: "),
+                        .then = saved},
+                       [&]() -> QCoro::Task<> {
+                           sent = co_await m_provider.saveAll(classId);
+                           if (self)
+                               m_justSaved = true;
+                       });
 }
 
 QCoro::Task<> AttendanceScreen::_reset()
 {
-    QPointer<AttendanceScreen> self(this);
-    toolkit::ConfirmOptions options;
-    options.title = QStringLiteral("Reset Presensi");
-    options.message = QStringLiteral("Semua data presensi untuk tanggal ini akan dihapus. Siswa yang sedang dalam masa "
-                                     "izin tetap akan terkunci otomatis. Lanjutkan?");
-    options.cancelText = QStringLiteral("Batal");
-    options.confirmText = QStringLiteral("Reset");
-    options.destructive = true;
-    const bool confirmed = co_await toolkit::confirm(this, options);
-    if (!confirmed || !self || !m_selectedClassId)
-        co_return;
-    try {
-        co_await m_provider.resetAttendance(*m_selectedClassId);
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal reset: ") + failureText(e));
-        co_return;
-    }
-    if (!self)
-        co_return;
-    render();
-    SnackBarHelper::success(this, QStringLiteral("Presensi telah direset"));
+    co_await writeFlow(
+        this,
+        {.confirm = toolkit::ConfirmOptions{.title = QStringLiteral("Reset Presensi"),
+                                            .message = QStringLiteral(
+                                                "Semua data presensi untuk tanggal ini akan dihapus. Siswa yang "
+                                                "sedang dalam masa izin tetap akan terkunci otomatis. Lanjutkan?"),
+                                            .cancelText = QStringLiteral("Batal"),
+                                            .confirmText = QStringLiteral("Reset"),
+                                            .destructive = true},
+         .failurePrefix = QStringLiteral("Gagal reset: "),
+         .success = QStringLiteral("Presensi telah direset"),
+         .then = [this] { render(); }},
+        [this]() -> QCoro::Task<> {
+            // A class no longer chosen has nothing to reset, and nothing is said.
+            if (!m_selectedClassId)
+                throw ShownRefusal();
+            co_await m_provider.resetAttendance(*m_selectedClassId);
+        });
 }
 
 // ---- drawing -------------------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include "widgets/page_states.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
+#include "widgets/write_flow.h"
 
 #include "toolkit/async.h"
 #include "toolkit/dialogs.h"
@@ -260,66 +261,43 @@ QWidget* BookArchiveScreen::archiveRow(const BookAssignmentModel& row)
 
 QCoro::Task<> BookArchiveScreen::_toggleReturned(BookAssignmentModel row)
 {
-    QPointer<BookArchiveScreen> self(this);
     if (m_returning)
         co_return;
-    m_returning = true;
-    render();
     const bool returned = !row.isReturned;
     const std::optional<QDateTime> when = returned ? std::optional<QDateTime>(wibCurrentDateTime()) : std::nullopt;
     WaliKelasService service = m_service;
-    try {
-        const bool changed = co_await service.tickBookReturn(row.id, returned, when);
+    bool changed = true;
+    const auto reread = [this, &changed, returned] {
         // Another user ticked it first: the archive read again shows the copy as it stands.
-        if (self && !changed)
+        if (!changed)
             SnackBarHelper::info(this, returned ? QStringLiteral("Buku ini sudah dicatat dikembalikan sebelumnya.")
                                                 : QStringLiteral("Buku ini sudah dicatat belum dikembalikan."));
-        if (self)
-            m_archiveLoads->reload();
-    } catch (const std::exception& e) {
-        if (self) {
-            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
-            if (dynamic_cast<const RowGoneException*>(&e))
-                m_archiveLoads->reload();
-        }
-    }
-    if (!self)
-        co_return;
-    m_returning = false;
-    render();
+        m_archiveLoads->reload();
+    };
+    co_await writeFlow(this,
+                       {.busy = busyFlag(m_returning, [this] { render(); }),
+                        .then = reread,
+                        .rowGone = [this] { m_archiveLoads->reload(); }},
+                       [&]() -> QCoro::Task<> { changed = co_await service.tickBookReturn(row.id, returned, when); });
 }
 
 QCoro::Task<> BookArchiveScreen::_delete(BookAssignmentModel row)
 {
-    QPointer<BookArchiveScreen> self(this);
     if (m_deleting)
         co_return;
-    // The copy's number, condition, notes and return go with the record: a mis-click must not.
-    const bool yes =
-        co_await toolkit::confirm(this, {.title = QStringLiteral("Hapus Arsip"),
-                                         .message = QStringLiteral("Hapus arsip \"") + shownOr(row.bookName)
-                                                    + QStringLiteral("\" (") + rowLine(row) + QStringLiteral(")?"),
-                                         .confirmText = QStringLiteral("Hapus"),
-                                         .destructive = true});
-    if (!yes || !self || m_deleting)
-        co_return;
-    m_deleting = true;
-    render();
     WaliKelasService service = m_service;
-    try {
-        co_await service.deleteAssignment(row.id);
-        if (!self)
-            co_return;
-        m_deleting = false;
-        m_archiveLoads->reload();
-        SnackBarHelper::success(this, QStringLiteral("Arsip berhasil dihapus"));
-    } catch (const std::exception& e) {
-        if (!self)
-            co_return;
-        SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
-        m_deleting = false;
-        render();
-    }
+    // The copy's number, condition, notes and return go with the record: a mis-click must not.
+    co_await writeFlow(
+        this,
+        {.confirm = toolkit::ConfirmOptions{.title = QStringLiteral("Hapus Arsip"),
+                                            .message = QStringLiteral("Hapus arsip \"") + shownOr(row.bookName)
+                                                       + QStringLiteral("\" (") + rowLine(row) + QStringLiteral(")?"),
+                                            .confirmText = QStringLiteral("Hapus"),
+                                            .destructive = true},
+         .busy = busyFlag(m_deleting, [this] { render(); }),
+         .success = QStringLiteral("Arsip berhasil dihapus"),
+         .then = [this] { m_archiveLoads->reload(); }},
+        [&]() -> QCoro::Task<> { co_await service.deleteAssignment(row.id); });
 }
 
 QCoro::Task<> BookArchiveScreen::_edit(BookAssignmentModel row)

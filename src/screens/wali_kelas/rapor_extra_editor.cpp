@@ -10,6 +10,7 @@
 #include "widgets/scrolling_form.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
+#include "widgets/write_flow.h"
 
 #include "platform/safe_file_name.h"
 #include "supabase/supabase_client.h"
@@ -577,29 +578,23 @@ QCoro::Task<> RaporExtraEditor::_save()
     // cleared on their own, and the card reads the automatic counts again.
     const bool resetCounts = m_sections == QSet<QString>{kAbsen} && countsEmpty && m_stored && !m_stored->id.isEmpty();
     const RaporExtra extra = resetCounts ? *m_stored : _buildExtra();
-    setSaving(true);
-    try {
-        RaporExtra result = extra;
-        if (resetCounts) {
-            co_await service.clearManualAttendance(extra.id);
-            result.sakitManual.reset();
-            result.izinManual.reset();
-            result.alpaManual.reset();
-        } else {
-            result = co_await service.saveExtra(extra);
-        }
-        if (!self)
-            co_return;
-        SnackBarHelper::success(this, resetCounts ? QStringLiteral("Absen dikembalikan ke otomatis")
-                                                  : QStringLiteral("Isian rapor tersimpan"));
-        closeWith(result);
-        co_return;
-    } catch (const std::exception& e) {
-        if (!self)
-            co_return;
-        SnackBarHelper::error(this, QStringLiteral("Gagal menyimpan: ") + failureText(e));
-    }
-    setSaving(false);
+    RaporExtra result = extra;
+    co_await writeFlow(this,
+                       {.busy = [this](bool on) { setSaving(on); },
+                        .failurePrefix = QStringLiteral("Gagal menyimpan: "),
+                        .success = resetCounts ? QStringLiteral("Absen dikembalikan ke otomatis")
+                                               : QStringLiteral("Isian rapor tersimpan"),
+                        .then = [this, &result] { closeWith(result); }},
+                       [&]() -> QCoro::Task<> {
+                           if (resetCounts) {
+                               co_await service.clearManualAttendance(extra.id);
+                               result.sakitManual.reset();
+                               result.izinManual.reset();
+                               result.alpaManual.reset();
+                           } else {
+                               result = co_await service.saveExtra(extra);
+                           }
+                       });
 }
 
 // The student's card from the unsaved inputs; not held back by missing decisions.
@@ -607,31 +602,25 @@ QCoro::Task<> RaporExtraEditor::_preview()
 {
     if (m_previewing)
         co_return;
-    m_previewing = true;
     QPointer<RaporExtraEditor> self(this);
     RaporService service = m_service;
     QString year = m_config.academicYear;
     const QString fileName = platform::safeFileName(
         QStringLiteral("Rapor_") + m_student.fullName + QStringLiteral("_S") + QString::number(m_config.semester)
         + QLatin1Char('_') + year.replace(QLatin1Char('/'), QLatin1Char('-')) + QStringLiteral(".pdf"));
-    try {
-        const std::optional<QByteArray> logo = co_await service.getLogoBytes();
-        if (!self)
-            co_return;
-        const RaporData data =
-            co_await service.buildRapor(m_allExtras, m_config, _buildExtra(), m_student, m_waliKelasName);
-        if (!self)
-            co_return;
-        const QByteArray bytes = co_await RaporPdfRenderer::renderPdf(data, logo);
-        if (!self)
-            co_return;
-        co_await PdfReportActions::showPdfOptions(self, bytes, fileName);
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal membuat PDF: ") + failureText(e));
-    }
-    if (self)
-        m_previewing = false;
+    co_await writeFlow(this, {.busy = busyFlag(m_previewing), .failurePrefix = QStringLiteral("Gagal membuat PDF: ")},
+                       [&]() -> QCoro::Task<> {
+                           const std::optional<QByteArray> logo = co_await service.getLogoBytes();
+                           if (!self)
+                               co_return;
+                           const RaporData data = co_await service.buildRapor(m_allExtras, m_config, _buildExtra(),
+                                                                              m_student, m_waliKelasName);
+                           if (!self)
+                               co_return;
+                           const QByteArray bytes = co_await RaporPdfRenderer::renderPdf(data, logo);
+                           if (self)
+                               co_await PdfReportActions::showPdfOptions(self, bytes, fileName);
+                       });
 }
 
 void RaporExtraEditor::closeWith(const RaporExtra& extra)

@@ -1,8 +1,8 @@
 #include "screens/wali_kelas/wali_kelas_monthly_wa_report_screen.h"
 #include "widgets/page_swap.h"
+#include "widgets/write_flow.h"
 
 #include "config/theme.h"
-#include "helpers/failure_text.h"
 #include "helpers/format_helpers.h"
 #include "helpers/timezone_helper.h"
 #include "providers/auth_provider.h"
@@ -239,17 +239,18 @@ QCoro::Task<> WaliKelasMonthlyWaReportScreen::_copy()
 {
     if (m_lines.isEmpty() || m_copying)
         co_return;
-    m_copying = true;
-    m_copyButton->setEnabled(false);
-    try {
-        platform::Services::clipboard().setText(_text());
-        SnackBarHelper::success(this, QStringLiteral("Teks laporan tersalin! Tempel di WhatsApp."));
-    } catch (const std::exception& e) {
-        SnackBarHelper::error(this, QStringLiteral("Gagal menyalin: ") + failureText(e));
-    }
-    m_copying = false;
-    m_copyButton->setEnabled(true);
-    co_return;
+    co_await writeFlow(this,
+                       {.busy =
+                            [this](bool on) {
+                                m_copying = on;
+                                m_copyButton->setEnabled(!on);
+                            },
+                        .failurePrefix = QStringLiteral("Gagal menyalin: "),
+                        .success = QStringLiteral("Teks laporan tersalin! Tempel di WhatsApp.")},
+                       [this]() -> QCoro::Task<> {
+                           platform::Services::clipboard().setText(_text());
+                           co_return;
+                       });
 }
 
 // ---- Drawing ------------------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include "widgets/pdf_report_actions.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
+#include "widgets/write_flow.h"
 
 #include "platform/clock.h"
 #include "platform/services.h"
@@ -280,7 +281,6 @@ QCoro::Task<> WaliKelasProgressReportScreen::_generate()
     QPointer<WaliKelasProgressReportScreen> self(this);
     if (!m_classId || m_generating)
         co_return;
-    setStep(QStringLiteral("Mengambil data semester..."));
     const int semester = m_semester;
     const int startYear = m_startYear;
     const auto [first, last] = periodOf(semester, startYear);
@@ -290,7 +290,8 @@ QCoro::Task<> WaliKelasProgressReportScreen::_generate()
     const std::optional<UserModel> user = toolkit::read<AuthProvider>().user();
     WaliKelasService service = m_service;
     ReportingService reporting = m_reporting;
-    try {
+    const auto step = [this](bool on) { setStep(on ? QStringLiteral("Mengambil data semester...") : QString()); };
+    co_await writeFlow(this, {.busy = step}, [&]() -> QCoro::Task<> {
         auto [students, attendance, records, permissions, counselling] = co_await toolkit::whenAll(
             service.getStudentsByClass(classId), service.getAttendanceRange(classId, first, last),
             service.getStudentRecords(classId), service.getPermissions(classId),
@@ -309,14 +310,8 @@ QCoro::Task<> WaliKelasProgressReportScreen::_generate()
             const QByteArray bytes = co_await pdf.generateStudentProgressReport(
                 className, entries, periodText(semester, startYear), semesterLabel(semester, startYear),
                 user ? user->fullName : QString());
-            if (!self)
-                co_return;
-            co_await PdfReportActions::showPdfOptions(this, bytes, fileNameFor(semester, startYear));
+            if (self)
+                co_await PdfReportActions::showPdfOptions(this, bytes, fileNameFor(semester, startYear));
         }
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
-    }
-    if (self)
-        setStep(QString());
+    });
 }

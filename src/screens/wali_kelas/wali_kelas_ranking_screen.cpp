@@ -1,6 +1,7 @@
 #include "screens/wali_kelas/wali_kelas_ranking_screen.h"
 #include "widgets/badge.h"
 #include "widgets/page_swap.h"
+#include "widgets/write_flow.h"
 
 #include "config/theme.h"
 #include "helpers/failure_text.h"
@@ -10,6 +11,7 @@
 #include "services/pdf_report_service.h"
 #include "widgets/app_drawer.h"
 #include "widgets/form_dialog.h"
+#include "widgets/form_submit.h"
 #include "widgets/icon_view.h"
 #include "widgets/load_cycle.h"
 #include "widgets/page_states.h"
@@ -631,25 +633,19 @@ QCoro::Task<> WaliKelasRankingScreen::_saveConfig()
         c.weight = row.weight->text().toInt();
         categories << c;
     }
-    setSaving(true);
     RankingService ranking = m_rankingService;
     const QString classId = *m_classId;
-    try {
-        const RankingConfigModel config = co_await ranking.createConfig(classId, term, year);
-        if (self)
-            m_configId = config.id;
-        co_await ranking.syncCategories(categories, config.id);
-        if (!self)
-            co_return;
-        setSaving(false);
-        SnackBarHelper::success(this, QStringLiteral("Konfigurasi tersimpan"));
-        m_loads->reload();
-    } catch (const std::exception& e) {
-        if (!self)
-            co_return;
-        setSaving(false);
-        SnackBarHelper::error(this, QStringLiteral("Gagal menyimpan: ") + failureText(e));
-    }
+    co_await writeFlow(this,
+                       {.busy = [this](bool on) { setSaving(on); },
+                        .failurePrefix = QStringLiteral("Gagal menyimpan: "),
+                        .success = QStringLiteral("Konfigurasi tersimpan"),
+                        .then = [this] { m_loads->reload(); }},
+                       [&]() -> QCoro::Task<> {
+                           const RankingConfigModel config = co_await ranking.createConfig(classId, term, year);
+                           if (self)
+                               m_configId = config.id;
+                           co_await ranking.syncCategories(categories, config.id);
+                       });
 }
 
 QCoro::Task<> WaliKelasRankingScreen::_loadScoresForCategory()
@@ -679,10 +675,8 @@ QCoro::Task<> WaliKelasRankingScreen::_loadScoresForCategory()
 
 QCoro::Task<> WaliKelasRankingScreen::_saveScores()
 {
-    QPointer<WaliKelasRankingScreen> self(this);
     if (!m_selectedCategoryId || m_saving)
         co_return;
-    setSaving(true);
     QMap<QString, double> scores;
     for (const StudentModel& student : std::as_const(m_students)) {
         toolkit::TextField* field = m_scoreFields.value(student.id);
@@ -694,18 +688,12 @@ QCoro::Task<> WaliKelasRankingScreen::_saveScores()
         if (!text.isEmpty() && ok)
             scores.insert(student.id, value);
     }
-    try {
-        co_await m_rankingService.inputScoresBulk(*m_selectedCategoryId, scores);
-        if (!self)
-            co_return;
-        setSaving(false);
-        SnackBarHelper::success(this, QStringLiteral("Nilai tersimpan"));
-    } catch (const std::exception& e) {
-        if (!self)
-            co_return;
-        setSaving(false);
-        SnackBarHelper::error(this, QStringLiteral("Gagal menyimpan: ") + failureText(e));
-    }
+    co_await writeFlow(
+        this,
+        {.busy = [this](bool on) { setSaving(on); },
+         .failurePrefix = QStringLiteral("Gagal menyimpan: "),
+         .success = QStringLiteral("Nilai tersimpan")},
+        [&]() -> QCoro::Task<> { co_await m_rankingService.inputScoresBulk(*m_selectedCategoryId, scores); });
 }
 
 QCoro::Task<> WaliKelasRankingScreen::_downloadTemplate()
@@ -716,29 +704,25 @@ QCoro::Task<> WaliKelasRankingScreen::_downloadTemplate()
         co_return;
     }
     ExcelService excel = m_excelService;
-    try {
-        const QList<RankingCategoryModel> categories = co_await m_rankingService.getCategories(*m_configId);
-        if (!self)
-            co_return;
-        if (categories.isEmpty()) {
-            SnackBarHelper::error(this, QStringLiteral("Tambahkan kategori terlebih dahulu"));
-            co_return;
-        }
-        QList<QJsonObject> students;
-        for (const StudentModel& s : std::as_const(m_students))
-            students << QJsonObject{{QStringLiteral("id"), s.id},
-                                    {QStringLiteral("nisn"), s.nisn.value_or(QString())},
-                                    {QStringLiteral("full_name"), s.fullName}};
-        const QString path = co_await excel.downloadRankingTemplate(categories, students);
-        if (!self)
-            co_return;
-        co_await excel.openFile(path);
-        if (self)
-            SnackBarHelper::success(this, QStringLiteral("Template tersimpan"));
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal download: ") + failureText(e));
-    }
+    co_await writeFlow(
+        this, {.failurePrefix = QStringLiteral("Gagal download: "), .success = QStringLiteral("Template tersimpan")},
+        [&]() -> QCoro::Task<> {
+            const QList<RankingCategoryModel> categories = co_await m_rankingService.getCategories(*m_configId);
+            if (!self)
+                co_return;
+            if (categories.isEmpty()) {
+                SnackBarHelper::error(this, QStringLiteral("Tambahkan kategori terlebih dahulu"));
+                throw ShownRefusal();
+            }
+            QList<QJsonObject> students;
+            for (const StudentModel& s : std::as_const(m_students))
+                students << QJsonObject{{QStringLiteral("id"), s.id},
+                                        {QStringLiteral("nisn"), s.nisn.value_or(QString())},
+                                        {QStringLiteral("full_name"), s.fullName}};
+            const QString path = co_await excel.downloadRankingTemplate(categories, students);
+            if (self)
+                co_await excel.openFile(path);
+        });
 }
 
 QCoro::Task<> WaliKelasRankingScreen::_importExcel()

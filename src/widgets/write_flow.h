@@ -1,0 +1,57 @@
+#pragma once
+// A user's write on a screen, read top to bottom in one place: the question first (when there is
+// one; declining writes nothing), the write with the screen's writing controls off, then either
+// the success notice and what follows it (a reload, a pop, a dialog closed) or the failure's
+// notice with the screen's one prefix before its reason (failureLine). A write whose row another
+// user deleted meanwhile (RowGoneException) shows its notice and then what the screen does about
+// the row (drops it, reloads); a refusal the write already told the user (ShownRefusal) adds no
+// notice. Nothing is shown, set or run once the screen has closed.
+//
+//     co_await writeFlow(this,
+//                        {.confirm = toolkit::ConfirmOptions{.title = "Hapus Kamar?", …, .destructive = true},
+//                         .busy = busyFlag(m_deleting, [this] { render(); }),
+//                         .failurePrefix = QStringLiteral("Gagal menghapus: "),
+//                         .success = QStringLiteral("Kamar dihapus"),
+//                         .then = [this] { loads()->reload(); }},
+//                        [&]() -> QCoro::Task<> { co_await service.deleteRoom(room.id); });
+//
+// The write checks the screen itself after each wait of its own before it touches the screen, as
+// any flow does; steps that belong to the write (a reload whose failure reads with the same
+// prefix) go inside it.
+#include "toolkit/widgets/confirm_dialog.h"
+
+#include <QCoroTask>
+#include <QString>
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+struct WriteFlow {
+    // Asked before anything is written; no answer but the confirming button writes nothing.
+    std::optional<toolkit::ConfirmOptions> confirm;
+    // The screen's busy state: true once the write starts, false after it (either way) while the
+    // screen is there, before what follows.
+    std::function<void(bool)> busy;
+    // Before the failure's reason; "" shows the failure by itself (failureMessage).
+    QString failurePrefix = QStringLiteral("Gagal: ");
+    // The success notice; none when empty.
+    QString success;
+    // What follows a success, after its notice and the busy state.
+    std::function<void()> then;
+    // What follows the notice of a failure whose row is gone; only the notice when unset.
+    std::function<void()> rowGone;
+    // What follows any failure, after `rowGone` (a redraw of what the write left, say).
+    std::function<void()> failed;
+    // What follows either outcome of a write that ran (a reload that shows what stands), awaited
+    // last, while the screen is there.
+    std::function<QCoro::Task<>()> afterward;
+};
+
+// True once the write succeeded and the screen is still there; false when the user declined, the
+// write failed or the screen closed meanwhile.
+QCoro::Task<bool> writeFlow(QWidget* screen, WriteFlow flow, std::function<QCoro::Task<>()> write);
+
+// The busy state of a screen that keeps it in a flag of its own: sets `flag`, then redraws the
+// screen with `redraw` when given. The flow calls it only while the screen is there.
+std::function<void(bool)> busyFlag(bool& flag, std::function<void()> redraw = {});
