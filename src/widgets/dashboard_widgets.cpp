@@ -16,7 +16,6 @@
 #include "toolkit/first_frame.h"
 #include "toolkit/material_colors.h"
 #include "toolkit/navigator.h"
-#include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/button.h"
 #include "toolkit/widgets/flow_layout.h"
 #include "toolkit/widgets/icon_button.h"
@@ -690,14 +689,23 @@ DashboardFrame::DashboardFrame(toolkit::Scaffold* screen, const QString& title, 
 
 void DashboardFrame::build(const QString& title, const QString& refreshName, std::function<void()> refresh)
 {
+    m_refreshAction = setUpTitleBar(m_screen, title, refreshName);
+    if (m_refreshAction)
+        QObject::connect(m_refreshAction, &QAbstractButton::clicked, m_screen, refresh);
+    buildBody(std::move(refresh));
+}
+
+DashboardFrame::DashboardFrame(toolkit::Scaffold* screen, toolkit::IconButton* refreshAction,
+                               std::function<void()> refresh)
+    : m_screen(screen)
+    , m_refreshAction(refreshAction)
+{
+    buildBody(std::move(refresh));
+}
+
+void DashboardFrame::buildBody(std::function<void()> refresh)
+{
     toolkit::Scaffold* screen = m_screen;
-    if (refreshName.isEmpty()) {
-        screen->setAppBar(new toolkit::AppBar(title));
-        screen->setDrawer(new AppDrawer);
-    } else {
-        m_refreshAction = setUpTitleBar(screen, title, refreshName);
-        QObject::connect(m_refreshAction, &QAbstractButton::clicked, screen, refresh);
-    }
     auto* body = new QWidget;
     m_states = new QStackedLayout(body);
     m_loadingView = new LoadingWidget;

@@ -281,6 +281,9 @@ public:
 
     // With the title bar's refresh (and F5) running reload().
     DashboardFrame(toolkit::Scaffold* screen, const QString& title, const QString& refreshName);
+    // The body alone, under the bar of the screen's `ScreenFrame`: `refreshAction` (none when the
+    // bar has none) is off while the dashboard's loads run; F5 on the scroller runs `refresh`.
+    DashboardFrame(toolkit::Scaffold* screen, toolkit::IconButton* refreshAction, std::function<void()> refresh);
     ~DashboardFrame();
 
     // The dashboard's table of reads; the first load starts once the screen's first frame is
@@ -318,6 +321,7 @@ public:
 
 private:
     void build(const QString& title, const QString& refreshName, std::function<void()> refresh);
+    void buildBody(std::function<void()> refresh);
     QCoro::Task<> runLoad();
     void reloadIfAsked();
     void setLoading(bool loading);

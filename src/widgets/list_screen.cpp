@@ -13,9 +13,6 @@
 #include "widgets/write_flow.h"
 
 #include "toolkit/async.h"
-#include "toolkit/first_frame.h"
-#include "toolkit/widgets/floating_action_button.h"
-#include "toolkit/widgets/icon_button.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -60,58 +57,36 @@ QLabel* centredListText(const QString& objectName, bool secondary)
 ListScreen::ListScreen(const ListScreenSetup& setup, QWidget* parent) : toolkit::Scaffold(parent)
 {
     setObjectName(setup.objectName);
-    m_refresh = setUpTitleBar(this, setup.title, setup.refreshAction ? setup.refreshName : QString());
-
-    m_cards = new CardList(setup.emptyView ? setup.emptyView : emptyListText(setup.emptyText), setup.listName);
-    m_loads = new LoadCycle(
-        this, m_cards, [this] { return _load(); }, [this] { render(); });
-    if (m_refresh) {
-        m_loads->disableWhileLoading(m_refresh);
-        connect(m_refresh, &QToolButton::clicked, m_loads, &LoadCycle::reload);
-    } else {
-        m_loads->setRetryWhenNothingShown(true);
-    }
-    if (setup.refreshKey)
-        m_cards->setRefreshKey([this] { m_loads->reload(); });
-    setScrollTarget(m_cards->scrollArea());
-
-    auto* body = new QWidget;
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(m_cards, 1);
-    // While a screen hides its list (nothing chosen yet), the free room stays below the header
-    // instead of spreading the header's parts apart.
-    column->addStretch(0);
-    m_column = body;
-    setBody(body);
-
-    m_cards->showLoading();
-    toolkit::afterFirstFrame(this, [this] { m_loads->reload(); });
+    m_frame = std::make_unique<ScreenFrame>(
+        this, ScreenFrameSetup{.title = setup.title,
+                               .refreshName = setup.refreshAction ? setup.refreshName : QString(),
+                               .refreshKey = setup.refreshKey});
+    m_frame->setCards(
+        {.listName = setup.listName, .emptyText = setup.emptyText, .emptyView = setup.emptyView},
+        [this] { return _load(); }, [this] { render(); });
 }
+
+ListScreen::~ListScreen() = default;
+
+CardList* ListScreen::cards() const { return m_frame->cards(); }
+
+LoadCycle* ListScreen::loads() const { return m_frame->loads(); }
+
+toolkit::IconButton* ListScreen::refreshAction() const { return m_frame->refreshAction(); }
 
 toolkit::FloatingActionButton* ListScreen::addFloatingAction(toolkit::Icon icon, const QString& toolTip,
                                                              const QString& name, std::function<void()> onClick,
                                                              bool offWhileLoading)
 {
-    auto* button = new toolkit::FloatingActionButton(icon, toolTip);
-    button->setObjectName(name);
-    connect(button, &QPushButton::clicked, this, std::move(onClick));
-    setFloatingActionButton(button);
-    if (offWhileLoading)
-        m_loads->disableWhileLoading(button);
-    return button;
+    return m_frame->addFloatingAction(icon, toolTip, name, std::move(onClick), offWhileLoading);
 }
 
-void ListScreen::setListHeader(QWidget* header)
-{
-    static_cast<QVBoxLayout*>(m_column->layout())->insertWidget(0, header);
-}
+void ListScreen::setListHeader(QWidget* header) { m_frame->setCardsHeader(header); }
 
 QCoro::Task<bool> ListScreen::writeThenReload(std::function<QCoro::Task<>()> write, QString failurePrefix)
 {
     co_return co_await writeFlow(
-        this, {.failurePrefix = std::move(failurePrefix), .then = [this] { m_loads->reload(); }}, std::move(write));
+        this, {.failurePrefix = std::move(failurePrefix), .then = [this] { loads()->reload(); }}, std::move(write));
 }
 
 QCoro::Task<bool> ListScreen::confirmThenWrite(toolkit::ConfirmOptions question, std::function<QCoro::Task<>()> write,
@@ -120,6 +95,6 @@ QCoro::Task<bool> ListScreen::confirmThenWrite(toolkit::ConfirmOptions question,
     co_return co_await writeFlow(this,
                                  {.confirm = std::move(question),
                                   .failurePrefix = std::move(failurePrefix),
-                                  .then = [this] { m_loads->reload(); }},
+                                  .then = [this] { loads()->reload(); }},
                                  std::move(write));
 }

@@ -1,8 +1,9 @@
 #pragma once
-// The frame of a screen that lists records as cards: the title bar with its refresh action, the
-// role's drawer, an optional header above the list (a search field, a filter), the list body
-// (`CardList`) and the load cycle (`LoadCycle`) that the refresh action, the retry and the first
-// frame run. A list screen is then its records, its load, its render and its card:
+// A screen that lists records as cards, on the screen frame (`ScreenFrame`) with a body of cards:
+// the title bar with its refresh action, the role's drawer, an optional header above the list (a
+// search field, a filter), the list body (`CardList`) and the load cycle (`LoadCycle`) that the
+// refresh action, the retry and the first frame run. A list screen is then its records, its load,
+// its render and its card:
 //
 //     AdminManageRoomsScreen::AdminManageRoomsScreen(QWidget* parent)
 //         : ListScreen({.objectName = "manageRoomsScreen", .title = "Kelola Kamar", .listName = "roomList",
@@ -18,10 +19,12 @@
 #include <QCoroTask>
 #include <QString>
 #include <functional>
+#include <memory>
 
 class CardList;
 class QLabel;
 class LoadCycle;
+class ScreenFrame;
 
 namespace toolkit {
 class FloatingActionButton;
@@ -47,13 +50,17 @@ struct ListScreenSetup {
 class ListScreen : public toolkit::Scaffold {
     Q_OBJECT
 public:
-    CardList* cards() const { return m_cards; }
-    LoadCycle* loads() const { return m_loads; }
+    ~ListScreen() override;
+
+    CardList* cards() const;
+    LoadCycle* loads() const;
     // The title bar's refresh action; null when the screen has none.
-    toolkit::IconButton* refreshAction() const { return m_refresh; }
+    toolkit::IconButton* refreshAction() const;
 
 protected:
     explicit ListScreen(const ListScreenSetup& setup, QWidget* parent = nullptr);
+
+    ScreenFrame& frame() const { return *m_frame; }
 
     // Reads the records through loads()->read and draws them.
     virtual QCoro::Task<> _load() = 0;
@@ -76,10 +83,7 @@ protected:
                                        QString failurePrefix = QStringLiteral("Gagal: "));
 
 private:
-    CardList* m_cards;
-    LoadCycle* m_loads;
-    toolkit::IconButton* m_refresh;
-    QWidget* m_column;
+    std::unique_ptr<ScreenFrame> m_frame;
 };
 
 // The centred secondary text of an empty list, named "emptyText".

@@ -13,6 +13,7 @@
 #include "widgets/page_states.h"
 #include "widgets/page_swap.h"
 #include "widgets/record_card.h"
+#include "widgets/screen_frame.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 
@@ -186,9 +187,10 @@ AdminBosTemplateScreen::AdminBosTemplateScreen(QWidget* parent) : toolkit::Scaff
 {
     setObjectName(QStringLiteral("adminBosTemplateScreen"));
     m_panesScroll = new QScrollArea;
-    m_loads = bosScreenFrame(
+    m_frame = bosScreenFrame(
         this, QStringLiteral("Template Belanja BOS"), m_panesScroll, &m_page, [this] { return _load(); },
         [this] { render(); });
+    m_loads = m_frame->loads();
     auto* importAction = appBar()->addAction(toolkit::Icon("upload"), QStringLiteral("Import dari Excel"));
     importAction->setObjectName(QStringLiteral("importAction"));
     connect(importAction, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(_importFromExcel()); });

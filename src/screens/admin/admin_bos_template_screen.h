@@ -19,10 +19,12 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class LoadCycle;
 class PageStates;
+class ScreenFrame;
 class QVBoxLayout;
 namespace xlsx {
 class Sheet;
@@ -126,7 +128,8 @@ private:
     QSet<QString> m_open;
     // The lists' load (a newer one overtakes it, a failure is the notice "Gagal: ") and the chosen
     // template's item loads.
-    LoadCycle* m_loads = nullptr;
+    std::unique_ptr<ScreenFrame> m_frame; // the bar and the lists' load cycle
+    LoadCycle* m_loads = nullptr;         // the frame's
     toolkit::LoadCounter m_itemLoads;
     PageStates* m_page = nullptr;
     QWidget* m_panes = nullptr;

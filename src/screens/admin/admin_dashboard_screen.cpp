@@ -11,6 +11,7 @@
 #include "services/admin_service.h"
 #include "widgets/dashboard_widgets.h"
 #include "widgets/page_swap.h"
+#include "widgets/screen_frame.h"
 #include "widgets/student_demographics_widget.h"
 #include "widgets/styled_label.h"
 
@@ -99,7 +100,8 @@ toolkit::Card* menuCard(const MenuEntry& entry, QWidget* context)
 AdminDashboard::AdminDashboard(QWidget* parent) : toolkit::Scaffold(parent), m_service(std::make_unique<AdminService>())
 {
     setObjectName(QStringLiteral("adminDashboard"));
-    m_frame = std::make_unique<DashboardFrame>(this, QStringLiteral("Dashboard Admin"), QString());
+    m_frame = std::make_unique<ScreenFrame>(
+        this, ScreenFrameSetup{.title = QStringLiteral("Dashboard Admin"), .refreshName = QString()});
     m_frame->setReads({.reads = [this] { return std::optional(reads()); },
                        .draw = [this] { render(); },
                        .noticePrefix = QStringLiteral("Gagal memuat data: ")});

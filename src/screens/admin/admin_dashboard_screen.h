@@ -20,7 +20,7 @@
 #include <vector>
 
 class AdminService;
-class DashboardFrame;
+class ScreenFrame;
 struct DashboardRead;
 class QVBoxLayout;
 class StudentDemographicsWidget;
@@ -62,7 +62,7 @@ private:
     bool m_counting = false;
     bool m_countAgain = false;
 
-    std::unique_ptr<DashboardFrame> m_frame;
+    std::unique_ptr<ScreenFrame> m_frame; // the bar and the dashboard with its reads
     QWidget* m_summary = nullptr;
     QVBoxLayout* m_summaryLayout = nullptr;
     StudentDemographicsWidget* m_demographics = nullptr;

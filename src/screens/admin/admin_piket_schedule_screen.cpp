@@ -10,6 +10,7 @@
 #include "widgets/icon_view.h"
 #include "widgets/initial_avatar.h"
 #include "widgets/load_cycle.h"
+#include "widgets/screen_frame.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 #include "widgets/write_flow.h"
@@ -118,12 +119,10 @@ AdminPiketScheduleScreen::AdminPiketScheduleScreen(QWidget* parent)
     , m_day(platform::Services::clock().currentDate().dayOfWeek())
 {
     setObjectName(QStringLiteral("adminPiketScheduleScreen"));
-    m_frame = std::make_unique<DashboardFrame>(this, QStringLiteral("Jadwal Piket"), QStringLiteral("refreshButton"),
-                                               [this] { m_loads->reload(); });
-    m_states = std::make_unique<FrameStates>(m_frame.get());
-    m_loads = startFrameLoads(
-        this, m_states.get(), [this] { return _load(); }, [this] { render(); }, QStringLiteral("Gagal: "));
-    m_loads->disableWhileLoading(m_frame->refreshAction());
+    m_frame = std::make_unique<ScreenFrame>(this, ScreenFrameSetup{.title = QStringLiteral("Jadwal Piket")});
+    m_states = m_frame->setPage(
+        {.noticePrefix = QStringLiteral("Gagal: ")}, [this] { return _load(); }, [this] { render(); });
+    m_loads = m_frame->loads();
     auto* add = new toolkit::FloatingActionButton(toolkit::Icon("add"), QStringLiteral("Tambah"), true);
     add->setObjectName(QStringLiteral("addOfficerButton"));
     connect(add, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_showAddDialog()); });

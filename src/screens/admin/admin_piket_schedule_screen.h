@@ -16,9 +16,9 @@
 #include <QString>
 #include <memory>
 
-class DashboardFrame;
 class FrameStates;
 class LoadCycle;
+class ScreenFrame;
 class PiketService;
 class QWidget;
 
@@ -46,9 +46,9 @@ private:
     QWidget* officerCard(const PiketScheduleModel& entry);
 
     std::unique_ptr<PiketService> m_service;
-    std::unique_ptr<DashboardFrame> m_frame;
-    std::unique_ptr<FrameStates> m_states;
-    LoadCycle* m_loads = nullptr;
+    std::unique_ptr<ScreenFrame> m_frame; // the bar, the page and its load cycle
+    FrameStates* m_states = nullptr;      // the frame's
+    LoadCycle* m_loads = nullptr;         // the frame's
     bool m_loaded = false;
     bool m_busy = false;
     int m_day = 1;

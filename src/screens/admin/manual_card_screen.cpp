@@ -11,6 +11,7 @@
 #include "widgets/app_drawer.h"
 #include "widgets/load_cycle.h"
 #include "widgets/loading_widget.h"
+#include "widgets/screen_frame.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 

@@ -6,6 +6,7 @@
 #include "services/bendahara_service.h"
 #include "widgets/dashboard_widgets.h"
 #include "widgets/record_card.h"
+#include "widgets/screen_frame.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 
@@ -87,7 +88,8 @@ BendaharaDashboard::BendaharaDashboard(QWidget* parent)
     , m_service(std::make_unique<BendaharaService>(supabase::SupabaseClient::instance()))
 {
     setObjectName(QStringLiteral("bendaharaDashboard"));
-    m_frame = std::make_unique<DashboardFrame>(this, QStringLiteral("Bendahara"), QString());
+    m_frame = std::make_unique<ScreenFrame>(
+        this, ScreenFrameSetup{.title = QStringLiteral("Bendahara"), .refreshName = QString()});
     m_frame->setReads({.reads = [this] { return reads(); }, .draw = [this] { render(); }, .reloadHidesPage = true});
 }
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 class BendaharaService;
-class DashboardFrame;
+class ScreenFrame;
 struct DashboardRead;
 class QWidget;
 
@@ -41,5 +41,5 @@ private:
     std::optional<double> m_balance;
     std::optional<double> m_monthIncome;
     std::optional<double> m_monthSpending;
-    std::unique_ptr<DashboardFrame> m_frame;
+    std::unique_ptr<ScreenFrame> m_frame; // the bar and the dashboard with its reads
 };

@@ -113,24 +113,25 @@ FeeSheet::FeeSheet(QWidget* parent, Texts texts)
     , m_classes(toolkit::read<ClassProvider>())
     , m_texts(std::move(texts))
 {
-    m_refresh = setUpTitleBar(this, m_texts.title, QStringLiteral("refreshAction"));
+    // The refresh and the save buttons are off while a read runs, as render draws them.
+    m_frame = std::make_unique<ScreenFrame>(this, ScreenFrameSetup{.title = m_texts.title,
+                                                                   .refreshName = QStringLiteral("refreshAction"),
+                                                                   .refreshOffWhileLoading = false});
+    m_refresh = m_frame->refreshAction();
     m_sheetHost = new QWidget;
     auto* host = new QVBoxLayout(m_sheetHost);
     host->setContentsMargins(0, 0, 0, 0);
     m_page = new PageStates(m_sheetHost);
-    setBody(m_page);
-    m_loads = new LoadCycle(
-        this, m_page, [this] { return _load(); }, [this] { render(); });
+    m_frame->setBody(m_page);
+    m_loads = m_frame->setLoads(
+        m_page, [this] { return _load(); }, [this] { render(); });
     // Each read hides the sheet behind the loading indicator, as it clears what it reads anew.
     m_loads->setLoadingHidesCards(true);
     // The notice's prefix is the base's here and the class's before its read (see _load).
     m_loads->setOnFailure(LoadCycle::OnFailure::Notice, QStringLiteral("Gagal memuat: "));
     m_loads->setRetryWhenNothingShown(true);
-    connect(m_refresh, &QAbstractButton::clicked, m_loads, &LoadCycle::reload);
-    // The refresh and the save buttons are off while a read runs, as render draws them.
     connect(m_loads, &LoadCycle::loadingChanged, this, [this] { render(); });
     RealtimeService::current().addListener(this, [this] { onMasterDataChanged(); });
-    m_loads->loadAfterFirstFrame();
 }
 
 FeeSheet::~FeeSheet() = default;

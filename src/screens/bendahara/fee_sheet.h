@@ -34,6 +34,7 @@
 class BendaharaService;
 class ClassProvider;
 class LoadCycle;
+class ScreenFrame;
 class PageStates;
 class QDialog;
 class QLabel;
@@ -164,6 +165,7 @@ protected:
     bool m_writing = false;
     bool m_saving = false;
 
+    std::unique_ptr<ScreenFrame> m_frame; // the bar, the body's load cycle
     toolkit::IconButton* m_refresh = nullptr;
     toolkit::DropDown* m_classPicker = nullptr;
     toolkit::FloatingActionButton* m_saveButton = nullptr;

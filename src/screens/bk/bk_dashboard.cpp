@@ -6,6 +6,7 @@
 #include "widgets/dashboard_widgets.h"
 #include "widgets/elided_label.h"
 #include "widgets/icon_view.h"
+#include "widgets/screen_frame.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 
@@ -145,7 +146,7 @@ BkDashboard::BkDashboard(QWidget* parent)
     , m_admin(std::make_unique<AdminService>(supabase::SupabaseClient::instance()))
 {
     setObjectName(QStringLiteral("bkDashboard"));
-    m_frame = std::make_unique<DashboardFrame>(this, QStringLiteral("Dashboard BK"), QStringLiteral("refreshButton"));
+    m_frame = std::make_unique<ScreenFrame>(this, ScreenFrameSetup{.title = QStringLiteral("Dashboard BK")});
     // The user's name follows the signed-in user.
     toolkit::watch<AuthProvider>(this, [this] {
         if (!m_frame->isLoading())

@@ -20,7 +20,7 @@
 
 class AdminService;
 class BkService;
-class DashboardFrame;
+class ScreenFrame;
 struct DashboardRead;
 class QWidget;
 
@@ -69,5 +69,5 @@ private:
     int m_programs = 0;
     int m_links = 0;
 
-    std::unique_ptr<DashboardFrame> m_frame;
+    std::unique_ptr<ScreenFrame> m_frame; // the bar and the dashboard with its reads
 };

@@ -87,7 +87,9 @@ BkLaporanScreen::BkLaporanScreen(QWidget* parent)
     , m_pdf(std::make_shared<PdfReportService>())
 {
     setObjectName(QStringLiteral("bkLaporanScreen"));
-    setUpTitleBar(this, QStringLiteral("Laporan BK"), QStringLiteral("reload"))->hide();
+    m_frame = std::make_unique<ScreenFrame>(
+        this, ScreenFrameSetup{.title = QStringLiteral("Laporan BK"), .refreshName = QStringLiteral("reload")});
+    m_frame->refreshAction()->hide();
     auto* body = new QWidget;
     m_states = new QStackedLayout(body);
     auto* menu = new QWidget;

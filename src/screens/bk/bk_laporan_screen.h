@@ -14,6 +14,7 @@
 #include <memory>
 
 class PdfReportService;
+class ScreenFrame;
 class QStackedLayout;
 
 class BkLaporanScreen : public toolkit::Scaffold {
@@ -37,5 +38,6 @@ private:
     // Shared with the report a flow renders, which may outlive the screen.
     std::shared_ptr<PdfReportService> m_pdf;
     bool m_busy = false;
+    std::unique_ptr<ScreenFrame> m_frame; // the bar
     QStackedLayout* m_states = nullptr;
 };

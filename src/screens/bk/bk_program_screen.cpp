@@ -115,18 +115,16 @@ toolkit::IconButton* redDelete(const QString& name, const QString& toolTip)
 BkProgramScreen::BkProgramScreen(QWidget* parent) : toolkit::Scaffold(parent), m_state(new BkProgramState(this))
 {
     setObjectName(QStringLiteral("bkProgramScreen"));
-    toolkit::IconButton* refresh =
-        setUpTitleBar(this, QStringLiteral("Pemetaan & Program"), QStringLiteral("refreshAction"));
-    refresh->setVisible(false);
-    m_deleteProgram = appBar()->addAction(toolkit::Icon("delete_outline"), QStringLiteral("Hapus Program"));
-    m_deleteProgram->setObjectName(QStringLiteral("deleteProgramAction"));
-    connect(m_deleteProgram, &QToolButton::clicked, this, [this] {
-        if (m_state->opened())
-            toolkit::fireAndForget(_deleteProgram(*m_state->opened()));
-    });
-    m_exportAction = appBar()->addAction(toolkit::Icon("picture_as_pdf"), QStringLiteral("Ekspor PDF"));
-    m_exportAction->setObjectName(QStringLiteral("exportAction"));
-    connect(m_exportAction, &QToolButton::clicked, this, [this] { toolkit::fireAndForget(_export()); });
+    m_frame = std::make_unique<ScreenFrame>(this, ScreenFrameSetup{.title = QStringLiteral("Pemetaan & Program"),
+                                                                   .refreshName = QStringLiteral("refreshAction")});
+    m_frame->refreshAction()->setVisible(false);
+    m_deleteProgram = m_frame->addAction(toolkit::Icon("delete_outline"), QStringLiteral("Hapus Program"),
+                                         QStringLiteral("deleteProgramAction"), [this] {
+                                             if (m_state->opened())
+                                                 toolkit::fireAndForget(_deleteProgram(*m_state->opened()));
+                                         });
+    m_exportAction = m_frame->addAction(toolkit::Icon("picture_as_pdf"), QStringLiteral("Ekspor PDF"),
+                                        QStringLiteral("exportAction"), [this] { toolkit::fireAndForget(_export()); });
 
     auto* scroller = new QScrollArea;
     scroller->setObjectName(QStringLiteral("programScroll"));
@@ -158,16 +156,17 @@ BkProgramScreen::BkProgramScreen(QWidget* parent) : toolkit::Scaffold(parent), m
             [this] { toolkit::fireAndForget(m_state->opened() ? _openForm() : _showKategoriPicker()); });
     setFloatingActionButton(m_add);
 
-    m_loads = new LoadCycle(
-        this, m_page, [this] { return _load(); }, [this] { render(); });
+    m_loads = m_frame->setLoads(
+        m_page, [this] { return _load(); }, [this] { render(); });
     m_loads->setOnFailure(LoadCycle::OnFailure::Notice, QStringLiteral("Gagal memuat: "));
     m_loads->setRetryWhenNothingShown(true);
     connect(m_state, &BkProgramState::changed, this, [this] { render(); });
     connect(m_state, &BkProgramState::failed, this, [this](const QString& m) { SnackBarHelper::error(this, m); });
     connect(m_state, &BkProgramState::classesChanged, m_loads, &LoadCycle::reload);
     render();
-    m_loads->loadAfterFirstFrame();
 }
+
+BkProgramScreen::~BkProgramScreen() = default;
 
 bool BkProgramScreen::isLoading() const { return m_loads->isPending(); }
 

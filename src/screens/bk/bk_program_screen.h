@@ -19,6 +19,7 @@
 #include "toolkit/widgets/scaffold.h"
 
 #include <QColor>
+#include <memory>
 
 #include <QCoroTask>
 #include <QDialog>
@@ -29,6 +30,7 @@
 class FormSubmit;
 class LoadCycle;
 class PageStates;
+class ScreenFrame;
 class QVBoxLayout;
 namespace toolkit {
 class DropDown;
@@ -40,6 +42,7 @@ class BkProgramScreen : public toolkit::Scaffold {
     Q_OBJECT
 public:
     explicit BkProgramScreen(QWidget* parent = nullptr);
+    ~BkProgramScreen() override;
 
     BkProgramState& state() { return *m_state; }
     bool isLoading() const;
@@ -67,6 +70,7 @@ private:
     BkProgramState* m_state;
     bool m_exporting = false;
     PageStates* m_page = nullptr;
+    std::unique_ptr<ScreenFrame> m_frame; // the bar and the body's load cycle
     LoadCycle* m_loads = nullptr;
     toolkit::DropDown* m_classPicker = nullptr;
     QVBoxLayout* m_content = nullptr;

@@ -57,8 +57,9 @@ BkKlasikalAbsensiScreen::BkKlasikalAbsensiScreen(QString materiId, QString mater
     , m_students(std::move(students))
 {
     setObjectName(QStringLiteral("bkAbsensiScreen"));
-    toolkit::IconButton* reload = setUpTitleBar(this, QStringLiteral("Absensi Bimbingan"), QStringLiteral("reload"));
-    reload->hide();
+    m_frame = std::make_unique<ScreenFrame>(
+        this, ScreenFrameSetup{.title = QStringLiteral("Absensi Bimbingan"), .refreshName = QStringLiteral("reload")});
+    m_frame->refreshAction()->hide();
     m_saveAction = new QPushButton(QStringLiteral("Simpan"));
     m_saveAction->setObjectName(QStringLiteral("saveAction"));
     m_saveAction->setFlat(true);
@@ -95,14 +96,13 @@ BkKlasikalAbsensiScreen::BkKlasikalAbsensiScreen(QString materiId, QString mater
     m_page = new PageStates(sheet);
     setBody(m_page);
     // A failed read is a notice and, as nothing was read, its reason with "Coba Lagi".
-    m_loads = new LoadCycle(
-        this, m_page, [this] { return _load(); }, [this] { render(); });
+    m_loads = m_frame->setLoads(
+        m_page, [this] { return _load(); }, [this] { render(); });
     m_loads->setOnFailure(LoadCycle::OnFailure::Notice, QStringLiteral("Gagal memuat: "));
     m_loads->setRetryWhenNothingShown(true);
 
     buildRows();
     render();
-    m_loads->loadAfterFirstFrame();
 }
 
 BkKlasikalAbsensiScreen::~BkKlasikalAbsensiScreen() = default;

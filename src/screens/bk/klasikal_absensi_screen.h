@@ -15,9 +15,11 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <memory>
 
 class LoadCycle;
 class PageStates;
+class ScreenFrame;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
@@ -62,6 +64,7 @@ private:
     bool m_loaded = false;
 
     PageStates* m_page = nullptr;
+    std::unique_ptr<ScreenFrame> m_frame; // the bar and the body's load cycle
     LoadCycle* m_loads = nullptr;
     QLabel* m_summary = nullptr;
     QVBoxLayout* m_rows = nullptr;

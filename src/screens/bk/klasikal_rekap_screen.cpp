@@ -65,10 +65,10 @@ BkKlasikalRekapScreen::BkKlasikalRekapScreen(std::optional<QString> classId, QWi
     , m_classId(std::move(classId))
 {
     setObjectName(QStringLiteral("bkRekapScreen"));
-    setUpTitleBar(this, QStringLiteral("Rekap Kehadiran Klasikal"), QString());
-    m_printAction = appBar()->addAction(toolkit::Icon("picture_as_pdf"), QStringLiteral("Cetak PDF"));
-    m_printAction->setObjectName(QStringLiteral("printAction"));
-    connect(m_printAction, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(_cetakPdf()); });
+    m_frame = std::make_unique<ScreenFrame>(
+        this, ScreenFrameSetup{.title = QStringLiteral("Rekap Kehadiran Klasikal"), .refreshName = QString()});
+    m_printAction = m_frame->addAction(toolkit::Icon("picture_as_pdf"), QStringLiteral("Cetak PDF"),
+                                       QStringLiteral("printAction"), [this] { toolkit::fireAndForget(_cetakPdf()); });
 
     auto* scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("rekapScroll"));
@@ -103,8 +103,8 @@ BkKlasikalRekapScreen::BkKlasikalRekapScreen(std::optional<QString> classId, QWi
     scroll->setWidget(page);
     setBody(scroll);
 
-    m_loads = new LoadCycle(
-        this, m_page, [this] { return _load(); }, [this] { render(); });
+    m_loads = m_frame->setLoads(
+        m_page, [this] { return _load(); }, [this] { render(); });
     // Each read sets its own notice ("Gagal memuat kelas: ", "Gagal memuat rekap: ").
     m_loads->setOnFailure(LoadCycle::OnFailure::Notice, QStringLiteral("Gagal memuat kelas: "));
     m_loads->setRetryWhenNothingShown(true);
@@ -112,7 +112,6 @@ BkKlasikalRekapScreen::BkKlasikalRekapScreen(std::optional<QString> classId, QWi
     m_loads->setLoadingHidesCards(true);
     connect(m_loads, &LoadCycle::loadingChanged, this, [this] { showChrome(); });
     render();
-    m_loads->loadAfterFirstFrame();
 }
 
 BkKlasikalRekapScreen::~BkKlasikalRekapScreen() = default;

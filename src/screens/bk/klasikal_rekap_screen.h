@@ -24,6 +24,7 @@
 
 class LoadCycle;
 class PageStates;
+class ScreenFrame;
 class PdfReportService;
 class QLabel;
 class QVBoxLayout;
@@ -72,6 +73,7 @@ private:
     bool m_printing = false;
     std::optional<BkKlasikalRekap> m_rekap;
 
+    std::unique_ptr<ScreenFrame> m_frame; // the bar and the body's load cycle
     LoadCycle* m_loads = nullptr;
     PageStates* m_page = nullptr;
     toolkit::DropDown* m_classPicker = nullptr;

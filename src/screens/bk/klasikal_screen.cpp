@@ -177,14 +177,13 @@ QCoro::Task<> KlasikalMateriDialog::pickTime(bool start)
 BkBimbinganKlasikalScreen::BkBimbinganKlasikalScreen(QWidget* parent) : toolkit::Scaffold(parent)
 {
     setObjectName(QStringLiteral("bkKlasikalScreen"));
-    toolkit::IconButton* refresh =
-        setUpTitleBar(this, QStringLiteral("Bimbingan Klasikal"), QStringLiteral("refreshAction"));
-    m_recapAction = appBar()->addAction(toolkit::Icon("summarize"), QStringLiteral("Rekap Kehadiran"));
-    m_recapAction->setObjectName(QStringLiteral("recapAction"));
-    connect(m_recapAction, &QAbstractButton::clicked, this, [this] {
-        if (m_classId)
-            toolkit::Navigator::of(this)->push(new BkKlasikalRekapScreen(m_classId), {});
-    });
+    m_frame = std::make_unique<ScreenFrame>(this, ScreenFrameSetup{.title = QStringLiteral("Bimbingan Klasikal"),
+                                                                   .refreshName = QStringLiteral("refreshAction")});
+    m_recapAction = m_frame->addAction(
+        toolkit::Icon("summarize"), QStringLiteral("Rekap Kehadiran"), QStringLiteral("recapAction"), [this] {
+            if (m_classId)
+                toolkit::Navigator::of(this)->push(new BkKlasikalRekapScreen(m_classId), {});
+        });
     m_addButton = new toolkit::FloatingActionButton(toolkit::Icon("add"), QStringLiteral("Tambah Materi"));
     m_addButton->setObjectName(QStringLiteral("addMateriButton"));
     connect(m_addButton, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(_openForm()); });
@@ -219,18 +218,15 @@ BkBimbinganKlasikalScreen::BkBimbinganKlasikalScreen(QWidget* parent) : toolkit:
     scroll->setWidget(inner);
     column->addWidget(scroll, 1);
     m_states = new PageStates(m_page);
-    setBody(m_states);
-    m_loads = new LoadCycle(
-        this, m_states, [this] { return _load(); }, [this] { render(); });
+    m_frame->setBody(m_states);
+    m_loads = m_frame->setLoads(
+        m_states, [this] { return _load(); }, [this] { render(); });
     m_loads->setErrorPrefix(QStringLiteral("Gagal memuat: "));
-    m_loads->disableWhileLoading(refresh);
-    connect(refresh, &QAbstractButton::clicked, m_loads, &LoadCycle::reload);
     connect(m_states, &PageStates::stateChanged, this, [this] { showActions(); });
     connect(m_loads, &LoadCycle::loadingChanged, this, [this] { showActions(); });
 
     RealtimeService::current().addListener(this, [this] { m_loads->reload(); });
     render();
-    m_loads->loadAfterFirstFrame();
 }
 
 BkBimbinganKlasikalScreen::~BkBimbinganKlasikalScreen() = default;

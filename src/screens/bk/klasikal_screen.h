@@ -20,9 +20,11 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <memory>
 #include <optional>
 
 class LoadCycle;
+class ScreenFrame;
 class PageStates;
 class QPushButton;
 class QVBoxLayout;
@@ -102,6 +104,7 @@ private:
     std::optional<QString> m_classId;
     toolkit::LoadCounter m_classReads;
 
+    std::unique_ptr<ScreenFrame> m_frame; // the bar, the body's load cycle
     LoadCycle* m_loads = nullptr;
     PageStates* m_states = nullptr;
     toolkit::IconButton* m_recapAction = nullptr;

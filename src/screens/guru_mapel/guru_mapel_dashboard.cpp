@@ -8,6 +8,7 @@
 #include "widgets/dashboard_widgets.h"
 #include "widgets/elided_label.h"
 #include "widgets/icon_view.h"
+#include "widgets/screen_frame.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 
@@ -86,8 +87,8 @@ GuruMapelDashboard::GuruMapelDashboard(QWidget* parent)
     , m_admin(std::make_unique<AdminService>())
 {
     setObjectName(QStringLiteral("guruMapelDashboard"));
-    m_frame =
-        std::make_unique<DashboardFrame>(this, QStringLiteral("Dashboard Guru Mapel"), QStringLiteral("refreshAction"));
+    m_frame = std::make_unique<ScreenFrame>(this, ScreenFrameSetup{.title = QStringLiteral("Dashboard Guru Mapel"),
+                                                                   .refreshName = QStringLiteral("refreshAction")});
     // The greeting names whoever is signed in now.
     toolkit::watch<AuthProvider>(this, [this] {
         if (!m_frame->isLoading())

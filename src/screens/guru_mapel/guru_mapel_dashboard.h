@@ -23,7 +23,7 @@
 #include <vector>
 
 class AdminService;
-class DashboardFrame;
+class ScreenFrame;
 struct DashboardRead;
 class GuruMapelService;
 
@@ -53,5 +53,5 @@ private:
     QList<TeachingAssignmentModel> m_assignments;
     int m_linkCount = 0;
 
-    std::unique_ptr<DashboardFrame> m_frame;
+    std::unique_ptr<ScreenFrame> m_frame; // the bar and the dashboard with its reads
 };

@@ -254,8 +254,8 @@ GuruMapelScheduleScreen::GuruMapelScheduleScreen(QWidget* parent)
     , m_piket(std::make_unique<PiketService>())
 {
     setObjectName(QStringLiteral("guruMapelScheduleScreen"));
-    toolkit::IconButton* refresh =
-        setUpTitleBar(this, QStringLiteral("Jadwal Mengajar"), QStringLiteral("refreshAction"));
+    m_frame = std::make_unique<ScreenFrame>(this, ScreenFrameSetup{.title = QStringLiteral("Jadwal Mengajar"),
+                                                                   .refreshName = QStringLiteral("refreshAction")});
     m_emptyView = new QLabel(QStringLiteral("Belum ada jadwal untuk Anda."));
     m_emptyView->setObjectName(QStringLiteral("weekEmpty"));
     m_emptyView->setAlignment(Qt::AlignCenter);
@@ -264,15 +264,12 @@ GuruMapelScheduleScreen::GuruMapelScheduleScreen(QWidget* parent)
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_page = new PageStates(m_scroll, m_emptyView);
-    setBody(m_page);
+    m_frame->setBody(m_page);
     setScrollTarget(m_scroll);
-    m_loads = new LoadCycle(
-        this, m_page, [this] { return _load(); }, [this] { render(); });
+    m_loads = m_frame->setLoads(
+        m_page, [this] { return _load(); }, [this] { render(); });
     m_loads->setOnFailure(LoadCycle::OnFailure::Notice, QStringLiteral("Gagal: "));
     m_loads->setRetryWhenNothingShown(true);
-    m_loads->disableWhileLoading(refresh);
-    connect(refresh, &QAbstractButton::clicked, m_loads, &LoadCycle::reload);
-    m_loads->loadAfterFirstFrame();
 }
 
 GuruMapelScheduleScreen::~GuruMapelScheduleScreen() = default;

@@ -19,6 +19,7 @@
 
 class GuruMapelService;
 class LoadCycle;
+class ScreenFrame;
 class PageStates;
 class PiketService;
 class QLabel;
@@ -60,6 +61,7 @@ private:
     QSet<int> m_dutyDays;
 
     PageStates* m_page = nullptr;
+    std::unique_ptr<ScreenFrame> m_frame; // the bar, the body's load cycle
     LoadCycle* m_loads = nullptr;
     QLabel* m_emptyView = nullptr;
     QScrollArea* m_scroll = nullptr;

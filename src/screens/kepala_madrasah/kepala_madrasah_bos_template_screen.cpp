@@ -11,6 +11,7 @@
 #include "widgets/page_states.h"
 #include "widgets/page_swap.h"
 #include "widgets/record_card.h"
+#include "widgets/screen_frame.h"
 #include "widgets/search_field.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
@@ -107,8 +108,9 @@ KepalaMadrasahBosTemplateScreen::KepalaMadrasahBosTemplateScreen(QWidget* parent
 {
     setObjectName(QStringLiteral("kepalaMadrasahBosTemplateScreen"));
     auto* page = new QWidget;
-    m_loads = bosScreenFrame(
+    m_frame = bosScreenFrame(
         this, QStringLiteral("Template Belanja BOS"), page, &m_page, [this] { return _load(); }, [this] { render(); });
+    m_loads = m_frame->loads();
     auto* add = new toolkit::FilledButton(QString());
     add->setObjectName(QStringLiteral("addToPlanAction"));
     add->setMaterialIcon(toolkit::Icon("add_task"));

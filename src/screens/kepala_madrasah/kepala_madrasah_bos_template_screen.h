@@ -17,10 +17,12 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class LoadCycle;
 class PageStates;
+class ScreenFrame;
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
@@ -75,7 +77,8 @@ private:
 
     BosService m_service;
     BosTemplateService m_templateService;
-    LoadCycle* m_loads = nullptr;
+    std::unique_ptr<ScreenFrame> m_frame; // the bar and the lists' load cycle
+    LoadCycle* m_loads = nullptr;         // the frame's
     PageStates* m_page = nullptr;
     bool m_busy = false;
     QList<BosAnggaranModel> m_anggaran;

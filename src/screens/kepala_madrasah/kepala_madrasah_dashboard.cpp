@@ -11,6 +11,7 @@
 #include "widgets/dashboard_widgets.h"
 #include "widgets/icon_view.h"
 #include "widgets/initial_avatar.h"
+#include "widgets/screen_frame.h"
 #include "widgets/student_demographics_widget.h"
 #include "widgets/styled_label.h"
 
@@ -131,8 +132,8 @@ KepalaMadrasahDashboard::KepalaMadrasahDashboard(QWidget* parent)
     , m_admin(std::make_unique<AdminService>(supabase::SupabaseClient::instance()))
 {
     setObjectName(QStringLiteral("kepalaMadrasahDashboard"));
-    m_frame = std::make_unique<DashboardFrame>(this, QStringLiteral("Dashboard Kepala Madrasah"),
-                                               QStringLiteral("refreshButton"));
+    m_frame =
+        std::make_unique<ScreenFrame>(this, ScreenFrameSetup{.title = QStringLiteral("Dashboard Kepala Madrasah")});
     // The greeting follows the signed-in user.
     toolkit::watch<AuthProvider>(this, [this] {
         if (!m_frame->isLoading())

@@ -26,7 +26,7 @@
 #include <vector>
 
 class AdminService;
-class DashboardFrame;
+class ScreenFrame;
 struct DashboardRead;
 class QVBoxLayout;
 class QWidget;
@@ -79,7 +79,7 @@ private:
     std::optional<QList<StudentRecordModel>> m_achievements;
     std::optional<QList<KmTeacher>> m_teachers;
 
-    std::unique_ptr<DashboardFrame> m_frame;
-    QVBoxLayout* m_sections = nullptr; // the parts a load redraws
+    std::unique_ptr<ScreenFrame> m_frame; // the bar and the dashboard with its reads
+    QVBoxLayout* m_sections = nullptr;    // the parts a load redraws
     StudentDemographicsWidget* m_demographics = nullptr;
 };

@@ -12,9 +12,9 @@
 #include "widgets/icon_view.h"
 #include "widgets/initial_avatar.h"
 #include "widgets/load_cycle.h"
-#include "widgets/month_title_bar.h"
 #include "widgets/page_states.h"
 #include "widgets/page_swap.h"
+#include "widgets/screen_frame.h"
 #include "widgets/styled_label.h"
 
 #include "platform/clock.h"
@@ -346,24 +346,24 @@ KeputraMadrasahPermissionScreen::KeputraMadrasahPermissionScreen(QWidget* parent
     setObjectName(QStringLiteral("permissionMonitorScreen"));
     const QDate today = platform::Services::clock().currentDate();
     m_month = QDate(today.year(), today.month(), 1);
-    m_refresh = setUpMonthTitleBar(
-        this, QStringLiteral("Perizinan Siswa"), [this] { toolkit::fireAndForget(_pickMonth()); },
-        [this] { m_loads->reload(); });
+    m_frame =
+        std::make_unique<ScreenFrame>(this, ScreenFrameSetup{.title = QStringLiteral("Perizinan Siswa"),
+                                                             .calendar = ScreenFrameSetup::Calendar::Month,
+                                                             .pick = [this] { toolkit::fireAndForget(_pickMonth()); },
+                                                             .refreshKey = true});
 
     m_scroll = new QScrollArea;
     m_scroll->setObjectName(QStringLiteral("permissionList"));
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_page = new PageStates(m_scroll);
-    setBody(m_page);
+    m_frame->setBody(m_page);
     setScrollTarget(m_scroll);
-    m_loads = new LoadCycle(
-        this, m_page, [this] { return _load(); }, [this] { render(); });
+    m_loads = m_frame->setLoads(
+        m_page, [this] { return _load(); }, [this] { render(); });
     m_loads->setOnFailure(LoadCycle::OnFailure::Notice, QStringLiteral("Gagal memuat: "));
     m_loads->setRetryWhenNothingShown(true);
     m_loads->setLoadingHidesCards(true);
-    m_loads->disableWhileLoading(m_refresh);
-    m_loads->loadAfterFirstFrame();
 }
 
 KeputraMadrasahPermissionScreen::~KeputraMadrasahPermissionScreen() = default;

@@ -20,16 +20,14 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 
 class LoadCycle;
 class PageStates;
+class ScreenFrame;
 class QScrollArea;
 class SkorsingModel;
-
-namespace toolkit {
-class IconButton;
-}
 
 class KeputraMadrasahPermissionScreen : public toolkit::Scaffold {
     Q_OBJECT
@@ -91,7 +89,7 @@ private:
     QStringList m_musrifNames;
     Filters m_filters;
 
-    toolkit::IconButton* m_refresh = nullptr;
+    std::unique_ptr<ScreenFrame> m_frame; // the bar with the month and refresh actions, the load cycle
     PageStates* m_page = nullptr;
     LoadCycle* m_loads = nullptr;
     QScrollArea* m_scroll = nullptr;

@@ -10,9 +10,9 @@
 #include "widgets/icon_view.h"
 #include "widgets/load_cycle.h"
 #include "widgets/loading_widget.h"
-#include "widgets/month_title_bar.h"
 #include "widgets/page_states.h"
 #include "widgets/report_table.h"
+#include "widgets/screen_frame.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 #include "widgets/write_flow.h"
@@ -271,9 +271,11 @@ KeputraMadrasahStudentAbsentScreen::KeputraMadrasahStudentAbsentScreen(std::opti
     setObjectName(QStringLiteral("studentAbsentScreen"));
     const QDate today = platform::Services::clock().currentDate();
     m_month = QDate(today.year(), today.month(), 1);
-    m_refresh = setUpMonthTitleBar(
-        this, QStringLiteral("Absensi Siswa"), [this] { toolkit::fireAndForget(_pickMonth()); },
-        [this] { m_loads->reload(); });
+    m_frame =
+        std::make_unique<ScreenFrame>(this, ScreenFrameSetup{.title = QStringLiteral("Absensi Siswa"),
+                                                             .calendar = ScreenFrameSetup::Calendar::Month,
+                                                             .pick = [this] { toolkit::fireAndForget(_pickMonth()); },
+                                                             .refreshKey = true});
     m_print = new toolkit::FloatingActionButton(toolkit::Icon("picture_as_pdf"), QStringLiteral("Cetak PDF"), true);
     m_print->setObjectName(QStringLiteral("printButton"));
     connect(m_print, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_printPdf()); });
@@ -283,18 +285,16 @@ KeputraMadrasahStudentAbsentScreen::KeputraMadrasahStudentAbsentScreen(std::opti
     m_contentLayout = new QVBoxLayout(page);
     m_contentLayout->setContentsMargins(0, 0, 0, 0);
     m_page = new PageStates(page);
-    setBody(m_page);
-    m_loads = new LoadCycle(
-        this, m_page, [this] { return _load(); }, [this] { render(); });
+    m_frame->setBody(m_page);
+    m_loads = m_frame->setLoads(
+        m_page, [this] { return _load(); }, [this] { render(); });
     m_loads->setErrorPrefix(QStringLiteral("Gagal memuat: "));
-    m_loads->disableWhileLoading(m_refresh);
     connect(m_page, &PageStates::stateChanged, this, [this] { showPrint(); });
     connect(m_loads, &LoadCycle::loadingChanged, this, [this] { showPrint(); });
 
     if (m_classId)
         m_selectedClassId = *m_classId;
     showPrint();
-    m_loads->loadAfterFirstFrame();
 }
 
 KeputraMadrasahStudentAbsentScreen::~KeputraMadrasahStudentAbsentScreen() = default;

@@ -22,15 +22,16 @@
 #include <QList>
 #include <QString>
 #include <QVariantMap>
+#include <memory>
 #include <optional>
 
 class LoadCycle;
 class PageStates;
+class ScreenFrame;
 class QVBoxLayout;
 
 namespace toolkit {
 class FloatingActionButton;
-class IconButton;
 } // namespace toolkit
 
 class KeputraMadrasahStudentAbsentScreen : public toolkit::Scaffold {
@@ -87,7 +88,7 @@ private:
     QList<ClassModel> m_classes;
     QString m_selectedClassId;
 
-    toolkit::IconButton* m_refresh = nullptr;
+    std::unique_ptr<ScreenFrame> m_frame; // the bar with the month and refresh actions, the load cycle
     toolkit::FloatingActionButton* m_print = nullptr;
     PageStates* m_page = nullptr;
     LoadCycle* m_loads = nullptr;

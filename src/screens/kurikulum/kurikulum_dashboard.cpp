@@ -5,6 +5,7 @@
 #include "services/admin_service.h"
 #include "services/kurikulum_service.h"
 #include "widgets/dashboard_widgets.h"
+#include "widgets/screen_frame.h"
 #include "widgets/snackbar_helper.h"
 
 #include "platform/clock.h"
@@ -65,8 +66,7 @@ KurikulumDashboard::KurikulumDashboard(QWidget* parent)
     , m_admin(std::make_unique<AdminService>(supabase::SupabaseClient::instance()))
 {
     setObjectName(QStringLiteral("kurikulumDashboard"));
-    m_frame =
-        std::make_unique<DashboardFrame>(this, QStringLiteral("Dashboard Kurikulum"), QStringLiteral("refreshButton"));
+    m_frame = std::make_unique<ScreenFrame>(this, ScreenFrameSetup{.title = QStringLiteral("Dashboard Kurikulum")});
     // The greeting follows the signed-in user.
     toolkit::watch<AuthProvider>(this, [this] {
         if (!m_frame->isLoading())

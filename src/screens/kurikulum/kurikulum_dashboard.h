@@ -16,7 +16,7 @@
 #include <vector>
 
 class AdminService;
-class DashboardFrame;
+class ScreenFrame;
 struct DashboardRead;
 class KurikulumService;
 class QWidget;
@@ -44,5 +44,5 @@ private:
     std::unique_ptr<AdminService> m_admin;
     QMap<QString, int> m_counts;
 
-    std::unique_ptr<DashboardFrame> m_frame;
+    std::unique_ptr<ScreenFrame> m_frame; // the bar and the dashboard with its reads
 };

@@ -215,9 +215,10 @@ KurikulumTeacherAttendanceReportScreen::KurikulumTeacherAttendanceReportScreen(Q
     : TeacherMonthScreen(parent)
 {
     setObjectName(QStringLiteral("kurikulumTeacherAttendanceReportScreen"));
-    ScreenFrame frame = setUpScreenFrame(this, QStringLiteral("Laporan Absensi Guru"), [this] { reload(); });
-    m_states = frame.states;
-    m_refresh = frame.refreshAction;
+    m_frame = std::make_unique<ScreenFrame>(this, ScreenFrameSetup{.title = QStringLiteral("Laporan Absensi Guru"),
+                                                                   .refreshName = QStringLiteral("refreshAction")});
+    m_states = m_frame->setStackedBody();
+    m_refresh = m_frame->refreshAction();
     // The selection switch, the month picker, then the reload.
     m_selectAction = appBar()->insertAction(m_refresh, toolkit::Icon("checklist"),
                                             QStringLiteral("Pilih guru (izin/sakit kolektif)"));
@@ -225,7 +226,7 @@ KurikulumTeacherAttendanceReportScreen::KurikulumTeacherAttendanceReportScreen(Q
     connect(m_selectAction, &QToolButton::clicked, this, [this] { _toggleSelectMode(); });
     m_monthAction = addMonthAction(m_refresh);
     addPrintButton();
-    startMonthLoads(m_states, m_refresh);
+    startMonthLoads(m_states);
     m_loads->disableWhileLoading(m_selectAction);
     // Not while an edit or the collective dialog is under way: they read the month again themselves.
     RealtimeService::current().addListener(this, [this] {

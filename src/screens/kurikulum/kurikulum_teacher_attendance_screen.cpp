@@ -14,6 +14,7 @@
 #include "widgets/icon_view.h"
 #include "widgets/initial_avatar.h"
 #include "widgets/load_cycle.h"
+#include "widgets/screen_frame.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 #include "widgets/write_flow.h"
@@ -157,15 +158,15 @@ KurikulumTeacherAttendanceScreen::KurikulumTeacherAttendanceScreen(QWidget* pare
 {
     setObjectName(QStringLiteral("kurikulumTeacherAttendanceScreen"));
     // Calendar, refresh, reset.
-    SheetFrame sheet = startSheetFrame(
-        this, QStringLiteral("Absensi Guru"), [this] { toolkit::fireAndForget(_pickDate()); },
-        [this] { return _load(); }, [this] { render(); });
-    m_frame = std::move(sheet.frame);
-    m_states = std::move(sheet.states);
-    m_loads = sheet.loads;
-    m_resetAction = appBar()->addAction(toolkit::Icon("restart_alt"), QStringLiteral("Reset Kehadiran"));
-    m_resetAction->setObjectName(QStringLiteral("resetButton"));
-    connect(m_resetAction, &QToolButton::clicked, this, [this] { toolkit::fireAndForget(_resetAll()); });
+    m_frame =
+        std::make_unique<ScreenFrame>(this, ScreenFrameSetup{.title = QStringLiteral("Absensi Guru"),
+                                                             .calendar = ScreenFrameSetup::Calendar::Day,
+                                                             .pick = [this] { toolkit::fireAndForget(_pickDate()); }});
+    m_states = m_frame->setPage(
+        {.noticePrefix = QStringLiteral("Gagal: ")}, [this] { return _load(); }, [this] { render(); });
+    m_loads = m_frame->loads();
+    m_resetAction = m_frame->addAction(toolkit::Icon("restart_alt"), QStringLiteral("Reset Kehadiran"),
+                                       QStringLiteral("resetButton"), [this] { toolkit::fireAndForget(_resetAll()); });
     m_generateButton =
         new toolkit::FloatingActionButton(toolkit::Icon("playlist_add"), QStringLiteral("Generate"), true);
     m_generateButton->setObjectName(QStringLiteral("generateButton"));
@@ -200,7 +201,7 @@ QCoro::Task<> KurikulumTeacherAttendanceScreen::_load()
 
 QCoro::Task<> KurikulumTeacherAttendanceScreen::_pickDate()
 {
-    const std::optional<QDate> picked = co_await pickSheetDate(this, m_date.date());
+    const std::optional<QDate> picked = co_await pickDay(this, m_date.date());
     if (!picked || *picked == m_date.date())
         co_return;
     m_date = QDateTime(*picked, QTime(0, 0));

@@ -31,9 +31,9 @@
 #include <QStringList>
 #include <memory>
 
-class DashboardFrame;
 class FrameStates;
 class LoadCycle;
+class ScreenFrame;
 namespace toolkit {
 class FloatingActionButton;
 class IconButton;
@@ -78,9 +78,9 @@ private:
 
     std::unique_ptr<KurikulumService> m_service;
     std::unique_ptr<PiketService> m_piketService;
-    std::unique_ptr<DashboardFrame> m_frame;
-    std::unique_ptr<FrameStates> m_states;
-    LoadCycle* m_loads = nullptr;
+    std::unique_ptr<ScreenFrame> m_frame; // the bar, the page and its load cycle
+    FrameStates* m_states = nullptr;      // the frame's
+    LoadCycle* m_loads = nullptr;         // the frame's
     toolkit::IconButton* m_resetAction = nullptr;
     toolkit::FloatingActionButton* m_generateButton = nullptr;
     QDateTime m_date;

@@ -77,13 +77,14 @@ KurikulumTeacherAttendanceSummaryScreen::KurikulumTeacherAttendanceSummaryScreen
     : TeacherMonthScreen(parent)
 {
     setObjectName(QStringLiteral("kurikulumTeacherAttendanceSummaryScreen"));
-    ScreenFrame frame = setUpScreenFrame(this, QStringLiteral("Rekap Absensi Guru"), [this] { reload(); });
-    m_states = frame.states;
-    m_refresh = frame.refreshAction;
+    m_frame = std::make_unique<ScreenFrame>(this, ScreenFrameSetup{.title = QStringLiteral("Rekap Absensi Guru"),
+                                                                   .refreshName = QStringLiteral("refreshAction")});
+    m_states = m_frame->setStackedBody();
+    m_refresh = m_frame->refreshAction();
     // Calendar, then refresh.
     addMonthAction(m_refresh);
     addPrintButton();
-    startMonthLoads(m_states, m_refresh);
+    startMonthLoads(m_states);
     render();
 }
 

@@ -12,6 +12,7 @@
 #include "widgets/icon_view.h"
 #include "widgets/initial_avatar.h"
 #include "widgets/load_cycle.h"
+#include "widgets/screen_frame.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 
@@ -123,15 +124,14 @@ private:
 KurikulumTeacherRecapScreen::KurikulumTeacherRecapScreen(QWidget* parent) : TeacherMonthScreen(parent)
 {
     setObjectName(QStringLiteral("kurikulumTeacherRecapScreen"));
-    m_frame = std::make_unique<DashboardFrame>(this, QStringLiteral("Rekap Absensi Guru"),
-                                               QStringLiteral("refreshButton"), [this] { reload(); });
-    m_states = std::make_unique<FrameStates>(m_frame.get());
+    m_frame = std::make_unique<ScreenFrame>(this, ScreenFrameSetup{.title = QStringLiteral("Rekap Absensi Guru")});
+    m_states = m_frame->setPage(
+        {.noticePrefix = QStringLiteral("Gagal: ")}, [this] { return _load(); }, [this] { render(); });
+    followMonthLoads();
     // Calendar, then refresh.
     addMonthAction(m_frame->refreshAction());
     addPrintButton();
-    startMonthLoads(m_states.get(), m_frame->refreshAction());
     render();
-    m_loads->loadAfterFirstFrame();
 }
 
 KurikulumTeacherRecapScreen::~KurikulumTeacherRecapScreen() = default;

@@ -18,7 +18,6 @@
 #include <QSet>
 #include <memory>
 
-class DashboardFrame;
 class FrameStates;
 namespace toolkit {
 class FloatingActionButton;
@@ -41,7 +40,6 @@ private:
     QWidget* buildPage();
     QWidget* teacherTile(const teacher_grid::RecapGroup& group);
 
-    std::unique_ptr<DashboardFrame> m_frame;
-    std::unique_ptr<FrameStates> m_states;
+    FrameStates* m_states = nullptr; // the frame's
     QSet<QString> m_expanded;
 };

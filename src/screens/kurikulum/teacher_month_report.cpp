@@ -8,6 +8,7 @@
 #include "widgets/load_cycle.h"
 #include "widgets/load_error_view.h"
 #include "widgets/pdf_report_actions.h"
+#include "widgets/screen_frame.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 
@@ -27,14 +28,6 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 #include <QWidget>
-
-QCoro::Task<std::optional<QDate>> pickReportMonth(QWidget* context, QDate shown)
-{
-    const std::optional<QDate> picked = co_await pickSheetDate(context, shown);
-    if (!picked)
-        co_return std::nullopt;
-    co_return QDate(picked->year(), picked->month(), 1);
-}
 
 QCoro::Task<> offerMonthReport(QWidget* context, QString title, QByteArray pdf, QString fileName)
 {
@@ -145,24 +138,29 @@ bool TeacherMonthScreen::isLoading() const { return !m_loads || m_loads->isPendi
 
 int TeacherMonthScreen::loadsBegun() const { return m_loads ? m_loads->loadsBegun() : 0; }
 
-void TeacherMonthScreen::startMonthLoads(LoadView* view, QWidget* refresh)
+void TeacherMonthScreen::startMonthLoads(LoadView* view)
 {
-    m_loads = new LoadCycle(
-        this, view, [this] { return _load(); }, [this] { render(); });
+    m_loads = m_frame->setLoads(
+        view, [this] { return _load(); }, [this] { render(); });
     m_loads->setOnFailure(LoadCycle::OnFailure::Notice, QStringLiteral("Gagal: "));
     m_loads->setRetryWhenNothingShown(true);
     m_loads->setLoadingHidesCards(true);
-    m_loads->disableWhileLoading(refresh);
+    followMonthLoads();
+}
+
+void TeacherMonthScreen::startMonthLoads(QStackedLayout* states)
+{
+    m_pageStates = std::make_unique<MonthPageStates>(states);
+    startMonthLoads(m_pageStates.get());
+}
+
+void TeacherMonthScreen::followMonthLoads()
+{
+    m_loads = m_frame->loads();
     connect(m_loads, &LoadCycle::loadingChanged, this, [this](bool loading) {
         if (loading && m_print)
             m_print->hide();
     });
-}
-
-void TeacherMonthScreen::startMonthLoads(QStackedLayout* states, QWidget* refresh)
-{
-    m_pageStates = std::make_unique<MonthPageStates>(states);
-    startMonthLoads(m_pageStates.get(), refresh);
 }
 
 void TeacherMonthScreen::reload()
@@ -203,7 +201,7 @@ QCoro::Task<> TeacherMonthScreen::_pickMonth()
     if (!monthPickable())
         co_return;
     QPointer<TeacherMonthScreen> self(this);
-    const std::optional<QDate> month = co_await pickReportMonth(this, m_month);
+    const std::optional<QDate> month = co_await pickMonth(this, m_month);
     if (!self || !month)
         co_return;
     if (*month != m_month) {

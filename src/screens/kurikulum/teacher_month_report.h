@@ -1,9 +1,9 @@
 #pragma once
 // What the monthly teacher attendance screens (the grid, the summary, the recap) share around
-// their month: the month picker (any day from 1 January 2020 to today; its month is taken), the
-// hand-over of a printed month through the report's own four-action dialog under `title`, and the
-// parts of their pages: the month's title, the empty month, the tinted count chips and the
-// footer with the head count that the chips and the attendance percentage follow.
+// their month: the hand-over of a printed month through the report's own four-action dialog
+// under `title`, and the parts of their pages: the month's title, the empty month, the tinted
+// count chips and the footer with the head count that the chips and the attendance percentage
+// follow. The month is picked through the frame's month picker (`pickMonth`).
 #include "models/teacher_attendance_model.h"
 #include "models/user_model.h"
 #include "services/kurikulum_service.h"
@@ -28,13 +28,12 @@ class QLabel;
 class QVBoxLayout;
 class QWidget;
 class QStackedLayout;
+class ScreenFrame;
 namespace toolkit {
 class FloatingActionButton;
 class IconButton;
 } // namespace toolkit
 
-// The first day of the picked day's month; none when cancelled or `context` closed meanwhile.
-QCoro::Task<std::optional<QDate>> pickReportMonth(QWidget* context, QDate shown);
 // Asks what to do with `pdf` and does it ("Tersimpan di …" after a save); nothing when the dialog
 // is closed without a choice or `context` closed. Failures pass to the caller.
 QCoro::Task<> offerMonthReport(QWidget* context, QString title, QByteArray pdf, QString fileName);
@@ -56,8 +55,8 @@ QString attendancePercentText(int percent);
 // then `items`.
 QWidget* monthFooter(const QString& name, int teachers, const QList<QWidget*>& items);
 
-// The load states of a month page in a screen's stacked body views (`setUpScreenFrame`, the
-// loading indicator first): the loading indicator, the page drawn (or the page of a month with
+// The load states of a month page in a screen's stacked body views (`ScreenFrame::setStackedBody`,
+// the loading indicator first): the loading indicator, the page drawn (or the page of a month with
 // nothing loaded), or a failed load with its text and "Coba Lagi".
 class MonthPageStates : public LoadView {
 public:
@@ -110,12 +109,13 @@ public:
 protected:
     explicit TeacherMonthScreen(QWidget* parent);
 
-    // Starts the load cycle over `view` (the screen's body states); `refresh` is off while a load
-    // runs, and the print button hides while one runs. The screen's frame runs the first load after
-    // the first frame through reload().
-    void startMonthLoads(LoadView* view, QWidget* refresh);
+    // Starts the frame's load cycle over `view` (the screen's body states): the refresh is off and
+    // the print button hidden while a load runs; the first load runs after the first frame.
+    void startMonthLoads(LoadView* view);
     // The same over the stacked body views that showLoadingView and showPageView draw in.
-    void startMonthLoads(QStackedLayout* states, QWidget* refresh);
+    void startMonthLoads(QStackedLayout* states);
+    // For a frame whose page body runs the cycle: the print button hides while a load runs.
+    void followMonthLoads();
     // Whether the lists hold a month read (staff or records): what a failed load leaves showing.
     bool hasMonth() const { return m_monthRead; }
 
@@ -142,7 +142,8 @@ protected:
     QList<TeacherAttendanceModel> m_records;
     QList<UserModel> m_teachers;
     toolkit::FloatingActionButton* m_print = nullptr;
-    LoadCycle* m_loads = nullptr;
+    std::unique_ptr<ScreenFrame> m_frame; // the bar, the body and the load cycle
+    LoadCycle* m_loads = nullptr;         // the frame's
 
 private:
     std::unique_ptr<MonthPageStates> m_pageStates; // the states of showPageView's stack

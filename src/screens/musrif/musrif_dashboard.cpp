@@ -8,6 +8,7 @@
 #include "widgets/dashboard_widgets.h"
 #include "widgets/record_card.h"
 #include "widgets/reload_channel.h"
+#include "widgets/screen_frame.h"
 #include "widgets/snackbar_helper.h"
 
 #include "supabase/supabase_client.h"
@@ -51,8 +52,8 @@ MusrifDashboard::MusrifDashboard(QWidget* parent)
     , m_admin(std::make_unique<AdminService>(supabase::SupabaseClient::instance()))
 {
     setObjectName(QStringLiteral("musrifDashboard"));
-    m_frame = std::make_unique<DashboardFrame>(this, QStringLiteral("Dashboard Musrif/Musrifah"),
-                                               QStringLiteral("refreshButton"));
+    m_frame =
+        std::make_unique<ScreenFrame>(this, ScreenFrameSetup{.title = QStringLiteral("Dashboard Musrif/Musrifah")});
     // The greeting follows the signed-in user.
     toolkit::watch<AuthProvider>(this, [this] {
         if (!m_frame->isLoading())

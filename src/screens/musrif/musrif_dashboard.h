@@ -23,7 +23,7 @@
 #include <vector>
 
 class AdminService;
-class DashboardFrame;
+class ScreenFrame;
 struct DashboardRead;
 class MusrifService;
 class QWidget;
@@ -56,5 +56,5 @@ private:
     QMap<QString, int> m_counts;
     QPointer<ReloadChannel> m_channel;
 
-    std::unique_ptr<DashboardFrame> m_frame;
+    std::unique_ptr<ScreenFrame> m_frame; // the bar and the dashboard with its reads
 };

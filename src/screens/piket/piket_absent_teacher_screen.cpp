@@ -15,6 +15,7 @@
 #include "widgets/initial_avatar.h"
 #include "widgets/load_cycle.h"
 #include "widgets/page_swap.h"
+#include "widgets/screen_frame.h"
 #include "widgets/search_field.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
@@ -54,12 +55,13 @@ PiketAbsentTeacherScreen::PiketAbsentTeacherScreen(QWidget* parent)
 {
     setObjectName(QStringLiteral("piketAbsentTeacherScreen"));
     // Calendar, then refresh.
-    SheetFrame sheet = startSheetFrame(
-        this, QStringLiteral("Guru Tidak Hadir"), [this] { toolkit::fireAndForget(_pickDate()); },
-        [this] { return _load(); }, [this] { render(); });
-    m_frame = std::move(sheet.frame);
-    m_states = std::move(sheet.states);
-    m_loads = sheet.loads;
+    m_frame =
+        std::make_unique<ScreenFrame>(this, ScreenFrameSetup{.title = QStringLiteral("Guru Tidak Hadir"),
+                                                             .calendar = ScreenFrameSetup::Calendar::Day,
+                                                             .pick = [this] { toolkit::fireAndForget(_pickDate()); }});
+    m_states = m_frame->setPage(
+        {.noticePrefix = QStringLiteral("Gagal: ")}, [this] { return _load(); }, [this] { render(); });
+    m_loads = m_frame->loads();
     RealtimeService::current().addListener(this, [this] { m_loads->reload(); });
     render();
 }
@@ -130,7 +132,7 @@ QCoro::Task<> PiketAbsentTeacherScreen::_load()
 
 QCoro::Task<> PiketAbsentTeacherScreen::_pickDate()
 {
-    const std::optional<QDate> picked = co_await pickSheetDate(this, m_date.date());
+    const std::optional<QDate> picked = co_await pickDay(this, m_date.date());
     if (!picked)
         co_return;
     // The date held at opening carries the time of day: picking today then still reloads.

@@ -18,11 +18,11 @@
 #include <QString>
 #include <memory>
 
-class DashboardFrame;
 class FrameStates;
 class LoadCycle;
 class QVBoxLayout;
 class QWidget;
+class ScreenFrame;
 
 class PiketAbsentTeacherScreen : public toolkit::Scaffold {
     Q_OBJECT
@@ -48,9 +48,9 @@ private:
     QWidget* buildTeacherCard(const AbsentTeacher& teacher);
 
     std::unique_ptr<PiketService> m_service;
-    std::unique_ptr<DashboardFrame> m_frame;
-    std::unique_ptr<FrameStates> m_states;
-    LoadCycle* m_loads = nullptr;
+    std::unique_ptr<ScreenFrame> m_frame; // the bar, the page and its load cycle
+    FrameStates* m_states = nullptr;      // the frame's
+    LoadCycle* m_loads = nullptr;         // the frame's
     QDateTime m_date;
     bool m_onRoster = false;
     bool m_hasSchedules = true;

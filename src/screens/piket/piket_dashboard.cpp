@@ -8,6 +8,7 @@
 #include "services/realtime_service.h"
 #include "widgets/dashboard_widgets.h"
 #include "widgets/icon_view.h"
+#include "widgets/screen_frame.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 
@@ -80,8 +81,7 @@ PiketDashboard::PiketDashboard(QWidget* parent)
     , m_service(std::make_unique<PiketService>(supabase::SupabaseClient::instance()))
 {
     setObjectName(QStringLiteral("piketDashboard"));
-    m_frame =
-        std::make_unique<DashboardFrame>(this, QStringLiteral("Dashboard Piket"), QStringLiteral("refreshButton"));
+    m_frame = std::make_unique<ScreenFrame>(this, ScreenFrameSetup{.title = QStringLiteral("Dashboard Piket")});
     toolkit::watch<AuthProvider>(this, [this] {
         if (!m_frame->isLoading())
             render();

@@ -20,7 +20,7 @@
 #include <optional>
 #include <vector>
 
-class DashboardFrame;
+class ScreenFrame;
 struct DashboardRead;
 class PiketService;
 class QWidget;
@@ -52,5 +52,5 @@ private:
     QMap<QString, int> m_counts;
     QList<PiketScheduleModel> m_officers;
 
-    std::unique_ptr<DashboardFrame> m_frame;
+    std::unique_ptr<ScreenFrame> m_frame; // the bar and the dashboard with its reads
 };

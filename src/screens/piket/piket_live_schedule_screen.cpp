@@ -10,6 +10,7 @@
 #include "widgets/icon_view.h"
 #include "widgets/load_cycle.h"
 #include "widgets/load_error_view.h"
+#include "widgets/screen_frame.h"
 #include "widgets/styled_label.h"
 
 #include "supabase/supabase_client.h"
@@ -114,11 +115,14 @@ PiketLiveScheduleScreen::PiketLiveScheduleScreen(QWidget* parent)
     , m_service(std::make_unique<PiketService>(supabase::SupabaseClient::instance()))
 {
     setObjectName(QStringLiteral("piketLiveScheduleScreen"));
-    m_frame = std::make_unique<DashboardFrame>(this, QStringLiteral("Jadwal Aktif"), QStringLiteral("refreshButton"),
-                                               [this] { m_loads->reload(); });
-    m_states = std::make_unique<LiveBoardStates>(m_frame.get());
-    m_loads = new LoadCycle(
-        this, m_states.get(), [this] { return _load(); }, [this] { render(); });
+    m_frame = std::make_unique<ScreenFrame>(
+        this, ScreenFrameSetup{.title = QStringLiteral("Jadwal Aktif"), .refreshOffWhileLoading = false});
+    m_states = m_frame->setPage(
+        {.reloadKeepsPage = true, .states = [](DashboardFrame* page) { return new LiveBoardStates(page); }},
+        [this] { return _load(); }, [this] { render(); });
+    m_loads = m_frame->loads();
+    // A failure shows on the board itself, never as a notice.
+    m_loads->setOnFailure(LoadCycle::OnFailure::ErrorView);
     m_loads->setErrorPrefix(QStringLiteral("Gagal memuat jadwal: "));
     // The refresh button is off only until the first load has ended: later loads run behind the
     // board, and a press meanwhile runs one more after them.
@@ -135,7 +139,6 @@ PiketLiveScheduleScreen::PiketLiveScheduleScreen(QWidget* parent)
         if (m_loads->loadsEnded() > 0)
             m_loads->reload();
     });
-    m_loads->loadAfterFirstFrame();
 }
 
 PiketLiveScheduleScreen::~PiketLiveScheduleScreen() = default;
@@ -147,7 +150,7 @@ int PiketLiveScheduleScreen::loadsBegun() const { return m_loads->loadsBegun(); 
 std::optional<QString> PiketLiveScheduleScreen::error() const
 {
     const auto* view =
-        m_states->showsError() ? qobject_cast<const LoadErrorView*>(m_frame->scroll()->widget()) : nullptr;
+        m_states->showsError() ? qobject_cast<const LoadErrorView*>(m_frame->page()->scroll()->widget()) : nullptr;
     return view ? std::optional<QString>(view->text()) : std::nullopt;
 }
 

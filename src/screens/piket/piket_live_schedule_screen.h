@@ -17,9 +17,9 @@
 #include <memory>
 #include <optional>
 
-class DashboardFrame;
 class FrameStates;
 class LoadCycle;
+class ScreenFrame;
 class QTimer;
 class QWidget;
 
@@ -51,9 +51,9 @@ private:
     QWidget* buildCard(const LiveClassEntry& entry);
 
     std::unique_ptr<PiketService> m_service;
-    std::unique_ptr<DashboardFrame> m_frame;
-    std::unique_ptr<FrameStates> m_states;
-    LoadCycle* m_loads = nullptr;
+    std::unique_ptr<ScreenFrame> m_frame; // the bar, the page and its load cycle
+    FrameStates* m_states = nullptr;      // the frame's
+    LoadCycle* m_loads = nullptr;         // the frame's
     QTimer* m_timer = nullptr;
     std::optional<CurrentPeriod> m_period;
     QList<LiveClassEntry> m_entries;

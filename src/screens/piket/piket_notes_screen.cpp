@@ -12,6 +12,7 @@
 #include "widgets/icon_view.h"
 #include "widgets/load_cycle.h"
 #include "widgets/record_card.h"
+#include "widgets/screen_frame.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 #include "widgets/write_flow.h"
@@ -80,16 +81,10 @@ PiketNotesScreen::PiketNotesScreen(QWidget* parent)
     , m_date(platform::Services::clock().now())
 {
     setObjectName(QStringLiteral("piketNotesScreen"));
-    m_frame = std::make_unique<DashboardFrame>(this, QStringLiteral("Catatan Piket"), QStringLiteral("refreshButton"),
-                                               [this] { m_loads->reload(); });
-    m_states = std::make_unique<FrameStates>(m_frame.get());
-    m_loads = new LoadCycle(
-        this, m_states.get(), [this] { return _load(); }, [this] { render(); });
-    m_loads->setLoadingHidesCards(true);
-    m_loads->setOnFailure(LoadCycle::OnFailure::Notice, QStringLiteral("Gagal memuat catatan: "));
-    m_loads->setRetryWhenNothingShown(true);
-    m_loads->disableWhileLoading(m_frame->refreshAction());
-    m_loads->loadAfterFirstFrame();
+    m_frame = std::make_unique<ScreenFrame>(this, ScreenFrameSetup{.title = QStringLiteral("Catatan Piket")});
+    m_states = m_frame->setPage(
+        {.noticePrefix = QStringLiteral("Gagal memuat catatan: ")}, [this] { return _load(); }, [this] { render(); });
+    m_loads = m_frame->loads();
 }
 
 PiketNotesScreen::~PiketNotesScreen() = default;

@@ -15,6 +15,7 @@
 #include "widgets/icon_view.h"
 #include "widgets/load_cycle.h"
 #include "widgets/pdf_report_actions.h"
+#include "widgets/screen_frame.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 #include "widgets/write_flow.h"
@@ -158,32 +159,27 @@ PiketReportScreen::PiketReportScreen(QWidget* parent)
     , m_date(platform::Services::clock().now())
 {
     setObjectName(QStringLiteral("piketReportScreen"));
-    m_frame = std::make_unique<DashboardFrame>(this, QStringLiteral("Generate Laporan Piket"),
-                                               QStringLiteral("refreshButton"), [this] { reload(false); });
-    m_states = std::make_unique<FrameStates>(m_frame.get());
-    m_loads = new LoadCycle(
-        this, m_states.get(), [this] { return _load(); }, [this] { render(); });
-    m_loads->setLoadingHidesCards(true);
-    m_loads->setOnFailure(LoadCycle::OnFailure::Notice, QStringLiteral("Gagal memuat data: "));
-    m_loads->setRetryWhenNothingShown(true);
-    m_loads->disableWhileLoading(m_frame->refreshAction());
+    m_frame = std::make_unique<ScreenFrame>(this, ScreenFrameSetup{.title = QStringLiteral("Generate Laporan Piket"),
+                                                                   .refresh = [this] { reload(false); }});
+    m_states = m_frame->setPage(
+        {.noticePrefix = QStringLiteral("Gagal memuat data: ")}, [this] { return _load(); }, [this] { render(); });
+    m_loads = m_frame->loads();
     // A load that begins turns the save off and ends the ring of a save it follows.
     connect(m_loads, &LoadCycle::loadingChanged, this, [this](bool loading) {
         if (loading)
             render();
     });
-    m_saveButton = appBar()->addAction(toolkit::Icon("save"), QStringLiteral("Simpan Draft"));
-    m_saveButton->setObjectName(QStringLiteral("saveDraftButton"));
+    m_saveButton =
+        m_frame->addAction(toolkit::Icon("save"), QStringLiteral("Simpan Draft"), QStringLiteral("saveDraftButton"),
+                           [this] { toolkit::fireAndForget(_saveDraft()); });
     // The small progress circle of a running save stands where the icon is.
     m_saveRing = busyRing(m_saveButton, Qt::white);
     m_saveRing->setObjectName(QStringLiteral("savingIndicator"));
-    connect(m_saveButton, &QToolButton::clicked, this, [this] { toolkit::fireAndForget(_saveDraft()); });
     RealtimeService::current().addListener(this, [this] {
         if (!m_generating)
             reload(true);
     });
     render();
-    m_loads->loadAfterFirstFrame();
 }
 
 PiketReportScreen::~PiketReportScreen() = default;

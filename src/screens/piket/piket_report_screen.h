@@ -27,9 +27,9 @@
 #include <memory>
 #include <optional>
 
-class DashboardFrame;
 class FrameStates;
 class LoadCycle;
+class ScreenFrame;
 class PiketService;
 class QWidget;
 
@@ -73,9 +73,9 @@ private:
     QStringList presentLevels() const;
 
     std::unique_ptr<PiketService> m_service;
-    std::unique_ptr<DashboardFrame> m_frame;
-    std::unique_ptr<FrameStates> m_states;
-    LoadCycle* m_loads = nullptr;
+    std::unique_ptr<ScreenFrame> m_frame; // the bar, the page and its load cycle
+    FrameStates* m_states = nullptr;      // the frame's
+    LoadCycle* m_loads = nullptr;         // the frame's
     toolkit::IconButton* m_saveButton = nullptr;
     toolkit::CircularProgress* m_saveRing = nullptr;
     QDateTime m_date;

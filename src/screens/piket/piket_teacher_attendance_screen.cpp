@@ -14,6 +14,7 @@
 #include "widgets/icon_view.h"
 #include "widgets/load_cycle.h"
 #include "widgets/page_swap.h"
+#include "widgets/screen_frame.h"
 #include "widgets/search_field.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
@@ -119,14 +120,15 @@ PiketTeacherAttendanceScreen::PiketTeacherAttendanceScreen(QWidget* parent)
 {
     setObjectName(QStringLiteral("piketTeacherAttendanceScreen"));
     // Calendar, regenerate, refresh: the frame's refresh stays last.
-    SheetFrame sheet = startSheetFrame(
-        this, QStringLiteral("Absensi Guru"), [this] { toolkit::fireAndForget(_pickDate()); },
-        [this] { return _load(); }, [this] { render(); });
-    m_frame = std::move(sheet.frame);
-    m_states = std::move(sheet.states);
-    m_loads = sheet.loads;
-    m_regenerate = appBar()->insertAction(m_frame->refreshAction(), toolkit::Icon("playlist_add_check"),
-                                          QStringLiteral("Generate ulang (lengkapi baris yang kurang)"));
+    m_frame =
+        std::make_unique<ScreenFrame>(this, ScreenFrameSetup{.title = QStringLiteral("Absensi Guru"),
+                                                             .calendar = ScreenFrameSetup::Calendar::Day,
+                                                             .pick = [this] { toolkit::fireAndForget(_pickDate()); }});
+    m_states = m_frame->setPage(
+        {.noticePrefix = QStringLiteral("Gagal: ")}, [this] { return _load(); }, [this] { render(); });
+    m_loads = m_frame->loads();
+    m_regenerate = m_frame->bar()->insertAction(m_frame->refreshAction(), toolkit::Icon("playlist_add_check"),
+                                                QStringLiteral("Generate ulang (lengkapi baris yang kurang)"));
     m_regenerate->setObjectName(QStringLiteral("regenerateButton"));
     connect(m_regenerate, &QToolButton::clicked, this, [this] { toolkit::fireAndForget(_regenerate()); });
     // A load that begins or ends turns the regenerate button and the floating actions on or off.
@@ -200,7 +202,7 @@ void PiketTeacherAttendanceScreen::_onMasterDataChanged()
 
 QCoro::Task<> PiketTeacherAttendanceScreen::_pickDate()
 {
-    const std::optional<QDate> picked = co_await pickSheetDate(this, m_date.date());
+    const std::optional<QDate> picked = co_await pickDay(this, m_date.date());
     if (!picked || *picked == m_date.date())
         co_return;
     m_date = QDateTime(*picked, QTime(0, 0));

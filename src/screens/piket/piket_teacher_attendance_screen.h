@@ -33,9 +33,9 @@
 #include <memory>
 #include <optional>
 
-class DashboardFrame;
 class FrameStates;
 class LoadCycle;
+class ScreenFrame;
 namespace toolkit {
 class IconButton;
 } // namespace toolkit
@@ -98,9 +98,9 @@ private:
 
     std::unique_ptr<PiketService> m_service;
     std::unique_ptr<KurikulumService> m_kurikulum;
-    std::unique_ptr<DashboardFrame> m_frame;
-    std::unique_ptr<FrameStates> m_states;
-    LoadCycle* m_loads = nullptr;
+    std::unique_ptr<ScreenFrame> m_frame; // the bar, the page and its load cycle
+    FrameStates* m_states = nullptr;      // the frame's
+    LoadCycle* m_loads = nullptr;         // the frame's
     toolkit::IconButton* m_regenerate = nullptr;
     QDateTime m_date;
     QDate m_rowsDate; // the day the rows and the changes belong to

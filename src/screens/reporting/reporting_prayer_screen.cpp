@@ -12,6 +12,7 @@
 #include "widgets/icon_view.h"
 #include "widgets/load_cycle.h"
 #include "widgets/report_table.h"
+#include "widgets/screen_frame.h"
 #include "widgets/styled_label.h"
 
 #include "platform/clock.h"
@@ -195,11 +196,11 @@ ReportingPrayerScreen::ReportingPrayerScreen(QWidget* parent)
     , m_wantedDate(m_shownDate)
 {
     setObjectName(QStringLiteral("reportingPrayerScreen"));
-    m_frame = std::make_unique<DashboardFrame>(this, QStringLiteral("Absen Ibadah"), QString(),
-                                               [this] { m_loads->reload(); });
-    m_states = std::make_unique<FrameStates>(m_frame.get());
-    m_loads = startFrameLoads(
-        this, m_states.get(), [this] { return _load(); }, [this] { render(); });
+    m_frame = std::make_unique<ScreenFrame>(
+        this, ScreenFrameSetup{.title = QStringLiteral("Absen Ibadah"), .refreshName = QString()});
+    m_states = m_frame->setPage(
+        {}, [this] { return _load(); }, [this] { render(); });
+    m_loads = m_frame->loads();
 }
 
 ReportingPrayerScreen::~ReportingPrayerScreen() = default;

@@ -24,9 +24,9 @@
 #include <memory>
 #include <optional>
 
-class DashboardFrame;
 class FrameStates;
 class LoadCycle;
+class ScreenFrame;
 
 // A cell's status: its whole text in semi-bold small label type in the colour, on a box rounded 6
 // filled with the colour at alpha 28.
@@ -93,8 +93,8 @@ private:
     QList<PrayerAttendanceModel> m_records;
     RoomInfo m_room;
     QList<RoomInfo> m_rooms;
-    QList<RoomInfo> m_ownRooms; // those the signed-in boarding supervisor looks after
-    std::unique_ptr<DashboardFrame> m_frame;
-    std::unique_ptr<FrameStates> m_states;
-    LoadCycle* m_loads = nullptr;
+    QList<RoomInfo> m_ownRooms;           // those the signed-in boarding supervisor looks after
+    std::unique_ptr<ScreenFrame> m_frame; // the bar, the page and its load cycle
+    FrameStates* m_states = nullptr;      // the frame's
+    LoadCycle* m_loads = nullptr;         // the frame's
 };

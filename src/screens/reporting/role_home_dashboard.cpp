@@ -5,6 +5,7 @@
 #include "config/theme.h"
 #include "providers/auth_provider.h"
 #include "widgets/reporting_infographic.h"
+#include "widgets/screen_frame.h"
 
 #include "toolkit/providers.h"
 #include "toolkit/widgets/icons.h"
@@ -15,7 +16,7 @@ RoleHomeDashboard::RoleHomeDashboard(const QString& objectName, const QString& t
     : toolkit::Scaffold(parent)
 {
     setObjectName(objectName);
-    m_frame = std::make_unique<DashboardFrame>(this, title, QString(), [] {});
+    m_frame = std::make_unique<ScreenFrame>(this, ScreenFrameSetup{.title = title, .refreshName = QString()});
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("dashboardContent"));
     m_sections = new QVBoxLayout(page);

@@ -13,6 +13,8 @@
 #include <memory>
 #include <span>
 
+class ScreenFrame;
+
 class QVBoxLayout;
 
 class RoleHomeDashboard : public toolkit::Scaffold {
@@ -40,7 +42,7 @@ protected:
 private:
     QWidget* buildHeader() const;
 
-    std::unique_ptr<DashboardFrame> m_frame;
+    std::unique_ptr<ScreenFrame> m_frame; // the bar and the dashboard with its reads
     QVBoxLayout* m_sections = nullptr;
     QWidget* m_header = nullptr;
 };

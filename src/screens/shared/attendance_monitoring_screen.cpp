@@ -9,6 +9,7 @@
 #include "widgets/frame_states.h"
 #include "widgets/icon_view.h"
 #include "widgets/load_cycle.h"
+#include "widgets/screen_frame.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 
@@ -62,16 +63,12 @@ AttendanceMonitoringScreen::AttendanceMonitoringScreen(std::optional<QString> cl
 {
     Q_UNUSED(title); // both routes give the same title, which the bar shows
     setObjectName(QStringLiteral("attendanceMonitoringScreen"));
-    m_frame = std::make_unique<DashboardFrame>(this, QStringLiteral("Monitoring Kehadiran"),
-                                               QStringLiteral("refreshButton"), [this] { m_loads->reload(); });
-    m_states = std::make_unique<FrameStates>(m_frame.get());
-    m_loads = new LoadCycle(
-        this, m_states.get(), [this] { return _load(); }, [this] { render(); });
-    m_loads->setOnFailure(LoadCycle::OnFailure::Notice, QStringLiteral("Gagal: "));
-    m_loads->setRetryWhenNothingShown(true);
-    m_loads->disableWhileLoading(m_frame->refreshAction());
+    m_frame = std::make_unique<ScreenFrame>(this, ScreenFrameSetup{.title = QStringLiteral("Monitoring Kehadiran")});
+    m_states = m_frame->setPage(
+        {.noticePrefix = QStringLiteral("Gagal: "), .reloadKeepsPage = true}, [this] { return _load(); },
+        [this] { render(); });
+    m_loads = m_frame->loads();
     RealtimeService::current().addListener(this, [this] { _onRealtimeChanged(); });
-    m_loads->loadAfterFirstFrame();
 }
 
 AttendanceMonitoringScreen::~AttendanceMonitoringScreen() = default;

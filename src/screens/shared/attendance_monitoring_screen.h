@@ -17,9 +17,9 @@
 #include <memory>
 #include <optional>
 
-class DashboardFrame;
 class FrameStates;
 class LoadCycle;
+class ScreenFrame;
 
 class AttendanceMonitoringScreen : public toolkit::Scaffold {
     Q_OBJECT
@@ -41,7 +41,7 @@ private:
 
     std::optional<QString> m_classId;
     QList<AbsentStudentModel> m_rows;
-    std::unique_ptr<DashboardFrame> m_frame;
-    std::unique_ptr<FrameStates> m_states;
-    LoadCycle* m_loads = nullptr;
+    std::unique_ptr<ScreenFrame> m_frame; // the bar, the page and its load cycle
+    FrameStates* m_states = nullptr;      // the frame's
+    LoadCycle* m_loads = nullptr;         // the frame's
 };

@@ -131,17 +131,17 @@ void bosExportWorkbook(QWidget* screen, const std::function<QByteArray()>& build
     }
 }
 
-LoadCycle* bosScreenFrame(toolkit::Scaffold* screen, const QString& title, QWidget* views, PageStates** page,
-                          std::function<QCoro::Task<>()> load, std::function<void()> render)
+std::unique_ptr<ScreenFrame> bosScreenFrame(toolkit::Scaffold* screen, const QString& title, QWidget* views,
+                                            PageStates** page, std::function<QCoro::Task<>()> load,
+                                            std::function<void()> render)
 {
-    setUpTitleBar(screen, title, QString());
+    auto frame = std::make_unique<ScreenFrame>(screen, ScreenFrameSetup{.title = title, .refreshName = QString()});
     *page = new PageStates(views);
-    screen->setBody(*page);
-    auto* cycle = new LoadCycle(screen, *page, std::move(load), std::move(render));
+    frame->setBody(*page);
+    LoadCycle* cycle = frame->setLoads(*page, std::move(load), std::move(render));
     cycle->setOnFailure(LoadCycle::OnFailure::Notice);
     cycle->setRetryWhenNothingShown(true);
-    cycle->loadAfterFirstFrame();
-    return cycle;
+    return frame;
 }
 
 QScrollArea* bosChoiceCards(const BosChoiceCards& setup, QList<toolkit::Card*>* cards)
@@ -381,8 +381,9 @@ BosBudgetScreen::BosBudgetScreen(QWidget* parent, const QString& title) : toolki
 {
     auto* views = new QWidget;
     m_views = new QStackedLayout(views);
-    m_loads = bosScreenFrame(
+    m_frame = bosScreenFrame(
         this, title, views, &m_page, [this] { return _load(); }, [this] { render(); });
+    m_loads = m_frame->loads();
     m_listView = new QWidget;
     m_listColumn = new QVBoxLayout(m_listView);
     m_listColumn->setContentsMargins(0, 8, 0, 0);

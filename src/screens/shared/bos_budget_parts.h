@@ -14,6 +14,7 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class CardList;
@@ -27,6 +28,7 @@ class QMargins;
 class QVBoxLayout;
 class QScrollArea;
 class QWidget;
+class ScreenFrame;
 namespace platform {
 struct PickedFile;
 }
@@ -50,14 +52,15 @@ QLabel* bosBold(const QString& text, toolkit::TextStyle style, const QString& ob
 // A tap handler that starts `flow` while `screen` is still open.
 std::function<void()> bosStart(QWidget* screen, std::function<QCoro::Task<>()> flow);
 
-// The frame of a BOS screen (its title bar without the refresh action, the drawer, and `views`,
-// the screen's page, as the content of `*page`) and the cycle of its lists' load, which runs after
-// the first frame: the loading indicator shows until the screen's load shows the content; a newer
-// load overtakes an older one; a failure is the notice "Gagal: " and its text, after which
-// `render` draws what the screen holds, or, with nothing loaded yet, the failure's reason with
-// "Coba Lagi". The cycle belongs to `screen`.
-LoadCycle* bosScreenFrame(toolkit::Scaffold* screen, const QString& title, QWidget* views, PageStates** page,
-                          std::function<QCoro::Task<>()> load, std::function<void()> render);
+// The screen frame of a BOS screen (its title bar without the refresh action, the drawer, and
+// `views`, the screen's page, as the content of `*page`) with the cycle of its lists' load
+// (loads()), which runs after the first frame: the loading indicator shows until the screen's load
+// shows the content; a newer load overtakes an older one; a failure is the notice "Gagal: " and
+// its text, after which `render` draws what the screen holds, or, with nothing loaded yet, the
+// failure's reason with "Coba Lagi". The screen holds the frame.
+std::unique_ptr<ScreenFrame> bosScreenFrame(toolkit::Scaffold* screen, const QString& title, QWidget* views,
+                                            PageStates** page, std::function<QCoro::Task<>()> load,
+                                            std::function<void()> render);
 
 // "2025-03-07T14-05-09.123": the local moment with every ":" made "-", for the names of exported
 // files.
@@ -223,7 +226,8 @@ protected:
 
     // The lists' load: a newer one overtakes it, a failure is the notice "Gagal: " (before
     // anything was loaded, the page's error with "Coba Lagi"). The screen's load shows the page.
-    LoadCycle* m_loads = nullptr;
+    std::unique_ptr<ScreenFrame> m_frame; // the bar and the lists' load cycle
+    LoadCycle* m_loads = nullptr;         // the frame's
     PageStates* m_page = nullptr;
     toolkit::IconButton* m_backAction = nullptr;
     toolkit::FloatingActionButton* m_addButton = nullptr;

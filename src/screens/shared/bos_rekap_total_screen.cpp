@@ -76,13 +76,14 @@ double realisation(const BosRekapTotal& t)
 BosRekapTotalScreen::BosRekapTotalScreen(QWidget* parent) : toolkit::Scaffold(parent)
 {
     setObjectName(QStringLiteral("bosRekapTotalScreen"));
-    setUpTitleBar(this, QStringLiteral("Rekap Total BOS"), QString());
-    m_pdfAction = appBar()->addAction(toolkit::Icon("picture_as_pdf"), QStringLiteral("Export PDF"));
-    m_pdfAction->setObjectName(QStringLiteral("exportPdfAction"));
-    connect(m_pdfAction, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(_exportPdf()); });
-    m_excelAction = appBar()->addAction(toolkit::Icon("table_chart"), QStringLiteral("Export Excel"));
-    m_excelAction->setObjectName(QStringLiteral("exportExcelAction"));
-    connect(m_excelAction, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(_exportExcel()); });
+    m_frame = std::make_unique<ScreenFrame>(
+        this, ScreenFrameSetup{.title = QStringLiteral("Rekap Total BOS"), .refreshName = QString()});
+    m_pdfAction =
+        m_frame->addAction(toolkit::Icon("picture_as_pdf"), QStringLiteral("Export PDF"),
+                           QStringLiteral("exportPdfAction"), [this] { toolkit::fireAndForget(_exportPdf()); });
+    m_excelAction =
+        m_frame->addAction(toolkit::Icon("table_chart"), QStringLiteral("Export Excel"),
+                           QStringLiteral("exportExcelAction"), [this] { toolkit::fireAndForget(_exportExcel()); });
 
     m_emptyView = emptyListText(QStringLiteral("Belum ada data anggaran BOS."));
     m_scroll = new RefreshableScrollArea([this] { m_loads->reload(); });
@@ -91,13 +92,12 @@ BosRekapTotalScreen::BosRekapTotalScreen(QWidget* parent) : toolkit::Scaffold(pa
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_page = new PageStates(m_scroll, m_emptyView);
-    setBody(m_page);
-    m_loads = new LoadCycle(
-        this, m_page, [this] { return _load(); }, [this] { render(); });
+    m_frame->setBody(m_page);
+    m_loads = m_frame->setLoads(
+        m_page, [this] { return _load(); }, [this] { render(); });
     m_loads->setOnFailure(LoadCycle::OnFailure::Notice, QStringLiteral("Gagal: "));
     m_loads->setRetryWhenNothingShown(true);
     render();
-    m_loads->loadAfterFirstFrame();
 }
 
 BosRekapTotalScreen::~BosRekapTotalScreen() = default;

@@ -14,9 +14,11 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <memory>
 
 class LoadCycle;
 class PageStates;
+class ScreenFrame;
 class QScrollArea;
 class QLabel;
 namespace toolkit {
@@ -51,6 +53,7 @@ private:
     QList<BosRekapTingkat> m_items;
     QSet<QString> m_open;
     PageStates* m_page = nullptr;
+    std::unique_ptr<ScreenFrame> m_frame; // the bar and the body's load cycle
     LoadCycle* m_loads = nullptr;
     toolkit::IconButton* m_pdfAction = nullptr;
     toolkit::IconButton* m_excelAction = nullptr;

@@ -5,6 +5,7 @@
 #include "widgets/form_dialog.h"
 #include "widgets/load_cycle.h"
 #include "widgets/refreshable_scroll_area.h"
+#include "widgets/screen_frame.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/storage_image.h"
 #include "widgets/styled_label.h"
@@ -14,7 +15,6 @@
 #include "platform/services.h"
 #include "toolkit/async.h"
 #include "toolkit/dialogs.h"
-#include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/button.h"
 #include "toolkit/widgets/card.h"
 #include "toolkit/widgets/confirm_dialog.h"
@@ -341,17 +341,16 @@ QScrollArea* cardRecordList(QWidget* list, std::function<void()> onPull)
 CardScreenFrame setUpCardScreen(toolkit::Scaffold* screen, std::function<void()> onAdd,
                                 std::function<QCoro::Task<>()> load, std::function<void()> render)
 {
-    screen->setAppBar(new toolkit::AppBar);
-    auto* pages = new QStackedWidget;
-    screen->setBody(pages);
-    auto* add = new toolkit::FloatingActionButton(toolkit::Icon("add"), QStringLiteral("Tambah Kartu Siswa"));
-    add->setObjectName(QStringLiteral("addCardButton"));
-    QObject::connect(add, &QPushButton::clicked, screen, [onAdd = std::move(onAdd)] { onAdd(); });
-    screen->setFloatingActionButton(add);
-    auto* loads = new LoadCycle(screen, nullptr, std::move(load), render);
-    loads->setOnFailure(LoadCycle::OnFailure::Notice, QStringLiteral("Gagal memuat data: "));
-    QObject::connect(loads, &LoadCycle::loadingChanged, screen, [render] { render(); });
-    return {pages, add, loads};
+    CardScreenFrame card;
+    card.frame = std::make_unique<ScreenFrame>(screen, ScreenFrameSetup{.refreshName = QString(), .drawer = false});
+    card.pages = new QStackedWidget;
+    card.frame->setBody(card.pages);
+    card.add = card.frame->addFloatingAction(toolkit::Icon("add"), QStringLiteral("Tambah Kartu Siswa"),
+                                             QStringLiteral("addCardButton"), std::move(onAdd));
+    card.recordLoads = card.frame->setLoads(nullptr, std::move(load), render, false);
+    card.recordLoads->setOnFailure(LoadCycle::OnFailure::Notice, QStringLiteral("Gagal memuat data: "));
+    QObject::connect(card.recordLoads, &LoadCycle::loadingChanged, screen, [render] { render(); });
+    return card;
 }
 
 toolkit::Card* cardRecordCard(const StudentCardRecord& record, QWidget* leading, QWidget* lastLine,

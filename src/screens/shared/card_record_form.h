@@ -20,6 +20,7 @@
 #include <QList>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class LoadCycle;
@@ -27,6 +28,7 @@ class QPushButton;
 class QScrollArea;
 class QStackedWidget;
 class QWidget;
+class ScreenFrame;
 
 namespace toolkit {
 class Card;
@@ -92,15 +94,17 @@ QPushButton* cardPrintButton(QObject* context, int count, const QString& noneTex
 // The records' scrolling list ("recordList") holding `list`, pulled down to run `onPull`.
 QScrollArea* cardRecordList(QWidget* list, std::function<void()> onPull);
 
-// The frame of a card screen: the title bar, the body's pages (the class grid or the records), the
-// floating "Tambah Kartu Siswa" button running `onAdd`, and the load cycle of the records, which
-// runs `load` (a read through the cycle's read()): `render` draws the screen when a load begins
-// and ends; a load asked for during another runs after it; a failure is the notice
-// "Gagal memuat data: " over the records kept.
+// A card screen on the screen frame: the title bar (titled as the screen draws, without a drawer),
+// the body's pages (the class grid or the records), the floating "Tambah Kartu Siswa" button
+// running `onAdd`, and the frame's load cycle of the records, which runs `load` (a read through
+// the cycle's read()) when the screen asks: `render` draws the screen when a load begins and ends;
+// a load asked for during another runs after it; a failure is the notice "Gagal memuat data: "
+// over the records kept.
 struct CardScreenFrame {
-    QStackedWidget* pages;
-    toolkit::FloatingActionButton* add;
-    LoadCycle* recordLoads;
+    std::unique_ptr<ScreenFrame> frame;
+    QStackedWidget* pages = nullptr;
+    toolkit::FloatingActionButton* add = nullptr;
+    LoadCycle* recordLoads = nullptr; // the frame's
 };
 CardScreenFrame setUpCardScreen(toolkit::Scaffold* screen, std::function<void()> onAdd,
                                 std::function<QCoro::Task<>()> load, std::function<void()> render);

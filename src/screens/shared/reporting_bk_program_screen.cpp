@@ -8,6 +8,7 @@
 #include "widgets/icon_view.h"
 #include "widgets/load_cycle.h"
 #include "widgets/pdf_report_actions.h"
+#include "widgets/screen_frame.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 
@@ -103,14 +104,13 @@ ReportingBkProgramScreen::ReportingBkProgramScreen(std::optional<QString> classI
     , m_classId(std::move(classId))
 {
     setObjectName(QStringLiteral("bkProgramScreen"));
-    m_frame = std::make_unique<DashboardFrame>(this, QStringLiteral("Pemetaan & Program BK"), QString(),
-                                               [this] { m_loads->reload(); });
-    m_states = std::make_unique<FrameStates>(m_frame.get());
-    m_loads = startFrameLoads(
-        this, m_states.get(), [this] { return _load(); }, [this] { render(); });
-    m_exportButton = appBar()->addAction(toolkit::Icon("picture_as_pdf"), QStringLiteral("Ekspor PDF"));
-    m_exportButton->setObjectName(QStringLiteral("exportButton"));
-    connect(m_exportButton, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(_export()); });
+    m_frame = std::make_unique<ScreenFrame>(
+        this, ScreenFrameSetup{.title = QStringLiteral("Pemetaan & Program BK"), .refreshName = QString()});
+    m_states = m_frame->setPage(
+        {}, [this] { return _load(); }, [this] { render(); });
+    m_loads = m_frame->loads();
+    m_exportButton = m_frame->addAction(toolkit::Icon("picture_as_pdf"), QStringLiteral("Ekspor PDF"),
+                                        QStringLiteral("exportButton"), [this] { toolkit::fireAndForget(_export()); });
 }
 
 ReportingBkProgramScreen::~ReportingBkProgramScreen() = default;

@@ -16,9 +16,9 @@
 #include <memory>
 #include <optional>
 
-class DashboardFrame;
 class FrameStates;
 class LoadCycle;
+class ScreenFrame;
 
 namespace toolkit {
 class IconButton;
@@ -48,8 +48,8 @@ private:
     bool m_loaded = false; // a load has succeeded
     bool m_exporting = false;
     QList<BkProgramModel> m_programs;
-    std::unique_ptr<DashboardFrame> m_frame;
-    std::unique_ptr<FrameStates> m_states;
-    LoadCycle* m_loads = nullptr;
+    std::unique_ptr<ScreenFrame> m_frame; // the bar, the page and its load cycle
+    FrameStates* m_states = nullptr;      // the frame's
+    LoadCycle* m_loads = nullptr;         // the frame's
     toolkit::IconButton* m_exportButton = nullptr;
 };

@@ -7,6 +7,7 @@
 #include "widgets/frame_states.h"
 #include "widgets/load_cycle.h"
 #include "widgets/report_table.h"
+#include "widgets/screen_frame.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 
@@ -148,14 +149,13 @@ ReportingSiswaBermasalahScreen::ReportingSiswaBermasalahScreen(std::optional<QSt
     , m_classId(std::move(classId))
 {
     setObjectName(QStringLiteral("siswaBermasalahScreen"));
-    m_frame =
-        std::make_unique<DashboardFrame>(this,
-                                         m_classId ? QStringLiteral("Rekap Siswa Bermasalah & Prestasi (Kelas Saya)")
-                                                   : QStringLiteral("Rekap Siswa Bermasalah & Prestasi"),
-                                         QString(), [this] { m_loads->reload(); });
-    m_states = std::make_unique<FrameStates>(m_frame.get());
-    m_loads = startFrameLoads(
-        this, m_states.get(), [this] { return _load(); }, [this] { render(); });
+    m_frame = std::make_unique<ScreenFrame>(
+        this, ScreenFrameSetup{.title = m_classId ? QStringLiteral("Rekap Siswa Bermasalah & Prestasi (Kelas Saya)")
+                                                  : QStringLiteral("Rekap Siswa Bermasalah & Prestasi"),
+                               .refreshName = QString()});
+    m_states = m_frame->setPage(
+        {}, [this] { return _load(); }, [this] { render(); });
+    m_loads = m_frame->loads();
 }
 
 ReportingSiswaBermasalahScreen::~ReportingSiswaBermasalahScreen() = default;

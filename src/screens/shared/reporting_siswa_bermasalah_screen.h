@@ -19,9 +19,9 @@
 #include <memory>
 #include <optional>
 
-class DashboardFrame;
 class FrameStates;
 class LoadCycle;
+class ScreenFrame;
 
 class ReportingSiswaBermasalahScreen : public toolkit::Scaffold {
     Q_OBJECT
@@ -46,7 +46,7 @@ private:
     bool m_loaded = false; // a load has succeeded
     QList<StudentRecordModel> m_records;
     QList<BkLayananModel> m_services;
-    std::unique_ptr<DashboardFrame> m_frame;
-    std::unique_ptr<FrameStates> m_states;
-    LoadCycle* m_loads = nullptr;
+    std::unique_ptr<ScreenFrame> m_frame; // the bar, the page and its load cycle
+    FrameStates* m_states = nullptr;      // the frame's
+    LoadCycle* m_loads = nullptr;         // the frame's
 };

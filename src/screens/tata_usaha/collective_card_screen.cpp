@@ -10,6 +10,7 @@
 #include "widgets/load_cycle.h"
 #include "widgets/loading_widget.h"
 #include "widgets/page_swap.h"
+#include "widgets/screen_frame.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 #include "widgets/write_flow.h"

@@ -14,6 +14,7 @@
 #include "services/wali_kelas_service.h"
 #include "widgets/dashboard_widgets.h"
 #include "widgets/report_table.h"
+#include "widgets/screen_frame.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 
@@ -374,8 +375,8 @@ WaliKelasDashboard::WaliKelasDashboard(QWidget* parent)
     , m_figures(std::make_unique<Figures>())
 {
     setObjectName(QStringLiteral("waliKelasDashboard"));
-    m_frame =
-        std::make_unique<DashboardFrame>(this, QStringLiteral("Dashboard Wali Kelas"), QStringLiteral("refreshAction"));
+    m_frame = std::make_unique<ScreenFrame>(this, ScreenFrameSetup{.title = QStringLiteral("Dashboard Wali Kelas"),
+                                                                   .refreshName = QStringLiteral("refreshAction")});
     toolkit::watch<AuthProvider>(this, [this] {
         if (!m_frame->isLoading())
             render();

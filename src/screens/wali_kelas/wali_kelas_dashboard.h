@@ -21,7 +21,7 @@
 #include <vector>
 
 class BkLayananModel;
-class DashboardFrame;
+class ScreenFrame;
 struct DashboardRead;
 class ReportingService;
 class StudentRecordModel;
@@ -74,5 +74,5 @@ private:
     std::optional<QString> m_classFailure;
     QStringList m_loadErrors;
 
-    std::unique_ptr<DashboardFrame> m_frame;
+    std::unique_ptr<ScreenFrame> m_frame; // the bar and the dashboard with its reads
 };

@@ -34,7 +34,9 @@ WaliKelasSppArchiveScreen::WaliKelasSppArchiveScreen(QWidget* parent)
     setObjectName(QStringLiteral("waliKelasSppArchiveScreen"));
     const QDateTime reference = platform::Services::clock().now();
     m_book = FeeArchiveBook(BendaharaService::getCurrentAcademicYear(reference), reference);
-    m_refresh = setUpTitleBar(this, QStringLiteral("Arsip Rekap SPP"), QStringLiteral("refreshAction"));
+    m_frame = std::make_unique<ScreenFrame>(this, ScreenFrameSetup{.title = QStringLiteral("Arsip Rekap SPP"),
+                                                                   .refreshName = QStringLiteral("refreshAction")});
+    m_refresh = m_frame->refreshAction();
 
     QLabel* none = styledLabel(QStringLiteral("Anda belum memiliki kelas."), toolkit::TextStyle::BodyLarge,
                                QStringLiteral("noClassText"));
@@ -75,14 +77,11 @@ WaliKelasSppArchiveScreen::WaliKelasSppArchiveScreen(QWidget* parent)
     m_tableStates->addWidget(new ZoomableScrollView(m_table));
     column->addWidget(tableHost, 1);
     m_page = new PageStates(page, none);
-    setBody(m_page);
-    m_loads = new LoadCycle(
-        this, m_page, [this] { return _load(); }, [this] { render(); });
+    m_frame->setBody(m_page);
+    m_loads = m_frame->setLoads(
+        m_page, [this] { return _load(); }, [this] { render(); });
     m_loads->setOnFailure(LoadCycle::OnFailure::Notice, QStringLiteral("Gagal memuat: "));
     m_loads->setRetryWhenNothingShown(true);
-    m_loads->disableWhileLoading(m_refresh);
-    connect(m_refresh, &QAbstractButton::clicked, m_loads, &LoadCycle::reload);
-    m_loads->loadAfterFirstFrame();
 }
 
 WaliKelasSppArchiveScreen::~WaliKelasSppArchiveScreen() = default;

@@ -15,9 +15,11 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <memory>
 #include <optional>
 
 class LoadCycle;
+class ScreenFrame;
 class PageStates;
 class QLabel;
 class QStackedLayout;
@@ -50,6 +52,7 @@ private:
     QString m_className;
     QList<StudentModel> m_students;
 
+    std::unique_ptr<ScreenFrame> m_frame; // the bar, the body's load cycle
     toolkit::IconButton* m_refresh = nullptr;
     PageStates* m_page = nullptr;
     LoadCycle* m_loads = nullptr;

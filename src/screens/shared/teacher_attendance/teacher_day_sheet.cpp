@@ -6,29 +6,19 @@
 #include "models/teacher_leave_model.h"
 #include "models/teacher_status_table.h"
 #include "services/kurikulum_service.h"
-#include "widgets/dashboard_widgets.h"
-#include "widgets/frame_states.h"
 #include "widgets/icon_view.h"
 #include "widgets/initial_avatar.h"
-#include "widgets/load_cycle.h"
 #include "widgets/search_field.h"
 #include "widgets/styled_label.h"
 
-#include "platform/clock.h"
-#include "platform/services.h"
 #include "toolkit/material_colors.h"
-#include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/card.h"
 #include "toolkit/widgets/chip.h"
-#include "toolkit/widgets/icon_button.h"
-#include "toolkit/widgets/pickers.h"
-#include "toolkit/widgets/scaffold.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -131,46 +121,6 @@ QCoro::Task<TeacherDayLeave> readTeacherDayLeave(KurikulumService service, QDate
         leave.reasons.insert(request.teacherId, request.reason);
     }
     co_return leave;
-}
-
-toolkit::IconButton* addSheetCalendarAction(toolkit::Scaffold* screen, toolkit::IconButton* refresh,
-                                            std::function<void()> pick)
-{
-    toolkit::IconButton* calendar =
-        screen->appBar()->insertAction(refresh, toolkit::Icon("calendar_month"), QStringLiteral("Pilih Tanggal"));
-    calendar->setObjectName(QStringLiteral("calendarButton"));
-    QObject::connect(calendar, &QToolButton::clicked, screen, std::move(pick));
-    return calendar;
-}
-
-SheetFrame startSheetFrame(toolkit::Scaffold* screen, const QString& title, std::function<void()> pick,
-                           std::function<QCoro::Task<>()> load, std::function<void()> render)
-{
-    SheetFrame sheet;
-    // The refresh asks the cycle made below, which lives as long as the screen.
-    auto cycle = std::make_shared<QPointer<LoadCycle>>();
-    sheet.frame = std::make_unique<DashboardFrame>(screen, title, QStringLiteral("refreshButton"), [cycle] {
-        if (*cycle)
-            (*cycle)->reload();
-    });
-    sheet.states = std::make_unique<FrameStates>(sheet.frame.get());
-    addSheetCalendarAction(screen, sheet.frame->refreshAction(), std::move(pick));
-    sheet.loads =
-        startFrameLoads(screen, sheet.states.get(), std::move(load), std::move(render), QStringLiteral("Gagal: "));
-    sheet.loads->disableWhileLoading(sheet.frame->refreshAction());
-    *cycle = sheet.loads;
-    return sheet;
-}
-
-QCoro::Task<std::optional<QDate>> pickSheetDate(QWidget* screen, QDate shown)
-{
-    QPointer<QWidget> self(screen);
-    const std::optional<QDate> picked = co_await toolkit::showDatePicker(
-        screen,
-        {.initialDate = shown, .firstDate = QDate(2020, 1, 1), .lastDate = platform::Services::clock().currentDate()});
-    if (!self || !picked)
-        co_return std::nullopt;
-    co_return picked;
 }
 
 QHBoxLayout* sheetDateLine(const QDate& date, toolkit::Icon icon)

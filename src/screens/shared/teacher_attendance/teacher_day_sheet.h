@@ -22,22 +22,14 @@
 #include <QStringList>
 #include <functional>
 #include <initializer_list>
-#include <memory>
 #include <optional>
 
-class DashboardFrame;
-class FrameStates;
 class KurikulumService;
-class LoadCycle;
 class QHBoxLayout;
 class QLabel;
 class QObject;
 class QVBoxLayout;
 class QWidget;
-namespace toolkit {
-class IconButton;
-class Scaffold;
-} // namespace toolkit
 
 class TeacherDaySheet {
 public:
@@ -86,26 +78,6 @@ struct TeacherDayLeave {
     QHash<QString, QString> reasons;
 };
 QCoro::Task<TeacherDayLeave> readTeacherDayLeave(KurikulumService service, QDateTime date);
-
-// The sheet's calendar action ("calendarButton", "Pilih Tanggal"), before the screen's refresh.
-toolkit::IconButton* addSheetCalendarAction(toolkit::Scaffold* screen, toolkit::IconButton* refresh,
-                                            std::function<void()> pick);
-
-// The frame of a day's screen and its load cycle: the title bar `title` with the calendar action
-// (running `pick`) before the refresh ("refreshButton", and F5), which is off while a load runs and
-// otherwise asks for a load; the frame's states; every load shows the loading view, a failure is
-// the notice "Gagal: " over the page shown or, with nothing shown, its reason with "Coba Lagi"; the
-// first load once the first frame is drawn.
-struct SheetFrame {
-    std::unique_ptr<DashboardFrame> frame;
-    std::unique_ptr<FrameStates> states;
-    LoadCycle* loads = nullptr;
-};
-SheetFrame startSheetFrame(toolkit::Scaffold* screen, const QString& title, std::function<void()> pick,
-                           std::function<QCoro::Task<>()> load, std::function<void()> render);
-// Asks for a day from 1 January 2020 to today, opening on `shown`; none when cancelled or when
-// `screen` closed meanwhile.
-QCoro::Task<std::optional<QDate>> pickSheetDate(QWidget* screen, QDate shown);
 
 // The shown day, "EEEE, dd MMMM yyyy" in Indonesian after `icon` ("dateText").
 QHBoxLayout* sheetDateLine(const QDate& date, toolkit::Icon icon);

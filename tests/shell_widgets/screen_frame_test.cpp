@@ -1,0 +1,427 @@
+// The frame screens start from, on its own: the bar (title, back arrow and drawer button as the
+// screen is reached, the calendar and refresh actions and the screen's own), and each body with its
+// load cycle: a page, cards under a header, a dashboard's reads; driven by clicks and keys.
+#include "widgets/card_list.h"
+#include "widgets/dashboard_widgets.h"
+#include "widgets/frame_states.h"
+#include "widgets/load_cycle.h"
+#include "widgets/screen_frame.h"
+
+#include "config/theme.h"
+#include "helpers/app_exception.h"
+#include "providers/auth_provider.h"
+#include "supabase/supabase_client.h"
+#include "toolkit/fonts.h"
+#include "toolkit/navigator.h"
+#include "toolkit/notice_host.h"
+#include "toolkit/providers.h"
+#include "toolkit/widgets/app_bar.h"
+#include "toolkit/widgets/floating_action_button.h"
+#include "toolkit/widgets/icon_button.h"
+#include "toolkit/widgets/scaffold.h"
+
+#include "support/async.h"
+#include "support/screenshots.h"
+#include "support/user_input.h"
+
+#include <QApplication>
+#include <QCoroSignal>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+using testing_support::settle;
+using testing_support::waitUntil;
+
+namespace {
+
+// A read that ends when the test says so, with a value or a refusal.
+class FrameGate : public QObject {
+    Q_OBJECT
+public:
+    QCoro::Task<int> wait()
+    {
+        ++waiting;
+        const auto [value, failure] = co_await qCoro(this, &FrameGate::opened);
+        --waiting;
+        if (!failure.isEmpty())
+            throw AppException(QStringLiteral("Gagal memuat data: "), failure);
+        co_return value;
+    }
+    void open(int value, const QString& failure = {}) { emit opened(value, failure); }
+    int waiting = 0;
+
+signals:
+    void opened(int value, QString failure);
+};
+
+// A screen that starts from the frame: one value read per load, drawn as the body says.
+class FramedScreen : public toolkit::Scaffold {
+public:
+    enum class Body { Page, Cards };
+
+    FramedScreen(FrameGate& gate, Body body, ScreenFrameSetup setup) : m_gate(gate)
+    {
+        setObjectName(QStringLiteral("framedScreen"));
+        setup.pick = [this] { ++picks; };
+        m_frame = std::make_unique<ScreenFrame>(this, std::move(setup));
+        m_frame->addAction(toolkit::Icon("print"), QStringLiteral("Cetak"), QStringLiteral("printAction"),
+                           [this] { ++prints; });
+        m_frame->addAction(
+            toolkit::Icon("search"), QStringLiteral("Cari"), QStringLiteral("searchAction"), [] {}, true);
+        if (body == Body::Page) {
+            m_frame->setPage(
+                {.noticePrefix = QStringLiteral("Gagal memuat catatan: ")}, [this] { return load(); },
+                [this] { render(); });
+        } else {
+            m_frame->setCards(
+                {.listName = QStringLiteral("noteList"), .emptyText = QStringLiteral("Belum ada catatan.")},
+                [this] { return load(); }, [this] { render(); });
+            auto* header = new QLabel(QStringLiteral("Saring"));
+            header->setObjectName(QStringLiteral("listHeader"));
+            m_frame->setCardsHeader(header);
+            m_frame->addFloatingAction(
+                toolkit::Icon("add"), QStringLiteral("Tambah"), QStringLiteral("addButton"), [this] { ++adds; }, true);
+        }
+    }
+
+    ScreenFrame& frame() { return *m_frame; }
+    int picks = 0;
+    int prints = 0;
+    int adds = 0;
+    std::optional<int> value;
+
+private:
+    QCoro::Task<> load()
+    {
+        if (auto read = co_await m_frame->loads()->read(m_gate.wait())) {
+            value = *read;
+            render();
+        }
+    }
+    void render()
+    {
+        if (!value || m_frame->loads()->isPending())
+            return;
+        if (m_frame->cards()) {
+            const int shown = *value;
+            m_frame->cards()->setRecords(shown, [shown](int index) {
+                auto* card = new QLabel(QStringLiteral("Catatan %1 dari %2").arg(index + 1).arg(shown));
+                card->setObjectName(QStringLiteral("noteCard"));
+                return card;
+            });
+            return;
+        }
+        if (m_frame->states()->showsError())
+            return;
+        auto* page = new QLabel(QStringLiteral("Isi %1").arg(*value));
+        page->setObjectName(QStringLiteral("pageText"));
+        if (*value == 0)
+            m_frame->states()->showEmpty(page);
+        else
+            m_frame->states()->showPage(page);
+    }
+
+    FrameGate& m_gate;
+    std::unique_ptr<ScreenFrame> m_frame;
+};
+
+// The drawer reads who is signed in: a client nobody signs in to, which keeps no session and so
+// never calls out.
+void useClientWithoutSession()
+{
+    static const bool made = [] {
+        supabase::SupabaseClientOptions options;
+        options.persistSession = false;
+        options.restoreOnCreate = false;
+        auto* client =
+            new supabase::SupabaseClient(QStringLiteral("http://127.0.0.1:9"), QStringLiteral("anon"), options);
+        new supabase::SupabaseClient::ScopedInstance(*client);
+        return true;
+    }();
+    (void)made;
+}
+
+// A window whose navigator shows a start page and, above it, the screen `make` builds.
+struct FrameWindow {
+    // The drawer reads the signed-in user (nobody here) from the shared state.
+    toolkit::Providers providers;
+    QWidget window;
+    toolkit::Navigator* navigator = new toolkit::Navigator;
+    QPointer<toolkit::Scaffold> screen;
+    const quint64 noticesFrom = toolkit::NoticeHost::nextSerial();
+
+    explicit FrameWindow(std::function<toolkit::Scaffold*()> make, bool above = true)
+    {
+        static const bool themed = [] {
+            toolkit::registerBundledFonts();
+            AppTheme::light().applyTo(qApp);
+            return true;
+        }();
+        (void)themed;
+        useClientWithoutSession();
+        providers.registerLazy<AuthProvider>();
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(navigator);
+        navigator->addRoute(QStringLiteral("/start"),
+                            [](const QVariant&) { return new QLabel(QStringLiteral("Beranda")); });
+        navigator->addRoute(QStringLiteral("/framed"), [this, make](const QVariant&) {
+            screen = make();
+            return screen.data();
+        });
+        window.resize(400, 800);
+        window.show();
+        if (above)
+            navigator->pushNamed(QStringLiteral("/start"));
+        navigator->pushNamed(QStringLiteral("/framed"));
+        EXPECT_TRUE(waitUntil([this] { return screen && screen->isVisible(); }));
+    }
+
+    template <typename T = QWidget> T* find(const char* name) const
+    {
+        return screen->findChild<T*>(QString::fromLatin1(name));
+    }
+    QStringList notices() const
+    {
+        QStringList texts;
+        for (const toolkit::ShownNotice& notice : toolkit::NoticeHost::shownSince(&window, noticesFrom))
+            texts << notice.text;
+        return texts;
+    }
+};
+
+QStringList actionNames(toolkit::AppBar* bar)
+{
+    QStringList names;
+    for (QWidget* action : bar->actionWidgets())
+        names << action->objectName();
+    return names;
+}
+
+} // namespace
+
+TEST(ScreenFrameTest, TheBarHasItsTitleTheWayBackTheDrawerAndItsActionsInOrder)
+{
+    FrameGate gate;
+    FramedScreen* framed = nullptr;
+    FrameWindow w([&] {
+        framed =
+            new FramedScreen(gate, FramedScreen::Body::Page,
+                             {.title = QStringLiteral("Catatan Piket"), .calendar = ScreenFrameSetup::Calendar::Month});
+        return framed;
+    });
+    toolkit::AppBar* bar = framed->frame().bar();
+    EXPECT_EQ(bar->title(), "Catatan Piket");
+    EXPECT_EQ(actionNames(bar), QStringList({"searchAction", "monthButton", "refreshButton", "printAction"}))
+        << "the screen's own actions stand before the frame's or after them";
+    EXPECT_EQ(framed->frame().calendarAction()->toolTip(), "Pilih bulan");
+    EXPECT_EQ(framed->frame().refreshAction()->toolTip(), "Muat ulang");
+    ASSERT_TRUE(waitUntil([&] { return bar->backButton() && bar->backButton()->isVisible(); }))
+        << "a screen above another shows the back arrow";
+    ASSERT_NE(bar->menuButton(), nullptr) << "and the drawer's button";
+    EXPECT_TRUE(bar->menuButton()->isVisible());
+
+    // The calendar and the screen's own actions answer while the first load runs; the refresh does not.
+    ASSERT_TRUE(waitUntil([&] { return gate.waiting == 1; }));
+    EXPECT_FALSE(framed->frame().refreshAction()->isEnabled());
+    QTest::mouseClick(framed->frame().calendarAction(), Qt::LeftButton);
+    QTest::mouseClick(w.find("printAction"), Qt::LeftButton);
+    EXPECT_EQ(framed->picks, 1);
+    EXPECT_EQ(framed->prints, 1);
+    gate.open(3);
+    testing_support::saveGrab(&w.window, QStringLiteral("screen_frame_page"));
+
+    // The back arrow leaves the screen for the one below.
+    QTest::mouseClick(bar->backButton(), Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return w.navigator->currentRouteName() == "/start"; }));
+}
+
+TEST(ScreenFrameTest, AStartScreenHasTheDrawerButtonAndNoBackArrowAndTheDayCalendar)
+{
+    FrameGate gate;
+    FramedScreen* framed = nullptr;
+    FrameWindow w(
+        [&] {
+            framed = new FramedScreen(gate, FramedScreen::Body::Page,
+                                      {.title = QStringLiteral("Absensi Guru"),
+                                       .calendar = ScreenFrameSetup::Calendar::Day,
+                                       .refreshName = QStringLiteral("reload")});
+            return framed;
+        },
+        false);
+    toolkit::AppBar* bar = framed->frame().bar();
+    ASSERT_TRUE(waitUntil([&] { return bar->menuButton() && bar->menuButton()->isVisible(); }));
+    EXPECT_TRUE(!bar->backButton() || !bar->backButton()->isVisible());
+    EXPECT_EQ(actionNames(bar), QStringList({"searchAction", "calendarButton", "reload", "printAction"}));
+    EXPECT_EQ(framed->frame().calendarAction()->toolTip(), "Pilih Tanggal");
+}
+
+TEST(ScreenFrameTest, APageShowsLoadingThenThePageAFailureWithNothingShownOffersCobaLagiAndOneOverThePageIsANotice)
+{
+    FrameGate gate;
+    FramedScreen* framed = nullptr;
+    FrameWindow w([&] {
+        framed =
+            new FramedScreen(gate, FramedScreen::Body::Page, {.title = QStringLiteral("Catatan"), .refreshKey = true});
+        return framed;
+    });
+    ScreenFrame& frame = framed->frame();
+    EXPECT_TRUE(frame.isLoading()) << "loading from its creation on";
+    ASSERT_TRUE(waitUntil([&] { return gate.waiting == 1; })) << "the first load starts after the first frame";
+    EXPECT_FALSE(frame.page()->isPageShown()) << "the loading view stands first";
+
+    // Refused with nothing shown: the reason with the notice's prefix, and "Coba Lagi".
+    gate.open(0, QStringLiteral("ditolak"));
+    auto* retry = w.find<QPushButton>("retryButton");
+    ASSERT_TRUE(waitUntil([&] { return (retry = w.find<QPushButton>("retryButton")) && retry->isVisible(); }));
+    EXPECT_TRUE(frame.states()->showsError());
+    EXPECT_EQ(w.find<QLabel>("errorText")->text(), "Gagal memuat catatan: ditolak");
+    EXPECT_TRUE(frame.refreshAction()->isEnabled());
+
+    // Coba Lagi loads again; this time the page comes.
+    QTest::mouseClick(retry, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return gate.waiting == 1; }));
+    EXPECT_FALSE(frame.refreshAction()->isEnabled());
+    gate.open(5);
+    ASSERT_TRUE(waitUntil([&] { return w.find<QLabel>("pageText") && w.find<QLabel>("pageText")->isVisible(); }));
+    EXPECT_EQ(w.find<QLabel>("pageText")->text(), "Isi 5");
+    EXPECT_FALSE(frame.isLoading());
+
+    // F5 reloads; refused over the page: the notice, and the page drawn from what the screen holds.
+    ASSERT_NO_FATAL_FAILURE(testing_support::pressKey(framed, Qt::Key_F5));
+    ASSERT_TRUE(waitUntil([&] { return gate.waiting == 1; })) << "F5 runs the refresh";
+    EXPECT_EQ(frame.loads()->loadsBegun(), 3);
+    gate.open(0, QStringLiteral("putus"));
+    ASSERT_TRUE(waitUntil([&] { return w.notices().contains("Gagal memuat catatan: putus"); }));
+    ASSERT_TRUE(waitUntil([&] { return w.find<QLabel>("pageText") && w.find<QLabel>("pageText")->isVisible(); }));
+    EXPECT_EQ(w.find<QLabel>("pageText")->text(), "Isi 5");
+    EXPECT_FALSE(frame.states()->showsError());
+
+    // The refresh action: an empty day shows its page; a second press while a load runs waits
+    // for it and runs once after it.
+    QTest::mouseClick(frame.refreshAction(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return gate.waiting == 1; }));
+    frame.reload();
+    gate.open(0);
+    ASSERT_TRUE(waitUntil([&] { return frame.loads()->loadsBegun() == 5 && gate.waiting == 1; }))
+        << "the reload asked for meanwhile runs after it";
+    gate.open(0);
+    ASSERT_TRUE(waitUntil([&] { return !frame.isLoading() && w.find<QLabel>("pageText"); }));
+    EXPECT_EQ(w.find<QLabel>("pageText")->text(), "Isi 0");
+    EXPECT_TRUE(frame.page()->isPageShown());
+}
+
+TEST(ScreenFrameTest, CardsStandUnderTheirHeaderAndWithoutARefreshAFailedLoadOffersCobaLagiInTheList)
+{
+    FrameGate gate;
+    FramedScreen* framed = nullptr;
+    FrameWindow w([&] {
+        framed = new FramedScreen(gate, FramedScreen::Body::Cards,
+                                  {.title = QStringLiteral("Catatan"), .refreshName = QString(), .refreshKey = true});
+        return framed;
+    });
+    ScreenFrame& frame = framed->frame();
+    EXPECT_EQ(frame.refreshAction(), nullptr);
+    EXPECT_EQ(actionNames(frame.bar()), QStringList({"printAction", "searchAction"}))
+        << "without actions of the frame's own, the screen's stand in the order they were added";
+    ASSERT_TRUE(waitUntil([&] { return gate.waiting == 1; }));
+    auto* add = w.find<toolkit::FloatingActionButton>("addButton");
+    ASSERT_NE(add, nullptr);
+    EXPECT_FALSE(add->isEnabled()) << "the add button waits for the load";
+
+    gate.open(0, QStringLiteral("ditolak"));
+    ASSERT_TRUE(waitUntil([&] { return frame.cards()->state() == CardList::State::Error; }));
+    EXPECT_EQ(frame.cards()->findChild<QLabel*>(QStringLiteral("errorText"))->text(), "Gagal memuat data: ditolak");
+    EXPECT_TRUE(w.notices().isEmpty()) << "the list itself says what failed";
+    auto* retry = frame.cards()->findChild<QPushButton*>(QStringLiteral("retryButton"));
+    ASSERT_TRUE(retry && retry->isVisible());
+    QTest::mouseClick(retry, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return gate.waiting == 1; }));
+    gate.open(2);
+    ASSERT_TRUE(waitUntil([&] { return frame.cards()->state() == CardList::State::Cards; }));
+    EXPECT_TRUE(add->isEnabled());
+    auto* header = w.find("listHeader");
+    ASSERT_NE(header, nullptr);
+    const QList<QWidget*> cards = frame.cards()->cards();
+    ASSERT_EQ(cards.size(), 2);
+    EXPECT_LT(header->mapTo(framed, QPoint()).y(), cards.first()->mapTo(framed, QPoint()).y())
+        << "the header stands above the cards";
+    QTest::mouseClick(add, Qt::LeftButton);
+    EXPECT_EQ(framed->adds, 1);
+
+    // F5 in the list reloads it.
+    ASSERT_NO_FATAL_FAILURE(testing_support::pressKey(frame.cards()->scrollArea(), Qt::Key_F5));
+    ASSERT_TRUE(waitUntil([&] { return gate.waiting == 1; }));
+    gate.open(0);
+    ASSERT_TRUE(waitUntil([&] { return frame.cards()->state() == CardList::State::Empty; }));
+    EXPECT_EQ(frame.cards()->findChild<QLabel*>(QStringLiteral("emptyText"))->text(), "Belum ada catatan.");
+}
+
+namespace {
+
+// A dashboard in the frame: one read per load, refused when the test says so.
+class FramedDashboard : public toolkit::Scaffold {
+public:
+    explicit FramedDashboard(FrameGate& gate)
+    {
+        m_frame = std::make_unique<ScreenFrame>(this, ScreenFrameSetup{.title = QStringLiteral("Dasbor")});
+        m_frame->setReads({.reads = [this, &gate]() -> std::optional<std::vector<DashboardRead>> {
+                               std::vector<DashboardRead> reads;
+                               reads.push_back(dashboardRead(QStringLiteral("Jumlah Siswa"), gate.wait(),
+                                                             [this](int value) { count = value; }));
+                               return reads;
+                           },
+                           .draw =
+                               [this] {
+                                   m_frame->render([this] {
+                                       QWidget* page = nullptr;
+                                       QVBoxLayout* column = m_frame->pageColumn(page);
+                                       auto* figure = new QLabel(QString::number(count));
+                                       figure->setObjectName(QStringLiteral("countText"));
+                                       column->addWidget(figure);
+                                       return page;
+                                   });
+                               }});
+    }
+    ScreenFrame& frame() { return *m_frame; }
+    int count = -1;
+
+private:
+    std::unique_ptr<ScreenFrame> m_frame;
+};
+
+} // namespace
+
+TEST(ScreenFrameTest, ADashboardKeepsWhatArrivedNamesWhatFailedAndItsRefreshReadsAgain)
+{
+    FrameGate gate;
+    FramedDashboard* dashboard = nullptr;
+    FrameWindow w([&] {
+        dashboard = new FramedDashboard(gate);
+        return dashboard;
+    });
+    ScreenFrame& frame = dashboard->frame();
+    ASSERT_TRUE(waitUntil([&] { return gate.waiting == 1; }));
+    EXPECT_TRUE(frame.isLoading());
+    EXPECT_FALSE(frame.refreshAction()->isEnabled());
+    gate.open(12);
+    ASSERT_TRUE(waitUntil([&] { return w.find<QLabel>("countText") && w.find<QLabel>("countText")->isVisible(); }));
+    EXPECT_EQ(w.find<QLabel>("countText")->text(), "12");
+    EXPECT_TRUE(frame.refreshAction()->isEnabled());
+
+    QTest::mouseClick(frame.refreshAction(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return gate.waiting == 1; }));
+    gate.open(0, QStringLiteral("ditolak"));
+    ASSERT_TRUE(waitUntil([&] { return w.find("loadErrorCard") != nullptr; }));
+    EXPECT_EQ(w.find<QLabel>("countText")->text(), "12") << "what arrived before stays";
+    const QString named = w.find<QLabel>("loadErrorText")->text();
+    EXPECT_TRUE(named.contains("Jumlah Siswa: ") && named.contains("ditolak")) << named.toStdString();
+}
+
+#include "screen_frame_test.moc"
