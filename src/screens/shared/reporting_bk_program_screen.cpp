@@ -1,7 +1,5 @@
 #include "screens/shared/reporting_bk_program_screen.h"
 
-#include "helpers/failure_text.h"
-#include "helpers/snackbar_helper.h"
 #include "services/pdf_report_service.h"
 #include "services/reporting_service.h"
 #include "widgets/dashboard_widgets.h"
@@ -9,6 +7,7 @@
 #include "widgets/icon_view.h"
 #include "widgets/load_cycle.h"
 #include "widgets/styled_label.h"
+#include "widgets/write_flow.h"
 
 #include "supabase/supabase_client.h"
 #include "toolkit/async.h"
@@ -138,23 +137,18 @@ QCoro::Task<> ReportingBkProgramScreen::_load()
 QCoro::Task<> ReportingBkProgramScreen::_export()
 {
     QPointer<ReportingBkProgramScreen> self(this);
-    m_exporting = true;
-    m_exportButton->setEnabled(false);
-    try {
+    const auto busy = [this](bool on) {
+        m_exporting = on;
+        m_exportButton->setEnabled(!on);
+    };
+    co_await writeFlow(this, {.busy = busy}, [&]() -> QCoro::Task<> {
         QList<BkProgramModel> programs = co_await readPrograms();
         if (!self)
             co_return;
         m_programs = programs;
         render();
         co_await PdfReportService::offerBkProgramReport(this, std::move(programs));
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
-    }
-    if (!self)
-        co_return;
-    m_exporting = false;
-    m_exportButton->setEnabled(true);
+    });
 }
 
 void ReportingBkProgramScreen::render()
