@@ -1,6 +1,5 @@
 #include "screens/kurikulum/teacher_month_report.h"
 
-#include "helpers/failure_text.h"
 #include "helpers/format_helpers.h"
 #include "screens/shared/teacher_attendance/teacher_day_sheet.h"
 #include "services/pdf_report_service.h"
@@ -11,6 +10,7 @@
 #include "widgets/screen_frame.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
+#include "widgets/write_flow.h"
 
 #include "platform/clock.h"
 #include "platform/services.h"
@@ -43,17 +43,14 @@ QCoro::Task<> printMonthReport(QWidget* context, QString title, QString fileStem
                                QCoro::Task<QByteArray> pdf)
 {
     QPointer<QWidget> guard(context);
-    try {
+    co_await writeFlow(context, {.failurePrefix = QStringLiteral("Gagal membuat PDF: ")}, [&]() -> QCoro::Task<> {
         const QByteArray bytes = co_await std::move(pdf);
         if (!guard)
             co_return;
         co_await offerMonthReport(context, std::move(title), bytes,
                                   fileStem + QLatin1Char('_') + month.toString(QStringLiteral("yyyyMM"))
                                       + QStringLiteral(".pdf"));
-    } catch (const std::exception& e) {
-        if (guard)
-            SnackBarHelper::error(context, QStringLiteral("Gagal membuat PDF: ") + failureText(e));
-    }
+    });
 }
 
 QLabel* monthTitle(const QDate& month)

@@ -11,6 +11,7 @@
 #include "widgets/screen_frame.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
+#include "widgets/write_flow.h"
 
 #include "supabase/supabase_client.h"
 #include "toolkit/async.h"
@@ -139,23 +140,18 @@ QCoro::Task<> ReportingBkProgramScreen::_load()
 QCoro::Task<> ReportingBkProgramScreen::_export()
 {
     QPointer<ReportingBkProgramScreen> self(this);
-    m_exporting = true;
-    m_exportButton->setEnabled(false);
-    try {
+    const auto busy = [this](bool on) {
+        m_exporting = on;
+        m_exportButton->setEnabled(!on);
+    };
+    co_await writeFlow(this, {.busy = busy}, [&]() -> QCoro::Task<> {
         QList<BkProgramModel> programs = co_await readPrograms();
         if (!self)
             co_return;
         m_programs = programs;
         render();
         co_await PdfReportActions::offerBkProgramReport(this, std::move(programs));
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
-    }
-    if (!self)
-        co_return;
-    m_exporting = false;
-    m_exportButton->setEnabled(true);
+    });
 }
 
 void ReportingBkProgramScreen::render()
