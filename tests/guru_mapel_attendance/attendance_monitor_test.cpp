@@ -11,6 +11,7 @@
 #include "purnama_app.h"
 #include "screens/guru_mapel/attendance_monitor_parts.h"
 #include "screens/guru_mapel/attendance_monitor_screen.h"
+#include "screens/shared/widgets/attendance_screen_parts.h"
 #include "services/guru_mapel_service.h"
 #include "services/realtime_service.h"
 #include "widgets/app_drawer.h"
@@ -50,7 +51,7 @@
 #include <gtest/gtest.h>
 
 namespace ts = testing_support;
-using period_monitor::MissingPeriodSelector;
+using attendance_sheet::MissingPeriodSelector;
 using period_monitor::StudentAttendanceTile;
 
 namespace {
@@ -217,7 +218,7 @@ protected:
     MissingPeriodSelector* selector(const QString& studentId) const
     {
         for (auto* s : screen()->findChildren<MissingPeriodSelector*>())
-            if (s->studentId() == studentId)
+            if (s->property("studentId").toString() == studentId)
                 return s;
         QWidget* made = card(studentId);
         return made ? made->findChild<MissingPeriodSelector*>() : nullptr;

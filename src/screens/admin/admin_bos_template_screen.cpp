@@ -1,5 +1,6 @@
 #include "screens/admin/admin_bos_template_screen.h"
 
+#include "config/theme.h"
 #include "helpers/bos_format.h"
 #include "helpers/failure_text.h"
 #include "helpers/format_helpers.h"
@@ -303,7 +304,8 @@ QWidget* AdminBosTemplateScreen::leftPane()
     auto* pane = new QWidget;
     pane->setObjectName(QStringLiteral("templatePane"));
     pane->setFixedWidth(300);
-    pane->setStyleSheet(QStringLiteral("#templatePane { border-right: 1px solid #E0E0E0; }"));
+    pane->setStyleSheet(
+        QStringLiteral("#templatePane { border-right: 1px solid %1; }").arg(AppTheme::divider().name()));
     auto* column = new QVBoxLayout(pane);
     column->setContentsMargins(0, 8, 0, 8);
     auto* head = new QHBoxLayout;

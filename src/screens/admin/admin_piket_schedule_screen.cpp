@@ -273,7 +273,7 @@ QWidget* AdminPiketScheduleScreen::buildPage()
     });
     auto* rule = new QFrame;
     rule->setFrameShape(QFrame::HLine);
-    rule->setStyleSheet(QStringLiteral("color: #E0E0E0;"));
+    rule->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::divider().name()));
     column->addWidget(rule);
 
     const QList<PiketScheduleModel> officers = forDay(m_day);

@@ -119,10 +119,10 @@ QWidget* ManageBooksScreen::bookCard(const BookModel& book)
     QList<QWidget*> chips;
     if (book.isWajib())
         chips << badgeLabel(QStringLiteral("Wajib"), QStringLiteral("typeBadge"), material::kRed700,
-                            {.ground = QColor(0xFF, 0xEB, 0xEE), .padX = 6, .padY = 1});
+                            {.ground = material::kRed50, .padX = 6, .padY = 1});
     else
         chips << badgeLabel(QStringLiteral("Tambahan"), QStringLiteral("typeBadge"), material::kBlue700,
-                            {.ground = QColor(0xE3, 0xF2, 0xFD), .padX = 6, .padY = 1});
+                            {.ground = material::kBlue50, .padX = 6, .padY = 1});
     if (!book.abbreviation.isEmpty())
         chips << badgeLabel(book.abbreviation, QStringLiteral("abbreviationBadge"), material::kIndigo500,
                             {.ground = QColor(0xE8, 0xEA, 0xF6), .padX = 6, .padY = 1});

@@ -105,15 +105,9 @@ private:
     QColor m_color;
 };
 
-// A role's small tag on a user's card: the label (the key when unknown) in the role colour on the
-// colour at alpha 20, corner radius 4, as wide as the whole label.
-QWidget* roleTag(const QString& key)
-{
-    QLabel* tag = badgeLabel(Roles::label(key), QStringLiteral("roleTag"), Roles::color(key),
-                             {.groundAlpha = 20, .radius = 4, .padX = 6, .padY = 2});
-    tag->setProperty("role", key);
-    return tag;
-}
+// A role's tag on a user's card: the label (the key when unknown) in the role colour on the colour at
+// alpha 20, corner radius 4.
+const BadgeLook kRoleTag{.groundAlpha = 20, .radius = 4, .padX = 6, .padY = 2};
 
 // The role choice of the create and edit dialogs: one filter chip per role of the table. The
 // selection keeps the order in which roles were added; its first key becomes the primary role.
@@ -368,8 +362,11 @@ QWidget* ManageUsersScreen::userCard(const UserModel& user)
     tagBox->setObjectName(QStringLiteral("roleTags"));
     auto* tags = new toolkit::FlowLayout(tagBox, 4, 4);
     tags->setContentsMargins(0, 4, 0, 0);
-    for (const QString& key : rolesOf(user))
-        tags->addWidget(roleTag(key));
+    for (const QString& key : rolesOf(user)) {
+        QLabel* tag = badgeLabel(Roles::label(key), QStringLiteral("roleTag"), Roles::color(key), kRoleTag);
+        tag->setProperty("role", key);
+        tags->addWidget(tag);
+    }
     texts->addWidget(tagBox);
     row->addLayout(texts, 1);
 

@@ -54,18 +54,18 @@ QList<ResizableTable::Column> statementColumns()
 QColor statementCategoryColor(const QString& category)
 {
     static const QHash<QString, QColor> colors{
-        {QStringLiteral("setoran"), QColor(0x21, 0x96, 0xF3)},
-        {QStringLiteral("spp"), QColor(0x4C, 0xAF, 0x50)},
-        {QStringLiteral("spp_beasiswa"), QColor(0x00, 0x96, 0x88)},
-        {QStringLiteral("koperasi"), QColor(0xFF, 0x98, 0x00)},
-        {QStringLiteral("serah_terima"), QColor(0x9C, 0x27, 0xB0)},
-        {QStringLiteral("sumbangan"), QColor(0xE9, 0x1E, 0x63)},
-        {QStringLiteral("gaji"), QColor(0xF4, 0x43, 0x36)},
-        {QStringLiteral("kebersihan"), QColor(0x60, 0x7D, 0x8B)},
-        {QStringLiteral("kegiatan"), QColor(0x00, 0xBC, 0xD4)},
-        {QStringLiteral("pemeliharaan"), QColor(0x79, 0x55, 0x48)},
+        {QStringLiteral("setoran"), material::kBlue500},
+        {QStringLiteral("spp"), material::kGreen500},
+        {QStringLiteral("spp_beasiswa"), material::kTeal500},
+        {QStringLiteral("koperasi"), material::kOrange500},
+        {QStringLiteral("serah_terima"), material::kPurple500},
+        {QStringLiteral("sumbangan"), material::kPink500},
+        {QStringLiteral("gaji"), material::kRed500},
+        {QStringLiteral("kebersihan"), material::kBlueGrey500},
+        {QStringLiteral("kegiatan"), material::kCyan500},
+        {QStringLiteral("pemeliharaan"), material::kBrown500},
     };
-    return colors.value(category, QColor(0x9E, 0x9E, 0x9E));
+    return colors.value(category, material::kGrey500);
 }
 
 QString argbName(QColor color, int alpha)

@@ -2,6 +2,7 @@
 #include "widgets/page_swap.h"
 #include "widgets/write_flow.h"
 
+#include "config/theme.h"
 #include "helpers/failure_text.h"
 #include "screens/bk/layanan_state.h"
 #include "services/pdf_report_service.h"
@@ -327,9 +328,9 @@ QWidget* BkKlasikalRekapScreen::buildRekap(const BkKlasikalRekap& rekap) const
         bar->setValue(int(pct * 10 + 0.5));
         bar->setTextVisible(false);
         bar->setFixedHeight(6);
-        bar->setStyleSheet(QStringLiteral("QProgressBar { background: #E0E0E0; border: none; border-radius: 3px; }"
-                                          "QProgressBar::chunk { background: %1; border-radius: 3px; }")
-                               .arg(bkKehadiranColor(pct).name()));
+        bar->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 3px; }"
+                                          "QProgressBar::chunk { background: %2; border-radius: 3px; }")
+                               .arg(AppTheme::divider().name(), bkKehadiranColor(pct).name()));
         stack->addWidget(bar);
         stack->addWidget(
             styledLabel(QString::number(pct, 'f', 0) + QStringLiteral("%"), toolkit::TextStyle::LabelSmall));

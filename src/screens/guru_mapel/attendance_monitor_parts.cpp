@@ -2,7 +2,6 @@
 
 #include "config/theme.h"
 #include "models/attendance_status.h"
-#include "screens/guru_mapel/period_attendance_rules.h"
 #include "widgets/badge.h"
 #include "widgets/icon_view.h"
 #include "widgets/styled_label.h"
@@ -15,11 +14,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QScrollArea>
-#include <QScrollBar>
-#include <QTimer>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 
 namespace period_monitor {
 
@@ -95,31 +90,6 @@ protected:
 
 private:
     QString m_name;
-};
-
-// A horizontal scroll area for a row of chips; a wheel turn over it scrolls sideways.
-class SidewaysScrollArea : public QScrollArea {
-public:
-    SidewaysScrollArea()
-    {
-        setFrameShape(QFrame::NoFrame);
-        setWidgetResizable(true);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        viewport()->setAutoFillBackground(false);
-    }
-
-protected:
-    void wheelEvent(QWheelEvent* event) override
-    {
-        QScrollBar* bar = horizontalScrollBar();
-        if (bar->maximum() == 0) {
-            event->ignore();
-            return;
-        }
-        bar->setValue(bar->value() - event->angleDelta().y());
-        event->accept();
-    }
 };
 
 } // namespace
@@ -270,98 +240,6 @@ StudentAttendanceTile::StudentAttendanceTile(const Data& data, QWidget* parent) 
     column->addSpacing(2);
     column->addWidget(letters);
     row->addLayout(column, 1);
-}
-
-// ---- MissingPeriodSelector ---------------------------------------------------------------------------
-
-MissingPeriodSelector::MissingPeriodSelector(const QString& studentId, const QStringList& periodLabels,
-                                             const QStringList& missed, QWidget* parent)
-    : QWidget(parent)
-    , m_studentId(studentId)
-{
-    setObjectName(QStringLiteral("missingPeriodSelector"));
-    setProperty("studentId", studentId);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(28, 0, 28, 6);
-    outer->setSpacing(0);
-
-    if (periodLabels.isEmpty()) {
-        auto* box = new TintedBox(tinted(material::kYellow800, 24), 10);
-        box->setObjectName(QStringLiteral("noPeriodsBox"));
-        auto* layout = new QHBoxLayout(box);
-        layout->setContentsMargins(12, 8, 12, 8);
-        auto* text = styledLabel(QStringLiteral("Tidak ada jadwal hari ini untuk dipilih."),
-                                 toolkit::TextStyle::BodySmall, "noPeriodsText");
-        text->setStyleSheet(QStringLiteral("font-style: italic; color: %1;").arg(kMonitorDarkAmber.name()));
-        layout->addWidget(text);
-        outer->addWidget(box);
-        return;
-    }
-
-    auto* box = new TintedBox(tinted(material::kYellow800, 36), 10);
-    box->setBorder(tinted(material::kYellow800, 140), 1);
-    box->setObjectName(QStringLiteral("missingPeriodBox"));
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(10, 8, 10, 6);
-    column->setSpacing(6);
-    auto* head = new QHBoxLayout;
-    head->setSpacing(6);
-    head->addWidget(new IconView(toolkit::Icon("warning_amber"), 16, kMonitorDarkAmber));
-    auto* title = styledLabel(QStringLiteral("Jam/Mapel yang TIDAK hadir"), toolkit::TextStyle::LabelMedium,
-                              "missingPeriodTitle");
-    setColor(title, kMonitorDarkAmber, QStringLiteral("font-weight: 600;"));
-    head->addWidget(title, 1);
-    column->addLayout(head);
-
-    auto* area = new SidewaysScrollArea;
-    area->setObjectName(QStringLiteral("periodChips"));
-    auto* strip = new QWidget;
-    strip->setAutoFillBackground(false);
-    auto* chips = new QHBoxLayout(strip);
-    chips->setContentsMargins(0, 0, 0, 4);
-    chips->setSpacing(6);
-    for (const QString& label : periodLabels) {
-        auto* chip = new toolkit::Chip(label);
-        chip->setObjectName(QStringLiteral("periodChip"));
-        chip->setCheckable(true);
-        chip->setFocusPolicy(Qt::NoFocus);
-        chip->setCheckIcon(toolkit::Icon("close"));
-        chip->setStyleSheet(
-            QStringLiteral("toolkit--Chip { font-size: 11px; qproperty-backgroundColor: white;"
-                           " qproperty-selectedColor: %1; qproperty-selectedLabelColor: %2;"
-                           " qproperty-selectedBorderColor: %3; qproperty-borderWidth: 1.2;"
-                           " qproperty-selectedLabelWeight: 700; }")
-                .arg(material::kAmber100.name(), kMonitorDarkAmber.name(), material::kYellow800.name()));
-        connect(chip, &QAbstractButton::clicked, this, [this, label](bool selected) {
-            const QStringList next = period_attendance::toggledPeriods(m_missed, label, selected);
-            setMissed(next);
-            emit changed(m_studentId, next);
-        });
-        chips->addWidget(chip);
-        m_chips << chip;
-    }
-    chips->addStretch(1);
-    area->setWidget(strip);
-    area->setFixedHeight(strip->sizeHint().height() + area->horizontalScrollBar()->sizeHint().height());
-    column->addWidget(area);
-    outer->addWidget(box);
-    setMissed(missed);
-    // Once laid out, the row shows its first selected chip.
-    for (toolkit::Chip* chip : m_chips)
-        if (chip->isChecked()) {
-            QTimer::singleShot(0, area, [area, chip] { area->ensureWidgetVisible(chip, 24, 0); });
-            break;
-        }
-}
-
-void MissingPeriodSelector::setMissed(const QStringList& missed)
-{
-    m_missed = missed;
-    for (toolkit::Chip* chip : m_chips) {
-        const bool on = m_missed.contains(chip->text());
-        if (chip->isChecked() != on)
-            chip->setChecked(on); // clicked() alone reports a tap, so this reports nothing
-    }
 }
 
 } // namespace period_monitor

@@ -88,27 +88,4 @@ private:
     Data m_data;
 };
 
-// The lessons a partly present student missed: one filter chip per period of the class day,
-// selected when its label is in the student's list; or a note that the day has none.
-class MissingPeriodSelector : public QWidget {
-    Q_OBJECT
-public:
-    // One chip per label of `periodLabels` (the class day's periods in order).
-    MissingPeriodSelector(const QString& studentId, const QStringList& periodLabels, const QStringList& missed,
-                          QWidget* parent = nullptr);
-    const QString& studentId() const { return m_studentId; }
-    QList<toolkit::Chip*> chips() const { return m_chips; }
-    // Selects the chips whose labels are in `missed`.
-    void setMissed(const QStringList& missed);
-
-signals:
-    // The student's new list after a chip was toggled.
-    void changed(const QString& studentId, const QStringList& missed);
-
-private:
-    QString m_studentId;
-    QStringList m_missed;
-    QList<toolkit::Chip*> m_chips;
-};
-
 } // namespace period_monitor

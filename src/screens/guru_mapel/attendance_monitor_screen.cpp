@@ -525,10 +525,11 @@ QWidget* GuruMapelAttendanceScreen::makeRowCard(int index)
     column->addWidget(new period_monitor::StudentAttendanceTile(data));
     if (data.effectiveStatus == kMonitorHt) {
         auto* selector =
-            new MissingPeriodSelector(id, rules::periodLabels(m_classDay.periods), m_missedPeriods.value(id));
-        connect(
-            selector, &MissingPeriodSelector::changed, this,
-            [this](const QString& student, const QStringList& labels) { _onMissedPeriodsChanged(student, labels); });
+            new attendance_sheet::MissingPeriodSelector(attendance_sheet::MissingPeriodSelector::Look::Monitor);
+        selector->setProperty("studentId", id);
+        selector->setLessons(rules::periodLabels(m_classDay.periods), m_missedPeriods.value(id));
+        connect(selector, &attendance_sheet::MissingPeriodSelector::selectionChanged, this,
+                [this, id](const QStringList& labels) { _onMissedPeriodsChanged(id, labels); });
         column->addWidget(selector);
     }
     return card;

@@ -59,9 +59,9 @@ struct DoaStatusLook {
     QColor ground;
 };
 const DoaStatusLook kDoaStatusLooks[] = {
-    {"belum", "Belum", QColor(0x61, 0x61, 0x61), material::kGrey200},
-    {"sedang", "Sedang Hafal", QColor(0xFF, 0x8F, 0x00), QColor(0xFF, 0xF8, 0xE1)},
-    {"lengkap", "Lengkap", QColor(0x38, 0x8E, 0x3C), material::kGreen50},
+    {"belum", "Belum", material::kGrey700, material::kGrey200},
+    {"sedang", "Sedang Hafal", QColor(0xFF, 0x8F, 0x00), material::kAmber50},
+    {"lengkap", "Lengkap", material::kGreen700, material::kGreen50},
 };
 
 const DoaStatusLook& doaStatusLook(const QString& status)

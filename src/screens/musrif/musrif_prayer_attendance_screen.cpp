@@ -6,6 +6,7 @@
 #include "helpers/app_exception.h"
 #include "helpers/failure_text.h"
 #include "helpers/format_helpers.h"
+#include "models/attendance_status.h"
 #include "providers/auth_provider.h"
 #include "screens/musrif/prayer_attendance_parts.h"
 #include "screens/shared/widgets/attendance_screen_parts.h"
@@ -56,7 +57,7 @@ const PrayerTotal kPrayerTotals[] = {
     {"Absen", &PrayerAttendanceProvider::totalAbsen, material::kRed800},
     {"Sakit", &PrayerAttendanceProvider::totalSakit, material::kOrange900},
     {"Izin", &PrayerAttendanceProvider::totalIzin, material::kBlue800},
-    {"MM", &PrayerAttendanceProvider::totalMm, QColor(0xAD, 0x14, 0x57)},
+    {"MM", &PrayerAttendanceProvider::totalMm, attendanceStatus(QStringLiteral("mm"))->color},
 };
 
 void prayerFabColor(toolkit::FloatingActionButton* button, const QColor& color)
@@ -184,7 +185,7 @@ void MusrifPrayerAttendanceScreen::buildPage()
     m_lockErrorText = new QLabel;
     m_lockErrorText->setObjectName(QStringLiteral("lockErrorText"));
     m_lockErrorText->setWordWrap(true);
-    m_lockErrorText->setStyleSheet(QStringLiteral("color: #C62828;"));
+    m_lockErrorText->setStyleSheet(QStringLiteral("color: %1;").arg(material::kRed800.name()));
     errorRow->addWidget(m_lockErrorText, 1);
     auto* retry = new QPushButton(QStringLiteral("Coba Lagi"));
     retry->setObjectName(QStringLiteral("retryLocksButton"));

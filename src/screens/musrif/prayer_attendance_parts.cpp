@@ -114,9 +114,11 @@ void PrayerStudentTile::setState(const State& state)
     }
     m_lockBadge->setVisible(state.locked);
     setProperty("locked", state.locked);
-    setStyleSheet(state.locked ? QStringLiteral("prayer_sheet--PrayerStudentTile { background: #F5F5F5; }")
-                               : QString());
-    m_name->setStyleSheet(state.locked ? QStringLiteral("font-weight: 600; color: #9E9E9E;")
+    setStyleSheet(
+        state.locked
+            ? QStringLiteral("prayer_sheet--PrayerStudentTile { background: %1; }").arg(material::kGrey100.name())
+            : QString());
+    m_name->setStyleSheet(state.locked ? QStringLiteral("font-weight: 600; color: %1;").arg(material::kGrey500.name())
                                        : QStringLiteral("font-weight: 600;"));
     m_avatar->setColor(state.locked ? material::kGrey500 : AppTheme::primary());
     // A disabled button draws itself at half opacity and takes no tap.

@@ -1,6 +1,7 @@
 #include "screens/piket/piket_teacher_attendance_parts.h"
 
 #include "config/roles.h"
+#include "config/theme.h"
 #include "helpers/format_helpers.h"
 #include "helpers/timezone_helper.h"
 #include "models/teacher_status_table.h"
@@ -155,8 +156,9 @@ TeacherAttendanceTile::TeacherAttendanceTile(const TeacherAttendanceModel& row, 
             selected ? QStringLiteral("QToolButton { background: %1; border: 1.5px solid %2; "
                                       "border-radius: 8px; }")
                            .arg(material::withAlpha(look.color, 40).name(QColor::HexArgb), look.color.name())
-                     : QStringLiteral("QToolButton { background: transparent; border: 1px solid "
-                                      "#E0E0E0; border-radius: 8px; }"));
+                     : QStringLiteral("QToolButton { background: transparent; border: 1px solid %1; "
+                                      "border-radius: 8px; }")
+                           .arg(AppTheme::divider().name()));
         const QString key = look.key;
         connect(button, &QToolButton::clicked, this, [this, button, key, selected] {
             button->setChecked(selected); // the sheet redraws the row with the status it keeps

@@ -2,6 +2,7 @@
 
 #include "helpers/failure_text.h"
 #include "helpers/log_categories.h"
+#include "models/attendance_status.h"
 #include "models/room_model.h"
 #include "models/user_model.h"
 #include "providers/auth_provider.h"
@@ -54,7 +55,7 @@ const PrayerStatusLook kPrayerStatusLooks[] = {
     {"hadir", "Hadir", material::kGreen500},
     {"izin", "Izin", material::kBlue500},
     {"sakit", "Sakit", material::kOrange500},
-    {"mm", "Halangan", QColor(0xAD, 0x14, 0x57)},
+    {"mm", "Halangan", attendanceStatus(QStringLiteral("mm"))->color},
 };
 
 // A missing or empty text reads as `fallback`.

@@ -73,10 +73,10 @@ struct ConditionKind {
 };
 
 const ConditionKind kConditions[] = {
-    {"Baik", "qty_baik", "", QColor(0x2E, 0x7D, 0x32), toolkit::Icon("check_circle")},
-    {"RR", "qty_rusak_ringan", "rusak_ringan", QColor(0xEF, 0x6C, 0x00), toolkit::Icon("warning")},
-    {"RB", "qty_rusak_berat", "rusak_berat", QColor(0xC6, 0x28, 0x28), toolkit::Icon("error")},
-    {"Hilang", "qty_hilang", "hilang", QColor(0x75, 0x75, 0x75), toolkit::Icon("help")},
+    {"Baik", "qty_baik", "", AppTheme::success(), toolkit::Icon("check_circle")},
+    {"RR", "qty_rusak_ringan", "rusak_ringan", material::kOrange800, toolkit::Icon("warning")},
+    {"RB", "qty_rusak_berat", "rusak_berat", material::kRed800, toolkit::Icon("error")},
+    {"Hilang", "qty_hilang", "hilang", material::kGrey600, toolkit::Icon("help")},
 };
 
 // The condition of a count column, for the icons of the adjust dialog's fields.
@@ -125,8 +125,8 @@ public:
         QColor border = kind.color;
         border.setAlpha(80);
         setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 1px solid %2; border-radius: 8px; }")
-                          .arg(neutral ? QStringLiteral("#FAFAFA") : dashboardCss(fill),
-                               neutral ? QStringLiteral("#E0E0E0") : dashboardCss(border)));
+                          .arg(neutral ? material::kGrey50.name() : dashboardCss(fill),
+                               neutral ? AppTheme::divider().name() : dashboardCss(border)));
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(4, 6, 4, 6);
         column->setSpacing(1);
@@ -487,7 +487,7 @@ QWidget* AssetScreen::assetCard(const ClassAssetModel& asset)
     auto* head = new QHBoxLayout;
     head->setSpacing(10);
     head->addWidget(
-        dashboardIconTile(toolkit::Icon("inventory_2"), 18, 32, 8, AppTheme::primary(), QColor(0xF3, 0xE5, 0xF5)));
+        dashboardIconTile(toolkit::Icon("inventory_2"), 18, 32, 8, AppTheme::primary(), material::kPurple50));
     auto* name = styledLabel(asset.assetName, toolkit::TextStyle::TitleSmall, QStringLiteral("assetName"));
     head->addWidget(name, 1);
     QLabel* badge = badgeLabel(QString::number(asset.total()) + QStringLiteral(" unit"), QStringLiteral("totalBadge"),
@@ -627,7 +627,7 @@ QCoro::Task<> AssetScreen::_resetAsset(ClassAssetModel asset)
     };
     auto* baik = field(QStringLiteral("Baik"), QStringLiteral("baikField"), "qty_baik", asset.qtyBaik);
     auto* preview =
-        styledLabel(QString(), toolkit::TextStyle::BodyMedium, QStringLiteral("baikPreview"), QColor(0x1B, 0x5E, 0x20));
+        styledLabel(QString(), toolkit::TextStyle::BodyMedium, QStringLiteral("baikPreview"), material::kGreen900);
     dialog->addField(preview, QStringLiteral("baikPreviewRow"));
     auto* rr = field(QStringLiteral("Rusak Ringan"), QStringLiteral("rusakRinganField"), "qty_rusak_ringan",
                      asset.qtyRusakRingan);

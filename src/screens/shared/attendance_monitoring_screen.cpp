@@ -1,6 +1,7 @@
 #include "screens/shared/attendance_monitoring_screen.h"
 
 #include "helpers/failure_text.h"
+#include "models/attendance_status.h"
 #include "providers/auth_provider.h"
 #include "services/kurikulum_service.h"
 #include "services/realtime_service.h"
@@ -49,9 +50,10 @@ const StatusGroup kStatusGroups[] = {
     {"sakit", "Sakit", material::kOrange500, toolkit::Icon("local_hospital")},
     {"cuti", "Cuti", material::kPurple500, toolkit::Icon("event_busy")},
     {"hadir_tidak_lengkap", "Hadir Tidak Lengkap", material::kAmber500, toolkit::Icon("timelapse")},
-    {"pulang_izin", "Pulang Izin", QColor(0x02, 0x77, 0xBD), toolkit::Icon("logout")},
-    {"pulang_sakit", "Pulang Sakit", QColor(0xBF, 0x36, 0x0C), toolkit::Icon("local_hospital")},
-    {"skor", "Skorsing", QColor(0x88, 0x0E, 0x4F), toolkit::Icon("gavel")},
+    {"pulang_izin", "Pulang Izin", attendanceStatus(QStringLiteral("pulang_izin"))->color, toolkit::Icon("logout")},
+    {"pulang_sakit", "Pulang Sakit", attendanceStatus(QStringLiteral("pulang_sakit"))->color,
+     toolkit::Icon("local_hospital")},
+    {"skor", "Skorsing", attendanceStatus(QStringLiteral("skor"))->color, toolkit::Icon("gavel")},
 };
 
 } // namespace

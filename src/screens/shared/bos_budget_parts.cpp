@@ -275,9 +275,8 @@ QWidget* bosBudgetHeaderBox(const BosBudgetHeader& header, QWidget* below)
         bar->setThickness(8);
         bar->setRoundedEnds(true);
         // Its own sheet: the theme's would paint it in the primary colour.
-        bar->setStyleSheet(
-            QStringLiteral("toolkit--LinearProgress { qproperty-color: %1; qproperty-trackColor: #E0E0E0; }")
-                .arg(AppTheme::moneyLeft(remainder).name()));
+        bar->setStyleSheet(QStringLiteral("toolkit--LinearProgress { qproperty-color: %1; qproperty-trackColor: %2; }")
+                               .arg(AppTheme::moneyLeft(remainder).name(), AppTheme::divider().name()));
         bar->setValue(a.nominal > 0 ? std::clamp(header.spent / a.nominal, 0.0, 1.0) : 0.0);
         column->addWidget(bar);
     }

@@ -121,7 +121,7 @@ QWidget* OfficeAssetScreen::assetCard(const OfficeAssetModel& asset)
         .properties = {{"assetId", asset.id}},
         .icon = toolkit::Icon("inventory_2"),
         .iconColor = material::kBlueGrey500,
-        .iconTile = QColor(0xEC, 0xEF, 0xF1),
+        .iconTile = material::kBlueGrey50,
         .title = asset.assetName,
         .titleName = QStringLiteral("assetTitle"),
         .subtitle = asset.kategori + QStringLiteral(" • Total: ") + QString::number(asset.total()),

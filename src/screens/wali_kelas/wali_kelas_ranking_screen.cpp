@@ -75,7 +75,7 @@ QLabel* mutedText(const QString& text, const QString& name)
 }
 
 // The colours of the first three ranks' circles: amber, grey and brown.
-const QColor kPodium[] = {material::kAmber500, material::kGrey500, QColor(0x8D, 0x6E, 0x63)};
+const QColor kPodium[] = {material::kAmber500, material::kGrey500, material::kBrown400};
 
 QString numberOf(const StudentModel& student)
 {

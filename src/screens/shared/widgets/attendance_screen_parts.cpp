@@ -15,7 +15,12 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace attendance_sheet {
 
@@ -220,38 +225,106 @@ TooltipMessage::TooltipMessage(QWidget* parent) : QLabel(parent)
 
 // ---- MissingPeriodSelector -------------------------------------------------------------------
 
-MissingPeriodSelector::MissingPeriodSelector(QWidget* parent) : QWidget(parent)
+namespace {
+
+// A sideways row of chips; a wheel turn over it scrolls it sideways while it has more to show.
+class ChipStripArea : public QScrollArea {
+public:
+    ChipStripArea()
+    {
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        viewport()->setAutoFillBackground(false);
+    }
+
+protected:
+    void wheelEvent(QWheelEvent* event) override
+    {
+        QScrollBar* bar = horizontalScrollBar();
+        if (bar->maximum() == 0) {
+            event->ignore();
+            return;
+        }
+        bar->setValue(bar->value() - event->angleDelta().y());
+        event->accept();
+    }
+};
+
+// The monitor's dark amber of the box's heading, its line and a selected chip's label.
+const QColor& kMissedAmber = material::kAmber950;
+
+} // namespace
+
+MissingPeriodSelector::MissingPeriodSelector(Look look, QWidget* parent) : QWidget(parent), m_look(look)
 {
     setObjectName(QStringLiteral("missingPeriodSelector"));
+    const bool monitor = m_look == Look::Monitor;
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 4, 0, 0);
     outer->setSpacing(0);
+    if (monitor)
+        outer->setContentsMargins(28, 0, 28, 6);
+    else
+        outer->setContentsMargins(0, 4, 0, 0);
 
-    m_box = new QWidget;
+    if (monitor) {
+        auto* box = new TintedBox(tint(kWarning, 36), 10);
+        box->setBorder(tint(kWarning, 140), 1);
+        m_box = box;
+    } else {
+        m_box = new QWidget;
+        m_box->setAttribute(Qt::WA_StyledBackground);
+        m_box->setStyleSheet(QStringLiteral("#missingPeriodBox { background: %1; border: 1px solid %2;"
+                                            " border-radius: 10px; }")
+                                 .arg(material::kAmber50.name(), tint(kWarning, 110).name(QColor::HexArgb)));
+    }
     m_box->setObjectName(QStringLiteral("missingPeriodBox"));
-    m_box->setAttribute(Qt::WA_StyledBackground);
-    m_box->setStyleSheet(QStringLiteral("#missingPeriodBox { background: %1; border: 1px solid %2;"
-                                        " border-radius: 10px; }")
-                             .arg(material::kAmber50.name(), tint(kWarning, 110).name(QColor::HexArgb)));
     auto* column = new QVBoxLayout(m_box);
-    column->setContentsMargins(10, 8, 10, 10);
+    column->setContentsMargins(10, 8, 10, monitor ? 6 : 10);
     column->setSpacing(6);
     auto* head = new QHBoxLayout;
     head->setSpacing(6);
-    head->addWidget(iconLabel(toolkit::Icon("warning_amber"), material::kYellow900, 16));
+    head->addWidget(iconLabel(toolkit::Icon("warning_amber"), monitor ? kMissedAmber : material::kYellow900, 16));
     auto* title = styledLabel(QStringLiteral("Jam/Mapel yang TIDAK hadir"), toolkit::TextStyle::LabelMedium,
                               "missingPeriodTitle");
-    title->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(material::kOrange900.name()));
+    title->setStyleSheet(
+        QStringLiteral("color: %1; font-weight: 600;").arg((monitor ? kMissedAmber : material::kOrange900).name()));
     head->addWidget(title, 1);
     column->addLayout(head);
     auto* chipArea = new QWidget;
-    m_flow = new toolkit::FlowLayout(chipArea, 6, 6);
-    column->addWidget(chipArea);
+    if (monitor) {
+        auto* strip = new QHBoxLayout(chipArea);
+        strip->setContentsMargins(0, 0, 0, 4);
+        strip->setSpacing(6);
+        strip->addStretch(1);
+        m_chipRow = strip;
+        chipArea->setAutoFillBackground(false);
+        m_sideways = new ChipStripArea;
+        m_sideways->setObjectName(QStringLiteral("periodChips"));
+        m_sideways->setWidget(chipArea);
+        column->addWidget(m_sideways);
+    } else {
+        m_chipRow = new toolkit::FlowLayout(chipArea, 6, 6);
+        column->addWidget(chipArea);
+    }
     outer->addWidget(m_box);
 
-    m_none = styledLabel(QStringLiteral("Tidak ada jadwal hari ini untuk dipilih."), toolkit::TextStyle::BodySmall,
-                         "noLessonsText");
-    toolkit::setSecondaryText(m_none);
+    QLabel* noneText =
+        styledLabel(QStringLiteral("Tidak ada jadwal hari ini untuk dipilih."), toolkit::TextStyle::BodySmall,
+                    monitor ? QStringLiteral("noPeriodsText") : QStringLiteral("noLessonsText"));
+    if (monitor) {
+        auto* noneBox = new TintedBox(tint(kWarning, 24), 10);
+        noneBox->setObjectName(QStringLiteral("noPeriodsBox"));
+        auto* line = new QHBoxLayout(noneBox);
+        line->setContentsMargins(12, 8, 12, 8);
+        noneText->setStyleSheet(QStringLiteral("font-style: italic; color: %1;").arg(kMissedAmber.name()));
+        line->addWidget(noneText);
+        m_none = noneBox;
+    } else {
+        toolkit::setSecondaryText(noneText);
+        m_none = noneText;
+    }
     outer->addWidget(m_none);
     m_box->hide();
     m_none->show();
@@ -260,25 +333,45 @@ MissingPeriodSelector::MissingPeriodSelector(QWidget* parent) : QWidget(parent)
 void MissingPeriodSelector::setLessons(const QStringList& lessonLabels, const QStringList& ticked)
 {
     m_ticked = ticked;
-    if (lessonLabels != m_lessons || m_chips.size() != lessonLabels.size()) {
+    const bool monitor = m_look == Look::Monitor;
+    const bool rebuilt = lessonLabels != m_lessons || m_chips.size() != lessonLabels.size();
+    if (rebuilt) {
         m_lessons = lessonLabels;
         for (toolkit::Chip* chip : m_chips)
             delete chip;
         m_chips.clear();
         for (const QString& label : m_lessons) {
             auto* chip = new toolkit::Chip(label);
-            chip->setObjectName(QStringLiteral("lessonChip"));
+            // The monitor's own lesson chooser above the rows has "lessonChip"s of its own.
+            chip->setObjectName(monitor ? QStringLiteral("periodChip") : QStringLiteral("lessonChip"));
             chip->setCheckable(true);
             chip->setFocusPolicy(Qt::NoFocus);
-            chip->setStyleSheet(QStringLiteral("toolkit--Chip { font-size: 11px; qproperty-selectedColor: %1;"
-                                               " qproperty-backgroundColor: white; }")
-                                    .arg(material::kOrange800.name()));
+            if (monitor) {
+                chip->setCheckIcon(toolkit::Icon("close"));
+                chip->setStyleSheet(QStringLiteral("toolkit--Chip { qproperty-backgroundColor: %1;"
+                                                   " qproperty-selectedColor: %2; qproperty-selectedLabelColor: %3;"
+                                                   " qproperty-selectedBorderColor: %4; qproperty-borderWidth: 1.2;"
+                                                   " qproperty-selectedLabelWeight: 700; }")
+                                        .arg(AppTheme::card().name(), material::kAmber100.name(), kMissedAmber.name(),
+                                             kWarning.name()));
+            } else {
+                chip->setStyleSheet(QStringLiteral("toolkit--Chip { qproperty-selectedColor: %1;"
+                                                   " qproperty-backgroundColor: %2; }")
+                                        .arg(material::kOrange800.name(), AppTheme::card().name()));
+            }
+            toolkit::setTextStyle(chip, toolkit::TextStyle::LabelSmall);
             connect(chip, &QAbstractButton::clicked, this, [this, label](bool checked) { toggled(label, checked); });
-            m_flow->addWidget(chip);
+            if (monitor)
+                static_cast<QHBoxLayout*>(m_chipRow)->insertWidget(m_chipRow->count() - 1, chip);
+            else
+                m_chipRow->addWidget(chip);
             m_chips << chip;
         }
         m_box->setVisible(!m_lessons.isEmpty());
         m_none->setVisible(m_lessons.isEmpty());
+        if (m_sideways)
+            m_sideways->setFixedHeight(m_sideways->widget()->sizeHint().height()
+                                       + m_sideways->horizontalScrollBar()->sizeHint().height());
     }
     for (toolkit::Chip* chip : m_chips) {
         const bool on = m_ticked.contains(chip->text());
@@ -287,18 +380,31 @@ void MissingPeriodSelector::setLessons(const QStringList& lessonLabels, const QS
             chip->setChecked(on);
         }
     }
+    // Once laid out, a sideways row shows its first selected chip.
+    if (rebuilt && m_sideways)
+        for (toolkit::Chip* chip : m_chips)
+            if (chip->isChecked()) {
+                QPointer<QScrollArea> area(m_sideways);
+                QTimer::singleShot(0, m_sideways, [area, chip] {
+                    if (area)
+                        area->ensureWidgetVisible(chip, 24, 0);
+                });
+                break;
+            }
 }
 
 void MissingPeriodSelector::toggled(const QString& label, bool checked)
 {
     QStringList next = m_ticked;
     if (checked) {
-        if (!next.contains(label))
+        if (m_look == Look::Monitor || !next.contains(label))
             next << label;
+    } else if (m_look == Look::Monitor) {
+        next.removeOne(label);
     } else {
         next.removeAll(label);
     }
-    // Chips with the same label tick together.
+    // Chips with the same label follow the selection together.
     setLessons(m_lessons, next);
     emit selectionChanged(next);
 }

@@ -24,11 +24,12 @@
 
 class InitialAvatar;
 class QHBoxLayout;
+class QLayout;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace toolkit {
 class Chip;
-class FlowLayout;
 } // namespace toolkit
 
 namespace attendance_sheet {
@@ -100,30 +101,39 @@ public:
     explicit TooltipMessage(QWidget* parent = nullptr);
 };
 
-// The lessons a partly present student missed: one tickable chip per lesson of the day, in the
-// order given, ticked when its label is in the selection; or a line saying the day has none.
+// The lessons a partly present student missed, under the student's row on the homeroom sheet and
+// on the period monitor: a box headed "Jam/Mapel yang TIDAK hadir" with one chip per lesson of the
+// day, in the order given, selected when its label is in the selection; or the line "Tidak ada
+// jadwal hari ini untuk dipilih." when the day has none. On the sheet the chips tick and wrap, and
+// the line is plain muted text. On the monitor the box is amber, the chips scroll sideways and a
+// selected one shows a close mark, a darker bold label and an amber border, and the line stands in
+// a light amber box in italics.
 class MissingPeriodSelector : public QWidget {
     Q_OBJECT
 public:
-    explicit MissingPeriodSelector(QWidget* parent = nullptr);
-    // Rebuilds the chips only when the lessons changed; ticks the labels in `ticked`.
+    enum class Look { Sheet, Monitor };
+    explicit MissingPeriodSelector(Look look = Look::Sheet, QWidget* parent = nullptr);
+    // Rebuilds the chips only when the lessons changed; selects the labels in `ticked`.
     void setLessons(const QStringList& lessonLabels, const QStringList& ticked);
     QList<toolkit::Chip*> chips() const { return m_chips; }
 
 signals:
-    // The selection after a tick or an untick: the earlier labels in their order, a newly ticked
-    // label at the end.
+    // The selection after a tap: the earlier labels in their order, a newly selected label at the
+    // end. An untick takes the label out on the sheet (chips with the same label tick together);
+    // on the monitor it takes out its first occurrence.
     void selectionChanged(const QStringList& ticked);
 
 private:
     void toggled(const QString& label, bool checked);
 
+    Look m_look;
     QStringList m_lessons;
     QStringList m_ticked;
     QList<toolkit::Chip*> m_chips;
     QWidget* m_box;
-    toolkit::FlowLayout* m_flow;
-    QLabel* m_none;
+    QLayout* m_chipRow;
+    QScrollArea* m_sideways = nullptr;
+    QWidget* m_none;
 };
 
 // A status button of a row: the letter in a rounded box of 40 × 36, outlined and tinted in its
