@@ -680,21 +680,6 @@ QWidget* loadErrorCard(const QStringList& failures, std::function<void()> retry)
     return card;
 }
 
-DashboardFrame::DashboardFrame(toolkit::Scaffold* screen, const QString& title, const QString& refreshName,
-                               std::function<void()> refresh)
-    : m_screen(screen)
-{
-    build(title, refreshName, std::move(refresh));
-}
-
-void DashboardFrame::build(const QString& title, const QString& refreshName, std::function<void()> refresh)
-{
-    m_refreshAction = setUpTitleBar(m_screen, title, refreshName);
-    if (m_refreshAction)
-        QObject::connect(m_refreshAction, &QAbstractButton::clicked, m_screen, refresh);
-    buildBody(std::move(refresh));
-}
-
 DashboardFrame::DashboardFrame(toolkit::Scaffold* screen, toolkit::IconButton* refreshAction,
                                std::function<void()> refresh)
     : m_screen(screen)
@@ -715,12 +700,6 @@ void DashboardFrame::buildBody(std::function<void()> refresh)
     m_states->addWidget(m_scroll);
     screen->setBody(body);
     screen->setScrollTarget(m_scroll);
-}
-
-DashboardFrame::DashboardFrame(toolkit::Scaffold* screen, const QString& title, const QString& refreshName)
-    : m_screen(screen)
-{
-    build(title, refreshName, [this] { reload(); });
 }
 
 DashboardFrame::~DashboardFrame() = default;

@@ -267,22 +267,14 @@ struct DashboardReads {
     bool reloadHidesPage = false;
 };
 
-// The frame every dashboard stands in: the title bar (with the refresh action named
-// `refreshName`, or none when it is empty) and the role's drawer, and a body that shows the loading
-// indicator until the first page is drawn, then the page in a scroller ("dashboardList") that runs
-// `refresh` on F5 (never on a wheel turn). A page drawn anew keeps the scroll position; the page
-// before is deleted only after the handler that asked for the new one has returned. A screen's
-// own actions stand before the refresh or after it as its screen says: insert them before
-// refreshAction() (toolkit::AppBar::insertAction) or add them after it.
+// The page or dashboard body of a screen's `ScreenFrame` (which builds the bar and holds this
+// body): a body that shows the loading indicator until the first page is drawn, then the page in a
+// scroller ("dashboardList") that runs `refresh` on F5 (never on a wheel turn). A page drawn anew
+// keeps the scroll position; the page before is deleted only after the handler that asked for the
+// new one has returned.
 class DashboardFrame {
 public:
-    DashboardFrame(toolkit::Scaffold* screen, const QString& title, const QString& refreshName,
-                   std::function<void()> refresh);
-
-    // With the title bar's refresh (and F5) running reload().
-    DashboardFrame(toolkit::Scaffold* screen, const QString& title, const QString& refreshName);
-    // The body alone, under the bar of the screen's `ScreenFrame`: `refreshAction` (none when the
-    // bar has none) is off while the dashboard's loads run; F5 on the scroller runs `refresh`.
+    // `refreshAction` (none when the bar has none) is off while the dashboard's loads run.
     DashboardFrame(toolkit::Scaffold* screen, toolkit::IconButton* refreshAction, std::function<void()> refresh);
     ~DashboardFrame();
 
@@ -320,7 +312,6 @@ public:
     QVBoxLayout* pageColumn(QWidget*& page, const QMargins& margins = QMargins(0, 12, 0, 24), int spacing = 8);
 
 private:
-    void build(const QString& title, const QString& refreshName, std::function<void()> refresh);
     void buildBody(std::function<void()> refresh);
     QCoro::Task<> runLoad();
     void reloadIfAsked();

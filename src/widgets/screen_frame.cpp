@@ -23,6 +23,10 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
+namespace {
+
+// The bar titled `title` with the refresh action named `refreshName` (tool tip "Muat ulang"; none,
+// and null returned, when the name is empty), and the role's drawer.
 toolkit::IconButton* setUpTitleBar(toolkit::Scaffold* screen, const QString& title, const QString& refreshName,
                                    bool drawer)
 {
@@ -37,6 +41,8 @@ toolkit::IconButton* setUpTitleBar(toolkit::Scaffold* screen, const QString& tit
         screen->setDrawer(new AppDrawer);
     return refresh;
 }
+
+} // namespace
 
 ScreenFrame::ScreenFrame(toolkit::Scaffold* screen, ScreenFrameSetup setup)
     : m_screen(screen)

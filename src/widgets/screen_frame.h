@@ -178,12 +178,6 @@ private:
     std::unique_ptr<FrameStates> m_states;
 };
 
-// The frame's bar alone: the title `title`, the refresh action named `refreshName` (tool tip
-// "Muat ulang"; none, and null returned, when the name is empty) and the role's drawer; for a
-// dashboard's frame that builds its own bar.
-toolkit::IconButton* setUpTitleBar(toolkit::Scaffold* screen, const QString& title, const QString& refreshName,
-                                   bool drawer = true);
-
 // Asks for a day from 1 January 2020 to today, opening on `shown`; none when cancelled or when
 // `screen` closed meanwhile.
 QCoro::Task<std::optional<QDate>> pickDay(QWidget* screen, QDate shown);

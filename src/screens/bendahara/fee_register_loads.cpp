@@ -9,12 +9,17 @@ LoadCycle* startFeeRegisterLoads(QWidget* screen, LoadView* view, QAbstractButto
                                  std::function<QCoro::Task<>()> load, std::function<void()> render)
 {
     auto* loads = new LoadCycle(screen, view, std::move(load), std::move(render));
+    followFeeRegisterLoads(loads);
+    loads->disableWhileLoading(refresh);
+    QObject::connect(refresh, &QAbstractButton::clicked, loads, &LoadCycle::reload);
+    loads->loadAfterFirstFrame();
+    return loads;
+}
+
+void followFeeRegisterLoads(LoadCycle* loads)
+{
     loads->setLoadingHidesCards(true);
     loads->setOnFailure(LoadCycle::OnFailure::Notice, QStringLiteral("Gagal memuat: "));
     loads->setRetryWhenNothingShown(true);
-    loads->disableWhileLoading(refresh);
-    QObject::connect(refresh, &QAbstractButton::clicked, loads, &LoadCycle::reload);
     RealtimeService::current().addListener(loads, [loads] { loads->reload(); });
-    loads->loadAfterFirstFrame();
-    return loads;
 }

@@ -14,3 +14,5 @@ class QWidget;
 
 LoadCycle* startFeeRegisterLoads(QWidget* screen, LoadView* view, QAbstractButton* refresh,
                                  std::function<QCoro::Task<>()> load, std::function<void()> render);
+// The same for the cycle of a register's screen frame, which wires the refresh and the first load.
+void followFeeRegisterLoads(LoadCycle* loads);

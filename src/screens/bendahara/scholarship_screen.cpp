@@ -91,7 +91,9 @@ BendaharaScholarshipScreen::BendaharaScholarshipScreen(QWidget* parent)
     , m_admin(std::make_unique<AdminService>(supabase::SupabaseClient::instance()))
 {
     setObjectName(QStringLiteral("bendaharaScholarshipScreen"));
-    m_refresh = setUpTitleBar(this, QStringLiteral("Kurang Mampu & Beasiswa"), QStringLiteral("refreshAction"));
+    m_frame = std::make_unique<ScreenFrame>(this, ScreenFrameSetup{.title = QStringLiteral("Kurang Mampu & Beasiswa"),
+                                                                   .refreshName = QStringLiteral("refreshAction")});
+    m_refresh = m_frame->refreshAction();
 
     auto* body = new QWidget;
     auto* column = new QVBoxLayout(body);
@@ -106,9 +108,10 @@ BendaharaScholarshipScreen::BendaharaScholarshipScreen(QWidget* parent)
     m_list = new CardList(empty, QStringLiteral("studentList"));
     m_list->setNoMatchView(styledLabel(QStringLiteral("Tidak ada siswa yang cocok"), toolkit::TextStyle::BodyMedium));
     column->addWidget(m_list, 1);
-    setBody(body);
-    m_loads = startFeeRegisterLoads(
-        this, m_list, m_refresh, [this] { return _load(); }, [this] { render(); });
+    m_frame->setBody(body);
+    m_loads = m_frame->setLoads(
+        m_list, [this] { return _load(); }, [this] { render(); });
+    followFeeRegisterLoads(m_loads);
     m_list->setRefreshKey([this] { m_loads->reload(); });
     connect(m_classFilter, &toolkit::DropDown::currentIndexChanged, this, [this] { applyFilter(); });
     connect(m_search, &toolkit::TextField::textChanged, this, [this] { applyFilter(); });

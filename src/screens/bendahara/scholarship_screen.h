@@ -25,6 +25,7 @@ class QDialog;
 class BendaharaService;
 class CardList;
 class LoadCycle;
+class ScreenFrame;
 class SearchField;
 namespace toolkit {
 class DropDown;
@@ -62,6 +63,7 @@ private:
     QList<SppScholarshipModel> m_scholarships;
     QMap<int, double> m_prices;
 
+    std::unique_ptr<ScreenFrame> m_frame; // the bar and the register's load cycle
     toolkit::IconButton* m_refresh = nullptr;
     toolkit::DropDown* m_classFilter = nullptr;
     SearchField* m_search = nullptr;

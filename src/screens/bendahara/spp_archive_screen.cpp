@@ -43,7 +43,9 @@ BendaharaSppArchiveScreen::BendaharaSppArchiveScreen(QWidget* parent)
     m_reference = platform::Services::clock().now();
     m_year = BendaharaService::getCurrentAcademicYear(m_reference);
     m_book = FeeArchiveBook(m_year, m_reference);
-    m_refresh = setUpTitleBar(this, QStringLiteral("Arsip Rekap SPP"), QStringLiteral("refreshAction"));
+    m_frame = std::make_unique<ScreenFrame>(this, ScreenFrameSetup{.title = QStringLiteral("Arsip Rekap SPP"),
+                                                                   .refreshName = QStringLiteral("refreshAction")});
+    m_refresh = m_frame->refreshAction();
 
     auto* page = new QWidget;
     auto* column = new QVBoxLayout(page);
@@ -68,9 +70,10 @@ BendaharaSppArchiveScreen::BendaharaSppArchiveScreen(QWidget* parent)
     m_table->fillView(m_view, 1);
     column->addWidget(tableHost, 1);
     m_page = new PageStates(page);
-    setBody(m_page);
-    m_loads = startFeeRegisterLoads(
-        this, m_page, m_refresh, [this] { return _load(); }, [this] { render(); });
+    m_frame->setBody(m_page);
+    m_loads = m_frame->setLoads(
+        m_page, [this] { return _load(); }, [this] { render(); });
+    followFeeRegisterLoads(m_loads);
     onFeeClassChosen(m_classFilter, this, [this](std::optional<QString> classId) { setClassFilter(classId); });
 }
 

@@ -23,6 +23,7 @@
 
 class BendaharaService;
 class LoadCycle;
+class ScreenFrame;
 class PageStates;
 class QLabel;
 class QStackedLayout;
@@ -65,6 +66,7 @@ private:
     // Whether a load has ended well: no counters or rows are shown before.
     bool m_read = false;
 
+    std::unique_ptr<ScreenFrame> m_frame; // the bar and the register's load cycle
     toolkit::IconButton* m_refresh = nullptr;
     PageStates* m_page = nullptr;
     LoadCycle* m_loads = nullptr;
