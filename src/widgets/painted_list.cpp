@@ -391,6 +391,15 @@ int PaintedList::rowOf(const QString& key) const
 
 int PaintedList::drawnColumnWidth(int column) const { return m_widths.value(column); }
 
+int PaintedList::neededWidth(int column) const
+{
+    int needed = 0;
+    for (const PaintedRow& row : m_rows)
+        if (column < row.cells.size())
+            needed = std::max(needed, rowCellWidth(row.cells.at(column), inkOf(row.cells.at(column))));
+    return needed + 2 * m_padAcross;
+}
+
 QRect PaintedList::cellRect(int row, int column) const
 {
     const QRect rect = visualRect(m_model->index(row, column));

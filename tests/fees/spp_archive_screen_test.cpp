@@ -261,6 +261,9 @@ TEST_F(LargeSppArchiveTest, PaintsEveryRowAtOnceAndTheWheelReachesTheLast)
     ASSERT_EQ(archive()->shownRows(), 207);
     EXPECT_EQ(rows()->rowCount(), 207);
     EXPECT_TRUE(archive()->findChild<QLabel*>("archiveSummary")->text().contains("Total siswa terekap: 207"));
+    // The running numbers read whole, "207" too.
+    for (int row : {0, 99, 206})
+        EXPECT_FALSE(rows()->cellLayout(row, 0).elided) << rows()->cellLayout(row, 0).shownText.toStdString();
     // One view paints the rows: no widget a row or a cell.
     EXPECT_TRUE(archive()->table()->findChildren<QWidget*>("tableStrip").size() == 1) << "the header alone";
 
