@@ -7,6 +7,7 @@
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -49,9 +50,10 @@ int rowCellWidth(const RowCell& cell, const RowCellInk& ink)
     int width = 0;
     for (int i = 0; i < cell.chips.size(); ++i)
         width += chipSize(cell.chips.at(i), ink.chipFonts.value(i, ink.font)).width() + kChipSpacing;
-    int text = cell.text.isEmpty() ? 0 : QFontMetrics(ink.font).horizontalAdvance(cell.text);
+    // Whole pixels up: a text is never cut for the fraction of a pixel that rounding takes off.
+    int text = cell.text.isEmpty() ? 0 : int(std::ceil(QFontMetricsF(ink.font).horizontalAdvance(cell.text)));
     if (!cell.detail.isEmpty())
-        text = std::max(text, QFontMetrics(ink.detailFont).horizontalAdvance(cell.detail));
+        text = std::max(text, int(std::ceil(QFontMetricsF(ink.detailFont).horizontalAdvance(cell.detail))));
     return text > 0 ? width + text : std::max(0, width - kChipSpacing);
 }
 
@@ -71,7 +73,6 @@ RowCellLayout layoutRowCell(const QRect& box, const RowCell& cell, const RowCell
         left += (box.width() - group) / 2;
     else if (across & Qt::AlignRight)
         left += box.width() - group;
-    const int groupEnd = left + group;
     for (int i = 0; i < cell.chips.size(); ++i) {
         const QSize size = chipSize(cell.chips.at(i), ink.chipFonts.value(i, ink.font));
         layout.chips << QRect(QPoint(left, box.top() + (box.height() - size.height()) / 2), size);
@@ -79,7 +80,8 @@ RowCellLayout layoutRowCell(const QRect& box, const RowCell& cell, const RowCell
     }
     const QFontMetrics metrics(ink.font);
     const QFontMetrics detailMetrics(ink.detailFont);
-    const int room = std::max(0, groupEnd - left);
+    // The text may take the rest of the box: it is cut only where the box is too narrow for it.
+    const int room = std::max(0, box.right() + 1 - left);
     const int lines = metrics.height() + (cell.detail.isEmpty() ? 0 : detailMetrics.height());
     const int top = box.top() + (box.height() - lines) / 2;
     layout.text = QRect(left, top, room, metrics.height());
@@ -390,6 +392,15 @@ int PaintedList::rowOf(const QString& key) const
 }
 
 int PaintedList::drawnColumnWidth(int column) const { return m_widths.value(column); }
+
+int PaintedList::neededWidth(int column) const
+{
+    int needed = 0;
+    for (const PaintedRow& row : m_rows)
+        if (column < row.cells.size())
+            needed = std::max(needed, rowCellWidth(row.cells.at(column), inkOf(row.cells.at(column))));
+    return needed + 2 * m_padAcross;
+}
 
 QRect PaintedList::cellRect(int row, int column) const
 {

@@ -163,6 +163,8 @@ public:
     int rowOf(const QString& key) const;
     int rowHeight() const { return m_rowHeight; }
     int drawnColumnWidth(int column) const;
+    // The width column `column` needs to show every row's cell whole, its padding included.
+    int neededWidth(int column) const;
     // Where a cell is drawn in the viewport (its gap not counted), and where its parts are.
     QRect cellRect(int row, int column) const;
     RowCellLayout cellLayout(int row, int column) const;

@@ -155,6 +155,19 @@ ResizableTable::ResizableTable(QString settingsKey, QList<Column> columns, QWidg
 void ResizableTable::setPaintedRows(QList<PaintedRow> rows)
 {
     paintedBody()->setRows(std::move(rows));
+    // A one-line text of a painted row widens its column as a strip's does.
+    bool widened = false;
+    for (int i : m_wholeTexts) {
+        const int needed = m_body->neededWidth(i);
+        while (m_leastWidths.size() <= i)
+            m_leastWidths << 0;
+        if (needed > m_leastWidths.at(i)) {
+            m_leastWidths[i] = needed;
+            widened = true;
+        }
+    }
+    if (widened)
+        applyWidths();
     // Rows taller than the view leave room for its vertical scroll bar.
     fitToView();
 }

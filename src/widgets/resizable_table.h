@@ -50,8 +50,9 @@ public:
     // its window, and wider (scrolling sideways) only where its columns need more. The widths
     // dragged and stored stay the columns' own.
     void fillView(ZoomableScrollView* view, int column);
-    // Columns whose one-line texts (figures, dates) read whole: until the user drags one, it is
-    // drawn at least as wide as the widest of them, as it is at least as wide as its header.
+    // Columns whose one-line texts (figures, dates) read whole, in strips and painted rows: until
+    // the user drags one, it is drawn at least as wide as the widest of them, as it is at least as
+    // wide as its header.
     void setWholeTexts(const QList<int>& columns) { m_wholeTexts = columns; }
     std::optional<int> activeDivider() const { return m_active; }
     int columnCount() const { return int(m_columns.size()); }

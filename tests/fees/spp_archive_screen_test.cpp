@@ -261,6 +261,9 @@ TEST_F(LargeSppArchiveTest, PaintsEveryRowAtOnceAndTheWheelReachesTheLast)
     ASSERT_EQ(archive()->shownRows(), 207);
     EXPECT_EQ(rows()->rowCount(), 207);
     EXPECT_TRUE(archive()->findChild<QLabel*>("archiveSummary")->text().contains("Total siswa terekap: 207"));
+    // The running numbers read whole, "207" too.
+    for (int row : {0, 99, 206})
+        EXPECT_FALSE(rows()->cellLayout(row, 0).elided) << rows()->cellLayout(row, 0).shownText.toStdString();
     // One view paints the rows: no widget a row or a cell.
     EXPECT_TRUE(archive()->table()->findChildren<QWidget*>("tableStrip").size() == 1) << "the header alone";
 
@@ -322,9 +325,26 @@ TEST_F(SppArchiveDemoTest, TheCountersOfTheDemoYearSayWhatTheyCountBesideTheTick
     EXPECT_TRUE(
         summary.endsWith(QStringLiteral("Total sel (12 bulan × %1 siswa): %2").arg(students).arg(12 * students)))
         << summary.toStdString();
-    window.resize(1366, 768);
-    ASSERT_TRUE(ts::waitUntil([&] { return screen->width() == 1366; }));
-    ts::saveGrab(&window, QStringLiteral("spp_archive_demo"));
+    // Every row of the school under the header's columns, its texts whole on the desktop.
+    for (const QSize size : {QSize(1366, 768), QSize(400, 800)}) {
+        window.resize(size);
+        ASSERT_TRUE(ts::waitUntil([&] { return screen->width() == size.width(); }));
+        ts::saveGrab(&window, QStringLiteral("spp_archive_demo_%1").arg(size.width()));
+        PaintedList* rows = screen->table()->paintedBody();
+        ASSERT_EQ(rows->rowCount(), students);
+        QList<QWidget*> heads = screen->table()
+                                    ->findChildren<QWidget*>("tableStrip")
+                                    .first()
+                                    ->findChildren<QWidget*>("tableCell", Qt::FindDirectChildrenOnly);
+        std::sort(heads.begin(), heads.end(), [](QWidget* a, QWidget* b) { return a->x() < b->x(); });
+        ASSERT_EQ(heads.size(), 16);
+        for (int c = 0; c < 16; ++c)
+            EXPECT_EQ(rows->cellRect(0, c).width(), heads.at(c)->width()) << c;
+        for (int row = 0; row < students && size.width() == 1366; ++row)
+            for (int c = 0; c < 16; ++c)
+                EXPECT_FALSE(rows->cellLayout(row, c).elided)
+                    << row << ", " << c << ": " << rows->rowAt(row).cells.at(c).text.toStdString();
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "toolkit/widgets/card.h"
 #include "toolkit/widgets/chip.h"
 #include "widgets/elided_label.h"
+#include "widgets/painted_list.h"
 
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
@@ -74,6 +75,15 @@ bool listedAsEliding(const QWidget* w)
     const QString name = widgetName(w);
     for (const OnPurpose& place : elidesOnPurpose())
         if (name == QLatin1String(place.widget) && (!place.within || standsIn(w, place.within)))
+            return true;
+    return false;
+}
+
+// A painted cell named `cell` in `list`, listed as shortening its text on purpose.
+bool listedAsEliding(const PaintedList* list, const QString& cell)
+{
+    for (const OnPurpose& place : elidesOnPurpose())
+        if (cell == QLatin1String(place.widget) && (!place.within || standsIn(list, place.within)))
             return true;
     return false;
 }
@@ -536,7 +546,24 @@ QList<Finding> shortLists(const QWidget* root, const QWidget* window)
 QList<Finding> cutCells(const QWidget* root)
 {
     QList<Finding> out;
+    // A painted list draws its own cells: one that ends its text in "…" is cut unless listed.
+    for (const PaintedList* list : shownUnder<PaintedList>(root)) {
+        bool reported = false;
+        for (int r = 0; r < std::min(list->rowCount(), 200) && !reported; ++r)
+            for (int c = 0; c < list->rowAt(r).cells.size() && !reported; ++c) {
+                const RowCell& cell = list->rowAt(r).cells.at(c);
+                if (!list->cellLayout(r, c).elided || listedAsEliding(list, cell.name))
+                    continue;
+                out << finding(kCutCell, list,
+                               QStringLiteral("%1 is cut to %2 px in a painted column of %3")
+                                   .arg(quoted(cell.text), QString::number(list->cellLayout(r, c).text.width()),
+                                        QString::number(list->drawnColumnWidth(c))));
+                reported = true;
+            }
+    }
     for (const QTableView* view : shownUnder<QTableView>(root)) {
+        if (qobject_cast<const PaintedList*>(view))
+            continue;
         const QAbstractItemModel* model = view->model();
         const QHeaderView* header = view->horizontalHeader();
         if (!model || header->length() >= view->viewport()->width())

@@ -65,6 +65,8 @@ BendaharaSppArchiveScreen::BendaharaSppArchiveScreen(QWidget* parent)
     column->addWidget(m_classFilter);
     m_table = new ResizableTable(QStringLiteral("spp_archive_col_widths"), feeArchiveColumns(20, 100, 44, 36, 20));
     m_table->setObjectName(QStringLiteral("feeArchiveTable"));
+    // The running numbers of a school of hundreds read whole.
+    m_table->setWholeTexts({0});
     QWidget* tableHost = feeTableHost(m_tableStates, QStringLiteral("Belum ada data siswa."), m_table, &m_view);
     // The names take the room the window leaves beside the other columns.
     m_table->fillView(m_view, 1);
