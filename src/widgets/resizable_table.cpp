@@ -152,20 +152,23 @@ ResizableTable::ResizableTable(QString settingsKey, QList<Column> columns, QWidg
     column->addLayout(m_strips);
 }
 
+bool ResizableTable::widenTo(int column, int needed)
+{
+    while (m_leastWidths.size() <= column)
+        m_leastWidths << 0;
+    if (needed <= m_leastWidths.at(column))
+        return false;
+    m_leastWidths[column] = needed;
+    return true;
+}
+
 void ResizableTable::setPaintedRows(QList<PaintedRow> rows)
 {
     paintedBody()->setRows(std::move(rows));
     // A one-line text of a painted row widens its column as a strip's does.
     bool widened = false;
-    for (int i : m_wholeTexts) {
-        const int needed = m_body->neededWidth(i);
-        while (m_leastWidths.size() <= i)
-            m_leastWidths << 0;
-        if (needed > m_leastWidths.at(i)) {
-            m_leastWidths[i] = needed;
-            widened = true;
-        }
-    }
+    for (int i : m_wholeTexts)
+        widened = widenTo(i, m_body->neededWidth(i)) || widened;
     if (widened)
         applyWidths();
     // Rows taller than the view leave room for its vertical scroll bar.
@@ -231,13 +234,7 @@ QWidget* ResizableTable::addStrip(const QList<QWidget*>& cells, const QColor& ba
         if (!text || text->maxLines() != 1 || text->text().isEmpty())
             continue;
         text->ensurePolished();
-        const int needed = text->sizeHint().width() + 2 * kCellPadding;
-        while (m_leastWidths.size() <= i)
-            m_leastWidths << 0;
-        if (needed > m_leastWidths.at(i)) {
-            m_leastWidths[i] = needed;
-            widened = true;
-        }
+        widened = widenTo(i, text->sizeHint().width() + 2 * kCellPadding) || widened;
     }
     if (widened)
         applyWidths();

@@ -91,6 +91,8 @@ private:
     int ownWidth(int column) const;
     int dividerWidth() const;
     void fitToView();
+    // Raises `column`'s least width to `needed`; whether it grew.
+    bool widenTo(int column, int needed);
     void applyWidths();
     void applyWidths(const QList<QWidget*>& strip);
 
