@@ -236,10 +236,12 @@ QWidget* ResizableTable::addStrip(const QList<QWidget*>& cells, const QColor& ba
         text->ensurePolished();
         widened = widenTo(i, text->sizeHint().width() + 2 * kCellPadding) || widened;
     }
-    if (widened)
+    if (widened) {
         applyWidths();
-    else
+    } else {
         applyWidths(stripCells);
+        m_stripRows += stripHeight(strip);
+    }
     // The strip that makes the rows taller than the view leaves room for its vertical scroll bar.
     fitToView();
     return strip;
@@ -271,6 +273,7 @@ void ResizableTable::clearStrips()
     clearLayoutLater(m_strips);
     m_cells.clear();
     m_dividers.clear();
+    m_stripRows = 0;
 }
 
 QColor ResizableTable::bodyBackground(int index)
@@ -356,6 +359,11 @@ void ResizableTable::applyWidths()
 {
     for (const QList<QWidget*>& strip : m_cells)
         applyWidths(strip);
+    // The strips' heights follow their new widths.
+    m_stripRows = 0;
+    for (int i = 0; i < m_strips->count(); ++i)
+        if (const QWidget* strip = m_strips->itemAt(i)->widget())
+            m_stripRows += stripHeight(strip);
     if (m_body) {
         QList<int> widths;
         for (int i = 0; i < m_widths.size(); ++i)
@@ -400,16 +408,19 @@ bool ResizableTable::eventFilter(QObject* watched, QEvent* event)
 }
 
 // The room is the view's width at its scale, less a vertical scroll bar when the rows need one.
+int ResizableTable::stripHeight(const QWidget* strip)
+{
+    return std::max(strip->minimumHeight(), strip->sizeHint().height());
+}
+
 void ResizableTable::fitToView()
 {
     if (!m_view)
         return;
     int width = m_view->width();
-    // The strips' own heights: a strip just added is not shown yet, so the layout leaves it out.
-    int rows = 0;
-    for (int i = 0; i < m_strips->count(); ++i)
-        if (const QWidget* strip = m_strips->itemAt(i)->widget())
-            rows += std::max(strip->minimumHeight(), strip->sizeHint().height());
+    // The strips' own heights, kept as they are added and sized (a strip just added is not shown
+    // yet, so the layout leaves it out; summing them again on each one made filling quadratic).
+    int rows = m_stripRows;
     if (m_body)
         rows += m_body->sizeHint().height();
     if (rows * m_view->scale() > m_view->height())

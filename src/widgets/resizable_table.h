@@ -91,6 +91,7 @@ private:
     int ownWidth(int column) const;
     int dividerWidth() const;
     void fitToView();
+    static int stripHeight(const QWidget* strip);
     // Raises `column`'s least width to `needed`; whether it grew.
     bool widenTo(int column, int needed);
     void applyWidths();
@@ -105,6 +106,7 @@ private:
     QList<QList<QWidget*>> m_cells;
     QList<QWidget*> m_dividers;
     QList<int> m_leastWidths;
+    int m_stripRows = 0; // the strips' heights together
     ZoomableScrollView* m_view = nullptr;
     int m_fill = -1;
     int m_room = 0;
