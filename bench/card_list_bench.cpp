@@ -4,10 +4,9 @@
 // again), and the cards alive and the process's memory afterwards, which follow the window of
 // cards in view and not the records.
 #include "config/theme.h"
+#include "widget_bench_main.h"
 #include "widgets/card_list.h"
 #include "widgets/record_card.h"
-
-#include "toolkit/fonts.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -141,15 +140,4 @@ BENCHMARK(BM_CardListScrollThrough)->Arg(2000)->Arg(20000)->Unit(benchmark::kMil
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    toolkit::registerBundledFonts();
-    AppTheme::light().applyTo(&app);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return runWidgetBenchmarks(argc, argv); }

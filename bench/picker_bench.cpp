@@ -3,12 +3,10 @@
 // one synchronous stretch of the user interface thread, so the longest the event loop stands still
 // while the picker opens; and for the counsellor's picker one search keystroke with the frame after
 // it. The students are made here; no backend is read.
-#include "config/theme.h"
 #include "models/student_model.h"
 #include "screens/shared/card_student_picker.h"
 #include "screens/shared/widgets/student_picker.h"
-
-#include "toolkit/fonts.h"
+#include "widget_bench_main.h"
 
 #include <QApplication>
 #include <QList>
@@ -103,15 +101,4 @@ BENCHMARK(BM_CardPickerOpens)->Arg(40)->Arg(400)->Arg(1500)->Unit(benchmark::kMi
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    toolkit::registerBundledFonts();
-    AppTheme::light().applyTo(&app);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return runWidgetBenchmarks(argc, argv); }
