@@ -22,22 +22,24 @@
 #include <QShortcut>
 #include <QStackedLayout>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace {
 
-// The bar titled `title` with the refresh action named `refreshName` (tool tip "Muat ulang"; none,
-// and null returned, when the name is empty), and the role's drawer.
-toolkit::IconButton* setUpTitleBar(toolkit::Scaffold* screen, const QString& title, const QString& refreshName,
-                                   bool drawer)
+// The bar titled `title` with the screen's first actions, then the refresh action named `refreshName`
+// (none, and null returned, when the name is empty), and the role's drawer.
+toolkit::IconButton* setUpTitleBar(toolkit::Scaffold* screen, const ScreenFrameSetup& setup)
 {
-    auto* bar = new toolkit::AppBar(title);
+    auto* bar = new toolkit::AppBar(setup.title);
+    if (setup.actionsFirst)
+        setup.actionsFirst(bar);
     toolkit::IconButton* refresh = nullptr;
-    if (!refreshName.isEmpty()) {
-        refresh = bar->addAction(toolkit::Icon("refresh"), QStringLiteral("Muat ulang"));
-        refresh->setObjectName(refreshName);
+    if (!setup.refreshName.isEmpty()) {
+        refresh = bar->addAction(toolkit::Icon("refresh"), setup.refreshToolTip);
+        refresh->setObjectName(setup.refreshName);
     }
     screen->setAppBar(bar);
-    if (drawer)
+    if (setup.drawer)
         screen->setDrawer(new AppDrawer);
     return refresh;
 }
@@ -50,9 +52,13 @@ ScreenFrame::ScreenFrame(toolkit::Scaffold* screen, ScreenFrameSetup setup)
     , m_refreshOffWhileLoading(setup.refreshOffWhileLoading)
     , m_refreshKey(setup.refreshKey)
 {
-    m_refresh = setUpTitleBar(screen, setup.title, setup.refreshName, setup.drawer);
+    m_refresh = setUpTitleBar(screen, setup);
     if (m_refresh)
         QObject::connect(m_refresh, &QAbstractButton::clicked, screen, [this] { reload(); });
+    if (m_refreshKey && !m_refresh) {
+        m_refreshKeyWithoutAction = new QShortcut(QKeySequence(Qt::Key_F5), screen);
+        QObject::connect(m_refreshKeyWithoutAction, &QShortcut::activated, screen, [this] { reload(); });
+    }
     if (setup.calendar != ScreenFrameSetup::Calendar::None) {
         const bool day = setup.calendar == ScreenFrameSetup::Calendar::Day;
         m_calendar = bar()->insertAction(m_refresh, toolkit::Icon("calendar_month"),
@@ -122,6 +128,8 @@ void ScreenFrame::wireRefresh()
 CardList* ScreenFrame::setCards(const CardsBody& body, std::function<QCoro::Task<>()> load,
                                 std::function<void()> render)
 {
+    // The list takes F5 while it has the focus.
+    delete std::exchange(m_refreshKeyWithoutAction, nullptr);
     m_cards = new CardList(body.emptyView ? body.emptyView : emptyListText(body.emptyText), body.listName);
     auto* column = new QWidget;
     m_cardsColumn = new QVBoxLayout(column);
@@ -146,8 +154,11 @@ void ScreenFrame::setCardsHeader(QWidget* header) { m_cardsColumn->insertWidget(
 
 DashboardFrame* ScreenFrame::page()
 {
-    if (!m_page)
+    if (!m_page) {
+        // The page's scroller takes F5.
+        delete std::exchange(m_refreshKeyWithoutAction, nullptr);
         m_page = std::make_unique<DashboardFrame>(m_screen, m_refresh, [this] { reload(); });
+    }
     return m_page.get();
 }
 

@@ -36,6 +36,7 @@ class DashboardFrame;
 class FrameStates;
 class LoadCycle;
 class LoadView;
+class QShortcut;
 class QStackedLayout;
 class QVBoxLayout;
 class QWidget;
@@ -60,12 +61,19 @@ struct ScreenFrameSetup {
     bool refreshOffWhileLoading = true;
     // F5 presses the refresh action wherever the focus stands on the screen, and does nothing
     // while the action is off; a list of cards takes it while the list has the focus. A page or
-    // dashboard body reloads on F5 in any case.
+    // dashboard body reloads on F5 in any case. Without a refresh action on the bar, F5 runs
+    // what the refresh would (reload()) wherever the focus stands, but for a list of cards or a
+    // page, which take it as above.
     bool refreshKey = false;
     // What the refresh (and F5) runs, where the screen reloads otherwise than through the frame's
     // body (none: the body's reload).
     std::function<void()> refresh;
     bool drawer = true;
+    // The refresh action's tool tip.
+    QString refreshToolTip = QStringLiteral("Muat ulang");
+    // Puts the screen's own actions on the bar before the frame's (a PDF action with the progress
+    // ring that stands in for it while it works, say), as the bar is made.
+    std::function<void(toolkit::AppBar* bar)> actionsFirst;
 };
 
 // A body of cards: the scroller's name (tests find the list by it) and the empty list's page, the
@@ -171,6 +179,8 @@ private:
     bool m_refreshKey;
     toolkit::IconButton* m_calendar = nullptr;
     toolkit::IconButton* m_refresh = nullptr;
+    // F5 on a screen without a refresh action, until a body that takes F5 itself is set.
+    QShortcut* m_refreshKeyWithoutAction = nullptr;
     LoadCycle* m_loads = nullptr;
     CardList* m_cards = nullptr;
     QVBoxLayout* m_cardsColumn = nullptr;

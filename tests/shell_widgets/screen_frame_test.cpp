@@ -27,6 +27,7 @@
 #include <QApplication>
 #include <QCoroSignal>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
@@ -422,6 +423,121 @@ TEST(ScreenFrameTest, ADashboardKeepsWhatArrivedNamesWhatFailedAndItsRefreshRead
     EXPECT_EQ(w.find<QLabel>("countText")->text(), "12") << "what arrived before stays";
     const QString named = w.find<QLabel>("loadErrorText")->text();
     EXPECT_TRUE(named.contains("Jumlah Siswa: ") && named.contains("ditolak")) << named.toStdString();
+}
+
+namespace {
+
+// A screen with a body of its own (a field over a text) and no refresh action on its bar, whose
+// load reads one value through the frame's cycle; `ownRefresh` gives it a refresh of its own.
+class OwnBodyScreen : public toolkit::Scaffold {
+public:
+    OwnBodyScreen(FrameGate& gate, bool ownRefresh) : m_gate(gate)
+    {
+        ScreenFrameSetup setup{.title = QStringLiteral("Catatan"), .refreshName = QString(), .refreshKey = true};
+        if (ownRefresh)
+            setup.refresh = [this] { ++ownRefreshes; };
+        m_frame = std::make_unique<ScreenFrame>(this, std::move(setup));
+        auto* body = new QWidget;
+        auto* column = new QVBoxLayout(body);
+        field = new QLineEdit;
+        field->setObjectName(QStringLiteral("noteField"));
+        column->addWidget(field);
+        text = new QLabel;
+        text->setObjectName(QStringLiteral("noteText"));
+        column->addWidget(text, 1);
+        m_frame->setBody(body);
+        m_frame->setLoads(
+            nullptr, [this] { return load(); }, [] {});
+    }
+
+    ScreenFrame& frame() { return *m_frame; }
+    QLineEdit* field = nullptr;
+    QLabel* text = nullptr;
+    int ownRefreshes = 0;
+
+private:
+    QCoro::Task<> load()
+    {
+        if (auto read = co_await m_frame->loads()->read(m_gate.wait()))
+            text->setText(QStringLiteral("Isi %1").arg(*read));
+    }
+
+    FrameGate& m_gate;
+    std::unique_ptr<ScreenFrame> m_frame;
+};
+
+} // namespace
+
+TEST(ScreenFrameTest, WithoutARefreshActionF5RunsTheRefreshWhereverTheFocusStands)
+{
+    FrameGate gate;
+    OwnBodyScreen* screen = nullptr;
+    FrameWindow w([&] {
+        screen = new OwnBodyScreen(gate, false);
+        return screen;
+    });
+    ScreenFrame& frame = screen->frame();
+    EXPECT_EQ(frame.refreshAction(), nullptr);
+    EXPECT_TRUE(actionNames(frame.bar()).isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return gate.waiting == 1; })) << "the first load starts after the first frame";
+    gate.open(4);
+    ASSERT_TRUE(waitUntil([&] { return screen->text->text() == "Isi 4"; }));
+
+    // F5 in the field, then over the text: each runs one load.
+    const struct {
+        const char* where;
+        QWidget* widget;
+        int value;
+    } presses[] = {{"in the field", screen->field, 7}, {"over the text", screen->text, 9}};
+    for (const auto& press : presses) {
+        const int begun = frame.loadsBegun();
+        ASSERT_NO_FATAL_FAILURE(testing_support::pressKey(press.widget, Qt::Key_F5));
+        ASSERT_TRUE(waitUntil([&] { return gate.waiting == 1; })) << "F5 " << press.where << " loads";
+        EXPECT_EQ(frame.loadsBegun(), begun + 1) << press.where;
+        gate.open(press.value);
+        ASSERT_TRUE(waitUntil([&] { return screen->text->text() == QStringLiteral("Isi %1").arg(press.value); }))
+            << press.where;
+    }
+}
+
+TEST(ScreenFrameTest, WithoutARefreshActionF5RunsARefreshOfTheScreensOwnInPlaceOfTheReload)
+{
+    FrameGate gate;
+    OwnBodyScreen* screen = nullptr;
+    FrameWindow w([&] {
+        screen = new OwnBodyScreen(gate, true);
+        return screen;
+    });
+    ASSERT_TRUE(waitUntil([&] { return gate.waiting == 1; }));
+    gate.open(1);
+    ASSERT_TRUE(waitUntil([&] { return !screen->frame().isLoading(); }));
+    ASSERT_NO_FATAL_FAILURE(testing_support::pressKey(screen->field, Qt::Key_F5));
+    EXPECT_TRUE(waitUntil([&] { return screen->ownRefreshes == 1; }));
+    EXPECT_EQ(screen->frame().loadsBegun(), 1);
+    EXPECT_EQ(gate.waiting, 0);
+}
+
+TEST(ScreenFrameTest, TheScreensFirstActionsStandBeforeTheFrameAndTheRefreshTakesItsOwnToolTip)
+{
+    FrameGate gate;
+    FramedScreen* framed = nullptr;
+    FrameWindow w([&] {
+        framed = new FramedScreen(gate, FramedScreen::Body::Page,
+                                  {.title = QStringLiteral("Arsip"),
+                                   .refreshToolTip = QStringLiteral("Muat ulang siswa & nilai"),
+                                   .actionsFirst = [](toolkit::AppBar* bar) {
+                                       auto* ring = new QLabel(QStringLiteral("…"));
+                                       ring->setObjectName(QStringLiteral("firstAction"));
+                                       bar->addActionWidget(ring);
+                                   }});
+        return framed;
+    });
+    EXPECT_EQ(actionNames(framed->frame().bar()),
+              QStringList({"firstAction", "searchAction", "refreshButton", "printAction"}))
+        << "the first actions stand before the frame's and before the screen's own put before them";
+    EXPECT_EQ(framed->frame().refreshAction()->toolTip(), "Muat ulang siswa & nilai");
+    ASSERT_TRUE(waitUntil([&] { return gate.waiting == 1; }));
+    gate.open(1);
 }
 
 #include "screen_frame_test.moc"
