@@ -5,13 +5,13 @@
 #include "helpers/failure_text.h"
 #include "services/admin_service.h"
 #include "services/pdf_report_service.h"
-#include "widgets/app_drawer.h"
 #include "widgets/badge.h"
 #include "widgets/dashboard_widgets.h"
 #include "widgets/load_cycle.h"
 #include "widgets/page_states.h"
 #include "widgets/page_swap.h"
 #include "widgets/pdf_report_actions.h"
+#include "widgets/screen_frame.h"
 #include "widgets/search_field.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
@@ -265,15 +265,14 @@ AdminPemiluScreen::AdminPemiluScreen(QWidget* parent)
     , m_pdf(std::make_shared<PdfReportService>())
 {
     setObjectName(QStringLiteral("adminPemiluScreen"));
-    auto* bar = new toolkit::AppBar(QStringLiteral("Pemilu - Pemilihan Pekan Raya"));
+    m_frame = std::make_unique<ScreenFrame>(
+        this, ScreenFrameSetup{.title = QStringLiteral("Pemilu - Pemilihan Pekan Raya"), .refreshName = QString()});
     m_tabs = new toolkit::TabBar;
     m_tabs->setObjectName(QStringLiteral("pemiluTabs"));
     m_tabs->addTab(toolkit::iconIcon(toolkit::Icon("badge"), AppTheme::scheme().onPrimary),
                    QStringLiteral("Pendidik & Tendik"));
     m_tabs->addTab(toolkit::iconIcon(toolkit::Icon("school"), AppTheme::scheme().onPrimary), QStringLiteral("Siswa"));
-    bar->setBottom(m_tabs);
-    setAppBar(bar);
-    setDrawer(new AppDrawer);
+    m_frame->bar()->setBottom(m_tabs);
 
     m_titleCard = _buildTitleCard();
     m_extraCard = _buildExtraNamesCard();
@@ -287,15 +286,14 @@ AdminPemiluScreen::AdminPemiluScreen(QWidget* parent)
     placeSharedCards(0);
 
     m_body = new PageStates(pages);
-    setBody(m_body);
+    m_frame->setBody(m_body);
     // A refused first read is its notice and, as nothing was read, its reason with "Coba Lagi".
-    m_loads = new LoadCycle(
-        this, m_body, [this] { return _loadInitial(); }, [this] { render(); });
+    m_loads = m_frame->setLoads(
+        m_body, [this] { return _loadInitial(); }, [this] { render(); });
     m_loads->setOnFailure(LoadCycle::OnFailure::Notice, QStringLiteral("Gagal memuat data: "));
     m_loads->setRetryWhenNothingShown(true);
 
     renderExtraNames();
-    m_loads->loadAfterFirstFrame();
 }
 
 AdminPemiluScreen::~AdminPemiluScreen() = default;

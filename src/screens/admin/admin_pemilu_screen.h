@@ -29,6 +29,7 @@ class AdminService;
 class PdfReportService;
 class QLabel;
 class QVBoxLayout;
+class ScreenFrame;
 class SearchField;
 
 namespace toolkit {
@@ -105,6 +106,7 @@ private:
 
     std::shared_ptr<AdminService> m_service;
     std::shared_ptr<PdfReportService> m_pdf;
+    std::unique_ptr<ScreenFrame> m_frame; // the bar and the first read's load cycle
     toolkit::LoadCounter m_studentLoads;
 
     bool m_loaded = false;

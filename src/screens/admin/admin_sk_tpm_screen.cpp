@@ -15,13 +15,13 @@
 #include "widgets/pdf_report_actions.h"
 #include "widgets/record_card.h"
 #include "widgets/reorderable_list.h"
+#include "widgets/screen_frame.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 
 #include "platform/clock.h"
 #include "platform/services.h"
 #include "toolkit/async.h"
-#include "toolkit/first_frame.h"
 #include "toolkit/material_colors.h"
 #include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/button.h"
@@ -110,20 +110,20 @@ AdminSkTpmScreen::AdminSkTpmScreen(QWidget* parent)
     , m_pdf(std::make_shared<PdfReportService>())
 {
     setObjectName(QStringLiteral("adminSkTpmScreen"));
-    setAppBar(new toolkit::AppBar(QStringLiteral("SK TPM")));
-    setDrawer(new AppDrawer);
+    m_frame = std::make_unique<ScreenFrame>(
+        this, ScreenFrameSetup{.title = QStringLiteral("SK TPM"), .refreshName = QString()});
 
     auto* body = new QWidget;
     m_pages = new QStackedLayout(body);
     m_list = new CardList(emptyArchive(), QStringLiteral("skTpmList"));
-    m_list->setRefreshKey([this] { m_loads->reload(); });
-    m_loads = new LoadCycle(
-        this, m_list, [this] { return _loadAll(); }, [this] { render(); });
-    m_loads->setOnFailure(LoadCycle::OnFailure::Notice, QStringLiteral("Gagal memuat arsip: "));
-    m_loads->setLoadingHidesCards(true);
     m_pages->addWidget(m_list);
     m_pages->addWidget(buildForm());
-    setBody(body);
+    m_frame->setBody(body);
+    m_loads = m_frame->setLoads(
+        m_list, [this] { return _loadAll(); }, [this] { render(); });
+    m_loads->setOnFailure(LoadCycle::OnFailure::Notice, QStringLiteral("Gagal memuat arsip: "));
+    m_loads->setLoadingHidesCards(true);
+    m_list->setRefreshKey([this] { m_loads->reload(); });
 
     m_newButton = new toolkit::FloatingActionButton(toolkit::Icon("add"), QStringLiteral("SK Baru"), true);
     m_newButton->setObjectName(QStringLiteral("newSkTpmButton"));
@@ -132,7 +132,6 @@ AdminSkTpmScreen::AdminSkTpmScreen(QWidget* parent)
 
     renderMode();
     m_list->showLoading();
-    toolkit::afterFirstFrame(this, [this] { m_loads->reload(); });
 }
 
 AdminSkTpmScreen::~AdminSkTpmScreen() = default;
@@ -374,13 +373,13 @@ void AdminSkTpmScreen::render()
 
 void AdminSkTpmScreen::renderMode()
 {
-    appBar()->setTitle(m_formShown ? QStringLiteral("Form SK TPM") : QStringLiteral("SK TPM"));
+    m_frame->bar()->setTitle(m_formShown ? QStringLiteral("Form SK TPM") : QStringLiteral("SK TPM"));
     if (m_formShown) {
         setDrawer(nullptr);
-        appBar()->setLeading(toolkit::AppBar::Leading::Back);
+        m_frame->bar()->setLeading(toolkit::AppBar::Leading::Back);
     } else if (!drawer()) {
         setDrawer(new AppDrawer);
-        appBar()->setLeading(toolkit::AppBar::Leading::Automatic);
+        m_frame->bar()->setLeading(toolkit::AppBar::Leading::Automatic);
     }
     m_newButton->setVisible(!m_formShown);
     m_pages->setCurrentIndex(m_formShown ? 1 : 0);

@@ -30,6 +30,7 @@ class QPushButton;
 class QScrollArea;
 class QStackedLayout;
 class ReorderableList;
+class ScreenFrame;
 
 namespace toolkit {
 class FloatingActionButton;
@@ -91,6 +92,7 @@ private:
     StorageService m_storage;
     // Shared with a print under way, which outlives a screen closed meanwhile.
     std::shared_ptr<PdfReportService> m_pdf;
+    std::unique_ptr<ScreenFrame> m_frame; // the bar and the archive's load cycle
 
     QList<SkTpmDoc> m_docs;
     std::optional<QString> m_logoPath;

@@ -4,11 +4,11 @@
 #include "config/theme.h"
 #include "helpers/failure_text.h"
 #include "services/update_service.h"
-#include "widgets/app_drawer.h"
 #include "widgets/icon_view.h"
 #include "widgets/load_cycle.h"
 #include "widgets/page_states.h"
 #include "widgets/page_swap.h"
+#include "widgets/screen_frame.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/storage_image.h"
 #include "widgets/styled_label.h"
@@ -19,7 +19,6 @@
 #include "platform/services.h"
 #include "toolkit/async.h"
 #include "toolkit/material_colors.h"
-#include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/button.h"
 #include "toolkit/widgets/card.h"
 #include "toolkit/widgets/divider.h"
@@ -88,8 +87,8 @@ QCoro::Task<std::pair<std::optional<QString>, std::optional<QString>>> readAppLo
 AppSettingsScreen::AppSettingsScreen(QWidget* parent) : toolkit::Scaffold(parent)
 {
     setObjectName(QStringLiteral("appSettingsScreen"));
-    setAppBar(new toolkit::AppBar(QStringLiteral("Pengaturan Aplikasi")));
-    setDrawer(new AppDrawer);
+    m_frame = std::make_unique<ScreenFrame>(
+        this, ScreenFrameSetup{.title = QStringLiteral("Pengaturan Aplikasi"), .refreshName = QString()});
     m_logo = {.key = QStringLiteral("logo_url"),
               .prefix = QStringLiteral("logos/logo_"),
               .savedText = QStringLiteral("Logo berhasil disimpan"),
@@ -133,12 +132,11 @@ AppSettingsScreen::AppSettingsScreen(QWidget* parent) : toolkit::Scaffold(parent
     column->addStretch(1);
     scroll->setWidget(list);
     m_page = new PageStates(scroll);
-    setBody(m_page);
-    m_loads = new LoadCycle(
-        this, m_page, [this] { return _loadLogo(); }, [this] { render(); });
+    m_frame->setBody(m_page);
+    m_loads = m_frame->setLoads(
+        m_page, [this] { return _loadLogo(); }, [this] { render(); });
     m_loads->setErrorPrefix(QStringLiteral("Gagal memuat: "));
     render();
-    m_loads->loadAfterFirstFrame();
 }
 
 AppSettingsScreen::~AppSettingsScreen() = default;

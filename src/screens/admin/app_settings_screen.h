@@ -12,11 +12,13 @@
 
 #include <QCoroTask>
 #include <QString>
+#include <memory>
 #include <optional>
 
 class LoadCycle;
 class PageStates;
 class QVBoxLayout;
+class ScreenFrame;
 
 class AppSettingsScreen : public toolkit::Scaffold {
     Q_OBJECT
@@ -62,6 +64,7 @@ private:
     Logo m_logo;
     Logo m_kemenag;
 
+    std::unique_ptr<ScreenFrame> m_frame; // the bar and the logos' load cycle
     PageStates* m_page = nullptr;
     LoadCycle* m_loads = nullptr;
 };

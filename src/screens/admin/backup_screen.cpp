@@ -7,11 +7,11 @@
 #include "models/row_reader.h"
 #include "providers/auth_provider.h"
 #include "screens/admin/backup_screen_parts.h"
-#include "widgets/app_drawer.h"
 #include "widgets/icon_view.h"
 #include "widgets/load_cycle.h"
 #include "widgets/page_states.h"
 #include "widgets/refreshable_scroll_area.h"
+#include "widgets/screen_frame.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 #include "widgets/write_flow.h"
@@ -98,14 +98,13 @@ void labelBusy(QPushButton* button, bool busy, const QString& idle, const QStrin
 BackupScreen::BackupScreen(QWidget* parent) : toolkit::Scaffold(parent)
 {
     setObjectName(QStringLiteral("backupScreen"));
-    auto* bar = new toolkit::AppBar(QStringLiteral("Backup Database"));
+    m_frame = std::make_unique<ScreenFrame>(
+        this, ScreenFrameSetup{.title = QStringLiteral("Backup Database"), .refreshName = QString()});
     m_busyIndicator = new toolkit::CircularProgress;
     m_busyIndicator->setObjectName(QStringLiteral("busyIndicator"));
     m_busyIndicator->setDiameter(18);
     m_busyIndicator->setStrokeWidth(2);
-    bar->addActionWidget(m_busyIndicator);
-    setAppBar(bar);
-    setDrawer(new AppDrawer);
+    m_frame->bar()->addActionWidget(m_busyIndicator);
 
     auto* scroll = new RefreshableScrollArea([this] { m_loads->reload(); });
     scroll->setObjectName(QStringLiteral("backupList"));
@@ -132,13 +131,12 @@ BackupScreen::BackupScreen(QWidget* parent) : toolkit::Scaffold(parent)
     column->addStretch(1);
     scroll->setWidget(list);
     m_page = new PageStates(scroll);
-    setBody(m_page);
-    m_loads = new LoadCycle(
-        this, m_page, [this] { return _load(); }, [this] { render(); });
+    m_frame->setBody(m_page);
+    m_loads = m_frame->setLoads(
+        m_page, [this] { return _load(); }, [this] { render(); });
     m_loads->setOnFailure(LoadCycle::OnFailure::Notice, QStringLiteral("Gagal memuat: "));
     m_loads->setRetryWhenNothingShown(true);
     render();
-    m_loads->loadAfterFirstFrame();
 }
 
 BackupScreen::~BackupScreen() { stopAutoRefresh(); }

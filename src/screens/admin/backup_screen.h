@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QString>
 #include <chrono>
+#include <memory>
 #include <optional>
 
 class LoadCycle;
@@ -27,6 +28,7 @@ class QLabel;
 class QPushButton;
 class QTimer;
 class QVBoxLayout;
+class ScreenFrame;
 class StatusIcon;
 
 namespace toolkit {
@@ -104,6 +106,7 @@ private:
     bool m_notified = false;
     Timing m_timing;
 
+    std::unique_ptr<ScreenFrame> m_frame; // the bar and the history's load cycle
     PageStates* m_page = nullptr;
     LoadCycle* m_loads = nullptr;
     toolkit::CircularProgress* m_busyIndicator = nullptr;

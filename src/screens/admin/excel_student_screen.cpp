@@ -6,13 +6,12 @@
 #include "providers/class_provider.h"
 #include "providers/student_provider.h"
 #include "services/excel_service.h"
-#include "widgets/app_drawer.h"
+#include "widgets/screen_frame.h"
 
 #include "toolkit/async.h"
 #include "toolkit/first_frame.h"
 #include "toolkit/material_colors.h"
 #include "toolkit/providers.h"
-#include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/button.h"
 #include "toolkit/widgets/card.h"
 #include "toolkit/widgets/drop_down.h"
@@ -78,8 +77,8 @@ ExcelStudentScreen::ExcelStudentScreen(QWidget* parent)
     , m_excel(std::make_unique<ExcelService>())
 {
     setObjectName(QStringLiteral("excelStudentScreen"));
-    setAppBar(new toolkit::AppBar(QStringLiteral("Import/Export Excel")));
-    setDrawer(new AppDrawer);
+    m_frame = std::make_unique<ScreenFrame>(
+        this, ScreenFrameSetup{.title = QStringLiteral("Import/Export Excel"), .refreshName = QString()});
 
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
@@ -155,7 +154,7 @@ ExcelStudentScreen::ExcelStudentScreen(QWidget* parent)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(content);
-    setBody(scroll);
+    m_frame->setBody(scroll);
     setScrollTarget(scroll);
 
     toolkit::watch<ClassProvider>(this, [this] { rebuildClassChoices(); });

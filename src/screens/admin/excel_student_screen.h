@@ -16,6 +16,7 @@ class ExcelService;
 class QLabel;
 class QPushButton;
 class QScrollArea;
+class ScreenFrame;
 class QWidget;
 
 namespace toolkit {
@@ -41,6 +42,7 @@ private:
     void showResult(const QString& message, bool success, bool partial = false);
 
     ClassProvider& m_classes;
+    std::unique_ptr<ScreenFrame> m_frame;
     std::unique_ptr<ExcelService> m_excel;
     bool m_busy = false;
     std::optional<QString> m_resultMessage;

@@ -5,12 +5,12 @@
 #include "models/student_model.h"
 #include "providers/class_provider.h"
 #include "services/realtime_service.h"
-#include "widgets/app_drawer.h"
 #include "widgets/card_list.h"
 #include "widgets/form_dialog.h"
 #include "widgets/icon_view.h"
 #include "widgets/load_cycle.h"
 #include "widgets/record_card.h"
+#include "widgets/screen_frame.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 
@@ -19,13 +19,11 @@
 #include "toolkit/first_frame.h"
 #include "toolkit/material_colors.h"
 #include "toolkit/providers.h"
-#include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/button.h"
 #include "toolkit/widgets/card.h"
 #include "toolkit/widgets/confirm_dialog.h"
 #include "toolkit/widgets/divider.h"
 #include "toolkit/widgets/drop_down.h"
-#include "toolkit/widgets/floating_action_button.h"
 #include "toolkit/widgets/icon_button.h"
 #include "toolkit/widgets/icons.h"
 #include "toolkit/widgets/text_field.h"
@@ -201,12 +199,10 @@ ManageClassesScreen::ManageClassesScreen(QWidget* parent)
     , m_classes(toolkit::watch<ClassProvider>(this, [this] { render(); }))
 {
     setObjectName(QStringLiteral("manageClassesScreen"));
-    setAppBar(new toolkit::AppBar(QStringLiteral("Kelola Kelas")));
-    setDrawer(new AppDrawer);
-    auto* add = new toolkit::FloatingActionButton(toolkit::Icon("add"), QStringLiteral("Tambah Kelas"));
-    add->setObjectName(QStringLiteral("addClassButton"));
-    connect(add, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_showForm()); });
-    setFloatingActionButton(add);
+    m_frame = std::make_unique<ScreenFrame>(
+        this, ScreenFrameSetup{.title = QStringLiteral("Kelola Kelas"), .refreshName = QString(), .refreshKey = true});
+    m_frame->addFloatingAction(toolkit::Icon("add"), QStringLiteral("Tambah Kelas"), QStringLiteral("addClassButton"),
+                               [this] { toolkit::fireAndForget(_showForm()); });
 
     auto* empty = new QWidget;
     empty->setObjectName(QStringLiteral("emptyState"));
@@ -218,22 +214,18 @@ ManageClassesScreen::ManageClassesScreen(QWidget* parent)
     toolkit::setSecondaryText(emptyText);
     emptyColumn->addWidget(emptyText, 0, Qt::AlignHCenter);
     emptyColumn->addStretch(1);
-    m_cards = new CardList(empty, QStringLiteral("classList"));
-    setBody(m_cards);
-    setScrollTarget(m_cards->scrollArea());
-
-    // A failed load leaves the class state's list as it was: a notice says why.
-    m_loads = new LoadCycle(
-        this, m_cards, [this] { return _load(); }, [this] { render(); });
+    m_cards = m_frame->setCards(
+        {.listName = QStringLiteral("classList"), .emptyView = empty}, [this] { return _load(); },
+        [this] { render(); });
+    m_loads = m_frame->loads();
+    // A failed load leaves the class state's list as it was, the empty page included: a notice
+    // says why.
     m_loads->setOnFailure(LoadCycle::OnFailure::Notice);
-    m_cards->setRefreshKey([this] { m_loads->reload(); });
+    m_loads->setRetryWhenNothingShown(false);
 
     RealtimeService::current().addListener(this, [this] { _onMasterDataChanged(); });
     render();
-    toolkit::afterFirstFrame(this, [this] {
-        m_loads->reload();
-        toolkit::fireAndForget(_loadWaliKelas());
-    });
+    toolkit::afterFirstFrame(this, [this] { toolkit::fireAndForget(_loadWaliKelas()); });
 }
 
 ManageClassesScreen::~ManageClassesScreen() = default;

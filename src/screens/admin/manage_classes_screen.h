@@ -11,11 +11,13 @@
 
 #include <QCoroTask>
 #include <QList>
+#include <memory>
 #include <optional>
 
 class ClassProvider;
 class CardList;
 class LoadCycle;
+class ScreenFrame;
 
 class ManageClassesScreen : public toolkit::Scaffold {
     Q_OBJECT
@@ -47,6 +49,7 @@ private:
     // The classes the cards show (the class state's list when they were drawn).
     QList<ClassModel> m_shown;
     bool m_drawn = false;
+    std::unique_ptr<ScreenFrame> m_frame; // the bar, the list and its load cycle
     CardList* m_cards = nullptr;
     LoadCycle* m_loads = nullptr;
 };

@@ -3,11 +3,10 @@
 #include "config/routes.h"
 #include "config/theme.h"
 #include "helpers/failure_text.h"
-#include "widgets/app_drawer.h"
 #include "widgets/badge.h"
 #include "widgets/elided_label.h"
 #include "widgets/icon_view.h"
-#include "widgets/loading_widget.h"
+#include "widgets/screen_frame.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 
@@ -158,18 +157,16 @@ bool allSelected(const QStringList& selection, const QStringList& keys)
 ResetDataScreen::ResetDataScreen(QWidget* parent) : toolkit::Scaffold(parent)
 {
     setObjectName(QStringLiteral("resetDataScreen"));
-    setAppBar(new toolkit::AppBar(QStringLiteral("Reset Data")));
-    setDrawer(new AppDrawer);
+    m_frame = std::make_unique<ScreenFrame>(
+        this, ScreenFrameSetup{.title = QStringLiteral("Reset Data"), .refreshName = QString()});
     m_selectAllAction =
         new toolkit::Button(toolkit::Button::Kind::Text, toolkit::Icon("select_all"), QStringLiteral("Pilih Semua"));
     m_selectAllAction->setObjectName(QStringLiteral("selectAllAction"));
     m_selectAllAction->setStyleSheet(QStringLiteral("toolkit--Button { color: white; }"));
     connect(m_selectAllAction, &QPushButton::clicked, this, [this] { _selectAll(); });
-    appBar()->addActionWidget(m_selectAllAction);
+    m_frame->bar()->addActionWidget(m_selectAllAction);
 
-    auto* body = new QWidget;
-    m_states = new QStackedLayout(body);
-    m_states->addWidget(new LoadingWidget);
+    m_states = m_frame->setStackedBody();
     auto* scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("resetList"));
     scroll->setWidgetResizable(true);
@@ -209,7 +206,6 @@ ResetDataScreen::ResetDataScreen(QWidget* parent) : toolkit::Scaffold(parent)
     column->addStretch(1);
     scroll->setWidget(list);
     m_states->addWidget(scroll);
-    setBody(body);
     render();
 }
 

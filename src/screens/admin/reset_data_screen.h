@@ -18,9 +18,11 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 class QPushButton;
 class QStackedLayout;
+class ScreenFrame;
 
 namespace toolkit {
 class CheckBox;
@@ -74,6 +76,7 @@ private:
     bool m_loading = false;
     QStringList m_selected;
 
+    std::unique_ptr<ScreenFrame> m_frame;
     QStackedLayout* m_states = nullptr;
     QPushButton* m_selectAllAction = nullptr;
     QPushButton* m_resetButton = nullptr;

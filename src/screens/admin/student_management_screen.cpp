@@ -14,7 +14,6 @@
 #include "services/admin_service.h"
 #include "services/excel_service.h"
 #include "services/realtime_service.h"
-#include "widgets/app_drawer.h"
 #include "widgets/card_list.h"
 #include "widgets/elided_label.h"
 #include "widgets/icon_view.h"
@@ -22,6 +21,7 @@
 #include "widgets/load_cycle.h"
 #include "widgets/loading_widget.h"
 #include "widgets/page_swap.h"
+#include "widgets/screen_frame.h"
 #include "widgets/search_field.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
@@ -45,14 +45,12 @@
 #include "toolkit/widgets/tone.h"
 
 #include <QHBoxLayout>
-#include <QKeySequence>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
 #include <QResizeEvent>
 #include <QScrollArea>
-#include <QShortcut>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -148,11 +146,17 @@ ManageStudentsScreen::ManageStudentsScreen(QWidget* parent)
     , m_excel(std::make_unique<ExcelService>())
 {
     setObjectName(QStringLiteral("manageStudentsScreen"));
-    setAppBar(new toolkit::AppBar(QStringLiteral("Kelola Siswa")));
-    setDrawer(new AppDrawer);
+    // F5 reloads the students of the chosen class, as the pull-down refresh of the list does.
+    m_frame = std::make_unique<ScreenFrame>(this, ScreenFrameSetup{.title = QStringLiteral("Kelola Siswa"),
+                                                                   .refreshName = QString(),
+                                                                   .refreshKey = true,
+                                                                   .refresh = [this] {
+                                                                       if (m_selectedClassId)
+                                                                           m_loads->reload();
+                                                                   }});
 
     m_pages = new QStackedWidget;
-    setBody(m_pages);
+    m_frame->setBody(m_pages);
 
     // The class grid.
     m_classStates = new QStackedWidget;
@@ -239,16 +243,10 @@ ManageStudentsScreen::ManageStudentsScreen(QWidget* parent)
     column->addWidget(m_list, 1);
     m_pages->addWidget(studentPage);
 
-    // A failed load shows the list's error state; "Coba Lagi" loads again.
-    m_loads = new LoadCycle(
-        this, m_list, [this] { return _loadStudents(); }, [this] { render(); });
-
-    // The pull-down refresh of the list, as the keyboard gives it.
-    auto* refresh = new QShortcut(QKeySequence::Refresh, this);
-    connect(refresh, &QShortcut::activated, this, [this] {
-        if (m_selectedClassId)
-            m_loads->reload();
-    });
+    // A failed load shows the list's error state; "Coba Lagi" loads again. The first load waits
+    // for a class.
+    m_loads = m_frame->setLoads(
+        m_list, [this] { return _loadStudents(); }, [this] { render(); }, false);
 
     toolkit::watch<ClassProvider>(this, [this] { rebuildClasses(); });
     toolkit::watch<StudentProvider>(this, [this] { render(); });

@@ -25,6 +25,7 @@ class ExcelService;
 class LoadCycle;
 class QLabel;
 class QStackedWidget;
+class ScreenFrame;
 class SearchField;
 class StudentProvider;
 namespace toolkit {
@@ -76,6 +77,7 @@ private:
     StudentProvider& m_students;
     std::unique_ptr<AdminService> m_service;
     std::unique_ptr<ExcelService> m_excel;
+    std::unique_ptr<ScreenFrame> m_frame;
     bool m_importing = false;
     QHash<QString, int> m_classCounts;
     std::optional<QString> m_selectedClassId;

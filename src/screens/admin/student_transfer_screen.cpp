@@ -6,10 +6,10 @@
 #include "providers/class_provider.h"
 #include "providers/student_provider.h"
 #include "services/admin_service.h"
-#include "widgets/app_drawer.h"
 #include "widgets/card_list.h"
 #include "widgets/initial_avatar.h"
 #include "widgets/load_cycle.h"
+#include "widgets/screen_frame.h"
 #include "widgets/search_field.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
@@ -39,12 +39,10 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QHBoxLayout>
-#include <QKeySequence>
 #include <QLabel>
 #include <QLocale>
 #include <QPointer>
 #include <QScrollBar>
-#include <QShortcut>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -199,20 +197,25 @@ StudentTransferScreen::StudentTransferScreen(std::optional<QString> studentId, s
     , m_service(std::make_unique<AdminService>())
 {
     setObjectName(QStringLiteral("studentTransferScreen"));
-    auto* bar = new toolkit::AppBar(QStringLiteral("Pindah Kelas"));
+    // F5 reloads the history while it is shown, as its pull-down refresh does.
+    m_frame = std::make_unique<ScreenFrame>(this, ScreenFrameSetup{.title = QStringLiteral("Pindah Kelas"),
+                                                                   .refreshName = QString(),
+                                                                   .refreshKey = true,
+                                                                   .refresh = [this] {
+                                                                       if (m_tabs->currentIndex() == 1)
+                                                                           m_historyLoads->reload();
+                                                                   }});
     m_tabs = new toolkit::TabBar;
     m_tabs->setObjectName(QStringLiteral("transferTabs"));
     m_tabs->addTab(toolkit::iconIcon(toolkit::Icon("swap_horiz"), AppTheme::scheme().onPrimary),
                    QStringLiteral("Pindah Kelas"));
     m_tabs->addTab(toolkit::iconIcon(toolkit::Icon("history"), AppTheme::scheme().onPrimary),
                    QStringLiteral("Riwayat"));
-    bar->setBottom(m_tabs);
-    setAppBar(bar);
-    setDrawer(new AppDrawer);
+    m_frame->bar()->setBottom(m_tabs);
 
     auto* pages = new QStackedWidget;
     m_tabs->bindTo(pages);
-    setBody(pages);
+    m_frame->setBody(pages);
 
     // ---- Tab "Pindah Kelas" ----
     auto* transferPage = new QWidget;
@@ -273,12 +276,13 @@ StudentTransferScreen::StudentTransferScreen(std::optional<QString> studentId, s
     m_studentList->setFilter([this](int index) { return studentKept(index); });
     column->addWidget(m_studentList, 1);
     // A reload hides the students until the new ones arrive (a move changed their classes).
-    m_studentLoads = new LoadCycle(
-        this, m_studentList, [this] { return _loadAllStudents(); },
+    m_studentLoads = m_frame->setLoads(
+        m_studentList, [this] { return _loadAllStudents(); },
         [this] {
             renderStudents();
             rebuildSelection();
-        });
+        },
+        false);
     m_studentLoads->setOnFailure(LoadCycle::OnFailure::Notice, QStringLiteral("Gagal memuat siswa: "));
     m_studentLoads->setLoadingHidesCards(true);
 
@@ -330,12 +334,6 @@ StudentTransferScreen::StudentTransferScreen(std::optional<QString> studentId, s
     m_historyLoads->setOnFailure(LoadCycle::OnFailure::Notice, QStringLiteral("Gagal memuat riwayat: "));
 
     connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) { _onTabChanged(index); });
-    // The pull-down refresh of the history, as the keyboard gives it.
-    auto* refresh = new QShortcut(QKeySequence::Refresh, this);
-    connect(refresh, &QShortcut::activated, this, [this] {
-        if (m_tabs->currentIndex() == 1)
-            m_historyLoads->reload();
-    });
 
     toolkit::watch<ClassProvider>(this, [this] { rebuildTargets(); });
     rebuildTargets();

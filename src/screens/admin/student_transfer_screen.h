@@ -25,6 +25,7 @@ class CardList;
 class ClassProvider;
 class LoadCycle;
 class QLabel;
+class ScreenFrame;
 class SearchField;
 class StudentProvider;
 
@@ -75,6 +76,7 @@ private:
     ClassProvider& m_classes;
     StudentProvider& m_students;
     std::unique_ptr<AdminService> m_service;
+    std::unique_ptr<ScreenFrame> m_frame;
 
     QList<StudentModel> m_allStudents;
     QString m_studentQuery; // lower case

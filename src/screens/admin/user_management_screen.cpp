@@ -7,12 +7,12 @@
 #include "services/admin_service.h"
 #include "services/excel_service.h"
 #include "services/realtime_service.h"
-#include "widgets/app_drawer.h"
 #include "widgets/card_list.h"
 #include "widgets/dashboard_widgets.h"
 #include "widgets/form_dialog.h"
 #include "widgets/form_submit.h"
 #include "widgets/load_cycle.h"
+#include "widgets/screen_frame.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/write_flow.h"
 
@@ -20,12 +20,10 @@
 #include "toolkit/dialogs.h"
 #include "toolkit/material_colors.h"
 #include "toolkit/providers.h"
-#include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/card.h"
 #include "toolkit/widgets/chip.h"
 #include "toolkit/widgets/confirm_dialog.h"
 #include "toolkit/widgets/drop_down.h"
-#include "toolkit/widgets/floating_action_button.h"
 #include "toolkit/widgets/flow_layout.h"
 #include "toolkit/widgets/icon_button.h"
 #include "toolkit/widgets/icons.h"
@@ -240,16 +238,12 @@ ManageUsersScreen::ManageUsersScreen(QWidget* parent)
     , m_excel(std::make_unique<ExcelService>())
 {
     setObjectName(QStringLiteral("manageUsersScreen"));
-    auto* bar = new toolkit::AppBar(QStringLiteral("Kelola Users"));
-    toolkit::IconButton* exportButton = bar->addAction(toolkit::Icon("download"), QStringLiteral("Download Excel"));
-    exportButton->setObjectName(QStringLiteral("exportUsersButton"));
-    connect(exportButton, &QAbstractButton::clicked, this, [this] { _exportExcel(); });
-    setAppBar(bar);
-    setDrawer(new AppDrawer);
-    auto* add = new toolkit::FloatingActionButton(toolkit::Icon("add"), QStringLiteral("Tambah User"));
-    add->setObjectName(QStringLiteral("addUserButton"));
-    connect(add, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(_showCreateForm()); });
-    setFloatingActionButton(add);
+    m_frame = std::make_unique<ScreenFrame>(
+        this, ScreenFrameSetup{.title = QStringLiteral("Kelola Users"), .refreshName = QString()});
+    m_frame->addAction(toolkit::Icon("download"), QStringLiteral("Download Excel"), QStringLiteral("exportUsersButton"),
+                       [this] { _exportExcel(); });
+    m_frame->addFloatingAction(toolkit::Icon("add"), QStringLiteral("Tambah User"), QStringLiteral("addUserButton"),
+                               [this] { toolkit::fireAndForget(_showCreateForm()); });
 
     auto* body = new QWidget;
     auto* column = new QVBoxLayout(body);
@@ -281,11 +275,12 @@ ManageUsersScreen::ManageUsersScreen(QWidget* parent)
     m_cards->setNoMatchView(noMatch);
     m_cards->setRefreshKey([this] { refresh(); });
     column->addWidget(m_cards, 1);
-    setBody(body);
+    m_frame->setBody(body);
     setScrollTarget(m_cards->scrollArea());
 
-    m_loads = new LoadCycle(
-        this, m_cards, [this] { return _loadUsers(); }, [this] { render(); });
+    // The first load starts at once.
+    m_loads = m_frame->setLoads(
+        m_cards, [this] { return _loadUsers(); }, [this] { render(); }, false);
     // A failed load is a notice over the users shown so far (none at first: the empty page).
     m_loads->setOnFailure(LoadCycle::OnFailure::Notice, QStringLiteral("Gagal memuat data: "));
 

@@ -21,6 +21,7 @@ class AdminService;
 class CardList;
 class ExcelService;
 class LoadCycle;
+class ScreenFrame;
 
 namespace toolkit {
 class DropDown;
@@ -72,6 +73,7 @@ private:
 
     std::unique_ptr<AdminService> m_service;
     std::unique_ptr<ExcelService> m_excel;
+    std::unique_ptr<ScreenFrame> m_frame;
     QList<UserModel> m_users;
     std::optional<QString> m_roleFilter;
     bool m_loadedOnce = false;

@@ -6,17 +6,16 @@
 #include "models/class_model.h"
 #include "providers/class_provider.h"
 #include "services/admin_service.h"
-#include "widgets/app_drawer.h"
 #include "widgets/card_list.h"
 #include "widgets/dashboard_widgets.h"
 #include "widgets/load_cycle.h"
+#include "widgets/screen_frame.h"
 #include "widgets/styled_label.h"
 
 #include "toolkit/async.h"
 #include "toolkit/first_frame.h"
 #include "toolkit/material_colors.h"
 #include "toolkit/providers.h"
-#include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/button.h"
 #include "toolkit/widgets/card.h"
 #include "toolkit/widgets/divider.h"
@@ -26,13 +25,11 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QKeySequence>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QShortcut>
 #include <QStringList>
 #include <QVBoxLayout>
 
@@ -117,8 +114,10 @@ VerificationReportScreen::VerificationReportScreen(QWidget* parent)
     , m_service(std::make_unique<AdminService>())
 {
     setObjectName(QStringLiteral("verificationReportScreen"));
-    setAppBar(new toolkit::AppBar(QStringLiteral("Laporan Verifikasi Siswa")));
-    setDrawer(new AppDrawer);
+    // F5 loads as "Muat" does, wherever the focus stands.
+    m_frame = std::make_unique<ScreenFrame>(this, ScreenFrameSetup{.title = QStringLiteral("Laporan Verifikasi Siswa"),
+                                                                   .refreshName = QString(),
+                                                                   .refreshKey = true});
 
     auto* body = new QWidget;
     auto* column = new QVBoxLayout(body);
@@ -156,16 +155,13 @@ VerificationReportScreen::VerificationReportScreen(QWidget* parent)
     m_emptyView->setObjectName(QStringLiteral("emptyReport"));
     m_list = new CardList(m_emptyView, QStringLiteral("reportList"));
     column->addWidget(m_list, 1);
-    setBody(body);
+    m_frame->setBody(body);
     setScrollTarget(m_list->scrollArea());
 
-    // A failed load is a notice; the rows loaded before stay.
-    m_loads = new LoadCycle(
-        this, m_list, [this] { return _load(); }, [this] { render(); });
+    // A failed load is a notice; the rows loaded before stay. Nothing loads before it is asked for.
+    m_loads = m_frame->setLoads(
+        m_list, [this] { return _load(); }, [this] { render(); }, false);
     m_loads->setOnFailure(LoadCycle::OnFailure::Notice, QStringLiteral("Gagal muat: "));
-
-    auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
-    connect(f5, &QShortcut::activated, this, &VerificationReportScreen::refresh);
 
     // The filter follows the class state; the classes are asked for after the first frame.
     toolkit::watch<ClassProvider>(this, [this] { fillClassFilter(); });

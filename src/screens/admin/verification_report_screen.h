@@ -16,6 +16,7 @@
 class AdminService;
 class CardList;
 class LoadCycle;
+class ScreenFrame;
 
 namespace toolkit {
 class DropDown;
@@ -51,6 +52,7 @@ private:
     QWidget* rowCard(const StudentVerificationModel& row);
 
     std::unique_ptr<AdminService> m_service;
+    std::unique_ptr<ScreenFrame> m_frame;
     std::optional<QString> m_classId;
     bool m_allClasses = true;
     QList<StudentVerificationModel> m_rows;
