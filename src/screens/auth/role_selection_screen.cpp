@@ -9,10 +9,10 @@
 #include "toolkit/providers.h"
 #include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/card.h"
-#include "toolkit/widgets/icon_button.h"
 #include "toolkit/widgets/icons.h"
 #include "toolkit/widgets/text_style.h"
 #include "widgets/page_swap.h"
+#include "widgets/screen_frame.h"
 #include "widgets/styled_label.h"
 
 #include <QHBoxLayout>
@@ -55,12 +55,12 @@ RoleSelectionScreen::RoleSelectionScreen(QWidget* parent)
     , m_auth(toolkit::read<AuthProvider>())
 {
     setObjectName(AppRoutes::roleSelection);
-    auto* bar = new toolkit::AppBar(QStringLiteral("Pilih Peran"));
-    bar->setLeading(toolkit::AppBar::Leading::None);
-    toolkit::IconButton* logout = bar->addAction(toolkit::Icon("logout"), QStringLiteral("Keluar"));
-    logout->setObjectName(QStringLiteral("logoutButton"));
-    connect(logout, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(signOut()); });
-    setAppBar(bar);
+    // Nothing lies behind the choice: no way back and no drawer, only the sign-out.
+    m_frame = std::make_unique<ScreenFrame>(
+        this, ScreenFrameSetup{.title = QStringLiteral("Pilih Peran"), .refreshName = QString(), .drawer = false});
+    m_frame->bar()->setLeading(toolkit::AppBar::Leading::None);
+    m_frame->addAction(toolkit::Icon("logout"), QStringLiteral("Keluar"), QStringLiteral("logoutButton"),
+                       [this] { toolkit::fireAndForget(signOut()); });
 
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
@@ -82,12 +82,14 @@ RoleSelectionScreen::RoleSelectionScreen(QWidget* parent)
     column->addLayout(m_cards);
     column->addStretch(1);
     scroll->setWidget(content);
-    setBody(scroll);
+    m_frame->setBody(scroll);
     setScrollTarget(scroll);
 
     m_auth.addListener(this, [this] { render(); });
     render();
 }
+
+RoleSelectionScreen::~RoleSelectionScreen() = default;
 
 void RoleSelectionScreen::render()
 {

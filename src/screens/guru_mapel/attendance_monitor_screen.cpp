@@ -9,18 +9,17 @@
 #include "screens/guru_mapel/attendance_monitor_parts.h"
 #include "screens/shared/widgets/attendance_screen_parts.h"
 #include "services/realtime_service.h"
-#include "widgets/app_drawer.h"
 #include "widgets/card_list.h"
 #include "widgets/icon_view.h"
 #include "widgets/load_cycle.h"
 #include "widgets/page_states.h"
+#include "widgets/screen_frame.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 
 #include "helpers/failure_text.h"
 #include "toolkit/material_colors.h"
 #include "toolkit/providers.h"
-#include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/chip.h"
 #include "toolkit/widgets/drop_down.h"
 #include "toolkit/widgets/flow_layout.h"
@@ -140,8 +139,8 @@ GuruMapelAttendanceScreen::GuruMapelAttendanceScreen(QWidget* parent)
     , m_selectedDate(platform::Services::clock().now())
 {
     setObjectName(QStringLiteral("guruMapelAttendanceScreen"));
-    setAppBar(new toolkit::AppBar(QStringLiteral("Presensi per Jam")));
-    setDrawer(new AppDrawer);
+    m_frame = std::make_unique<ScreenFrame>(
+        this, ScreenFrameSetup{.title = QStringLiteral("Presensi per Jam"), .refreshName = QString()});
 
     auto* none = styledLabel(QStringLiteral("Anda belum ditugaskan mengajar."), toolkit::TextStyle::BodyLarge,
                              "noAssignmentText");
@@ -149,17 +148,16 @@ GuruMapelAttendanceScreen::GuruMapelAttendanceScreen(QWidget* parent)
     m_monitorPage = buildMonitorPage();
     m_pages = new PageStates(m_monitorPage, m_noAssignmentPage);
     m_pages->setObjectName(QStringLiteral("monitorPages"));
-    setBody(m_pages);
+    m_frame->setBody(m_pages);
     setScrollTarget(m_list->scrollArea());
 
     // Every load shows the loading page until it ends; the failure's text carries its own prefix.
-    m_loads = new LoadCycle(
-        this, m_pages, [this] { return _load(); }, [this] { render(); });
+    m_loads = m_frame->setLoads(
+        m_pages, [this] { return _load(); }, [this] { render(); });
     m_loads->setOnFailure(LoadCycle::OnFailure::Notice, QString());
     m_loads->setRetryWhenNothingShown(true);
     m_loads->setLoadingHidesCards(true);
     RealtimeService::current().addListener(this, [this] { _onMasterDataChanged(); });
-    m_loads->loadAfterFirstFrame();
 }
 
 GuruMapelAttendanceScreen::~GuruMapelAttendanceScreen() = default;

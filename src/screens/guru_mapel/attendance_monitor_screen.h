@@ -30,6 +30,7 @@
 #include <QString>
 #include <QStringList>
 #include <exception>
+#include <memory>
 #include <optional>
 
 class CardList;
@@ -37,6 +38,7 @@ class LoadCycle;
 class PageStates;
 class QLabel;
 class QStackedWidget;
+class ScreenFrame;
 
 namespace toolkit {
 class Chip;
@@ -117,6 +119,7 @@ private:
     // Whether lessons have been read once (until then the list area shows a progress ring). A new
     // choice keeps what is shown until its own lessons and rows replace it.
     bool m_lessonsKnown = false;
+    std::unique_ptr<ScreenFrame> m_frame; // the bar and the monitor's load cycle
     LoadCycle* m_loads = nullptr;
 
     // Widgets.

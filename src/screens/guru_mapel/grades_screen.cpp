@@ -7,9 +7,9 @@
 #include "providers/auth_provider.h"
 #include "screens/guru_mapel/grade_summary.h"
 #include "services/realtime_service.h"
-#include "widgets/app_drawer.h"
 #include "widgets/load_cycle.h"
 #include "widgets/page_states.h"
+#include "widgets/screen_frame.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 
@@ -74,26 +74,28 @@ GuruMapelGradesScreen::GuruMapelGradesScreen(QWidget* parent)
     , m_weights(grade_summary::defaultWeights())
 {
     setObjectName(QStringLiteral("guruMapelGradesScreen"));
-    auto* appBar = new toolkit::AppBar(QStringLiteral("Nilai / Rapor"));
-    m_refreshAction = appBar->addAction(toolkit::Icon("refresh"), QStringLiteral("Muat ulang siswa & nilai"));
-    m_refreshAction->setObjectName(QStringLiteral("refreshAction"));
-    m_exportAction = appBar->addAction(toolkit::Icon("download"), QStringLiteral("Export Excel"));
-    m_exportAction->setObjectName(QStringLiteral("exportAction"));
-    connect(m_exportAction, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(exportExcel()); });
-    m_saveAction = appBar->addAction(toolkit::Icon("save"), QString());
-    m_saveAction->setObjectName(QStringLiteral("saveAction"));
-    connect(m_saveAction, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(save()); });
+    // The refresh reads the sheet and the recap again; it is off while either loads (render()).
+    m_frame = std::make_unique<ScreenFrame>(
+        this, ScreenFrameSetup{.title = QStringLiteral("Nilai / Rapor"),
+                               .refreshName = QStringLiteral("refreshAction"),
+                               .refreshOffWhileLoading = false,
+                               .refresh = [this] { reloadAll(); },
+                               .refreshToolTip = QStringLiteral("Muat ulang siswa & nilai")});
+    m_refreshAction = m_frame->refreshAction();
+    m_exportAction =
+        m_frame->addAction(toolkit::Icon("download"), QStringLiteral("Export Excel"), QStringLiteral("exportAction"),
+                           [this] { toolkit::fireAndForget(exportExcel()); });
+    m_saveAction = m_frame->addAction(toolkit::Icon("save"), QString(), QStringLiteral("saveAction"),
+                                      [this] { toolkit::fireAndForget(save()); });
 
     m_tabBar = new toolkit::TabBar({QStringLiteral("Input Nilai"), QStringLiteral("Rekap Nilai")});
     m_tabBar->setObjectName(QStringLiteral("gradeTabs"));
-    appBar->setBottom(m_tabBar);
+    m_frame->bar()->setBottom(m_tabBar);
     // Only a tap on the recap's tab reads the recap.
     connect(m_tabBar, &QTabBar::tabBarClicked, this, [this](int index) {
         if (index == 1)
             m_summaryLoads->reload();
     });
-    setAppBar(appBar);
-    setDrawer(new AppDrawer);
 
     buildBody();
     m_tabBar->bindTo(m_tabPages);
@@ -103,8 +105,8 @@ GuruMapelGradesScreen::GuruMapelGradesScreen(QWidget* parent)
     m_semesterCtl->setText(QString::number(semesterOf(today)));
     m_yearCtl->setText(academicYearOf(today));
 
-    m_loads = new LoadCycle(
-        this, m_body, [this] { return loadStudentsAndGrades(); },
+    m_loads = m_frame->setLoads(
+        m_body, [this] { return loadStudentsAndGrades(); },
         [this] {
             render();
             renderBody();
@@ -123,7 +125,7 @@ GuruMapelGradesScreen::GuruMapelGradesScreen(QWidget* parent)
     // Either load puts the whole body behind the progress indicator while it runs.
     for (LoadCycle* loads : {m_loads, m_summaryLoads})
         connect(loads, &LoadCycle::loadingChanged, this, [this] { renderBody(); });
-    connect(m_refreshAction, &QAbstractButton::clicked, this, [this] { reloadAll(); });
+    // F5 reloads even while the refresh is off: a reload asked for during a load runs after it.
     auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
     connect(f5, &QShortcut::activated, this, [this] {
         if (isVisible())
@@ -134,7 +136,6 @@ GuruMapelGradesScreen::GuruMapelGradesScreen(QWidget* parent)
     render();
     renderSummaryState();
     renderBody();
-    m_loads->loadAfterFirstFrame();
 }
 
 GuruMapelGradesScreen::~GuruMapelGradesScreen() = default;
@@ -167,7 +168,7 @@ void GuruMapelGradesScreen::buildBody()
     column->addWidget(m_tabPages, 1);
     m_body = new PageStates(content, noAssignment);
     m_body->setObjectName(QStringLiteral("gradePages"));
-    setBody(m_body);
+    m_frame->setBody(m_body);
 }
 
 QWidget* GuruMapelGradesScreen::buildFilterBar()

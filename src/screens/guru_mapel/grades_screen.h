@@ -37,6 +37,7 @@
 #include <QString>
 #include <QStringList>
 #include <QValidator>
+#include <memory>
 #include <optional>
 
 class LoadCycle;
@@ -45,6 +46,7 @@ class QButtonGroup;
 class QLabel;
 class QStackedWidget;
 class QVBoxLayout;
+class ScreenFrame;
 
 namespace toolkit {
 class Button;
@@ -182,6 +184,7 @@ private:
     std::optional<QString> m_contractId;
 
     // Widgets.
+    std::unique_ptr<ScreenFrame> m_frame; // the bar and the sheet's load cycle
     toolkit::TabBar* m_tabBar = nullptr;
     toolkit::IconButton* m_refreshAction = nullptr;
     toolkit::IconButton* m_exportAction = nullptr;

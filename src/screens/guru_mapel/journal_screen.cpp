@@ -4,11 +4,11 @@
 #include "helpers/failure_text.h"
 #include "providers/auth_provider.h"
 #include "services/realtime_service.h"
-#include "widgets/app_drawer.h"
 #include "widgets/card_list.h"
 #include "widgets/form_dialog.h"
 #include "widgets/icon_view.h"
 #include "widgets/load_cycle.h"
+#include "widgets/screen_frame.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 #include "widgets/write_flow.h"
@@ -19,7 +19,6 @@
 #include "toolkit/dialogs.h"
 #include "toolkit/material_colors.h"
 #include "toolkit/providers.h"
-#include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/card.h"
 #include "toolkit/widgets/chip.h"
 #include "toolkit/widgets/confirm_dialog.h"
@@ -239,17 +238,13 @@ QCoro::Task<JournalPage> readJournalPage(GuruMapelService service, QString teach
 GuruMapelJournalScreen::GuruMapelJournalScreen(QWidget* parent) : toolkit::Scaffold(parent)
 {
     setObjectName(QStringLiteral("guruMapelJournalScreen"));
-    auto* bar = new toolkit::AppBar(QStringLiteral("Jurnal Siswa"));
-    m_addAction = bar->addAction(toolkit::Icon("add"), QStringLiteral("Tambah Jurnal"));
-    m_addAction->setObjectName(QStringLiteral("addJournalAction"));
-    connect(m_addAction, &QToolButton::clicked, this, [this] { toolkit::fireAndForget(_addJournal()); });
-    setAppBar(bar);
-    setDrawer(new AppDrawer);
-
-    auto* add = new toolkit::FloatingActionButton(toolkit::Icon("add"), QStringLiteral("Tambah Jurnal"));
-    add->setObjectName(QStringLiteral("addJournalButton"));
-    connect(add, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_addJournal()); });
-    setFloatingActionButton(add);
+    m_frame = std::make_unique<ScreenFrame>(
+        this, ScreenFrameSetup{.title = QStringLiteral("Jurnal Siswa"), .refreshName = QString()});
+    const auto add = [this] { toolkit::fireAndForget(_addJournal()); };
+    m_addAction = m_frame->addAction(toolkit::Icon("add"), QStringLiteral("Tambah Jurnal"),
+                                     QStringLiteral("addJournalAction"), add);
+    m_frame->addFloatingAction(toolkit::Icon("add"), QStringLiteral("Tambah Jurnal"),
+                               QStringLiteral("addJournalButton"), add);
 
     auto* body = new QWidget;
     m_pages = new QStackedLayout(body);
@@ -302,14 +297,13 @@ GuruMapelJournalScreen::GuruMapelJournalScreen(QWidget* parent) : toolkit::Scaff
     QLabel* noAssignment = journalLabel(QStringLiteral("Belum ada penugasan mengajar"), toolkit::TextStyle::BodyMedium,
                                         "noAssignmentText", material::kGrey600);
     m_pages->addWidget(emptyState(toolkit::Icon("book"), 64, noAssignment, "noAssignmentPage"));
-    setBody(body);
+    m_frame->setBody(body);
 
-    m_loads = new LoadCycle(
-        this, m_cards, [this] { return _loadData(); }, [this] { render(); });
+    m_loads = m_frame->setLoads(
+        m_cards, [this] { return _loadData(); }, [this] { render(); });
     m_cards->setRefreshKey([this] { m_loads->reload(); });
     RealtimeService::current().addListener(this, [this] { m_loads->reload(); });
     render();
-    m_loads->loadAfterFirstFrame();
 }
 
 GuruMapelJournalScreen::~GuruMapelJournalScreen() = default;

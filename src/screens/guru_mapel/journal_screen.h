@@ -21,6 +21,7 @@
 #include <QCoroTask>
 #include <QList>
 #include <QString>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -29,6 +30,7 @@ class LoadCycle;
 class QLabel;
 class QScrollArea;
 class QStackedLayout;
+class ScreenFrame;
 
 namespace toolkit {
 class Chip;
@@ -80,6 +82,7 @@ private:
     std::optional<QString> m_filter;
     QString m_userId; // the signed-in teacher the notes were loaded for
 
+    std::unique_ptr<ScreenFrame> m_frame; // the bar and the journal's load cycle
     toolkit::IconButton* m_addAction = nullptr;
     QStackedLayout* m_pages = nullptr;
     QWidget* m_assignmentBar = nullptr;
