@@ -1,20 +1,18 @@
 #include "screens/bendahara/fee_printout_frame.h"
 
 #include "config/theme.h"
-#include "widgets/app_drawer.h"
 
-#include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/scaffold.h"
 
 #include <QVBoxLayout>
 
-FeePrintoutFrame setUpFeePrintout(toolkit::Scaffold* screen, const QString& title, std::function<void()> exportPdf)
+FeePrintoutFrame setUpFeePrintout(toolkit::Scaffold* screen, ScreenFrameSetup setup, std::function<void()> exportPdf)
 {
     FeePrintoutFrame frame;
-    frame.bar = new toolkit::AppBar(title);
-    frame.pdf = addPdfBarAction(frame.bar, screen, std::move(exportPdf));
-    screen->setAppBar(frame.bar);
-    screen->setDrawer(new AppDrawer);
+    setup.actionsFirst = [&frame, screen, exportPdf = std::move(exportPdf)](toolkit::AppBar* bar) {
+        frame.pdf = addPdfBarAction(bar, screen, exportPdf);
+    };
+    frame.frame = std::make_unique<ScreenFrame>(screen, std::move(setup));
     frame.page = new QWidget;
     frame.column = new QVBoxLayout(frame.page);
     frame.column->setContentsMargins(0, 0, 0, 0);

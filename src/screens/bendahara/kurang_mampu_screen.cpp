@@ -9,7 +9,6 @@
 #include "screens/bendahara/fee_register_loads.h"
 #include "services/bendahara_service.h"
 #include "services/pdf_report_service.h"
-#include "widgets/app_drawer.h"
 #include "widgets/elided_label.h"
 #include "widgets/load_cycle.h"
 #include "widgets/page_states.h"
@@ -22,9 +21,7 @@
 #include "supabase/supabase_client.h"
 #include "toolkit/async.h"
 #include "toolkit/providers.h"
-#include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/drop_down.h"
-#include "toolkit/widgets/icon_button.h"
 #include "toolkit/widgets/icons.h"
 
 #include <QFrame>
@@ -74,11 +71,11 @@ BendaharaKurangMampuScreen::BendaharaKurangMampuScreen(QWidget* parent)
 {
     setObjectName(QStringLiteral("bendaharaKurangMampuScreen"));
     m_year = BendaharaService::getCurrentAcademicYear(platform::Services::clock().now());
-    const FeePrintoutFrame frame =
-        setUpFeePrintout(this, QStringLiteral("Arsip Kurang Mampu"), [this] { toolkit::fireAndForget(_exportPdf()); });
+    FeePrintoutFrame frame = setUpFeePrintout(
+        this, {.title = QStringLiteral("Arsip Kurang Mampu"), .refreshName = QStringLiteral("refreshAction")},
+        [this] { toolkit::fireAndForget(_exportPdf()); });
+    m_frame = std::move(frame.frame);
     m_pdf = frame.pdf;
-    m_refresh = frame.bar->addAction(toolkit::Icon("refresh"), QStringLiteral("Muat ulang"));
-    m_refresh->setObjectName(QStringLiteral("refreshAction"));
     QWidget* page = frame.page;
     QVBoxLayout* column = frame.column;
     QWidget* band = addFeeBand(column, QStringLiteral("registerBand"), 60);
@@ -108,9 +105,10 @@ BendaharaKurangMampuScreen::BendaharaKurangMampuScreen(QWidget* parent)
     m_table = new ResizableTable(QStringLiteral("kurang_mampu_col_widths"), registerColumns());
     column->addWidget(feeTableHost(m_tableStates, QStringLiteral("Belum ada data."), m_table), 1);
     m_page = new PageStates(page);
-    setBody(m_page);
-    m_loads = startFeeRegisterLoads(
-        this, m_page, m_refresh, [this] { return _load(); }, [this] { render(); });
+    m_frame->setBody(m_page);
+    m_loads = m_frame->setLoads(
+        m_page, [this] { return _load(); }, [this] { render(); });
+    followFeeRegisterLoads(m_loads);
     // The PDF action stands only while no load runs.
     connect(m_loads, &LoadCycle::loadingChanged, this, [this] { m_pdf.show(!m_loads->isPending(), m_exporting); });
     m_pdf.show(false, m_exporting);

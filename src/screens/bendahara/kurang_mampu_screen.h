@@ -20,9 +20,9 @@ class PageStates;
 class QLabel;
 class QStackedLayout;
 class ResizableTable;
+class ScreenFrame;
 namespace toolkit {
 class DropDown;
-class IconButton;
 } // namespace toolkit
 
 class BendaharaKurangMampuScreen : public toolkit::Scaffold {
@@ -57,8 +57,8 @@ private:
     bool m_exporting = false;
     QString m_fontFolder = QStringLiteral(":/fonts");
 
+    std::unique_ptr<ScreenFrame> m_frame; // the bar and the register's load cycle
     PdfBarAction m_pdf;
-    toolkit::IconButton* m_refresh = nullptr;
     PageStates* m_page = nullptr;
     LoadCycle* m_loads = nullptr;
     QLabel* m_count = nullptr;

@@ -8,7 +8,6 @@
 #include "screens/shared/widgets/fee_sheet_common.h"
 #include "services/bendahara_service.h"
 #include "services/pdf_report_service.h"
-#include "widgets/app_drawer.h"
 #include "widgets/badge.h"
 #include "widgets/elided_label.h"
 #include "widgets/load_cycle.h"
@@ -24,7 +23,6 @@
 #include "toolkit/async.h"
 #include "toolkit/material_colors.h"
 #include "toolkit/providers.h"
-#include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/button.h"
 #include "toolkit/widgets/card.h"
 #include "toolkit/widgets/icon_button.h"
@@ -120,8 +118,10 @@ BendaharaRekeningKoranScreen::BendaharaRekeningKoranScreen(QWidget* parent)
     , m_service(std::make_unique<BendaharaService>(supabase::SupabaseClient::instance()))
 {
     setObjectName(QStringLiteral("bendaharaRekeningKoranScreen"));
-    const FeePrintoutFrame frame =
-        setUpFeePrintout(this, QStringLiteral("Rekening Koran"), [this] { toolkit::fireAndForget(_exportPdf()); });
+    FeePrintoutFrame frame =
+        setUpFeePrintout(this, {.title = QStringLiteral("Rekening Koran"), .refreshName = QString()},
+                         [this] { toolkit::fireAndForget(_exportPdf()); });
+    m_frame = std::move(frame.frame);
     m_pdf = frame.pdf;
     QWidget* page = frame.page;
     QVBoxLayout* column = frame.column;
@@ -183,10 +183,10 @@ BendaharaRekeningKoranScreen::BendaharaRekeningKoranScreen(QWidget* parent)
     m_table->setWholeTexts({0, 1, 4, 5, 6});
     m_page = new PageStates(view, none);
     column->addWidget(m_page, 1);
-    setBody(page);
+    m_frame->setBody(page);
 
-    m_loads = new LoadCycle(
-        this, m_page, [this] { return _load(); }, [this] { render(); });
+    m_loads = m_frame->setLoads(
+        m_page, [this] { return _load(); }, [this] { render(); });
     // While a month loads the table gives way to the progress indicator, as it does when it opens.
     m_loads->setLoadingHidesCards(true);
     m_loads->setOnFailure(LoadCycle::OnFailure::Notice, QStringLiteral("Gagal memuat: "));
@@ -199,7 +199,6 @@ BendaharaRekeningKoranScreen::BendaharaRekeningKoranScreen(QWidget* parent)
     const QDate today = platform::Services::clock().currentDate();
     m_statement.month = QDate(today.year(), today.month(), 1);
     render();
-    m_loads->loadAfterFirstFrame();
 }
 
 BendaharaRekeningKoranScreen::~BendaharaRekeningKoranScreen() = default;

@@ -19,6 +19,7 @@ class LoadCycle;
 class PageStates;
 class QLabel;
 class ResizableTable;
+class ScreenFrame;
 namespace toolkit {
 class IconButton;
 }
@@ -50,6 +51,7 @@ private:
     StatementMonth m_statement;
     QString m_fontFolder = QStringLiteral(":/fonts");
 
+    std::unique_ptr<ScreenFrame> m_frame; // the bar and the statement's load cycle
     PdfBarAction m_pdf;
     QLabel* m_monthLabel = nullptr;
     QLabel* m_totalIn = nullptr;

@@ -9,7 +9,7 @@
 #include "screens/bendahara/fee_sheet.h"
 #include "screens/shared/widgets/fee_sheet_common.h"
 #include "services/bendahara_service.h"
-#include "widgets/app_drawer.h"
+#include "widgets/screen_frame.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 
@@ -17,7 +17,6 @@
 #include "toolkit/async.h"
 #include "toolkit/first_frame.h"
 #include "toolkit/providers.h"
-#include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/button.h"
 #include "toolkit/widgets/card.h"
 #include "toolkit/widgets/icon_button.h"
@@ -40,14 +39,13 @@ BendaharaSppSettingsScreen::BendaharaSppSettingsScreen(QWidget* parent)
     , m_classes(toolkit::read<ClassProvider>())
 {
     setObjectName(QStringLiteral("bendaharaSppSettingsScreen"));
-    auto* bar = new toolkit::AppBar(QStringLiteral("Atur Harga SPP per Jenjang"));
-    m_saveAction = bar->addAction(toolkit::Icon("save"), QStringLiteral("Simpan"));
-    m_saveAction->setObjectName(QStringLiteral("saveAction"));
-    setAppBar(bar);
-    setDrawer(new AppDrawer);
+    m_frame = std::make_unique<ScreenFrame>(
+        this, ScreenFrameSetup{.title = QStringLiteral("Atur Harga SPP per Jenjang"), .refreshName = QString()});
+    const auto save = [this] { toolkit::fireAndForget(_save()); };
+    m_saveAction =
+        m_frame->addAction(toolkit::Icon("save"), QStringLiteral("Simpan"), QStringLiteral("saveAction"), save);
 
-    auto* body = new QWidget;
-    m_states = feeLoadingStack(body, m_loadingView);
+    m_states = m_frame->setStackedBody();
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -77,11 +75,7 @@ BendaharaSppSettingsScreen::BendaharaSppSettingsScreen(QWidget* parent)
     column->addStretch(1);
     scroll->setWidget(page);
     m_states->addWidget(scroll);
-    setBody(body);
-
-    for (QAbstractButton* save :
-         {static_cast<QAbstractButton*>(m_saveAction), static_cast<QAbstractButton*>(m_saveButton)})
-        connect(save, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(_save()); });
+    connect(m_saveButton, &QAbstractButton::clicked, this, save);
     render();
     QPointer<BendaharaSppSettingsScreen> self(this);
     toolkit::afterFirstFrame(this, [self] {

@@ -15,6 +15,7 @@ class ClassProvider;
 class QStackedLayout;
 class QVBoxLayout;
 class QWidget;
+class ScreenFrame;
 namespace toolkit {
 class Button;
 class IconButton;
@@ -38,6 +39,7 @@ private:
     void render();
 
     std::unique_ptr<BendaharaService> m_service;
+    std::unique_ptr<ScreenFrame> m_frame;
     ClassProvider& m_classes;
     QList<int> m_grades;
     QMap<int, toolkit::TextField*> m_fields;
@@ -47,6 +49,5 @@ private:
     toolkit::IconButton* m_saveAction = nullptr;
     toolkit::Button* m_saveButton = nullptr;
     QStackedLayout* m_states = nullptr;
-    QWidget* m_loadingView = nullptr;
     QVBoxLayout* m_rows = nullptr;
 };

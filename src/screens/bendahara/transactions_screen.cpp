@@ -7,7 +7,6 @@
 #include "providers/auth_provider.h"
 #include "screens/bendahara/ledger_entries.h"
 #include "services/bendahara_service.h"
-#include "widgets/app_drawer.h"
 #include "widgets/badge.h"
 #include "widgets/form_submit.h"
 #include "widgets/load_cycle.h"
@@ -15,6 +14,7 @@
 #include "widgets/page_states.h"
 #include "widgets/page_swap.h"
 #include "widgets/record_colors.h"
+#include "widgets/screen_frame.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 
@@ -25,7 +25,6 @@
 #include "toolkit/dialogs.h"
 #include "toolkit/material_colors.h"
 #include "toolkit/providers.h"
-#include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/button.h"
 #include "toolkit/widgets/card.h"
 #include "toolkit/widgets/confirm_dialog.h"
@@ -390,13 +389,11 @@ BendaharaTransactionsScreen::BendaharaTransactionsScreen(QWidget* parent)
     , m_service(std::make_unique<BendaharaService>(supabase::SupabaseClient::instance()))
 {
     setObjectName(QStringLiteral("bendaharaTransactionsScreen"));
-    auto* bar = new toolkit::AppBar(QStringLiteral("Transaksi Keuangan"));
-    toolkit::IconButton* filter = bar->addAction(toolkit::Icon("filter_list"), QStringLiteral("Filter"));
-    filter->setObjectName(QStringLiteral("filterAction"));
-    setAppBar(bar);
-    setDrawer(new AppDrawer);
-    connect(filter, &QAbstractButton::clicked, this,
-            [this, filter] { toolkit::fireAndForget(openFilterMenu(filter)); });
+    m_frame = std::make_unique<ScreenFrame>(
+        this, ScreenFrameSetup{.title = QStringLiteral("Transaksi Keuangan"), .refreshName = QString()});
+    m_filterAction =
+        m_frame->addAction(toolkit::Icon("filter_list"), QStringLiteral("Filter"), QStringLiteral("filterAction"),
+                           [this] { toolkit::fireAndForget(openFilterMenu(m_filterAction)); });
 
     auto* page = new QWidget;
     auto* column = new QVBoxLayout(page);
@@ -436,19 +433,18 @@ BendaharaTransactionsScreen::BendaharaTransactionsScreen(QWidget* parent)
     m_listStates->addWidget(scroll);
     column->addWidget(listHost, 1);
     m_page = new PageStates(page);
-    setBody(m_page);
-    m_loads = new LoadCycle(
-        this, m_page, [this] { return _load(); }, [this] { render(); });
+    m_frame->setBody(m_page);
+    m_loads = m_frame->setLoads(
+        m_page, [this] { return _load(); }, [this] { render(); });
     // While the ledger loads the progress indicator fills the body.
     m_loads->setLoadingHidesCards(true);
     m_loads->setErrorPrefix(QStringLiteral("Gagal memuat: "));
-    m_loads->disableWhileLoading(filter);
+    m_loads->disableWhileLoading(m_filterAction);
 
     auto* add = new toolkit::FloatingActionButton(toolkit::Icon("add"), QStringLiteral("Transaksi"), true);
     add->setObjectName(QStringLiteral("addButton"));
     connect(add, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(_addTx()); });
     setFloatingActionButton(add);
-    m_loads->loadAfterFirstFrame();
 }
 
 BendaharaTransactionsScreen::~BendaharaTransactionsScreen() = default;

@@ -20,6 +20,7 @@ class PageStates;
 class QLabel;
 class QStackedLayout;
 class QWidget;
+class ScreenFrame;
 
 class BendaharaTransactionsScreen : public toolkit::Scaffold {
     Q_OBJECT
@@ -45,6 +46,8 @@ private:
     QString m_filter = QStringLiteral("semua");
     QList<BendaharaTransactionModel> m_rows;
 
+    std::unique_ptr<ScreenFrame> m_frame; // the bar and the ledger's load cycle
+    QWidget* m_filterAction = nullptr;
     PageStates* m_page = nullptr;
     LoadCycle* m_loads = nullptr;
     QLabel* m_totalIn = nullptr;
