@@ -97,8 +97,8 @@ public:
         pillLayout->setContentsMargins(12, 6, 12, 6);
         auto* count = styledLabel(QString::number(flow.steps.size()) + QStringLiteral(" langkah"),
                                   toolkit::TextStyle::LabelMedium, QStringLiteral("stepCountPill"));
-        count->setStyleSheet(QStringLiteral("font-weight: 700;"));
-        setGuideTextColor(count, AppTheme::scheme().onPrimary);
+        // Its own sheet (the weight) hides the palette, so the colour goes in the sheet too.
+        count->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;").arg(AppTheme::scheme().onPrimary.name()));
         pillLayout->addWidget(count);
         row->addWidget(pill, 0, Qt::AlignVCenter);
     }
