@@ -1,7 +1,6 @@
 #include "screens/bendahara/kurang_mampu_screen.h"
 
 #include "config/theme.h"
-#include "helpers/failure_text.h"
 #include "helpers/timezone_helper.h"
 #include "providers/auth_provider.h"
 #include "screens/bendahara/fee_class_filter.h"
@@ -15,7 +14,6 @@
 #include "widgets/load_cycle.h"
 #include "widgets/page_states.h"
 #include "widgets/resizable_table.h"
-#include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 
 #include "platform/clock.h"
@@ -160,7 +158,7 @@ QCoro::Task<> BendaharaKurangMampuScreen::_exportPdf()
             co_return FeePdf{co_await kurangMampuPdf(list, signer, wibCurrentDateTime().date(), m_fontFolder),
                              list.fileName(), QStringLiteral("Arsip Kurang Mampu PDF")};
         },
-        [this](const QString& failure) { SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failure); });
+        QStringLiteral("Gagal: "));
 }
 
 void BendaharaKurangMampuScreen::render()

@@ -1,7 +1,6 @@
 #include "screens/bendahara/rekening_koran_screen.h"
 
 #include "config/theme.h"
-#include "helpers/failure_text.h"
 #include "helpers/format_helpers.h"
 #include "providers/auth_provider.h"
 #include "screens/bendahara/fee_printout_frame.h"
@@ -272,7 +271,7 @@ QCoro::Task<> BendaharaRekeningKoranScreen::_exportPdf()
             co_return FeePdf{co_await rekeningKoranPdf(statement, feePdfSigner(), m_fontFolder), statement.fileName(),
                              QStringLiteral("Rekening Koran PDF")};
         },
-        [this](const QString& failure) { SnackBarHelper::plain(this, QStringLiteral("Gagal mencetak: ") + failure); });
+        QStringLiteral("Gagal mencetak: "), true);
 }
 
 void BendaharaRekeningKoranScreen::render()

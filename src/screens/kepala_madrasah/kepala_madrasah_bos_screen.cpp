@@ -690,7 +690,7 @@ QCoro::Task<> KepalaMadrasahBosScreen::_exportExcel()
 {
     if (!m_selected || m_rencana.isEmpty())
         co_return;
-    bosExportWorkbook(
+    co_await bosExportWorkbook(
         this, [this] { return bos::rencanaWorkbook(*m_selected, m_rencana); },
         bos::rencanaFileName(*m_selected, QStringLiteral(".xlsx")));
 }
@@ -704,20 +704,27 @@ QCoro::Task<> KepalaMadrasahBosScreen::_showCarryOverDialog()
     QPointer<KepalaMadrasahBosScreen> self(this);
     const BosAnggaranModel target = *m_selected;
     BosService service = m_service;
+    // The periods to take from, then the one chosen; the screen is busy from the copy on.
+    QList<BosAnggaranModel> candidates;
     try {
-        const QList<BosAnggaranModel> candidates = co_await service.getAnggaranForCarryOver(target.id, target.tingkat);
-        if (!self)
-            co_return;
-        if (candidates.isEmpty()) {
-            SnackBarHelper::info(this, QStringLiteral("Tidak ada periode sebelumnya untuk ") + target.tingkat);
-            co_return;
-        }
-        auto* dialog = new BosCarryOverDialog(candidates, target.tingkat);
-        const int result = co_await toolkit::showDialog(this, dialog);
-        if (!self || result != QDialog::Accepted || !dialog->chosen())
-            co_return;
-        const BosAnggaranModel source = *dialog->chosen();
-        setBusy(true);
+        candidates = co_await service.getAnggaranForCarryOver(target.id, target.tingkat);
+    } catch (const std::exception& e) {
+        if (self)
+            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
+        co_return;
+    }
+    if (!self)
+        co_return;
+    if (candidates.isEmpty()) {
+        SnackBarHelper::info(this, QStringLiteral("Tidak ada periode sebelumnya untuk ") + target.tingkat);
+        co_return;
+    }
+    auto* dialog = new BosCarryOverDialog(candidates, target.tingkat);
+    const int result = co_await toolkit::showDialog(this, dialog);
+    if (!self || result != QDialog::Accepted || !dialog->chosen())
+        co_return;
+    const BosAnggaranModel source = *dialog->chosen();
+    co_await writeFlow(this, {.busy = [this](bool on) { setBusy(on); }}, [&]() -> QCoro::Task<> {
         const int copied = co_await service.carryOverRencana(source.id, target.id);
         if (!self)
             co_return;
@@ -726,12 +733,7 @@ QCoro::Task<> KepalaMadrasahBosScreen::_showCarryOverDialog()
         co_await _loadRencana(target.id);
         if (self)
             co_await refreshSelected(target.id);
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
-    }
-    if (self)
-        setBusy(false);
+    });
 }
 
 // ---- From templates --------------------------------------------------------------------------------------

@@ -3,7 +3,6 @@
 #include "config/roles.h"
 #include "config/theme.h"
 #include "helpers/app_exception.h"
-#include "helpers/failure_text.h"
 #include "helpers/format_helpers.h"
 #include "helpers/timezone_helper.h"
 #include "providers/auth_provider.h"
@@ -269,25 +268,17 @@ QCoro::Task<> KurikulumTeacherLeaveScreen::_reviewLeave(TeacherLeaveModel leave,
 
 QCoro::Task<> KurikulumTeacherLeaveScreen::_confirmDelete(TeacherLeaveModel leave)
 {
-    QPointer<KurikulumTeacherLeaveScreen> self(this);
-    const bool yes = co_await toolkit::confirm(
-        this, {.title = QStringLiteral("Hapus Cuti"),
-               .message = QStringLiteral("Hapus pengajuan cuti ") + leave.teacherName.value_or(QString()) + '?',
-               .confirmText = QStringLiteral("Hapus"),
-               .destructive = true});
-    if (!self || !yes || m_deleting)
-        co_return;
-    m_deleting = true;
-    try {
-        co_await m_service.deleteTeacherLeave(leave.id);
-        if (self)
-            loads()->reload();
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
-    }
-    if (self)
-        m_deleting = false;
+    // A delete confirmed while another one runs deletes nothing.
+    co_await writeFlow(this,
+                       {.confirm = toolkit::ConfirmOptions{.title = QStringLiteral("Hapus Cuti"),
+                                                           .message = QStringLiteral("Hapus pengajuan cuti ")
+                                                                      + leave.teacherName.value_or(QString()) + '?',
+                                                           .confirmText = QStringLiteral("Hapus"),
+                                                           .destructive = true},
+                        .canStart = [this] { return !m_deleting; },
+                        .busy = busyFlag(m_deleting),
+                        .then = [this] { loads()->reload(); }},
+                       [&]() -> QCoro::Task<> { co_await m_service.deleteTeacherLeave(leave.id); });
 }
 
 QCoro::Task<> KurikulumTeacherLeaveScreen::_showCreateDialog()

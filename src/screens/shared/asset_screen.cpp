@@ -2,7 +2,6 @@
 
 #include "config/theme.h"
 #include "helpers/app_exception.h"
-#include "helpers/failure_text.h"
 #include "providers/asset_provider.h"
 #include "providers/auth_provider.h"
 #include "providers/class_provider.h"
@@ -17,6 +16,7 @@
 #include "widgets/page_states.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
+#include "widgets/write_flow.h"
 
 #include "platform/clock.h"
 #include "platform/services.h"
@@ -749,18 +749,18 @@ QCoro::Task<> AssetScreen::_reportDamage(ClassAssetModel asset, QString kind)
 QCoro::Task<> AssetScreen::_deleteAsset(ClassAssetModel asset)
 {
     QPointer<AssetScreen> self(this);
-    const bool yes = co_await toolkit::confirm(this, assetDeletionQuestion(asset.assetName));
-    if (!yes || !self)
-        co_return;
-    const bool ok = co_await m_assets.deleteAsset(asset.id);
-    if (!self)
-        co_return;
-    if (m_selectedClass)
-        co_await m_assets.loadAssets(m_selectedClass->id);
-    if (!self)
-        co_return;
-    if (ok)
-        SnackBarHelper::success(this, QStringLiteral("Aset berhasil dihapus"));
-    else
-        SnackBarHelper::error(this, m_assets.error().value_or(QStringLiteral("Gagal menghapus aset")));
+    co_await writeFlow(this,
+                       {.confirm = assetDeletionQuestion(asset.assetName),
+                        .failurePrefix = {},
+                        .success = QStringLiteral("Aset berhasil dihapus")},
+                       [&]() -> QCoro::Task<> {
+                           const bool ok = co_await m_assets.deleteAsset(asset.id);
+                           if (!self)
+                               co_return;
+                           // What stands is read again either way, before the outcome is told.
+                           if (m_selectedClass)
+                               co_await m_assets.loadAssets(m_selectedClass->id);
+                           if (self)
+                               throwUnlessWritten(ok, m_assets.failure(), QStringLiteral("Gagal menghapus aset"));
+                       });
 }

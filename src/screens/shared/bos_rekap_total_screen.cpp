@@ -2,7 +2,6 @@
 
 #include "config/theme.h"
 #include "helpers/bos_format.h"
-#include "helpers/failure_text.h"
 #include "screens/shared/bos_budget_parts.h"
 #include "services/bos_document_service.h"
 #include "services/pdf_report_service.h"
@@ -16,7 +15,6 @@
 #include "widgets/record_colors.h"
 #include "widgets/refreshable_scroll_area.h"
 #include "widgets/screen_frame.h"
-#include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 #include "widgets/write_flow.h"
 
@@ -389,6 +387,6 @@ QCoro::Task<> BosRekapTotalScreen::_exportExcel()
 {
     if (m_totals.isEmpty())
         co_return;
-    bosExportWorkbook(
+    co_await bosExportWorkbook(
         this, [this] { return bos::rekapWorkbook(m_totals, m_items); }, QStringLiteral("rekap_total_bos.xlsx"));
 }

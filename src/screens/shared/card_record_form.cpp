@@ -11,6 +11,7 @@
 #include "widgets/snackbar_helper.h"
 #include "widgets/storage_image.h"
 #include "widgets/styled_label.h"
+#include "widgets/write_flow.h"
 
 #include "platform/clock.h"
 #include "platform/file_picker.h"
@@ -299,27 +300,19 @@ QCoro::Task<bool> showCardForm(QWidget* context, CardFormSetup setup, CardFormWr
 QCoro::Task<bool> confirmDeleteCardRecord(QWidget* context, AdminService admin, StorageService storage,
                                           StudentCardRecord record)
 {
-    QPointer<QWidget> guard(context);
-    const bool yes = co_await toolkit::confirm(
-        context, {.title = QStringLiteral("Hapus Kartu"),
-                  .message = QStringLiteral("Hapus kartu ") + record.fullName + QStringLiteral("?"),
-                  .confirmText = QStringLiteral("Hapus"),
-                  .destructive = true});
-    if (!yes || !guard)
-        co_return false;
-    try {
-        co_await admin.deleteStudentCard(record.id);
-        if (record.photo && !record.photo->isEmpty())
-            co_await storage.deleteByUrl(QStringLiteral("cards"), record.photo);
-    } catch (const std::exception& e) {
-        if (guard)
-            SnackBarHelper::error(context, QStringLiteral("Gagal: ") + failureText(e));
-        co_return false;
-    }
-    if (!guard)
-        co_return false;
-    SnackBarHelper::success(context, QStringLiteral("Kartu dihapus"));
-    co_return true;
+    co_return co_await writeFlow(context,
+                                 {.confirm = toolkit::ConfirmOptions{.title = QStringLiteral("Hapus Kartu"),
+                                                                     .message = QStringLiteral("Hapus kartu ")
+                                                                                + record.fullName + QStringLiteral("?"),
+                                                                     .confirmText = QStringLiteral("Hapus"),
+                                                                     .destructive = true},
+                                  // The photo goes with the card; one left behind does not undo the delete.
+                                  .cleanUp = [storage, photo = record.photo]() mutable -> QCoro::Task<> {
+                                      if (photo && !photo->isEmpty())
+                                          co_await storage.deleteByUrl(QStringLiteral("cards"), photo);
+                                  },
+                                  .success = QStringLiteral("Kartu dihapus")},
+                                 [&]() -> QCoro::Task<> { co_await admin.deleteStudentCard(record.id); });
 }
 
 QPushButton* cardPrintButton(QObject* context, int count, const QString& noneText, std::function<void()> onPrint)

@@ -2,7 +2,6 @@
 
 #include "config/theme.h"
 #include "helpers/app_exception.h"
-#include "helpers/failure_text.h"
 #include "helpers/format_helpers.h"
 #include "models/class_cash_model.h"
 #include "providers/auth_provider.h"
@@ -19,6 +18,7 @@
 #include "widgets/record_card.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
+#include "widgets/write_flow.h"
 
 #include "platform/clock.h"
 #include "platform/services.h"
@@ -366,26 +366,26 @@ QCoro::Task<> CashScreen::_showForm(std::optional<ClassCashModel> existing)
 QCoro::Task<> CashScreen::_deleteTransaction(ClassCashModel entry)
 {
     QPointer<CashScreen> self(this);
-    const bool confirmed = co_await toolkit::confirm(
-        this, {.title = QStringLiteral("Hapus Transaksi"),
-               .message = QStringLiteral("Yakin ingin menghapus transaksi %1 %2?")
-                              .arg(entry.isPemasukan() ? QStringLiteral("pemasukan") : QStringLiteral("pengeluaran"),
-                                   cashMoney(entry.amount)),
-               .confirmText = QStringLiteral("Hapus"),
-               .destructive = true});
-    if (!self || !confirmed || !m_class)
-        co_return;
-    const QString classId = m_class->id;
-    const bool done = co_await m_cash.deleteTransaction(entry.id);
-    if (!self)
-        co_return;
-    if (!done) {
-        SnackBarHelper::error(this, m_cash.error().value_or(QStringLiteral("Gagal menghapus transaksi")));
-        co_return;
-    }
-    co_await m_cash.loadCash(classId);
-    if (self)
-        SnackBarHelper::success(this, QStringLiteral("Transaksi berhasil dihapus"));
+    co_await writeFlow(
+        this,
+        {.confirm = toolkit::ConfirmOptions{.title = QStringLiteral("Hapus Transaksi"),
+                                            .message = QStringLiteral("Yakin ingin menghapus transaksi %1 %2?")
+                                                           .arg(entry.isPemasukan() ? QStringLiteral("pemasukan")
+                                                                                    : QStringLiteral("pengeluaran"),
+                                                                cashMoney(entry.amount)),
+                                            .confirmText = QStringLiteral("Hapus"),
+                                            .destructive = true},
+         .canStart = [this] { return m_class.has_value(); },
+         .failurePrefix = {},
+         .success = QStringLiteral("Transaksi berhasil dihapus")},
+        [&]() -> QCoro::Task<> {
+            const QString classId = m_class->id;
+            const bool done = co_await m_cash.deleteTransaction(entry.id);
+            if (!self)
+                co_return;
+            throwUnlessWritten(done, m_cash.failure(), QStringLiteral("Gagal menghapus transaksi"));
+            co_await m_cash.loadCash(classId);
+        });
 }
 
 QCoro::Task<> CashScreen::_showFilterSheet()

@@ -2,7 +2,6 @@
 
 #include "config/constants.h"
 #include "config/theme.h"
-#include "helpers/failure_text.h"
 #include "screens/shared/widgets/flow_step_card.h"
 #include "screens/shared/widgets/permission_widgets.h"
 #include "widgets/app_drawer.h"
@@ -362,20 +361,12 @@ QCoro::Task<> PermissionDetailScreen::_pickExpectedReturnTime()
     render();
 }
 
-bool PermissionDetailScreen::settle(const QPointer<PermissionDetailScreen>& self, const QString& failed,
-                                    const QString& failurePrefix, const std::exception_ptr& failure)
+QCoro::Task<bool> PermissionDetailScreen::runWrite(std::function<QCoro::Task<>()> store, const QString& failed,
+                                                   const QString& failurePrefix)
 {
-    if (!self)
-        return false;
-    setSaving(false);
-    if (!failure)
-        return true;
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& e) {
-        showWriteFailure(failed, failurePrefix, e);
-    }
-    return false;
+    WriteFlow flow = writeFailure(failed, failurePrefix);
+    flow.busy = [this](bool on) { setSaving(on); };
+    co_return co_await writeFlow(this, std::move(flow), std::move(store));
 }
 
 void PermissionDetailScreen::closeWith(const QString& stored)
@@ -390,16 +381,8 @@ QCoro::Task<> PermissionDetailScreen::save(std::function<QCoro::Task<std::option
 {
     if (m_saving)
         co_return;
-    QPointer<PermissionDetailScreen> self(this);
-    setSaving(true);
     std::optional<QString> refused;
-    std::exception_ptr failure;
-    try {
-        refused = co_await store();
-    } catch (const std::exception&) {
-        failure = std::current_exception();
-    }
-    if (!settle(self, failed, failurePrefix, failure))
+    if (!co_await runWrite([&]() -> QCoro::Task<> { refused = co_await store(); }, failed, failurePrefix))
         co_return;
     if (refused) {
         // With the reason: a request changed or removed meanwhile, or refused, says which.
@@ -418,15 +401,11 @@ QCoro::Task<> PermissionDetailScreen::_saveReturn()
     const QDateTime now = platform::Services::clock().now();
     const QString notes = m_lateNotes ? m_lateNotes->text() : m_permission->lateNotes.value_or(QString());
     const QString failed = QStringLiteral("Gagal menyimpan");
-    setSaving(true);
+    const PermissionRequestModel permission = *m_permission;
     ReturnOutcome outcome;
-    std::exception_ptr failure;
-    try {
-        outcome = co_await storeReturn(*m_permission, now, unlessEmpty(notes));
-    } catch (const std::exception&) {
-        failure = std::current_exception();
-    }
-    if (!settle(self, failed, QStringLiteral("Gagal menyimpan pengembalian: "), failure))
+    if (!co_await runWrite(
+            [&]() -> QCoro::Task<> { outcome = co_await storeReturn(permission, now, unlessEmpty(notes)); }, failed,
+            QStringLiteral("Gagal menyimpan pengembalian: ")))
         co_return;
     if (const QString* refused = std::get_if<QString>(&outcome)) {
         SnackBarHelper::error(this, failed + QStringLiteral(": ") + *refused);

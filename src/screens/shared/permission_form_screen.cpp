@@ -8,6 +8,7 @@
 #include "widgets/load_cycle.h"
 #include "widgets/page_states.h"
 #include "widgets/snackbar_helper.h"
+#include "widgets/write_flow.h"
 
 #include "toolkit/async.h"
 #include "toolkit/navigator.h"
@@ -189,18 +190,12 @@ QCoro::Task<> PermissionFormScreen::_save()
         permission.companionName = m_companionName->text().trimmed();
 
     std::optional<QString> refused;
-    try {
-        refused = co_await storePermission(permission);
-    } catch (const std::exception& e) {
-        if (self) {
-            setSaving(false);
-            showSaveFailure(e);
-        }
+    // The button is off since the press; the flow turns it on again once the store ends.
+    WriteFlow flow = saveFailure();
+    flow.busy = [this](bool on) { setSaving(on); };
+    if (!co_await writeFlow(this, std::move(flow),
+                            [&]() -> QCoro::Task<> { refused = co_await storePermission(permission); }))
         co_return;
-    }
-    if (!self)
-        co_return;
-    setSaving(false);
     if (refused) {
         SnackBarHelper::error(this, *refused);
         co_return;

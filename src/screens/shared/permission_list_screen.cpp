@@ -2,13 +2,13 @@
 
 #include "config/theme.h"
 #include "helpers/app_exception.h"
-#include "helpers/failure_text.h"
 #include "screens/shared/widgets/permission_cards.h"
 #include "screens/shared/widgets/permission_widgets.h"
 #include "screens/shared/widgets/skorsing_return_picker.h"
 #include "services/bk_service.h"
 #include "widgets/app_drawer.h"
 #include "widgets/card_list.h"
+#include "widgets/form_submit.h"
 #include "widgets/load_cycle.h"
 #include "widgets/search_field.h"
 #include "widgets/snackbar_helper.h"
@@ -110,31 +110,27 @@ QCoro::Task<> PermissionListScreen::_openRoute(QString route, QVariant argument)
 QCoro::Task<> PermissionListScreen::_deletePermission(PermissionRequestModel permission)
 {
     QPointer<PermissionListScreen> self(this);
-    try {
-        const bool yes = co_await permission_ui::confirmDelete(this, permission);
-        if (!yes || !self)
-            co_return;
-        const std::optional<QString> refused = co_await removePermission(permission.id);
-        if (!self)
-            co_return;
-        if (refused) {
-            SnackBarHelper::error(this, QStringLiteral("Gagal menghapus izin: ") + *refused);
-            co_return;
-        }
-    } catch (const std::exception& e) {
-        // With the reason: a request removed meanwhile, or not the user's to delete, says which.
-        if (!self)
-            co_return;
-        const QString text = QStringLiteral("Gagal menghapus izin: ") + failureText(e);
-        if (m_kind.plainDeleteFailure)
-            SnackBarHelper::plain(this, text);
-        else
-            SnackBarHelper::error(this, text);
+    const bool yes = co_await permission_ui::confirmDelete(this, permission);
+    if (!yes || !self)
         co_return;
-    }
-    SnackBarHelper::success(this, QStringLiteral("Izin berhasil dihapus"));
-    if (reloadsAfterDelete())
-        m_loads->reload();
+    const auto deleted = [this] {
+        if (reloadsAfterDelete())
+            m_loads->reload();
+    };
+    // With the reason: a request removed meanwhile, or not the user's to delete, says which.
+    co_await writeFlow(this,
+                       {.failurePrefix = QStringLiteral("Gagal menghapus izin: "),
+                        .plainFailure = m_kind.plainDeleteFailure,
+                        .success = QStringLiteral("Izin berhasil dihapus"),
+                        .then = deleted},
+                       [&]() -> QCoro::Task<> {
+                           const std::optional<QString> refused = co_await removePermission(permission.id);
+                           // A refusal the store answers with is an error notice whatever the screen's failures read.
+                           if (refused && self)
+                               SnackBarHelper::error(this, QStringLiteral("Gagal menghapus izin: ") + *refused);
+                           if (refused)
+                               throw ShownRefusal();
+                       });
 }
 
 QCoro::Task<> PermissionListScreen::_kembaliSkorsing(SkorsingModel skorsing)

@@ -2,7 +2,6 @@
 
 #include "config/roles.h"
 #include "config/theme.h"
-#include "helpers/failure_text.h"
 #include "helpers/format_helpers.h"
 #include "services/pdf_report_service.h"
 #include "services/storage_service.h"
@@ -12,6 +11,7 @@
 #include "widgets/pdf_report_actions.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
+#include "widgets/write_flow.h"
 
 #include "platform/clock.h"
 #include "platform/services.h"
@@ -536,7 +536,7 @@ QCoro::Task<> TuTeacherAttendanceSheetScreen::_buildPdf()
         co_return;
     }
     QPointer<TuTeacherAttendanceSheetScreen> self(this);
-    try {
+    co_await writeFlow(this, {.failurePrefix = QStringLiteral("Gagal membuat PDF: ")}, [&]() -> QCoro::Task<> {
         PdfReportService reports;
         const QByteArray pdf =
             co_await reports.generateTeacherAttendanceSheet(sign_in_sheet::printedDays(m_rows), m_logo, m_month.month(),
@@ -544,8 +544,5 @@ QCoro::Task<> TuTeacherAttendanceSheetScreen::_buildPdf()
         if (!self)
             co_return;
         co_await PdfReportActions::showPdfOptions(this, pdf, sign_in_sheet::fileName(m_teacher->fullName, m_month));
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal membuat PDF: ") + failureText(e));
-    }
+    });
 }

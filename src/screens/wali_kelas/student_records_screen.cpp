@@ -13,6 +13,7 @@
 #include "widgets/snackbar_helper.h"
 #include "widgets/storage_image.h"
 #include "widgets/styled_label.h"
+#include "widgets/write_flow.h"
 
 #include "platform/clock.h"
 #include "platform/file_picker.h"
@@ -502,28 +503,25 @@ QCoro::Task<> StudentRecordsScreen::_viewImage(QString imageUrl)
 
 QCoro::Task<> StudentRecordsScreen::_confirmDelete(StudentRecordModel record)
 {
-    QPointer<StudentRecordsScreen> self(this);
-    const bool yes = co_await toolkit::confirm(
-        this, {.title = QStringLiteral("Hapus Catatan"),
-               .message = QStringLiteral("Yakin ingin menghapus \"") + record.title + QStringLiteral("\"?"),
-               .confirmText = QStringLiteral("Hapus"),
-               .destructive = true});
-    if (!yes || !self)
-        co_return;
     StorageService storage = m_storage;
     WaliKelasService service = m_service;
-    try {
-        co_await service.deleteStudentRecord(record.id);
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
-        co_return;
-    }
-    // The row is gone: its photo follows, and only a photo of this bucket's own folder.
-    if (const std::optional<QString> path = photoPath(storage, record.imageUrl))
-        co_await storage.deleteByUrl(kBucket, path);
-    if (!self)
-        co_return;
-    loads()->reload();
-    SnackBarHelper::success(this, QStringLiteral("Catatan berhasil dihapus"));
+    // Once the row is gone its photo follows, and only a photo of this bucket's own folder; a
+    // photo left behind does not undo the delete.
+    const auto removePhoto = [storage, url = record.imageUrl]() mutable -> QCoro::Task<> {
+        if (const std::optional<QString> path = photoPath(storage, url))
+            co_await storage.deleteByUrl(kBucket, path);
+    };
+    co_await writeFlow(this,
+                       {.confirm = toolkit::ConfirmOptions{.title = QStringLiteral("Hapus Catatan"),
+                                                           .message = QStringLiteral("Yakin ingin menghapus \"")
+                                                                      + record.title + QStringLiteral("\"?"),
+                                                           .confirmText = QStringLiteral("Hapus"),
+                                                           .destructive = true},
+                        .cleanUp = removePhoto,
+                        .then =
+                            [this] {
+                                loads()->reload();
+                                SnackBarHelper::success(this, QStringLiteral("Catatan berhasil dihapus"));
+                            }},
+                       [&]() -> QCoro::Task<> { co_await service.deleteStudentRecord(record.id); });
 }

@@ -1,7 +1,6 @@
 #include "screens/shared/widgets/fee_sheet_common.h"
 
 #include "config/theme.h"
-#include "helpers/failure_text.h"
 #include "providers/auth_provider.h"
 #include "services/pdf_report_service.h"
 #include "toolkit/material_colors.h"
@@ -9,6 +8,7 @@
 #include "widgets/pdf_report_actions.h"
 #include "widgets/resizable_table.h"
 #include "widgets/styled_label.h"
+#include "widgets/write_flow.h"
 #include "widgets/zoomable_scroll_view.h"
 
 #include "toolkit/providers.h"
@@ -61,25 +61,20 @@ QString feePdfSigner()
 }
 
 QCoro::Task<> exportFeePdf(QWidget* screen, bool& exporting, std::function<void()> render,
-                           std::function<QCoro::Task<FeePdf>()> make, std::function<void(const QString&)> failed)
+                           std::function<QCoro::Task<FeePdf>()> make, QString failurePrefix, bool plainFailure)
 {
     if (exporting)
         co_return;
     QPointer<QWidget> self(screen);
-    exporting = true;
-    render();
-    try {
-        const FeePdf pdf = co_await make();
-        if (self)
-            co_await PdfReportActions::showPdfOptions(screen, pdf.bytes, pdf.fileName, pdf.title);
-    } catch (const std::exception& e) {
-        if (self)
-            failed(failureText(e));
-    }
-    if (!self)
-        co_return;
-    exporting = false;
-    render();
+    co_await writeFlow(screen,
+                       {.busy = busyFlag(exporting, std::move(render)),
+                        .failurePrefix = std::move(failurePrefix),
+                        .plainFailure = plainFailure},
+                       [&]() -> QCoro::Task<> {
+                           const FeePdf pdf = co_await make();
+                           if (self)
+                               co_await PdfReportActions::showPdfOptions(screen, pdf.bytes, pdf.fileName, pdf.title);
+                       });
 }
 
 ZoomableScrollView* addFeeTable(QStackedLayout* states, const QString& emptyText, ResizableTable* table)
