@@ -154,6 +154,13 @@ TEST_F(PanduanScreenTest, AdminGuideShowsTwelveNumberedStepsAndCardsOpenOnATap)
     EXPECT_EQ(titleFont.weight(), QFont::Bold);
     EXPECT_EQ(text("headerDescription"), "Setup dan konfigurasi seluruh sistem madrasah");
     EXPECT_EQ(text("stepCountPill"), "12 langkah");
+    {
+        // The count stands in white on the banner, as the title beside it does (its bold sheet
+        // once hid the colour it was given, and it was drawn dark).
+        auto* pill = guide()->findChild<QLabel*>(QStringLiteral("stepCountPill"));
+        pill->ensurePolished();
+        EXPECT_EQ(pill->palette().color(QPalette::WindowText), QColor(Qt::white));
+    }
     EXPECT_EQ(text("flowHeading"), "Alur Kerja Harian");
     EXPECT_EQ(text("flowHint"), "Ketuk langkah untuk melihat detail. Tekan \"Buka\" untuk langsung ke fitur.");
     EXPECT_EQ(text("tipsText"),

@@ -125,7 +125,7 @@ QWidget* ManageBooksScreen::bookCard(const BookModel& book)
                             {.ground = material::kBlue50, .padX = 6, .padY = 1});
     if (!book.abbreviation.isEmpty())
         chips << badgeLabel(book.abbreviation, QStringLiteral("abbreviationBadge"), material::kIndigo500,
-                            {.ground = QColor(0xE8, 0xEA, 0xF6), .padX = 6, .padY = 1});
+                            {.ground = material::kIndigo50, .padX = 6, .padY = 1});
     return makeRecordCard({
         .name = QStringLiteral("bookCard"),
         .properties = {{"bookId", book.id}},
@@ -231,8 +231,8 @@ QCoro::Task<> ManageBooksScreen::_showForm(std::optional<BookModel> book)
             auto* chip = new toolkit::Chip(klass.name);
             chip->setObjectName(QStringLiteral("classChip"));
             chip->setProperty("classId", klass.id);
-            chip->setSelectedColor(QColor(0x30, 0x3F, 0x9F));
-            chip->setSelectedLabelColor(Qt::white);
+            chip->setSelectedColor(material::kIndigo700);
+            chip->setSelectedLabelColor(AppTheme::scheme().onPrimary);
             flow->addWidget(chip);
             classChips << chip;
         }

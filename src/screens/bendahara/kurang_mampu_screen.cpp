@@ -9,6 +9,7 @@
 #include "screens/bendahara/fee_register_loads.h"
 #include "services/bendahara_service.h"
 #include "services/pdf_report_service.h"
+#include "toolkit/material_colors.h"
 #include "widgets/app_drawer.h"
 #include "widgets/elided_label.h"
 #include "widgets/load_cycle.h"
@@ -187,8 +188,8 @@ void BendaharaKurangMampuScreen::render()
              registerCell(s.className.value_or(QStringLiteral("-"))), registerCell(QStringLiteral("Ya"), green, 700),
              registerCell(has ? QStringLiteral("Ya") : QStringLiteral("Tidak"),
                           has ? std::optional<QColor>(green) : std::nullopt, 500, QStringLiteral("hasScholarship")),
-             registerCell(list.beasiswaText(s.id), has ? std::optional<QColor>(QColor(0x19, 0x76, 0xD2)) : std::nullopt,
-                          500, QStringLiteral("amount"))},
+             registerCell(list.beasiswaText(s.id), has ? std::optional<QColor>(material::kBlue700) : std::nullopt, 500,
+                          QStringLiteral("amount"))},
             ResizableTable::bodyBackground(i));
         strip->setProperty("studentId", s.id);
     }

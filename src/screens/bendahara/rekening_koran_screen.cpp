@@ -295,7 +295,7 @@ void BendaharaRekeningKoranScreen::render()
     m_table->clearStrips();
     m_table->addHeader();
     const QColor primary = AppTheme::primary();
-    const QColor grey(Qt::gray);
+    const QColor grey = material::kGrey500;
     const QColor text(0, 0, 0, 221);
     const auto empty = [] { return new QLabel; };
     if (m_statement.opening != 0) {
@@ -304,7 +304,7 @@ void BendaharaRekeningKoranScreen::render()
              statementCell(QStringLiteral("Saldo Awal"), text, 600, true), empty(), empty(),
              statementCell(formatMoney(m_statement.opening, MoneyForm::Dotted), primary, 600, true, 1,
                            QStringLiteral("balance"))},
-            QColor(0, 0, 255, 12));
+            material::withAlpha(material::kBlue500, 12));
         strip->setProperty("kind", QStringLiteral("opening"));
     }
     for (int k = 0; k < m_statement.entries.size(); ++k) {
@@ -331,7 +331,7 @@ void BendaharaRekeningKoranScreen::render()
              e.isMasuk() ? empty() : statementCell(formatMoney(e.amount, MoneyForm::Dotted), AppTheme::moneyOut(), 600),
              statementCell(formatMoney(balance, MoneyForm::Dotted), balance >= 0 ? text : AppTheme::moneyOutLight(),
                            600, false, 1, QStringLiteral("balance"))},
-            k % 2 == 1 ? QColor(128, 128, 128, 12) : palette().color(QPalette::Base));
+            k % 2 == 1 ? material::withAlpha(material::kGrey500, 12) : palette().color(QPalette::Base));
         strip->setProperty("kind", QStringLiteral("entry"));
     }
     if (hasEntries) {

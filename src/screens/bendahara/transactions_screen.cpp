@@ -325,8 +325,9 @@ QWidget* ledgerRowCard(const BendaharaTransactionModel& row, double balance, std
     avatar->setFixedSize(40, 40);
     avatar->setAlignment(Qt::AlignCenter);
     avatar->setStyleSheet(QStringLiteral("background: %1; border-radius: 20px;").arg(color.name()));
-    avatar->setPixmap(toolkit::iconPixmap(
-        row.isMasuk() ? toolkit::Icon("arrow_downward") : toolkit::Icon("arrow_upward"), Qt::white, 22));
+    avatar->setPixmap(
+        toolkit::iconPixmap(row.isMasuk() ? toolkit::Icon("arrow_downward") : toolkit::Icon("arrow_upward"),
+                            AppTheme::scheme().onPrimary, 22));
     line->addWidget(avatar, 0, Qt::AlignTop);
 
     auto* texts = new QVBoxLayout;

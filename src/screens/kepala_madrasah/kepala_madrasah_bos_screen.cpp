@@ -1,5 +1,6 @@
 #include "screens/kepala_madrasah/kepala_madrasah_bos_screen.h"
 
+#include "config/theme.h"
 #include "helpers/bos_format.h"
 #include "helpers/failure_text.h"
 #include "helpers/format_helpers.h"
@@ -319,7 +320,7 @@ QWidget* KepalaMadrasahBosScreen::groupCard(const QString& kategoriId, const QLi
     top->addWidget(editAll);
     auto* removeAll = new toolkit::IconButton(toolkit::Icon("delete_sweep"), QStringLiteral("Hapus semua item"));
     removeAll->setObjectName(QStringLiteral("deleteGroupButton"));
-    removeAll->setStyleSheet(QStringLiteral("color: #E53935;"));
+    removeAll->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::destructive().name()));
     removeAll->setEnabled(!m_busy);
     connect(removeAll, &QAbstractButton::clicked, this, [self, kategoriId, lines] {
         if (self)
@@ -374,7 +375,7 @@ QWidget* KepalaMadrasahBosScreen::lineRow(const BosRencanaModel& line)
     layout->addWidget(edit);
     auto* remove = new toolkit::IconButton(toolkit::Icon("delete"));
     remove->setObjectName(QStringLiteral("deleteLineButton"));
-    remove->setStyleSheet(QStringLiteral("color: #E53935;"));
+    remove->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::destructive().name()));
     remove->setEnabled(!m_busy);
     connect(remove, &QAbstractButton::clicked, this, [self, line] {
         if (self)

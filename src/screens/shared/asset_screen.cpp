@@ -158,7 +158,7 @@ private:
 // A summary box: an icon, a label and a large number, tinted in the colours of its tone.
 QWidget* summaryBox(const QString& name, const QString& label, toolkit::Icon icon, QLabel** valueOut)
 {
-    auto* box = new TintedBox(Qt::white, 12);
+    auto* box = new TintedBox(AppTheme::card(), 12);
     box->setObjectName(name);
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(12, 10, 12, 10);

@@ -1,7 +1,9 @@
 #include "screens/shared/card_record_form.h"
 
+#include "config/theme.h"
 #include "helpers/app_exception.h"
 #include "helpers/failure_text.h"
+#include "toolkit/material_colors.h"
 #include "widgets/form_dialog.h"
 #include "widgets/load_cycle.h"
 #include "widgets/refreshable_scroll_area.h"
@@ -392,7 +394,7 @@ QWidget* cardRecordThumbnail(const StudentCardRecord& record)
 {
     auto* thumb = new QWidget;
     thumb->setFixedSize(52, 64);
-    thumb->setStyleSheet(QStringLiteral("background: #EEEEEE; border-radius: 8px;"));
+    thumb->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px;").arg(material::kGrey200.name()));
     auto* layout = new QVBoxLayout(thumb);
     layout->setContentsMargins(0, 0, 0, 0);
     if (record.photo && !record.photo->isEmpty()) {
@@ -404,8 +406,8 @@ QWidget* cardRecordThumbnail(const StudentCardRecord& record)
         layout->addWidget(photo);
         auto* dot = new QLabel(thumb);
         dot->setObjectName(QStringLiteral("photoDot"));
-        dot->setPixmap(toolkit::iconPixmap(toolkit::Icon("photo_camera"), Qt::white, 10));
-        dot->setStyleSheet(QStringLiteral("background: #43A047; border-radius: 7px;"));
+        dot->setPixmap(toolkit::iconPixmap(toolkit::Icon("photo_camera"), AppTheme::scheme().onPrimary, 10));
+        dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 7px;").arg(material::kGreen600.name()));
         dot->setAlignment(Qt::AlignCenter);
         dot->setGeometry(38, 0, 14, 14);
     } else {

@@ -3,6 +3,7 @@
 #include "config/portal_flows.h"
 #include "config/roles.h"
 #include "config/routes.h"
+#include "config/theme.h"
 #include "providers/auth_provider.h"
 #include "screens/shared/widgets/flow_step_card.h"
 
@@ -66,11 +67,11 @@ public:
         row->setContentsMargins(shadow.left() + 20, shadow.top() + 20, shadow.right() + 20, shadow.bottom() + 20);
         row->setSpacing(14);
 
-        auto* iconBox = new TintedBox(material::withAlpha(Qt::white, 0x40), 12);
+        auto* iconBox = new TintedBox(material::withAlpha(AppTheme::scheme().onPrimary, 0x40), 12);
         iconBox->setFixedSize(52, 52);
         auto* iconLayout = new QHBoxLayout(iconBox);
         iconLayout->setContentsMargins(0, 0, 0, 0);
-        auto* book = new IconView(toolkit::Icon("menu_book"), 28, Qt::white);
+        auto* book = new IconView(toolkit::Icon("menu_book"), 28, AppTheme::scheme().onPrimary);
         book->setObjectName(QStringLiteral("headerIcon"));
         iconLayout->addWidget(book, 0, Qt::AlignCenter);
         row->addWidget(iconBox, 0, Qt::AlignVCenter);
@@ -80,23 +81,23 @@ public:
         auto* title = styledLabel(QStringLiteral("Portal ") + label, toolkit::TextStyle::TitleMedium,
                                   QStringLiteral("headerTitle"));
         title->setStyleSheet(QStringLiteral("font-weight: 700;"));
-        setGuideTextColor(title, Qt::white);
+        setGuideTextColor(title, AppTheme::scheme().onPrimary);
         title->setWordWrap(true);
         texts->addWidget(title);
         auto* description =
             styledLabel(flow.description, toolkit::TextStyle::BodyMedium, QStringLiteral("headerDescription"));
-        setGuideTextColor(description, material::withAlpha(Qt::white, 0xD9));
+        setGuideTextColor(description, material::withAlpha(AppTheme::scheme().onPrimary, 0xD9));
         description->setWordWrap(true);
         texts->addWidget(description);
         row->addLayout(texts, 1);
 
-        auto* pill = new TintedBox(material::withAlpha(Qt::white, 0x40), 14);
+        auto* pill = new TintedBox(material::withAlpha(AppTheme::scheme().onPrimary, 0x40), 14);
         auto* pillLayout = new QHBoxLayout(pill);
         pillLayout->setContentsMargins(12, 6, 12, 6);
         auto* count = styledLabel(QString::number(flow.steps.size()) + QStringLiteral(" langkah"),
                                   toolkit::TextStyle::LabelMedium, QStringLiteral("stepCountPill"));
-        count->setStyleSheet(QStringLiteral("font-weight: 700;"));
-        setGuideTextColor(count, Qt::white);
+        // Its own sheet (the weight) hides the palette, so the colour goes in the sheet too.
+        count->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;").arg(AppTheme::scheme().onPrimary.name()));
         pillLayout->addWidget(count);
         row->addWidget(pill, 0, Qt::AlignVCenter);
     }
@@ -200,7 +201,7 @@ PanduanScreen::PanduanScreen(QWidget* parent)
     m_refreshIndicator->setObjectName(QStringLiteral("refreshIndicator"));
     const QMargins shadow = toolkit::shadowExtent(kRefreshElevation);
     m_refreshIndicator->setFixedSize(QSize(40, 40).grownBy(shadow));
-    auto* disc = new TintedBox(Qt::white, 20, m_refreshIndicator);
+    auto* disc = new TintedBox(AppTheme::card(), 20, m_refreshIndicator);
     disc->setGeometry(QRect(QPoint(shadow.left(), shadow.top()), QSize(40, 40)));
     auto* discShape = new toolkit::ShapeEffect(disc);
     discShape->setRadii(toolkit::CornerRadii::all(20));

@@ -778,9 +778,8 @@ QWidget* QuranRoomScreen::buildTahfidzTab()
     auto* box = new QWidget;
     box->setObjectName(QStringLiteral("tahfidzToday"));
     box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(
-        QStringLiteral("#tahfidzToday { background: #FFF8E1; border: 1px solid %1; border-radius: 8px; }")
-            .arg(kAmber.name()));
+    box->setStyleSheet(QStringLiteral("#tahfidzToday { background: %1; border: 1px solid %2; border-radius: 8px; }")
+                           .arg(material::kAmber50.name(), kAmber.name()));
     auto* boxColumn = new QVBoxLayout(box);
     boxColumn->addWidget(styledLabel(QStringLiteral("Tahfidz hari ini"), toolkit::TextStyle::TitleSmall));
     if (m_dayTahfidz.isEmpty())
@@ -823,7 +822,8 @@ QWidget* QuranRoomScreen::buildTahfidzTab()
             cell->setIcon(QIcon(toolkit::iconPixmap(marked ? toolkit::Icon("check") : toolkit::Icon("close"),
                                                     marked ? kAmber : material::kGrey400, 16)));
             cell->setStyleSheet(
-                marked ? QStringLiteral("background: #FFECB3; border: none; border-radius: 4px;")
+                marked ? QStringLiteral("background: %1; border: none; border-radius: 4px;")
+                             .arg(material::kAmber100.name())
                        : QStringLiteral("background: transparent; border: 1px solid %1; border-radius: 4px;")
                              .arg(material::kGrey300.name()));
             connect(cell, &QPushButton::clicked, this, [self, id = s.id, juz] {

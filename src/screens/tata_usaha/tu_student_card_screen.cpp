@@ -189,7 +189,8 @@ TuStudentCardScreen::TuStudentCardScreen(QWidget* parent)
     m_qr->setObjectName(QStringLiteral("signatureQr"));
     for (auto [button, mode] : {std::pair{m_manual, QStringLiteral("manual")}, std::pair{m_qr, QStringLiteral("qr")}}) {
         button->setCheckable(true);
-        button->setStyleSheet(QStringLiteral("QPushButton:checked { background: #E8DEF8; }"));
+        button->setStyleSheet(
+            QStringLiteral("QPushButton:checked { background: %1; }").arg(material::kDeepPurple50.name()));
         connect(button, &QPushButton::clicked, this, [this, mode] {
             m_signatureMode = mode;
             render();

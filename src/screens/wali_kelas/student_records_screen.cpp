@@ -243,7 +243,7 @@ void StudentRecordsScreen::render()
 QWidget* StudentRecordsScreen::recordCard(const StudentRecordModel& record)
 {
     const bool achievement = record.isPrestasi();
-    const QColor colour = achievement ? QColor(0xFF, 0xA0, 0x00) : material::kRed500;
+    const QColor colour = achievement ? material::kAmber700 : material::kRed500;
     QColor tile = achievement ? material::kAmber500 : material::kRed500;
     tile.setAlpha(36);
     QString subtitle = record.studentName.value_or(QString()) + QStringLiteral(" — ")
@@ -491,7 +491,7 @@ QCoro::Task<> StudentRecordsScreen::_viewImage(QString imageUrl)
     corner->setContentsMargins(0, 8, 8, 0);
     auto* close = new toolkit::IconButton(toolkit::Icon("close"), QStringLiteral("Tutup"));
     close->setObjectName(QStringLiteral("closePhotoButton"));
-    permission_ui::colourIconButton(close, Qt::white);
+    permission_ui::colourIconButton(close, AppTheme::scheme().onPrimary);
     corner->addWidget(close, 0, Qt::AlignRight);
     corner->addStretch(1);
     stack->addLayout(corner, 0, 0);

@@ -1,8 +1,10 @@
 #include "screens/shared/widgets/fee_sheet_common.h"
 
+#include "config/theme.h"
 #include "helpers/failure_text.h"
 #include "providers/auth_provider.h"
 #include "services/pdf_report_service.h"
+#include "toolkit/material_colors.h"
 #include "widgets/loading_widget.h"
 #include "widgets/pdf_report_actions.h"
 #include "widgets/resizable_table.h"
@@ -33,8 +35,8 @@ PdfBarAction addPdfBarAction(toolkit::AppBar* bar, QObject* context, std::functi
     ring->setObjectName(QStringLiteral("pdfProgress"));
     ring->setDiameter(22);
     ring->setStrokeWidth(3);
-    ring->setColor(Qt::white);
-    ring->setTrackColor(QColor(255, 255, 255, 0x59));
+    ring->setColor(AppTheme::scheme().onPrimary);
+    ring->setTrackColor(material::withAlpha(AppTheme::scheme().onPrimary, 0x59));
     ring->setFixedSize(22, 22);
     action.progress = new QWidget;
     auto* row = new QHBoxLayout(action.progress);
