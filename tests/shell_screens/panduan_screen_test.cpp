@@ -308,6 +308,15 @@ TEST_F(PanduanScreenTest, ARoleWithoutAGuideShowsOnlyTheFallback)
     ASSERT_TRUE(testing_support::waitUntil([this] { return cards().size() == 7; }));
     EXPECT_EQ(guide()->appBar()->title(), "Panduan Penggunaan");
     EXPECT_EQ(text("headerTitle"), "Portal BK");
+    // One help action however often the role changes, and none again for a role without a guide.
+    EXPECT_EQ(guide()->findChildren<toolkit::IconButton*>(QStringLiteral("helpButton")).size(), 1);
+    auth->setActiveRole(QStringLiteral("tata_usaha"));
+    ASSERT_TRUE(testing_support::waitUntil([this] { return cards().size() == 5; }));
+    EXPECT_EQ(guide()->findChildren<toolkit::IconButton*>(QStringLiteral("helpButton")).size(), 1);
+    auth->setActiveRole(QStringLiteral("operator"));
+    ASSERT_TRUE(testing_support::waitUntil([this] { return cards().isEmpty(); }));
+    EXPECT_EQ(guide()->appBar()->title(), "Panduan");
+    EXPECT_EQ(guide()->findChild<QWidget*>(QStringLiteral("helpButton")), nullptr);
 }
 
 TEST_F(PanduanScreenTest, HelpDialogExplainsTheGuideAndMengertiClosesIt)

@@ -34,9 +34,8 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
-// The navigation drawer, which screens give to their scaffold.
-#include "widgets/app_drawer.h"
 #include "widgets/badge.h"
+#include "widgets/screen_frame.h"
 #include "widgets/styled_label.h"
 
 namespace {
@@ -186,7 +185,8 @@ PanduanScreen::PanduanScreen(QWidget* parent)
     , m_auth(toolkit::watch<AuthProvider>(this, [this] { render(); }))
 {
     setObjectName(AppRoutes::panduan);
-    setDrawer(new AppDrawer);
+    m_frame = std::make_unique<ScreenFrame>(
+        this, ScreenFrameSetup{.title = QStringLiteral("Panduan Penggunaan"), .refreshName = QString()});
 
     m_headerAnimController = new QVariantAnimation(this);
     m_headerAnimController->setDuration(kHeaderMs);
@@ -235,22 +235,22 @@ void PanduanScreen::render()
 
     const auto flow = portalFlows().constFind(role);
     if (flow == portalFlows().constEnd()) {
-        setAppBar(new toolkit::AppBar(QStringLiteral("Panduan")));
+        // A role without a guide has nothing to explain: no help action.
+        m_frame->bar()->setTitle(QStringLiteral("Panduan"));
+        delete m_help;
         auto* text = new QLabel(QStringLiteral("Panduan untuk role ini belum tersedia"));
         text->setObjectName(QStringLiteral("fallbackText"));
         text->setAlignment(Qt::AlignCenter);
         text->setWordWrap(true);
-        setBody(text);
+        m_frame->setBody(text);
         return;
     }
 
     const QColor color = Roles::color(role);
-    auto* bar = new toolkit::AppBar(QStringLiteral("Panduan Penggunaan"));
-    auto* help = new toolkit::IconButton(toolkit::Icon("help_outline"), QStringLiteral("Bantuan"));
-    help->setObjectName(QStringLiteral("helpButton"));
-    connect(help, &QAbstractButton::clicked, this, &PanduanScreen::showHelpDialog);
-    bar->addActionWidget(help);
-    setAppBar(bar);
+    m_frame->bar()->setTitle(QStringLiteral("Panduan Penggunaan"));
+    if (!m_help)
+        m_help = m_frame->addAction(toolkit::Icon("help_outline"), QStringLiteral("Bantuan"),
+                                    QStringLiteral("helpButton"), [this] { showHelpDialog(); });
 
     m_list = new QScrollArea;
     m_list->setObjectName(QStringLiteral("guideList"));
@@ -338,7 +338,7 @@ void PanduanScreen::render()
     column->addStretch(1);
 
     m_list->setWidget(content);
-    setBody(m_list);
+    m_frame->setBody(m_list);
     setScrollTarget(m_list);
     placeRefreshIndicator();
 }

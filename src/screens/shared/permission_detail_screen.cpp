@@ -4,9 +4,9 @@
 #include "config/theme.h"
 #include "screens/shared/widgets/flow_step_card.h"
 #include "screens/shared/widgets/permission_widgets.h"
-#include "widgets/app_drawer.h"
 #include "widgets/load_cycle.h"
 #include "widgets/page_states.h"
+#include "widgets/screen_frame.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 
@@ -98,13 +98,11 @@ PermissionDetailScreen::PermissionDetailScreen(Kind kind, std::optional<QString>
     , m_id(std::move(permissionId))
 {
     setObjectName(m_kind.objectName);
-    setAppBar(new toolkit::AppBar(QStringLiteral("Detail Izin")));
-    setDrawer(new AppDrawer);
-    m_deleteAction = new toolkit::IconButton(m_kind.deleteIcon, QStringLiteral("Hapus Izin"));
-    m_deleteAction->setObjectName(m_kind.deleteActionName);
+    m_frame = std::make_unique<ScreenFrame>(
+        this, ScreenFrameSetup{.title = QStringLiteral("Detail Izin"), .refreshName = QString()});
+    m_deleteAction = m_frame->addAction(m_kind.deleteIcon, QStringLiteral("Hapus Izin"), m_kind.deleteActionName,
+                                        [this] { toolkit::fireAndForget(_deletePermission()); });
     toolkit::setTone(m_deleteAction, toolkit::Tone::Danger);
-    connect(m_deleteAction, &QToolButton::clicked, this, [this] { toolkit::fireAndForget(_deletePermission()); });
-    appBar()->addActionWidget(m_deleteAction);
     m_deleteAction->hide();
 
     auto* host = new QWidget;
@@ -114,17 +112,14 @@ PermissionDetailScreen::PermissionDetailScreen(Kind kind, std::optional<QString>
     missing->setObjectName(QStringLiteral("notFoundText"));
     missing->setAlignment(Qt::AlignCenter);
     m_page = new PageStates(host, missing);
-    setBody(m_page);
-    m_loads = new LoadCycle(this, m_page, [this] { return _load(); }, {});
+    m_frame->setBody(m_page);
+    // Opened without an id there is nothing to load.
+    m_loads = m_frame->setLoads(
+        m_page, [this] { return _load(); }, {}, m_id.has_value());
     m_loads->setOnFailure(LoadCycle::OnFailure::Notice, QStringLiteral("Gagal memuat: "));
     m_loads->setRetryWhenNothingShown(true);
-
-    if (!m_id) {
-        // Opened without an id there is nothing to load.
+    if (!m_id)
         m_page->showEmpty();
-        return;
-    }
-    m_loads->loadAfterFirstFrame();
 }
 
 PermissionDetailScreen::~PermissionDetailScreen() = default;
@@ -165,7 +160,7 @@ QCoro::Task<> PermissionDetailScreen::_load()
 void PermissionDetailScreen::buildView()
 {
     const PermissionRequestModel& p = *m_permission;
-    appBar()->setTitle(_isReturned() ? QStringLiteral("Edit Izin") : QStringLiteral("Detail Izin"));
+    m_frame->bar()->setTitle(_isReturned() ? QStringLiteral("Edit Izin") : QStringLiteral("Detail Izin"));
     m_deleteAction->show();
 
     // Read again (a return another user recorded meanwhile): the view of the state before goes,

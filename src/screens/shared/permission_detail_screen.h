@@ -20,12 +20,14 @@
 #include <QString>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <variant>
 
 class LoadCycle;
 class PageStates;
 class QVBoxLayout;
+class ScreenFrame;
 class TripTimeField;
 class VerdictCard;
 
@@ -127,6 +129,7 @@ private:
     std::optional<QString> m_companionType;
     std::optional<QString> m_companionDetail;
 
+    std::unique_ptr<ScreenFrame> m_frame; // the bar and the permission's load cycle
     PageStates* m_page = nullptr;
     LoadCycle* m_loads = nullptr;
     QVBoxLayout* m_viewHost = nullptr;

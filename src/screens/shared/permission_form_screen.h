@@ -20,10 +20,12 @@
 #include <QList>
 #include <QString>
 #include <exception>
+#include <memory>
 #include <optional>
 
 class LoadCycle;
 class PageStates;
+class ScreenFrame;
 class TripTimeField;
 
 namespace toolkit {
@@ -80,6 +82,7 @@ private:
 
     permission_ui::NewPermissionChoices m_choices;
 
+    std::unique_ptr<ScreenFrame> m_frame; // the bar and the form's load cycle
     PageStates* m_page = nullptr;
     LoadCycle* m_loads = nullptr;
     toolkit::DropDown* m_student = nullptr;

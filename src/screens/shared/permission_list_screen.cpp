@@ -6,10 +6,10 @@
 #include "screens/shared/widgets/permission_widgets.h"
 #include "screens/shared/widgets/skorsing_return_picker.h"
 #include "services/bk_service.h"
-#include "widgets/app_drawer.h"
 #include "widgets/card_list.h"
 #include "widgets/form_submit.h"
 #include "widgets/load_cycle.h"
+#include "widgets/screen_frame.h"
 #include "widgets/search_field.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
@@ -17,10 +17,8 @@
 
 #include "supabase/supabase_client.h"
 #include "toolkit/async.h"
-#include "toolkit/first_frame.h"
 #include "toolkit/material_colors.h"
 #include "toolkit/navigator.h"
-#include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/floating_action_button.h"
 #include "toolkit/widgets/icon_button.h"
 #include "toolkit/widgets/text_style.h"
@@ -38,8 +36,7 @@ PermissionListScreen::PermissionListScreen(Kind kind, QWidget* parent)
     , m_kind(std::move(kind))
 {
     setObjectName(m_kind.objectName);
-    setAppBar(new toolkit::AppBar(m_kind.title));
-    setDrawer(new AppDrawer);
+    m_frame = std::make_unique<ScreenFrame>(this, ScreenFrameSetup{.title = m_kind.title, .refreshName = QString()});
 
     auto* add = new toolkit::FloatingActionButton(toolkit::Icon("add"), QStringLiteral("Buat Izin"), true);
     add->setObjectName(QStringLiteral("createPermissionButton"));
@@ -81,15 +78,10 @@ PermissionListScreen::PermissionListScreen(Kind kind, QWidget* parent)
     m_cards = new CardList(empty, QStringLiteral("permissionList"));
     column->addWidget(m_cards, 1);
 
-    m_loads = new LoadCycle(
-        this, m_cards, [this] { return _load(); }, [this] { render(); });
-    m_cards->setRefreshKey([this] { m_loads->reload(); });
     m_cards->showLoading();
-    QPointer<PermissionListScreen> self(this);
-    toolkit::afterFirstFrame(this, [self] {
-        if (self)
-            self->m_loads->reload();
-    });
+    m_loads = m_frame->setLoads(
+        m_cards, [this] { return _load(); }, [this] { render(); });
+    m_cards->setRefreshKey([this] { m_loads->reload(); });
 }
 
 PermissionListScreen::~PermissionListScreen() = default;
