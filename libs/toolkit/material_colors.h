@@ -1,7 +1,6 @@
 #pragma once
 // The Material Design colour swatches the screens and documents draw with, by their palette names
 // (kRed500 is red at shade 500), and small helpers for colour values.
-#include "toolkit/material_colors.h"
 #include <QColor>
 
 namespace material {
@@ -11,6 +10,7 @@ inline const QColor kRed100(0xFF, 0xCD, 0xD2);
 inline const QColor kRed300(0xE5, 0x73, 0x73);
 inline const QColor kRed400(0xEF, 0x53, 0x50);
 inline const QColor kRed500(0xF4, 0x43, 0x36);
+inline const QColor kRed600(0xE5, 0x39, 0x35);
 inline const QColor kRed700(0xD3, 0x2F, 0x2F);
 inline const QColor kRed800(0xC6, 0x28, 0x28);
 inline const QColor kRed900(0xB7, 0x1C, 0x1C);
@@ -29,9 +29,11 @@ inline const QColor kDeepPurple50(0xED, 0xE7, 0xF6);
 inline const QColor kDeepPurple100(0xD1, 0xC4, 0xE9);
 inline const QColor kDeepPurple400(0x7E, 0x57, 0xC2);
 inline const QColor kDeepPurple500(0x67, 0x3A, 0xB7);
+inline const QColor kIndigo50(0xE8, 0xEA, 0xF6);
 inline const QColor kIndigo100(0xC5, 0xCA, 0xE9);
 inline const QColor kIndigo400(0x5C, 0x6B, 0xC0);
 inline const QColor kIndigo500(0x3F, 0x51, 0xB5);
+inline const QColor kIndigo700(0x30, 0x3F, 0x9F);
 inline const QColor kBlue50(0xE3, 0xF2, 0xFD);
 inline const QColor kBlue100(0xBB, 0xDE, 0xFB);
 inline const QColor kBlue400(0x42, 0xA5, 0xF5);
@@ -54,6 +56,7 @@ inline const QColor kGreen50(0xE8, 0xF5, 0xE9);
 inline const QColor kGreen100(0xC8, 0xE6, 0xC9);
 inline const QColor kGreen400(0x66, 0xBB, 0x6A);
 inline const QColor kGreen500(0x4C, 0xAF, 0x50);
+inline const QColor kGreen600(0x43, 0xA0, 0x47);
 inline const QColor kGreen700(0x38, 0x8E, 0x3C);
 inline const QColor kGreen800(0x2E, 0x7D, 0x32);
 inline const QColor kGreen900(0x1B, 0x5E, 0x20);
@@ -71,6 +74,8 @@ inline const QColor kAmber200(0xFF, 0xE0, 0x82);
 inline const QColor kAmber400(0xFF, 0xCA, 0x28);
 inline const QColor kAmber500(0xFF, 0xC1, 0x07);
 // Darker than amber 900: the dark amber of warning texts on an amber tint.
+inline const QColor kAmber700(0xFF, 0xA0, 0x00);
+inline const QColor kAmber800(0xFF, 0x8F, 0x00);
 inline const QColor kAmber950(0x6D, 0x4C, 0x00);
 inline const QColor kOrange50(0xFF, 0xF3, 0xE0);
 inline const QColor kOrange100(0xFF, 0xE0, 0xB2);
@@ -93,6 +98,7 @@ inline const QColor kGrey400(0xBD, 0xBD, 0xBD);
 inline const QColor kGrey500(0x9E, 0x9E, 0x9E);
 inline const QColor kGrey600(0x75, 0x75, 0x75);
 inline const QColor kGrey700(0x61, 0x61, 0x61);
+inline const QColor kGrey800(0x42, 0x42, 0x42);
 inline const QColor kGrey900(0x21, 0x21, 0x21);
 inline const QColor kBlueGrey50(0xEC, 0xEF, 0xF1);
 inline const QColor kBlueGrey100(0xCF, 0xD8, 0xDC);

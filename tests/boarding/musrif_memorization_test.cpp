@@ -800,6 +800,10 @@ TEST_F(MusrifMemorizationTest, AFailedRoomLoadShowsItsReasonAndARefreshDuringALo
     ts::click(refresh);
     EXPECT_TRUE(ts::waitUntil([&] { return ts::loadsBegun(screen) == before + 2 && !screen->isLoading(); }));
     EXPECT_FALSE(ts::waitShown(screen, QStringLiteral("studentReadingCard")).isEmpty());
+
+    // F5 reads everything again wherever the focus stands on the screen.
+    ts::pressKey(screen->findChild<QWidget*>(QStringLiteral("roomField")), Qt::Key_F5);
+    EXPECT_TRUE(ts::waitUntil([&] { return ts::loadsBegun(screen) == before + 3 && !screen->isLoading(); }));
 }
 
 TEST_F(MusrifMemorizationTest, TheFoundationWatchesEveryRoomAndNeitherScreenNorDatabaseTakesItsWrites)

@@ -154,6 +154,13 @@ TEST_F(PanduanScreenTest, AdminGuideShowsTwelveNumberedStepsAndCardsOpenOnATap)
     EXPECT_EQ(titleFont.weight(), QFont::Bold);
     EXPECT_EQ(text("headerDescription"), "Setup dan konfigurasi seluruh sistem madrasah");
     EXPECT_EQ(text("stepCountPill"), "12 langkah");
+    {
+        // The count stands in white on the banner, as the title beside it does (its bold sheet
+        // once hid the colour it was given, and it was drawn dark).
+        auto* pill = guide()->findChild<QLabel*>(QStringLiteral("stepCountPill"));
+        pill->ensurePolished();
+        EXPECT_EQ(pill->palette().color(QPalette::WindowText), QColor(Qt::white));
+    }
     EXPECT_EQ(text("flowHeading"), "Alur Kerja Harian");
     EXPECT_EQ(text("flowHint"), "Ketuk langkah untuk melihat detail. Tekan \"Buka\" untuk langsung ke fitur.");
     EXPECT_EQ(text("tipsText"),
@@ -301,6 +308,15 @@ TEST_F(PanduanScreenTest, ARoleWithoutAGuideShowsOnlyTheFallback)
     ASSERT_TRUE(testing_support::waitUntil([this] { return cards().size() == 7; }));
     EXPECT_EQ(guide()->appBar()->title(), "Panduan Penggunaan");
     EXPECT_EQ(text("headerTitle"), "Portal BK");
+    // One help action however often the role changes, and none again for a role without a guide.
+    EXPECT_EQ(guide()->findChildren<toolkit::IconButton*>(QStringLiteral("helpButton")).size(), 1);
+    auth->setActiveRole(QStringLiteral("tata_usaha"));
+    ASSERT_TRUE(testing_support::waitUntil([this] { return cards().size() == 5; }));
+    EXPECT_EQ(guide()->findChildren<toolkit::IconButton*>(QStringLiteral("helpButton")).size(), 1);
+    auth->setActiveRole(QStringLiteral("operator"));
+    ASSERT_TRUE(testing_support::waitUntil([this] { return cards().isEmpty(); }));
+    EXPECT_EQ(guide()->appBar()->title(), "Panduan");
+    EXPECT_EQ(guide()->findChild<QWidget*>(QStringLiteral("helpButton")), nullptr);
 }
 
 TEST_F(PanduanScreenTest, HelpDialogExplainsTheGuideAndMengertiClosesIt)

@@ -75,6 +75,17 @@ struct HeldWrite {
     }
 };
 
+// Runs `flow` over `screen` with `write` as the write, recording into `record` what it did.
+void startFlow(QWidget* screen, WriteFlow flow, HeldWrite& write, Outcome outcome, FlowRecord& record)
+{
+    toolkit::fireAndForget([](QWidget* screen, WriteFlow flow, HeldWrite& write, Outcome outcome,
+                              FlowRecord& record) -> QCoro::Task<> {
+        record.result = co_await writeFlow(screen, std::move(flow),
+                                           [&write, outcome, &record]() { return write.run(outcome, record.steps); });
+        record.finished = true;
+    }(screen, std::move(flow), write, outcome, record));
+}
+
 QDialog* shownQuestion(const QWidget& window)
 {
     QDialog* question = nullptr;
@@ -211,12 +222,7 @@ TEST(WriteFlowTest, EachAnswerAndOutcomeShowsItsNoticesAndRunsWhatFollows)
                                                    .confirmText = QStringLiteral("Hapus"),
                                                    .destructive = true};
         const quint64 noticesFrom = toolkit::NoticeHost::nextSerial();
-        toolkit::fireAndForget([](QWidget* screen, WriteFlow flow, HeldWrite& write, Outcome outcome,
-                                  FlowRecord& record) -> QCoro::Task<> {
-            record.result = co_await writeFlow(
-                screen, std::move(flow), [&write, outcome, &record]() { return write.run(outcome, record.steps); });
-            record.finished = true;
-        }(&window, flow, write, c.outcome, record));
+        startFlow(&window, flow, write, c.outcome, record);
 
         if (c.answer != Answer::None) {
             QDialog* question = shownQuestion(window);
@@ -240,6 +246,234 @@ TEST(WriteFlowTest, EachAnswerAndOutcomeShowsItsNoticesAndRunsWhatFollows)
         if (c.answer != Answer::Decline)
             steps << QStringLiteral("afterward");
         EXPECT_EQ(record.steps, steps);
+        EXPECT_EQ(noticesSince(window, noticesFrom), c.notices);
+    }
+}
+
+// How a failure is told: at length for as long as the screen asks, as a plain notice, and in a
+// dialog after its notice once the screen's controls are on again; the flow goes on only once the
+// user closed that dialog.
+TEST(WriteFlowTest, AFailureReadsAsTheScreenTellsIt)
+{
+    applyFlowTheme();
+    const struct {
+        const char* name;
+        Outcome outcome;
+        int durationMs;
+        bool plain;
+        bool dialog;
+        QString kind;
+        QStringList steps;
+    } cases[] = {
+        {"a notice that stays longer",
+         Outcome::Refused,
+         15000,
+         false,
+         false,
+         QStringLiteral("error"),
+         {QStringLiteral("busy on"), QStringLiteral("write"), QStringLiteral("busy off"), QStringLiteral("failed")}},
+        {"a plain notice",
+         Outcome::Refused,
+         0,
+         true,
+         false,
+         QStringLiteral("plain"),
+         {QStringLiteral("busy on"), QStringLiteral("write"), QStringLiteral("busy off"), QStringLiteral("failed")}},
+        {"the notice, then the failure in full in a dialog",
+         Outcome::Refused,
+         0,
+         false,
+         true,
+         QStringLiteral("error"),
+         {QStringLiteral("busy on"), QStringLiteral("write"), QStringLiteral("busy off"), QStringLiteral("failed"),
+          QStringLiteral("dialog: Gagal menghapus data: masih dipakai"), QStringLiteral("dialog closed")}},
+        {"a failure in its own words is kept whole for the dialog",
+         Outcome::OtherFailure,
+         0,
+         false,
+         true,
+         QStringLiteral("error"),
+         {QStringLiteral("busy on"), QStringLiteral("write"), QStringLiteral("busy off"), QStringLiteral("failed"),
+          QStringLiteral("dialog: koneksi terputus"), QStringLiteral("dialog closed")}},
+        {"no dialog for a refusal the write told already",
+         Outcome::AlreadyTold,
+         0,
+         false,
+         true,
+         {},
+         {QStringLiteral("busy on"), QStringLiteral("write"), QStringLiteral("busy off"), QStringLiteral("failed")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        window.resize(500, 500);
+        window.show();
+        HeldWrite write;
+        write.held = false;
+        FlowRecord record;
+        bool busy = false;
+        WriteFlow flow{.busy =
+                           [&](bool on) {
+                               busy = on;
+                               record.steps << (on ? QStringLiteral("busy on") : QStringLiteral("busy off"));
+                           },
+                       .failurePrefix = QStringLiteral("Gagal menghapus: "),
+                       .failureDurationMs = c.durationMs,
+                       .plainFailure = c.plain,
+                       .failed = [&] { record.steps << QStringLiteral("failed"); }};
+        if (c.dialog)
+            flow.failureDialog = [&window, &record](const AppException& failure) -> QCoro::Task<> {
+                record.steps << QStringLiteral("dialog: ") + failure.message();
+                auto* dialog = new QDialog;
+                dialog->setObjectName(QStringLiteral("failureDialog"));
+                auto* close = new QPushButton(QStringLiteral("Tutup"), dialog);
+                close->setObjectName(QStringLiteral("closeButton"));
+                QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
+                co_await toolkit::showDialog(&window, dialog);
+                record.steps << QStringLiteral("dialog closed");
+            };
+        const quint64 noticesFrom = toolkit::NoticeHost::nextSerial();
+        startFlow(&window, flow, write, c.outcome, record);
+
+        if (c.dialog && c.outcome != Outcome::AlreadyTold) {
+            QDialog* dialog = shownQuestion(window);
+            ASSERT_TRUE(dialog);
+            EXPECT_EQ(dialog->objectName(), QStringLiteral("failureDialog"));
+            EXPECT_FALSE(busy) << "the controls are on again behind the dialog";
+            EXPECT_FALSE(record.finished) << "the flow waits for the dialog";
+            QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("closeButton")), Qt::LeftButton);
+        }
+        ASSERT_TRUE(waitUntil([&] { return record.finished; }));
+        EXPECT_FALSE(record.result);
+        EXPECT_EQ(record.steps, c.steps);
+        const QList<toolkit::ShownNotice> shown = toolkit::NoticeHost::shownSince(&window, noticesFrom);
+        if (c.kind.isEmpty()) {
+            EXPECT_TRUE(shown.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_EQ(shown.first().kind, c.kind);
+        EXPECT_TRUE(shown.first().text.endsWith(c.outcome == Outcome::OtherFailure ? QStringLiteral("koneksi terputus")
+                                                                                   : QStringLiteral("masih dipakai")));
+        if (c.durationMs > 0)
+            EXPECT_EQ(shown.first().durationMs, c.durationMs);
+        else
+            EXPECT_LT(shown.first().durationMs, 15000);
+    }
+}
+
+// A write that cannot start once the question is answered (the screen's same write still runs)
+// writes nothing and sets nothing.
+TEST(WriteFlowTest, AWriteThatCannotStartOnceAnsweredWritesNothing)
+{
+    applyFlowTheme();
+    for (const bool running : {true, false}) {
+        SCOPED_TRACE(running ? "another write runs" : "nothing else runs");
+        QWidget window;
+        window.resize(500, 500);
+        window.show();
+        HeldWrite write;
+        write.held = false;
+        FlowRecord record;
+        bool askedAfterAnswer = false;
+        bool answered = false;
+        WriteFlow flow{
+            .confirm = toolkit::ConfirmOptions{.title = QStringLiteral("Hapus Data?"),
+                                               .message = QStringLiteral("Data akan dihapus."),
+                                               .confirmText = QStringLiteral("Hapus"),
+                                               .destructive = true},
+            .canStart =
+                [&] {
+                    askedAfterAnswer = answered;
+                    return !running;
+                },
+            .busy = [&](bool on) { record.steps << (on ? QStringLiteral("busy on") : QStringLiteral("busy off")); },
+            .success = QStringLiteral("Data dihapus")};
+        const quint64 noticesFrom = toolkit::NoticeHost::nextSerial();
+        startFlow(&window, flow, write, Outcome::Written, record);
+        QDialog* question = shownQuestion(window);
+        ASSERT_TRUE(question);
+        answered = true;
+        QTest::mouseClick(question->findChild<QPushButton*>(QStringLiteral("confirmButton")), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return record.finished; }));
+        EXPECT_TRUE(askedAfterAnswer);
+        EXPECT_EQ(record.result, !running);
+        EXPECT_EQ(write.started, !running);
+        EXPECT_EQ(record.steps, running ? QStringList()
+                                        : QStringList({QStringLiteral("busy on"), QStringLiteral("write"),
+                                                       QStringLiteral("busy off")}));
+        EXPECT_EQ(noticesSince(window, noticesFrom).size(), running ? 0u : 1u);
+    }
+}
+
+// What a write leaves behind is cleaned up once it succeeded, before its notice; a clean-up that
+// fails leaves the write standing (its notice and what follows it), and one runs even once the
+// screen has closed. A write that failed has nothing to clean up.
+TEST(WriteFlowTest, ACleanUpFollowsASuccessAndNeverUndoesIt)
+{
+    applyFlowTheme();
+    const struct {
+        const char* name;
+        Outcome outcome;
+        bool cleanUpFails;
+        bool closeScreen;
+        QStringList steps;
+        std::vector<NoticeSeen> notices;
+    } cases[] = {
+        {"cleaned up before the notice",
+         Outcome::Written,
+         false,
+         false,
+         {QStringLiteral("write"), QStringLiteral("clean-up"), QStringLiteral("notice shown: 0"),
+          QStringLiteral("then")},
+         {{QStringLiteral("Data dihapus"), QStringLiteral("success")}}},
+        {"a clean-up that fails leaves the write standing",
+         Outcome::Written,
+         true,
+         false,
+         {QStringLiteral("write"), QStringLiteral("clean-up"), QStringLiteral("notice shown: 0"),
+          QStringLiteral("then")},
+         {{QStringLiteral("Data dihapus"), QStringLiteral("success")}}},
+        {"nothing to clean up after a failure",
+         Outcome::Refused,
+         false,
+         false,
+         {QStringLiteral("write")},
+         {{QStringLiteral("Gagal: masih dipakai"), QStringLiteral("error")}}},
+        {"cleaned up once the screen closed",
+         Outcome::Written,
+         false,
+         true,
+         {QStringLiteral("write"), QStringLiteral("clean-up"), QStringLiteral("notice shown: 0")},
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        window.resize(500, 500);
+        window.show();
+        auto* screen = new QWidget(&window);
+        HeldWrite write;
+        FlowRecord record;
+        const quint64 noticesFrom = toolkit::NoticeHost::nextSerial();
+        WriteFlow flow{.cleanUp = [&record, &window, noticesFrom, fails = c.cleanUpFails]() -> QCoro::Task<> {
+                           record.steps << QStringLiteral("clean-up");
+                           co_await QCoro::sleepFor(std::chrono::milliseconds(5)); // the storage's round trip
+                           record.steps << QStringLiteral("notice shown: %1")
+                                               .arg(toolkit::NoticeHost::shownSince(&window, noticesFrom).size());
+                           if (fails)
+                               throw std::runtime_error("foto tidak terhapus");
+                       },
+                       .success = QStringLiteral("Data dihapus"),
+                       .then = [&record] { record.steps << QStringLiteral("then"); }};
+        startFlow(screen, flow, write, c.outcome, record);
+        ASSERT_TRUE(waitUntil([&] { return write.started; }));
+        if (c.closeScreen)
+            delete screen;
+        write.held = false;
+        ASSERT_TRUE(waitUntil([&] { return record.finished; }));
+        EXPECT_EQ(record.steps, c.steps);
+        EXPECT_EQ(record.result, c.outcome == Outcome::Written && !c.closeScreen);
         EXPECT_EQ(noticesSince(window, noticesFrom), c.notices);
     }
 }

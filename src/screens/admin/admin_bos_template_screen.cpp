@@ -351,7 +351,7 @@ QWidget* AdminBosTemplateScreen::leftPane()
             });
             if (chosen)
                 if (auto* surface = qobject_cast<toolkit::Card*>(card))
-                    surface->setTintColor(QColor(0x3F, 0x51, 0xB5, 0x18));
+                    surface->setTintColor(material::withAlpha(material::kIndigo500, 0x18));
             list->addWidget(card);
         }
         list->addStretch(1);

@@ -8,6 +8,7 @@
 #include "widgets/form_dialog.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
+#include "widgets/write_flow.h"
 
 #include "platform/clock.h"
 #include "platform/file_picker.h"
@@ -140,7 +141,7 @@ QCoro::Task<> AdminBosTemplateScreen::_exportAllTemplates()
     const QList<BosTemplateModel> templates = m_templates;
     const QList<BosKategoriModel> categories = m_kategori;
     BosTemplateService service = m_templateService;
-    try {
+    co_await writeFlow(this, {.failurePrefix = QStringLiteral("Gagal export: ")}, [&]() -> QCoro::Task<> {
         xlsx::WorkbookWriter book;
         QStringList names;
         for (const BosTemplateModel& t : templates) {
@@ -156,10 +157,7 @@ QCoro::Task<> AdminBosTemplateScreen::_exportAllTemplates()
         SnackBarHelper::success(this, QStringLiteral("Template berhasil di-export"));
         if (!platform::Services::opener().openFile(path))
             throw std::runtime_error("Berkas tidak dapat dibuka: " + path.toStdString());
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal export: ") + failureText(e));
-    }
+    });
 }
 
 QCoro::Task<> AdminBosTemplateScreen::_exportSingleTemplate(BosTemplateModel chosen)
@@ -167,7 +165,7 @@ QCoro::Task<> AdminBosTemplateScreen::_exportSingleTemplate(BosTemplateModel cho
     QPointer<AdminBosTemplateScreen> self(this);
     const QList<BosKategoriModel> categories = m_kategori;
     BosTemplateService service = m_templateService;
-    try {
+    co_await writeFlow(this, {.failurePrefix = QStringLiteral("Gagal export: ")}, [&]() -> QCoro::Task<> {
         const QList<BosTemplateItemModel> items = co_await service.fetchItems(chosen.id);
         xlsx::WorkbookWriter book;
         // The one sheet follows the same rule as the export of all, so every name gives a readable book.
@@ -182,10 +180,7 @@ QCoro::Task<> AdminBosTemplateScreen::_exportSingleTemplate(BosTemplateModel cho
         SnackBarHelper::success(this, QStringLiteral("\"%1\" di-export").arg(chosen.name));
         if (!platform::Services::opener().openFile(path))
             throw std::runtime_error("Berkas tidak dapat dibuka: " + path.toStdString());
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal export: ") + failureText(e));
-    }
+    });
 }
 
 QCoro::Task<> AdminBosTemplateScreen::_importFromExcel()
@@ -320,17 +315,14 @@ QCoro::Task<> AdminBosTemplateScreen::_importAsNewTemplate(QList<xlsx::Sheet> sh
             this, QStringLiteral("Template \"%1\" dibuat dengan %2 item").arg(created.name).arg(outcome->count));
     else
         SnackBarHelper::error(this, QStringLiteral("Gagal import: ") + outcome->failure);
-    try {
+    co_await writeFlow(this, {.failurePrefix = QStringLiteral("Gagal import: ")}, [&]() -> QCoro::Task<> {
         co_await _load();
         if (!self)
             co_return;
         m_selected = created;
         render();
         co_await _loadItems(created.id);
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal import: ") + failureText(e));
-    }
+    });
 }
 
 QCoro::Task<> AdminBosTemplateScreen::_importToExistingTemplate(QList<xlsx::Sheet> sheets)
@@ -339,14 +331,11 @@ QCoro::Task<> AdminBosTemplateScreen::_importToExistingTemplate(QList<xlsx::Shee
         co_return;
     QPointer<AdminBosTemplateScreen> self(this);
     const BosTemplateModel target = *m_selected;
-    try {
+    co_await writeFlow(this, {.failurePrefix = QStringLiteral("Gagal import: ")}, [&]() -> QCoro::Task<> {
         const int count = co_await importSheets(sheets, target.id);
         if (!self)
             co_return;
         SnackBarHelper::success(this, QStringLiteral("%1 item ditambahkan ke \"%2\"").arg(count).arg(target.name));
         co_await _loadItems(target.id);
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal import: ") + failureText(e));
-    }
+    });
 }

@@ -1,7 +1,6 @@
 #include "screens/admin/admin_bos_vocabulary_dialogs.h"
 
 #include "config/theme.h"
-#include "helpers/failure_text.h"
 #include "screens/shared/bos_budget_parts.h"
 #include "services/bos_document_service.h"
 #include "toolkit/widgets/color_scheme.h"
@@ -9,6 +8,7 @@
 #include "widgets/page_swap.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
+#include "widgets/write_flow.h"
 
 #include "platform/clock.h"
 #include "platform/file_picker.h"
@@ -353,22 +353,18 @@ QCoro::Task<> BosVocabularyDialog::_edit(BosKategoriModel kategori)
 QCoro::Task<> BosVocabularyDialog::deleteEntry(QString title, QString message, std::function<QCoro::Task<>()> remove,
                                                std::function<void()> forget)
 {
-    QPointer<BosVocabularyDialog> self(this);
-    const bool yes = co_await toolkit::confirm(
-        this, {.title = title, .message = message, .confirmText = QStringLiteral("Hapus"), .destructive = true});
-    if (!self || !yes)
-        co_return;
-    try {
-        co_await remove();
-        if (!self)
-            co_return;
+    const auto forgotten = [this, forget = std::move(forget)] {
         forget();
         renderList();
         m_reload();
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
-    }
+    };
+    co_await writeFlow(this,
+                       {.confirm = toolkit::ConfirmOptions{.title = title,
+                                                           .message = message,
+                                                           .confirmText = QStringLiteral("Hapus"),
+                                                           .destructive = true},
+                        .then = forgotten},
+                       std::move(remove));
 }
 
 QCoro::Task<> BosVocabularyDialog::_deleteKategori(BosKategoriModel kategori)
@@ -423,7 +419,7 @@ QCoro::Task<> BosVocabularyDialog::_exportToExcel()
                                                  : QStringLiteral("Tidak ada satuan untuk di-export"));
         co_return;
     }
-    try {
+    co_await writeFlow(this, {.failurePrefix = QStringLiteral("Gagal export: ")}, [&]() -> QCoro::Task<> {
         const QString path = categories
                                  ? bos::saveToDocuments(kategoriWorkbook(m_kategori),
                                                         QStringLiteral("kategori_bos_") + bosFileStamp() + ".xlsx")
@@ -434,39 +430,32 @@ QCoro::Task<> BosVocabularyDialog::_exportToExcel()
                                           .arg(categories ? QStringLiteral("kategori") : QStringLiteral("satuan")));
         if (!platform::Services::opener().openFile(path))
             throw std::runtime_error("Berkas tidak dapat dibuka: " + path.toStdString());
-    } catch (const std::exception& e) {
-        SnackBarHelper::error(this, QStringLiteral("Gagal export: ") + failureText(e));
-    }
+        co_return;
+    });
 }
 
 QCoro::Task<> BosVocabularyDialog::_importFromExcel()
 {
     QPointer<BosVocabularyDialog> self(this);
     const bool categories = m_kind == Kind::Kategori;
-    QList<platform::PickedFile> files;
-    try {
-        files = co_await platform::Services::filePicker().openFiles({QStringLiteral("xlsx"), QStringLiteral("xls")},
-                                                                    {.withBytes = true});
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal import: ") + failureText(e));
-        co_return;
-    }
-    if (!self || files.isEmpty())
-        co_return;
-    const QByteArray bytes = bosPickedBytes(files.first());
-    if (bytes.isEmpty()) {
-        SnackBarHelper::error(this, QStringLiteral("Gagal membaca file"));
-        co_return;
-    }
-    // The rows to add, read before anything is written.
-    struct Entry {
-        QString code;
-        QString name;
-        QString description;
-    };
-    QList<Entry> entries;
-    try {
+    // One prefix for the whole import: the file picked, read and its rows written.
+    co_await writeFlow(this, {.failurePrefix = QStringLiteral("Gagal import: ")}, [&]() -> QCoro::Task<> {
+        const QList<platform::PickedFile> files = co_await platform::Services::filePicker().openFiles(
+            {QStringLiteral("xlsx"), QStringLiteral("xls")}, {.withBytes = true});
+        if (!self || files.isEmpty())
+            co_return;
+        const QByteArray bytes = bosPickedBytes(files.first());
+        if (bytes.isEmpty()) {
+            SnackBarHelper::error(this, QStringLiteral("Gagal membaca file"));
+            co_return;
+        }
+        // The rows to add, read before anything is written.
+        struct Entry {
+            QString code;
+            QString name;
+            QString description;
+        };
+        QList<Entry> entries;
         const xlsx::WorkbookReader reader(bytes);
         if (reader.sheetCount() == 0) {
             SnackBarHelper::error(this, QStringLiteral("File Excel kosong"));
@@ -508,51 +497,48 @@ QCoro::Task<> BosVocabularyDialog::_importFromExcel()
             else
                 entries << Entry{QString(), sheet.displayText(r, 0).trimmed(), QString()};
         }
-    } catch (const std::exception& e) {
-        SnackBarHelper::error(this, QStringLiteral("Gagal import: ") + failureText(e));
-        co_return;
-    }
 
-    QSet<QString> known;
-    if (categories)
-        for (const BosKategoriModel& k : m_kategori)
-            known.insert(k.code.toUpper());
-    else
-        for (const BosSatuanModel& s : m_satuan)
-            known.insert(s.name.toUpper());
-    int added = 0;
-    int skipped = 0;
-    BosKategoriService kategoriService = m_kategoriService;
-    BosSatuanService satuanService = m_satuanService;
-    for (const Entry& entry : entries) {
-        const QString key = categories ? entry.code : entry.name.toUpper();
-        if (entry.name.isEmpty() || key.isEmpty() || known.contains(key)) {
-            ++skipped;
-            continue;
-        }
-        try {
-            if (categories) {
-                BosKategoriModel stored = co_await kategoriService.createKategori(
-                    entry.code, entry.name, vocabularyOptional(entry.description));
-                if (self)
-                    m_kategori << stored;
-            } else {
-                BosSatuanModel stored = co_await satuanService.createSatuan(entry.name);
-                if (self)
-                    m_satuan << stored;
+        QSet<QString> known;
+        if (categories)
+            for (const BosKategoriModel& k : m_kategori)
+                known.insert(k.code.toUpper());
+        else
+            for (const BosSatuanModel& s : m_satuan)
+                known.insert(s.name.toUpper());
+        int added = 0;
+        int skipped = 0;
+        BosKategoriService kategoriService = m_kategoriService;
+        BosSatuanService satuanService = m_satuanService;
+        for (const Entry& entry : entries) {
+            const QString key = categories ? entry.code : entry.name.toUpper();
+            if (entry.name.isEmpty() || key.isEmpty() || known.contains(key)) {
+                ++skipped;
+                continue;
             }
-            known.insert(key);
-            ++added;
-        } catch (const std::exception&) {
-            ++skipped;
+            try {
+                if (categories) {
+                    BosKategoriModel stored = co_await kategoriService.createKategori(
+                        entry.code, entry.name, vocabularyOptional(entry.description));
+                    if (self)
+                        m_kategori << stored;
+                } else {
+                    BosSatuanModel stored = co_await satuanService.createSatuan(entry.name);
+                    if (self)
+                        m_satuan << stored;
+                }
+                known.insert(key);
+                ++added;
+            } catch (const std::exception&) {
+                ++skipped;
+            }
+            if (!self)
+                co_return;
         }
-        if (!self)
-            co_return;
-    }
-    renderList();
-    m_reload();
-    SnackBarHelper::success(this, QStringLiteral("Import selesai: %1 %2 ditambahkan, %3 dilewati")
-                                      .arg(added)
-                                      .arg(categories ? QStringLiteral("kategori") : QStringLiteral("satuan"))
-                                      .arg(skipped));
+        renderList();
+        m_reload();
+        SnackBarHelper::success(this, QStringLiteral("Import selesai: %1 %2 ditambahkan, %3 dilewati")
+                                          .arg(added)
+                                          .arg(categories ? QStringLiteral("kategori") : QStringLiteral("satuan"))
+                                          .arg(skipped));
+    });
 }

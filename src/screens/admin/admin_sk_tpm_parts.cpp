@@ -48,7 +48,8 @@ MemberForm::MemberForm(const SkTpmMember& member, QWidget* parent) : QWidget(par
 
     auto* head = new QHBoxLayout;
     head->setSpacing(10);
-    m_number = styledLabel(QString(), toolkit::TextStyle::LabelLarge, QStringLiteral("memberNumber"), Qt::white);
+    m_number = styledLabel(QString(), toolkit::TextStyle::LabelLarge, QStringLiteral("memberNumber"),
+                           AppTheme::scheme().onPrimary);
     m_number->setAlignment(Qt::AlignCenter);
     m_number->setFixedSize(kBadgeSize, kBadgeSize);
     m_number->setStyleSheet(m_number->styleSheet()

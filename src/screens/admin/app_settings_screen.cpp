@@ -269,30 +269,27 @@ QCoro::Task<> AppSettingsScreen::pick(Logo AppSettingsScreen::*which)
     Logo& logo = this->*which;
     const std::optional<QString> old = logo.value;
     const QString key = logo.key;
-    logo.uploading = true;
-    renderLogo(logo);
-    try {
-        // Stored as picked, under a name that always ends in ".png".
-        const QString path = logo.prefix + QString::number(platform::Services::clock().now().toMSecsSinceEpoch() * 1000)
-                             + QStringLiteral(".png");
-        StorageService storage = m_storage;
-        AdminService service = m_service;
-        const QString stored = co_await storage.uploadImage(QStringLiteral("logos"), path, picked->bytes);
-        co_await service.setConfig(key, stored);
-        if (logoPresent(old))
-            co_await storage.deleteByUrl(QStringLiteral("logos"), old);
-        if (self) {
-            (this->*which).value = stored;
-            SnackBarHelper::success(this, (this->*which).savedText);
-        }
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal menyimpan logo: ") + failureText(e));
-    }
-    if (!self)
-        co_return;
-    (this->*which).uploading = false;
-    renderLogo(this->*which);
+    const auto uploading = [this, which](bool on) {
+        (this->*which).uploading = on;
+        renderLogo(this->*which);
+    };
+    co_await writeFlow(
+        this, {.busy = uploading, .failurePrefix = QStringLiteral("Gagal menyimpan logo: ")}, [&]() -> QCoro::Task<> {
+            // Stored as picked, under a name that always ends in ".png".
+            const QString path = logo.prefix
+                                 + QString::number(platform::Services::clock().now().toMSecsSinceEpoch() * 1000)
+                                 + QStringLiteral(".png");
+            StorageService storage = m_storage;
+            AdminService service = m_service;
+            const QString stored = co_await storage.uploadImage(QStringLiteral("logos"), path, picked->bytes);
+            co_await service.setConfig(key, stored);
+            if (logoPresent(old))
+                co_await storage.deleteByUrl(QStringLiteral("logos"), old);
+            if (self) {
+                (this->*which).value = stored;
+                SnackBarHelper::success(this, (this->*which).savedText);
+            }
+        });
 }
 
 QCoro::Task<> AppSettingsScreen::remove(Logo AppSettingsScreen::*which)

@@ -125,7 +125,7 @@ QWidget* ManageBooksScreen::bookCard(const BookModel& book)
                             {.ground = material::kBlue50, .padX = 6, .padY = 1});
     if (!book.abbreviation.isEmpty())
         chips << badgeLabel(book.abbreviation, QStringLiteral("abbreviationBadge"), material::kIndigo500,
-                            {.ground = QColor(0xE8, 0xEA, 0xF6), .padX = 6, .padY = 1});
+                            {.ground = material::kIndigo50, .padX = 6, .padY = 1});
     return makeRecordCard({
         .name = QStringLiteral("bookCard"),
         .properties = {{"bookId", book.id}},
@@ -231,8 +231,8 @@ QCoro::Task<> ManageBooksScreen::_showForm(std::optional<BookModel> book)
             auto* chip = new toolkit::Chip(klass.name);
             chip->setObjectName(QStringLiteral("classChip"));
             chip->setProperty("classId", klass.id);
-            chip->setSelectedColor(QColor(0x30, 0x3F, 0x9F));
-            chip->setSelectedLabelColor(Qt::white);
+            chip->setSelectedColor(material::kIndigo700);
+            chip->setSelectedLabelColor(AppTheme::scheme().onPrimary);
             flow->addWidget(chip);
             classChips << chip;
         }
@@ -336,31 +336,29 @@ QCoro::Task<> ManageBooksScreen::_deleteAll()
         co_return;
     }
     const qsizetype n = m_books.size();
-    const bool yes = co_await toolkit::confirm(
-        this, {.title = QStringLiteral("Hapus Semua Buku"),
-               .message = QStringLiteral("Yakin ingin menghapus ") + QString::number(n) + QStringLiteral(" buku?"),
-               .confirmText = QStringLiteral("Hapus Semua"),
-               .destructive = true});
-    if (!yes || !self)
-        co_return;
     AdminService service = m_admin;
-    std::optional<QString> failure;
-    try {
-        co_await service.deleteAllBooks();
-    } catch (const std::exception& e) {
-        failure = failureText(e);
-    }
-    if (!self)
-        co_return;
-    // The deletion stops at the first book it cannot delete; what went stays gone, so the list
-    // is read again either way.
-    co_await _load();
-    if (!self)
-        co_return;
-    if (failure)
-        SnackBarHelper::error(this, QStringLiteral("Gagal: ") + *failure);
-    else
-        SnackBarHelper::success(this, QString::number(n) + QStringLiteral(" buku berhasil dihapus"));
+    co_await writeFlow(this,
+                       {.confirm = toolkit::ConfirmOptions{.title = QStringLiteral("Hapus Semua Buku"),
+                                                           .message = QStringLiteral("Yakin ingin menghapus ")
+                                                                      + QString::number(n) + QStringLiteral(" buku?"),
+                                                           .confirmText = QStringLiteral("Hapus Semua"),
+                                                           .destructive = true},
+                        .success = QString::number(n) + QStringLiteral(" buku berhasil dihapus")},
+                       [&]() -> QCoro::Task<> {
+                           std::exception_ptr failure;
+                           try {
+                               co_await service.deleteAllBooks();
+                           } catch (const std::exception&) {
+                               failure = std::current_exception();
+                           }
+                           if (!self)
+                               co_return;
+                           // The deletion stops at the first book it cannot delete; what went stays gone, so the
+                           // list is read again either way, before the outcome is told.
+                           co_await _load();
+                           if (failure)
+                               std::rethrow_exception(failure);
+                       });
 }
 
 QCoro::Task<> ManageBooksScreen::_downloadTemplate() { co_await downloadBookTemplateFor(this, m_excel); }
@@ -370,10 +368,12 @@ QCoro::Task<> ManageBooksScreen::_import()
     QPointer<ManageBooksScreen> self(this);
     if (m_importing)
         co_return;
-    m_importing = true;
-    m_importAction->setEnabled(false);
     ExcelService excel = m_excel;
-    try {
+    const auto busy = [this](bool on) {
+        m_importing = on;
+        m_importAction->setEnabled(!on);
+    };
+    co_await writeFlow(this, {.busy = busy, .failurePrefix = QStringLiteral("Gagal import: ")}, [&]() -> QCoro::Task<> {
         const QList<QJsonObject> rows = co_await excel.importBooksFromFile();
         if (!self)
             co_return;
@@ -390,12 +390,5 @@ QCoro::Task<> ManageBooksScreen::_import()
                                               + QStringLiteral(" dari ") + QString::number(rows.size())
                                               + QStringLiteral(" buku"));
         }
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal import: ") + failureText(e));
-    }
-    if (!self)
-        co_return;
-    m_importing = false;
-    m_importAction->setEnabled(true);
+    });
 }

@@ -13,6 +13,7 @@
 #include "widgets/record_card.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
+#include "widgets/write_flow.h"
 
 #include "toolkit/async.h"
 #include "toolkit/dialogs.h"
@@ -471,21 +472,19 @@ QCoro::Task<> ManageClassesScreen::_viewStudents(ClassModel classModel)
 
 QCoro::Task<> ManageClassesScreen::_deleteClass(ClassModel classModel)
 {
-    QPointer<ManageClassesScreen> self(this);
-    toolkit::ConfirmOptions options;
-    options.title = QStringLiteral("Hapus Kelas");
-    options.message = QStringLiteral("Yakin ingin menghapus \"") + classModel.name
-                      + QStringLiteral("\"? Semua siswa di kelas ini juga akan terhapus.");
-    options.confirmText = QStringLiteral("Hapus");
-    options.destructive = true;
-    const bool confirmed = co_await toolkit::confirm(this, options);
-    if (!confirmed || !self)
-        co_return;
-    const bool ok = co_await m_classes.deleteClass(classModel.id);
-    if (!self)
-        co_return;
-    if (ok)
-        SnackBarHelper::success(this, QStringLiteral("Kelas berhasil dihapus"));
-    else
-        SnackBarHelper::error(this, m_classes.error().value_or(QStringLiteral("Gagal menghapus kelas")));
+    ClassProvider& classes = m_classes;
+    co_await writeFlow(
+        this,
+        {.confirm = toolkit::ConfirmOptions{.title = QStringLiteral("Hapus Kelas"),
+                                            .message = QStringLiteral("Yakin ingin menghapus \"") + classModel.name
+                                                       + QStringLiteral("\"? Semua siswa di kelas ini "
+                                                                        "juga akan terhapus."),
+                                            .confirmText = QStringLiteral("Hapus"),
+                                            .destructive = true},
+         .failurePrefix = {},
+         .success = QStringLiteral("Kelas berhasil dihapus")},
+        [&]() -> QCoro::Task<> {
+            throwUnlessWritten(co_await classes.deleteClass(classModel.id), classes.failure(),
+                               QStringLiteral("Gagal menghapus kelas"));
+        });
 }

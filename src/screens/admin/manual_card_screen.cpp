@@ -14,6 +14,7 @@
 #include "widgets/screen_frame.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
+#include "widgets/write_flow.h"
 
 #include "platform/clock.h"
 #include "platform/services.h"
@@ -127,23 +128,16 @@ QCoro::Task<> ManualCardScreen::_addExistingStudents()
                                        .confirmPrefix = QStringLiteral("Pilih")});
     if (!self)
         co_return;
-    QString failure;
-    try {
-        co_await createCardsFromStudents(m_adminService, chosen, klass.id, m_academicYear);
-    } catch (const std::exception& e) {
-        failure = failureText(e);
-    }
-    if (!self)
-        co_return;
-    m_adding = false;
-    if (!failure.isEmpty()) {
-        SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failure);
-        co_return;
-    }
-    if (!chosen.isEmpty()) {
+    const auto added = [this, &chosen] {
+        if (chosen.isEmpty())
+            return;
         SnackBarHelper::success(this, QString::number(chosen.size()) + QStringLiteral(" siswa ditambahkan"));
         m_frame.recordLoads->reload();
-    }
+    };
+    // The flag is up since the press, through the reads and the choice before the write.
+    co_await writeFlow(this, {.busy = busyFlag(m_adding), .then = added}, [&]() -> QCoro::Task<> {
+        co_await createCardsFromStudents(m_adminService, chosen, klass.id, m_academicYear);
+    });
 }
 
 QCoro::Task<> ManualCardScreen::_showForm(std::optional<StudentCardRecord> record)

@@ -2,14 +2,13 @@
 
 #include "config/routes.h"
 #include "config/theme.h"
-#include "helpers/failure_text.h"
 #include "widgets/app_drawer.h"
 #include "widgets/badge.h"
 #include "widgets/elided_label.h"
 #include "widgets/icon_view.h"
 #include "widgets/loading_widget.h"
-#include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
+#include "widgets/write_flow.h"
 
 #include "toolkit/async.h"
 #include "toolkit/dialogs.h"
@@ -308,12 +307,21 @@ QCoro::Task<> ResetDataScreen::_executeReset()
     const bool confirmed = co_await confirmReset(selection);
     if (!self || !confirmed)
         co_return;
-    m_loading = true;
-    render();
     // Copies: the screen may close while the deletions run.
     AdminService admin = m_admin;
     BendaharaService finance = m_finance;
-    try {
+    bool finished = false;
+    const auto busy = [this](bool on) {
+        m_loading = on;
+        render();
+    };
+    const auto leave = [this, &finished] {
+        if (!finished)
+            return;
+        if (toolkit::Navigator* navigator = toolkit::Navigator::of(this))
+            navigator->pushReplacementNamed(AppRoutes::adminDashboard);
+    };
+    co_await writeFlow(this, {.busy = busy, .then = leave}, [&]() -> QCoro::Task<> {
         QStringList keys;
         for (const QString& key : selection)
             if (key != kSppPayments && key != kTransactions)
@@ -335,23 +343,8 @@ QCoro::Task<> ResetDataScreen::_executeReset()
         }
         if (!self)
             co_return;
-        const bool finished = co_await showResult(selection, details, removedWith);
-        if (!self)
-            co_return;
-        if (finished) {
-            m_loading = false;
-            if (toolkit::Navigator* navigator = toolkit::Navigator::of(this))
-                navigator->pushReplacementNamed(AppRoutes::adminDashboard);
-            co_return;
-        }
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
-    }
-    if (!self)
-        co_return;
-    m_loading = false;
-    render();
+        finished = co_await showResult(selection, details, removedWith);
+    });
 }
 
 // ---- Dialogs ------------------------------------------------------------------------------------

@@ -3,7 +3,6 @@
 #include "config/routes.h"
 #include "config/theme.h"
 #include "helpers/app_exception.h"
-#include "helpers/failure_text.h"
 #include "models/class_model.h"
 #include "models/student_model.h"
 #include "providers/class_provider.h"
@@ -523,21 +522,19 @@ void ManageStudentsScreen::_openTransfer(const std::optional<QString>& studentId
 void ManageStudentsScreen::_deleteStudent(const StudentModel& student)
 {
     toolkit::fireAndForget([](QPointer<ManageStudentsScreen> self, StudentModel s) -> QCoro::Task<> {
-        const bool yes = co_await toolkit::confirm(
-            self, {.title = QStringLiteral("Hapus Siswa"),
-                   .message = QStringLiteral("Yakin ingin menghapus ") + s.fullName + QStringLiteral("?"),
-                   .confirmText = QStringLiteral("Hapus"),
-                   .destructive = true});
-        if (!yes || !self)
-            co_return;
         StudentProvider& students = self->m_students;
-        const bool ok = co_await students.deleteStudent(s.id);
-        if (!self)
-            co_return;
-        if (ok)
-            SnackBarHelper::success(self, s.fullName + QStringLiteral(" berhasil dihapus"));
-        else
-            SnackBarHelper::error(self, students.error().value_or(QStringLiteral("Gagal menghapus siswa")));
+        co_await writeFlow(self,
+                           {.confirm = toolkit::ConfirmOptions{.title = QStringLiteral("Hapus Siswa"),
+                                                               .message = QStringLiteral("Yakin ingin menghapus ")
+                                                                          + s.fullName + QStringLiteral("?"),
+                                                               .confirmText = QStringLiteral("Hapus"),
+                                                               .destructive = true},
+                            .failurePrefix = {},
+                            .success = s.fullName + QStringLiteral(" berhasil dihapus")},
+                           [&]() -> QCoro::Task<> {
+                               throwUnlessWritten(co_await students.deleteStudent(s.id), students.failure(),
+                                                  QStringLiteral("Gagal menghapus siswa"));
+                           });
     }(this, student));
 }
 
@@ -552,21 +549,21 @@ void ManageStudentsScreen::_deleteAllStudents()
     }
     toolkit::fireAndForget(
         [](QPointer<ManageStudentsScreen> self, qsizetype n, QString classId, QString className) -> QCoro::Task<> {
-            const bool yes = co_await toolkit::confirm(
-                self, {.title = QStringLiteral("Hapus Semua Siswa"),
-                       .message = QStringLiteral("Yakin ingin menghapus %1 siswa dari %2?").arg(n).arg(className),
-                       .confirmText = QStringLiteral("Hapus Semua"),
-                       .destructive = true});
-            if (!yes || !self)
-                co_return;
             StudentProvider& students = self->m_students;
-            const bool ok = co_await students.deleteAllStudentsInClass(classId);
-            if (!self)
-                co_return;
-            if (ok)
-                SnackBarHelper::success(self, QString::number(n) + QStringLiteral(" siswa berhasil dihapus"));
-            else
-                SnackBarHelper::error(self, students.error().value_or(QStringLiteral("Gagal menghapus siswa")));
+            co_await writeFlow(
+                self,
+                {.confirm =
+                     toolkit::ConfirmOptions{
+                         .title = QStringLiteral("Hapus Semua Siswa"),
+                         .message = QStringLiteral("Yakin ingin menghapus %1 siswa dari %2?").arg(n).arg(className),
+                         .confirmText = QStringLiteral("Hapus Semua"),
+                         .destructive = true},
+                 .failurePrefix = {},
+                 .success = QString::number(n) + QStringLiteral(" siswa berhasil dihapus")},
+                [&]() -> QCoro::Task<> {
+                    throwUnlessWritten(co_await students.deleteAllStudentsInClass(classId), students.failure(),
+                                       QStringLiteral("Gagal menghapus siswa"));
+                });
         }(this, n, *m_selectedClassId, m_selectedClassName));
 }
 
@@ -610,37 +607,35 @@ void ManageStudentsScreen::_importExcel()
     toolkit::fireAndForget([](QPointer<ManageStudentsScreen> self, QString classId) -> QCoro::Task<> {
         ExcelService excel = *self->m_excel;
         StudentProvider& students = self->m_students;
-        try {
-            StudentImportRows read = co_await excel.importFromFile();
-            if (!self)
-                co_return;
-            if (read.rows.isEmpty()) {
-                if (read.warnings.isEmpty())
-                    SnackBarHelper::info(self, QStringLiteral("Tidak ada data diimport"));
-                else
-                    SnackBarHelper::warning(self, QStringLiteral("Tidak ada data diimport\n")
-                                                      + read.warnings.join(QStringLiteral("\n")));
-            } else {
-                const int rowCount = int(read.rows.size());
-                ExcelService::resolveRowClasses(read, self->m_classes.classes(), classId);
-                const StudentImportResult result = co_await excel.importStudents(read.rows);
-                if (!self)
-                    co_return;
-                co_await students.forceReload(classId);
-                if (!self)
-                    co_return;
-                const QString text = result.summary(rowCount, read.warnings);
-                if (result.failed > 0 || !read.warnings.isEmpty())
-                    SnackBarHelper::warning(self, text);
-                else
-                    SnackBarHelper::success(self, text);
-            }
-        } catch (const std::exception& e) {
-            if (self)
-                SnackBarHelper::error(self, QStringLiteral("Gagal import: ") + failureText(e));
-        }
-        if (self)
-            self->m_importing = false;
+        const auto busy = [self](bool on) { self->m_importing = on; };
+        // The flag is up since the press; the flow lowers it once the import ends.
+        co_await writeFlow(self, {.busy = busy, .failurePrefix = QStringLiteral("Gagal import: ")},
+                           [&]() -> QCoro::Task<> {
+                               StudentImportRows read = co_await excel.importFromFile();
+                               if (!self)
+                                   co_return;
+                               if (read.rows.isEmpty()) {
+                                   if (read.warnings.isEmpty())
+                                       SnackBarHelper::info(self, QStringLiteral("Tidak ada data diimport"));
+                                   else
+                                       SnackBarHelper::warning(self, QStringLiteral("Tidak ada data diimport\n")
+                                                                         + read.warnings.join(QStringLiteral("\n")));
+                               } else {
+                                   const int rowCount = int(read.rows.size());
+                                   ExcelService::resolveRowClasses(read, self->m_classes.classes(), classId);
+                                   const StudentImportResult result = co_await excel.importStudents(read.rows);
+                                   if (!self)
+                                       co_return;
+                                   co_await students.forceReload(classId);
+                                   if (!self)
+                                       co_return;
+                                   const QString text = result.summary(rowCount, read.warnings);
+                                   if (result.failed > 0 || !read.warnings.isEmpty())
+                                       SnackBarHelper::warning(self, text);
+                                   else
+                                       SnackBarHelper::success(self, text);
+                               }
+                           });
     }(this, *m_selectedClassId));
 }
 

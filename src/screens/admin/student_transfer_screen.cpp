@@ -32,6 +32,7 @@
 #include "toolkit/widgets/text_area.h"
 #include "toolkit/widgets/text_field.h"
 #include "toolkit/widgets/text_style.h"
+#include "widgets/write_flow.h"
 
 #include <QAbstractScrollArea>
 #include <QComboBox>
@@ -472,32 +473,30 @@ QCoro::Task<> StudentTransferScreen::_executeTransfer()
     const int answer = co_await toolkit::showDialog(this, new TransferQuestion(selected.size(), targetName));
     if (answer != QDialog::Accepted || !self)
         co_return;
-    m_transferring = true;
-    rebuildSelection();
-
     // The reason trimmed; an empty one records none.
     const QString reason = m_reason->text().trimmed();
     StudentProvider& students = m_students;
-    bool ok = false;
-    if (selected.size() == 1) {
-        // The class left is the student's loaded class; a selected student that the list no
-        // longer holds is moved from wherever the backend has him.
-        std::optional<QString> fromClass;
-        for (const StudentModel& s : m_allStudents)
-            if (s.id == selected.first())
-                fromClass = s.classId;
-        ok = co_await students.transferStudent(selected.first(), fromClass, targetId, reason);
-    } else {
-        ok = co_await students.bulkTransferStudents(reason, selected, targetId);
-    }
-    if (!self)
+    const auto busy = [this](bool on) {
+        m_transferring = on;
+        rebuildSelection();
+    };
+    const bool moved = co_await writeFlow(this, {.busy = busy, .failurePrefix = {}}, [&]() -> QCoro::Task<> {
+        bool ok = false;
+        if (selected.size() == 1) {
+            // The class left is the student's loaded class; a selected student that the list no
+            // longer holds is moved from wherever the backend has him.
+            std::optional<QString> fromClass;
+            for (const StudentModel& s : m_allStudents)
+                if (s.id == selected.first())
+                    fromClass = s.classId;
+            ok = co_await students.transferStudent(selected.first(), fromClass, targetId, reason);
+        } else {
+            ok = co_await students.bulkTransferStudents(reason, selected, targetId);
+        }
+        throwUnlessWritten(ok, students.failure(), QStringLiteral("Gagal memindahkan siswa"));
+    });
+    if (!moved)
         co_return;
-    m_transferring = false;
-    rebuildSelection();
-    if (!ok) {
-        SnackBarHelper::error(this, students.error().value_or(QStringLiteral("Gagal memindahkan siswa")));
-        co_return;
-    }
     SnackBarHelper::success(this, QString::number(selected.size()) + QStringLiteral(" siswa berhasil dipindahkan"));
     m_selected.clear();
     m_targetClassId.reset();
@@ -621,15 +620,15 @@ QCoro::Task<> StudentTransferScreen::_undoTransfer(StudentTransferModel transfer
     if (!yes || !self)
         co_return;
     StudentProvider& students = m_students;
-    const bool ok = co_await students.undoTransfer(transfer.studentId, transfer.fromClassId,
-                                                   transfer.toClassId.value_or(QString()));
-    if (!self)
-        co_return;
-    if (!ok) {
-        SnackBarHelper::error(this, students.error().value_or(QStringLiteral("Gagal membatalkan perpindahan")));
-        co_return;
-    }
-    SnackBarHelper::success(this, name + QStringLiteral(" berhasil dikembalikan"));
-    m_historyLoads->reload();
-    m_studentLoads->reload();
+    const auto undone = [this] {
+        m_historyLoads->reload();
+        m_studentLoads->reload();
+    };
+    co_await writeFlow(
+        this, {.failurePrefix = {}, .success = name + QStringLiteral(" berhasil dikembalikan"), .then = undone},
+        [&]() -> QCoro::Task<> {
+            throwUnlessWritten(co_await students.undoTransfer(transfer.studentId, transfer.fromClassId,
+                                                              transfer.toClassId.value_or(QString())),
+                               students.failure(), QStringLiteral("Gagal membatalkan perpindahan"));
+        });
 }

@@ -243,14 +243,14 @@ void LoginScreen::_buildOfflineBanner(QWidget* banner)
     banner->setAutoFillBackground(true);
     QPalette palette = banner->palette();
     palette.setColor(QPalette::Window, material::kOrange500);
-    palette.setColor(QPalette::WindowText, Qt::white);
+    palette.setColor(QPalette::WindowText, AppTheme::scheme().onPrimary);
     banner->setPalette(palette);
     auto* row = new QHBoxLayout(banner);
     row->setContentsMargins(16, 8, 16, 8);
     row->setSpacing(8);
     row->addStretch(1);
     auto* icon = new QLabel;
-    icon->setPixmap(toolkit::iconPixmap(toolkit::Icon("wifi_off"), Qt::white, 18));
+    icon->setPixmap(toolkit::iconPixmap(toolkit::Icon("wifi_off"), AppTheme::scheme().onPrimary, 18));
     row->addWidget(icon);
     auto* text = styledLabel(QStringLiteral("Tidak ada koneksi internet"), toolkit::TextStyle::BodyMedium,
                              QStringLiteral("offlineText"));

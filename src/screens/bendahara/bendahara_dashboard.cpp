@@ -169,7 +169,7 @@ QWidget* BendaharaDashboard::buildPage()
             .name = QStringLiteral("shortcut"),
             .properties = {{"route", route}, {"label", QString::fromUtf8(shortcut.title)}},
             .icon = shortcut.icon,
-            .iconColor = Qt::white,
+            .iconColor = AppTheme::scheme().onPrimary,
             .iconTile = AppTheme::primary(),
             .title = QString::fromUtf8(shortcut.title),
             .titleName = QStringLiteral("shortcutTitle"),

@@ -1,23 +1,18 @@
 #include "screens/bendahara/fee_pdf_parts.h"
 
+#include "services/pdf_palette.h"
 #include "services/pdf_report_service.h"
-
-namespace {
-
-const QColor kFeePdfGrey(0x9E, 0x9E, 0x9E);
-const QColor kFeePdfGrid(0xE0, 0xE0, 0xE0);
-
-} // namespace
 
 pdf::Block feePdfBanner(const PdfReportService& fonts, const FeePdfBanner& banner)
 {
     return pdf::Box{
-        .child = pdf::Row{{{pdf::Width::flex(), pdf::text(banner.title, fonts.tsBold(banner.titleSize, Qt::white))},
-                           {pdf::Width::content(),
-                            pdf::text(banner.note, fonts.tsRegular(banner.noteSize, QColor(255, 255, 255, 176)),
-                                      pdf::Align::End)}},
-                          0,
-                          pdf::CrossAlign::Center},
+        .child =
+            pdf::Row{
+                {{pdf::Width::flex(), pdf::text(banner.title, fonts.tsBold(banner.titleSize, pdf_palette::kOnFill))},
+                 {pdf::Width::content(),
+                  pdf::text(banner.note, fonts.tsRegular(banner.noteSize, pdf_palette::kOnFillNote), pdf::Align::End)}},
+                0,
+                pdf::CrossAlign::Center},
         .fill = banner.fill,
         .radius = banner.radius,
         .padding = banner.padding};
@@ -25,13 +20,14 @@ pdf::Block feePdfBanner(const PdfReportService& fonts, const FeePdfBanner& banne
 
 pdf::Block feePdfFooter(const PdfReportService& fonts, const FeePdfFooter& footer, int page)
 {
-    return pdf::Box{
-        .child =
-            pdf::Row{{{pdf::Width::flex(), pdf::text(footer.text, fonts.tsRegular(footer.size, kFeePdfGrey))},
-                      {pdf::Width::content(), pdf::text(QStringLiteral("- Halaman %1").arg(page),
-                                                        fonts.tsRegular(footer.size, kFeePdfGrey), pdf::Align::End)}}},
-        .border = pdf::Borders::topOnly(0.5, kFeePdfGrid),
-        .padding = footer.padding};
+    return pdf::Box{.child =
+                        pdf::Row{{{pdf::Width::flex(),
+                                   pdf::text(footer.text, fonts.tsRegular(footer.size, pdf_palette::kTextFaint))},
+                                  {pdf::Width::content(),
+                                   pdf::text(QStringLiteral("- Halaman %1").arg(page),
+                                             fonts.tsRegular(footer.size, pdf_palette::kTextFaint), pdf::Align::End)}}},
+                    .border = pdf::Borders::topOnly(0.5, pdf_palette::kGrid),
+                    .padding = footer.padding};
 }
 
 pdf::Table feePdfTable(const PdfReportService& fonts, const QList<FeePdfColumn>& columns, const QColor& headerFill,
@@ -42,12 +38,12 @@ pdf::Table feePdfTable(const PdfReportService& fonts, const QList<FeePdfColumn>&
         table.columns << pdf::Width::flex(c.width);
         table.columnAlign << c.align;
     }
-    table.grid = {0.5, kFeePdfGrid};
+    table.grid = {0.5, pdf_palette::kGrid};
     table.cellPadding = pdf::Edges::all(4);
     table.headerPadding = pdf::Edges::all(5);
     table.headerFill = headerFill;
-    table.headerStyle = fonts.tsBold(size, Qt::white);
-    table.bodyStyle = fonts.tsRegular(size, Qt::black);
+    table.headerStyle = fonts.tsBold(size, pdf_palette::kOnFill);
+    table.bodyStyle = fonts.tsRegular(size, pdf_palette::kInk);
     return table;
 }
 
@@ -55,11 +51,11 @@ pdf::Block feePdfSignature(const PdfReportService& fonts, const QString& signer)
 {
     return pdf::Row{
         {{pdf::Width::flex(), pdf::Block()},
-         {pdf::Width::content(),
-          pdf::Column{{pdf::text(QStringLiteral("Bendahara,"), fonts.tsRegular(10, Qt::black), pdf::Align::Center),
-                       pdf::Spacer{.height = 40},
-                       pdf::text(QStringLiteral("( ") + signer + QStringLiteral(" )"), fonts.tsBold(10, Qt::black),
-                                 pdf::Align::Center)},
-                      0,
-                      pdf::CrossAlign::Center}}}};
+         {pdf::Width::content(), pdf::Column{{pdf::text(QStringLiteral("Bendahara,"),
+                                                        fonts.tsRegular(10, pdf_palette::kInk), pdf::Align::Center),
+                                              pdf::Spacer{.height = 40},
+                                              pdf::text(QStringLiteral("( ") + signer + QStringLiteral(" )"),
+                                                        fonts.tsBold(10, pdf_palette::kInk), pdf::Align::Center)},
+                                             0,
+                                             pdf::CrossAlign::Center}}}};
 }

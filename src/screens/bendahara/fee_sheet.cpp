@@ -1,7 +1,6 @@
 #include "screens/bendahara/fee_sheet.h"
 
 #include "helpers/app_exception.h"
-#include "helpers/failure_text.h"
 #include "providers/class_provider.h"
 #include "services/bendahara_service.h"
 #include "services/realtime_service.h"
@@ -391,10 +390,17 @@ QCoro::Task<> FeeSheet::syncMonth(int month, bool onlyIfExists)
 QCoro::Task<> FeeSheet::persist(bool post)
 {
     QPointer<FeeSheet> self(this);
-    m_writing = true;
-    render();
-    std::optional<AppException> failure;
-    try {
+    WriteFlow flow{.busy =
+                       [this](bool on) {
+                           m_writing = on;
+                           if (!on)
+                               updateRows();
+                           render();
+                       },
+                   .failurePrefix = QStringLiteral("Gagal menyimpan: ")};
+    if (m_failureDialog)
+        flow.failureDialog = [this](const AppException& failure) { return showFeeSaveError(this, failure.message()); };
+    co_await writeFlow(this, std::move(flow), [&]() -> QCoro::Task<> {
         // Every pending change in one request: stored whole or not at all.
         QList<SppPaymentWrite> writes;
         QList<int> months;
@@ -421,19 +427,7 @@ QCoro::Task<> FeeSheet::persist(bool post)
             }
         m_pending.clear();
         SnackBarHelper::success(this, savedText(int(writes.size()), post));
-    } catch (const std::exception& e) {
-        if (!self)
-            co_return;
-        failure = keptFailure(e);
-    }
-    m_writing = false;
-    updateRows();
-    render();
-    if (failure) {
-        SnackBarHelper::error(this, QStringLiteral("Gagal menyimpan: ") + failure->reason());
-        if (m_failureDialog)
-            co_await showFeeSaveError(this, failure->message());
-    }
+    });
 }
 
 QCoro::Task<> FeeSheet::cancelStored(QString studentId, int month)

@@ -4,10 +4,12 @@
 #include "helpers/format_helpers.h"
 #include "helpers/timezone_helper.h"
 #include "screens/bendahara/fee_pdf_parts.h"
+#include "services/pdf_palette.h"
 #include "services/pdf_report_service.h"
 
 #include "pdf/blocks.h"
 #include "pdf/document.h"
+#include "toolkit/material_colors.h"
 
 #include <QColor>
 #include <QDate>
@@ -20,12 +22,12 @@ const QColor kRegisterHeader(0x39, 0x49, 0xAB);
 const QColor kRegisterAccent(0x1A, 0x23, 0x7E);
 const QColor kRegisterGreen(0x2E, 0x7D, 0x32);
 const QColor kRegisterBlue(0x15, 0x65, 0xC0);
-const QColor kRegisterLight(0xF5, 0xF5, 0xF5);
+const QColor kRegisterLight = pdf_palette::kZebra;
 
 pdf::Block registerCard(const PdfReportService& ts, const QString& label, const QString& value, const QColor& color)
 {
     return pdf::Box{.child = pdf::Column{{pdf::text(value, ts.tsBold(12, color), pdf::Align::Center),
-                                          pdf::text(label, ts.tsRegular(7, Qt::black), pdf::Align::Center)},
+                                          pdf::text(label, ts.tsRegular(7, pdf_palette::kInk), pdf::Align::Center)},
                                          2},
                     .fill = kRegisterLight,
                     .border = pdf::Borders::all(1, color),
@@ -141,23 +143,24 @@ QCoro::Task<QByteArray> kurangMampuPdf(LowIncomeRegister list, QString signer, Q
         const bool has = list.beasiswaFor(s.id).has_value();
         const QString amount = list.beasiswaText(s.id);
         pdf::TableRow row;
-        row.fill = i % 2 == 0 ? kRegisterLight : QColor(Qt::white);
+        row.fill = i % 2 == 0 ? kRegisterLight : pdf_palette::kPaper;
         row.cells << pdf::Cell(QString::number(i + 1)) << pdf::Cell(s.identifier()) << pdf::Cell(s.fullName)
                   << pdf::Cell(s.className.value_or(QStringLiteral("-")))
                   << styled(QStringLiteral("Ya"), kRegisterGreen, true)
                   << styled(has ? QStringLiteral("Ya") : QStringLiteral("Tidak"),
-                            has ? kRegisterGreen : QColor(Qt::black), true)
+                            has ? kRegisterGreen : pdf_palette::kInk, true)
                   << styled(amount,
-                            amount == QStringLiteral("—") || amount == QStringLiteral("-") ? QColor(Qt::black)
+                            amount == QStringLiteral("—") || amount == QStringLiteral("-") ? pdf_palette::kInk
                                                                                            : kRegisterBlue,
                             true);
         table.rows << row;
     }
     pdf::TableRow total;
-    total.fill = QColor(0xE8, 0xEA, 0xF6);
+    total.fill = material::kIndigo50;
     total.cells << pdf::Cell() << pdf::Cell() << styled(QStringLiteral("Total %1 siswa").arg(n), kRegisterAccent, true)
-                << pdf::Cell() << styled(QString::number(n), Qt::black, true)
-                << styled(QString::number(withScholarship), Qt::black, true) << styled(QString(), Qt::black, true);
+                << pdf::Cell() << styled(QString::number(n), pdf_palette::kInk, true)
+                << styled(QString::number(withScholarship), pdf_palette::kInk, true)
+                << styled(QString(), pdf_palette::kInk, true);
     table.rows << total;
     document.add(table);
     document.add(pdf::Spacer{.height = 30});

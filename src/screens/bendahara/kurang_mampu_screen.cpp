@@ -1,7 +1,6 @@
 #include "screens/bendahara/kurang_mampu_screen.h"
 
 #include "config/theme.h"
-#include "helpers/failure_text.h"
 #include "helpers/timezone_helper.h"
 #include "providers/auth_provider.h"
 #include "screens/bendahara/fee_class_filter.h"
@@ -9,12 +8,12 @@
 #include "screens/bendahara/fee_register_loads.h"
 #include "services/bendahara_service.h"
 #include "services/pdf_report_service.h"
+#include "toolkit/material_colors.h"
 #include "widgets/app_drawer.h"
 #include "widgets/elided_label.h"
 #include "widgets/load_cycle.h"
 #include "widgets/page_states.h"
 #include "widgets/resizable_table.h"
-#include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 
 #include "platform/clock.h"
@@ -159,7 +158,7 @@ QCoro::Task<> BendaharaKurangMampuScreen::_exportPdf()
             co_return FeePdf{co_await kurangMampuPdf(list, signer, wibCurrentDateTime().date(), m_fontFolder),
                              list.fileName(), QStringLiteral("Arsip Kurang Mampu PDF")};
         },
-        [this](const QString& failure) { SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failure); });
+        QStringLiteral("Gagal: "));
 }
 
 void BendaharaKurangMampuScreen::render()
@@ -187,8 +186,8 @@ void BendaharaKurangMampuScreen::render()
              registerCell(s.className.value_or(QStringLiteral("-"))), registerCell(QStringLiteral("Ya"), green, 700),
              registerCell(has ? QStringLiteral("Ya") : QStringLiteral("Tidak"),
                           has ? std::optional<QColor>(green) : std::nullopt, 500, QStringLiteral("hasScholarship")),
-             registerCell(list.beasiswaText(s.id), has ? std::optional<QColor>(QColor(0x19, 0x76, 0xD2)) : std::nullopt,
-                          500, QStringLiteral("amount"))},
+             registerCell(list.beasiswaText(s.id), has ? std::optional<QColor>(material::kBlue700) : std::nullopt, 500,
+                          QStringLiteral("amount"))},
             ResizableTable::bodyBackground(i));
         strip->setProperty("studentId", s.id);
     }

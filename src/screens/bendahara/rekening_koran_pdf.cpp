@@ -2,10 +2,12 @@
 
 #include "helpers/format_helpers.h"
 #include "screens/bendahara/fee_pdf_parts.h"
+#include "services/pdf_palette.h"
 #include "services/pdf_report_service.h"
 
 #include "pdf/blocks.h"
 #include "pdf/document.h"
+#include "toolkit/material_colors.h"
 
 #include <QColor>
 #include <QStringList>
@@ -22,8 +24,8 @@ const QColor kStatementGrey(0x9E, 0x9E, 0x9E);
 // The faces of one statement: regular, bold and italic in a size and colour.
 struct StatementFaces {
     const PdfReportService& fonts;
-    pdf::TextStyle r(qreal s = 9, QColor c = Qt::black) const { return fonts.tsRegular(s, c); }
-    pdf::TextStyle b(qreal s = 9, QColor c = Qt::black) const { return fonts.tsBold(s, c); }
+    pdf::TextStyle r(qreal s = 9, QColor c = pdf_palette::kInk) const { return fonts.tsRegular(s, c); }
+    pdf::TextStyle b(qreal s = 9, QColor c = pdf_palette::kInk) const { return fonts.tsBold(s, c); }
     pdf::TextStyle i(qreal s = 9, QColor c = kStatementGrey) const { return fonts.tsItalic(s, c); }
 };
 
@@ -113,13 +115,13 @@ QCoro::Task<QByteArray> rekeningKoranPdf(StatementMonth statement, QString signe
     document.add(pdf::Spacer{.height = 8});
     document.add(pdf::Row{{{pdf::Width::flex(), statementCard(ts, QStringLiteral("Pemasukan"),
                                                               formatMoney(statement.totalIn(), MoneyForm::Dotted),
-                                                              QColor(0xE8, 0xF5, 0xE9), kStatementIn)},
+                                                              material::kGreen50, kStatementIn)},
                            {pdf::Width::flex(), statementCard(ts, QStringLiteral("Pengeluaran"),
                                                               formatMoney(statement.totalOut(), MoneyForm::Dotted),
-                                                              QColor(0xFF, 0xEB, 0xEE), kStatementOut)},
+                                                              material::kRed50, kStatementOut)},
                            {pdf::Width::flex(), statementCard(ts, QStringLiteral("Saldo Akhir"),
                                                               formatMoney(statement.closing(), MoneyForm::Dotted),
-                                                              QColor(0xE8, 0xEA, 0xF6), kStatementAccent)}},
+                                                              material::kIndigo50, kStatementAccent)}},
                           6});
     document.add(pdf::Spacer{.height = 16});
 
@@ -179,10 +181,10 @@ QCoro::Task<QByteArray> rekeningKoranPdf(StatementMonth statement, QString signe
         const Line& line = lines.at(r);
         const bool last = r == lines.size() - 1;
         pdf::TableRow row;
-        row.fill = last && hasEntries ? QColor(0xE8, 0xEA, 0xF6)
-                   : line.opening     ? QColor(0xE3, 0xF2, 0xFD)
+        row.fill = last && hasEntries ? material::kIndigo50
+                   : line.opening     ? material::kBlue50
                    : r % 2 == 0       ? kStatementLight
-                                      : QColor(Qt::white);
+                                      : pdf_palette::kPaper;
         for (int c = 0; c < line.cells.size(); ++c) {
             pdf::Cell cell(line.cells.at(c));
             const QString& text = line.cells.at(c);
@@ -191,7 +193,7 @@ QCoro::Task<QByteArray> rekeningKoranPdf(StatementMonth statement, QString signe
             else if (c == 3 && line.opening)
                 cell.style = ts.i(7.5);
             else if (c == 6)
-                cell.style = ts.b(7.5, line.balance && *line.balance < 0 ? kStatementOut : QColor(Qt::black));
+                cell.style = ts.b(7.5, line.balance && *line.balance < 0 ? kStatementOut : pdf_palette::kInk);
             else if (c == 4 && !text.isEmpty())
                 cell.style = ts.b(7.5, kStatementIn);
             else if (c == 5 && !text.isEmpty())

@@ -1,7 +1,6 @@
 #include "screens/bendahara/rekening_koran_screen.h"
 
 #include "config/theme.h"
-#include "helpers/failure_text.h"
 #include "helpers/format_helpers.h"
 #include "providers/auth_provider.h"
 #include "screens/bendahara/fee_printout_frame.h"
@@ -272,7 +271,7 @@ QCoro::Task<> BendaharaRekeningKoranScreen::_exportPdf()
             co_return FeePdf{co_await rekeningKoranPdf(statement, feePdfSigner(), m_fontFolder), statement.fileName(),
                              QStringLiteral("Rekening Koran PDF")};
         },
-        [this](const QString& failure) { SnackBarHelper::plain(this, QStringLiteral("Gagal mencetak: ") + failure); });
+        QStringLiteral("Gagal mencetak: "), true);
 }
 
 void BendaharaRekeningKoranScreen::render()
@@ -295,7 +294,7 @@ void BendaharaRekeningKoranScreen::render()
     m_table->clearStrips();
     m_table->addHeader();
     const QColor primary = AppTheme::primary();
-    const QColor grey(Qt::gray);
+    const QColor grey = material::kGrey500;
     const QColor text(0, 0, 0, 221);
     const auto empty = [] { return new QLabel; };
     if (m_statement.opening != 0) {
@@ -304,7 +303,7 @@ void BendaharaRekeningKoranScreen::render()
              statementCell(QStringLiteral("Saldo Awal"), text, 600, true), empty(), empty(),
              statementCell(formatMoney(m_statement.opening, MoneyForm::Dotted), primary, 600, true, 1,
                            QStringLiteral("balance"))},
-            QColor(0, 0, 255, 12));
+            material::withAlpha(material::kBlue500, 12));
         strip->setProperty("kind", QStringLiteral("opening"));
     }
     for (int k = 0; k < m_statement.entries.size(); ++k) {
@@ -331,7 +330,7 @@ void BendaharaRekeningKoranScreen::render()
              e.isMasuk() ? empty() : statementCell(formatMoney(e.amount, MoneyForm::Dotted), AppTheme::moneyOut(), 600),
              statementCell(formatMoney(balance, MoneyForm::Dotted), balance >= 0 ? text : AppTheme::moneyOutLight(),
                            600, false, 1, QStringLiteral("balance"))},
-            k % 2 == 1 ? QColor(128, 128, 128, 12) : palette().color(QPalette::Base));
+            k % 2 == 1 ? material::withAlpha(material::kGrey500, 12) : palette().color(QPalette::Base));
         strip->setProperty("kind", QStringLiteral("entry"));
     }
     if (hasEntries) {

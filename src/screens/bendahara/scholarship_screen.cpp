@@ -386,7 +386,7 @@ QWidget* BendaharaScholarshipScreen::studentCard(int index)
                 : able ? toolkit::Icon("check")
                        : toolkit::Icon("person"),
         // A status other than the two known ones is drawn in the theme's own container colours.
-        .iconColor = poor || able ? QColor(Qt::white) : AppTheme::scheme().onPrimaryContainer,
+        .iconColor = poor || able ? AppTheme::scheme().onPrimary : AppTheme::scheme().onPrimaryContainer,
         .iconTile = poor   ? material::kOrange500
                     : able ? material::kGreen500
                            : AppTheme::scheme().primaryContainer,

@@ -125,7 +125,7 @@ toolkit::CheckBox* yearTickBox(bool fresh)
     auto* box = new toolkit::CheckBox;
     if (fresh) {
         box->setActiveColor(material::kAmber500);
-        box->setCheckColor(Qt::white);
+        box->setCheckColor(AppTheme::scheme().onPrimary);
     }
     return box;
 }

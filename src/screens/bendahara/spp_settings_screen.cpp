@@ -12,6 +12,7 @@
 #include "widgets/app_drawer.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
+#include "widgets/write_flow.h"
 
 #include "supabase/supabase_client.h"
 #include "toolkit/async.h"
@@ -168,32 +169,22 @@ QCoro::Task<> BendaharaSppSettingsScreen::_save()
     }
     QPointer<BendaharaSppSettingsScreen> self(this);
     const QString userId = user->id;
-    m_busy = true;
-    render();
-    std::optional<AppException> failure;
-    try {
-        BendaharaService service = *m_service;
-        for (int grade : QList<int>(m_edited)) {
-            const double amount = parseFormattedNumber(m_fields.value(grade)->text());
-            co_await service.upsertSppSetting(grade, userId, amount);
-            if (!self)
-                co_return;
-        }
-        m_edited.clear();
-        SnackBarHelper::success(this, QStringLiteral("Harga SPP per jenjang tersimpan"));
-    } catch (const std::exception& e) {
-        failure = keptFailure(e);
-    }
-    if (!self)
-        co_return;
-    if (failure) {
-        SnackBarHelper::error(this, QStringLiteral("Gagal menyimpan: ") + failure->reason());
-        co_await showFeeSaveError(this, failure->message());
-        if (!self)
-            co_return;
-    }
-    m_busy = false;
-    render();
+    co_await writeFlow(
+        this,
+        {.busy = busyFlag(m_busy, [this] { render(); }),
+         .failurePrefix = QStringLiteral("Gagal menyimpan: "),
+         .failureDialog = [this](const AppException& failure) { return showFeeSaveError(this, failure.message()); }},
+        [&]() -> QCoro::Task<> {
+            BendaharaService service = *m_service;
+            for (int grade : QList<int>(m_edited)) {
+                const double amount = parseFormattedNumber(m_fields.value(grade)->text());
+                co_await service.upsertSppSetting(grade, userId, amount);
+                if (!self)
+                    co_return;
+            }
+            m_edited.clear();
+            SnackBarHelper::success(this, QStringLiteral("Harga SPP per jenjang tersimpan"));
+        });
 }
 
 void BendaharaSppSettingsScreen::render()

@@ -1,7 +1,6 @@
 #include "screens/bendahara/transactions_screen.h"
 
 #include "config/theme.h"
-#include "helpers/failure_text.h"
 #include "helpers/format_helpers.h"
 #include "helpers/thousand_separator.h"
 #include "providers/auth_provider.h"
@@ -17,6 +16,7 @@
 #include "widgets/record_colors.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
+#include "widgets/write_flow.h"
 
 #include "platform/clock.h"
 #include "platform/services.h"
@@ -325,8 +325,9 @@ QWidget* ledgerRowCard(const BendaharaTransactionModel& row, double balance, std
     avatar->setFixedSize(40, 40);
     avatar->setAlignment(Qt::AlignCenter);
     avatar->setStyleSheet(QStringLiteral("background: %1; border-radius: 20px;").arg(color.name()));
-    avatar->setPixmap(toolkit::iconPixmap(
-        row.isMasuk() ? toolkit::Icon("arrow_downward") : toolkit::Icon("arrow_upward"), Qt::white, 22));
+    avatar->setPixmap(
+        toolkit::iconPixmap(row.isMasuk() ? toolkit::Icon("arrow_downward") : toolkit::Icon("arrow_upward"),
+                            AppTheme::scheme().onPrimary, 22));
     line->addWidget(avatar, 0, Qt::AlignTop);
 
     auto* texts = new QVBoxLayout;
@@ -527,27 +528,17 @@ QCoro::Task<> BendaharaTransactionsScreen::_delete(BendaharaTransactionModel row
         SnackBarHelper::error(this, QStringLiteral("Transaksi SPP otomatis tidak dapat dihapus"));
         co_return;
     }
-    QPointer<BendaharaTransactionsScreen> self(this);
-    const bool confirmed =
-        co_await toolkit::confirm(this, {.title = QStringLiteral("Hapus transaksi?"),
-                                         .message = ledgerCategoryLabel(row.category) + QStringLiteral(" · ")
-                                                    + formatMoney(row.amount, MoneyForm::Dotted),
-                                         .confirmText = QStringLiteral("Hapus"),
-                                         .destructive = true});
-    if (!self || !confirmed)
-        co_return;
-    try {
-        BendaharaService service = *m_service;
-        co_await service.deleteTransaction(row.id);
-        if (!self)
-            co_return;
-        m_loads->reload();
-        SnackBarHelper::success(this, QStringLiteral("Transaksi dihapus"));
-    } catch (const std::exception& e) {
-        if (!self)
-            co_return;
-        SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
-    }
+    BendaharaService service = *m_service;
+    co_await writeFlow(
+        this,
+        {.confirm = toolkit::ConfirmOptions{.title = QStringLiteral("Hapus transaksi?"),
+                                            .message = ledgerCategoryLabel(row.category) + QStringLiteral(" · ")
+                                                       + formatMoney(row.amount, MoneyForm::Dotted),
+                                            .confirmText = QStringLiteral("Hapus"),
+                                            .destructive = true},
+         .success = QStringLiteral("Transaksi dihapus"),
+         .then = [this] { m_loads->reload(); }},
+        [&]() -> QCoro::Task<> { co_await service.deleteTransaction(row.id); });
 }
 
 // ---- Drawing ------------------------------------------------------------------------------

@@ -77,7 +77,8 @@ BkLayananFormDialog::BkLayananFormDialog(BkLayananFormState::Input input, QWidge
     auto* barLine = new QHBoxLayout(bar);
     barLine->setContentsMargins(16, 8, 8, 8);
     barLine->addWidget(styledLabel(editing ? QStringLiteral("Edit Layanan BK") : QStringLiteral("Tambah Layanan BK"),
-                                   toolkit::TextStyle::TitleMedium, QStringLiteral("formTitle"), Qt::white),
+                                   toolkit::TextStyle::TitleMedium, QStringLiteral("formTitle"),
+                                   AppTheme::scheme().onPrimary),
                        1);
     auto* close = new toolkit::IconButton(toolkit::Icon("close"), QStringLiteral("Tutup"));
     close->setObjectName(QStringLiteral("closeButton"));
@@ -379,8 +380,9 @@ void BkLayananFormDialog::renderStages()
         segment->setProperty("state", state);
         segment->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 8px; padding: 4px; "
                                               "font-weight: 600; }")
-                                   .arg(fill.name(), state == QLatin1String("todo") ? QStringLiteral("#424242")
-                                                                                    : QStringLiteral("white")));
+                                   .arg(fill.name(), state == QLatin1String("todo")
+                                                         ? material::kGrey800.name()
+                                                         : AppTheme::scheme().onPrimary.name()));
     }
 }
 

@@ -1,4 +1,5 @@
 #include "screens/bk/bk_program_screen.h"
+#include "config/theme.h"
 #include "widgets/badge.h"
 #include "widgets/page_swap.h"
 #include "widgets/write_flow.h"
@@ -104,7 +105,7 @@ toolkit::IconButton* redDelete(const QString& name, const QString& toolTip)
 {
     auto* button = new toolkit::IconButton(toolkit::Icon("delete_outline"), toolTip);
     button->setObjectName(name);
-    button->setStyleSheet(QStringLiteral("toolkit--IconButton { color: #C62828; }"));
+    button->setStyleSheet(QStringLiteral("toolkit--IconButton { color: %1; }").arg(AppTheme::destructive().name()));
     return button;
 }
 

@@ -1,5 +1,6 @@
 #include "screens/bk/klasikal_absensi_screen.h"
 
+#include "config/theme.h"
 #include "helpers/failure_text.h"
 #include "widgets/dashboard_widgets.h"
 #include "widgets/load_cycle.h"
@@ -63,7 +64,8 @@ BkKlasikalAbsensiScreen::BkKlasikalAbsensiScreen(QString materiId, QString mater
     m_saveAction = new QPushButton(QStringLiteral("Simpan"));
     m_saveAction->setObjectName(QStringLiteral("saveAction"));
     m_saveAction->setFlat(true);
-    m_saveAction->setIcon(toolkit::iconIcon(toolkit::Icon("save"), Qt::white, QColor(255, 255, 255, 120), 18));
+    m_saveAction->setIcon(toolkit::iconIcon(toolkit::Icon("save"), AppTheme::scheme().onPrimary,
+                                            material::withAlpha(AppTheme::scheme().onPrimary, 120), 18));
     m_saveAction->setStyleSheet(QStringLiteral("QPushButton { color: white; } QPushButton:disabled { color: "
                                                "rgba(255, 255, 255, 120); }"));
     appBar()->addActionWidget(m_saveAction);

@@ -63,7 +63,8 @@ QPushButton* pickerButton(const QString& name)
     button->setObjectName(name);
     button->setFlat(true);
     button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 10px 12px; border: 1px solid "
-                                         "#BDBDBD; border-radius: 8px; }"));
+                                         "%1; border-radius: 8px; }")
+                              .arg(material::kGrey400.name()));
     return button;
 }
 

@@ -179,7 +179,7 @@ void StatusLetters::paintEvent(QPaintEvent*)
         const bool on = kind.key == m_status;
         const QRectF box(x + 1, 1, kLetterWidth - 2, kLetterHeight - 2);
         p.setPen(QPen(on ? kind.color : grey, on ? 2 : 1));
-        p.setBrush(on ? tinted(kind.color, 40) : QColor(Qt::white));
+        p.setBrush(on ? tinted(kind.color, 40) : AppTheme::card());
         p.drawRoundedRect(box, 6, 6);
         p.setFont(on ? bold : normal);
         p.setPen(on ? kind.color : muted);

@@ -119,7 +119,7 @@ public:
         , m_date(platform::Services::clock().currentDate())
     {
         m_student = addField(new toolkit::DropDown(QStringLiteral("Siswa")), QStringLiteral("studentField"));
-        m_student->comboBox()->setStyleSheet(QStringLiteral("font-size: 13px;"));
+        toolkit::setTextStyle(m_student->comboBox(), toolkit::TextStyle::BodySmall);
         for (const StudentModel& s : students)
             m_student->addItem(s.fullName, s.id);
         m_student->setCurrentIndex(-1);
@@ -382,11 +382,13 @@ toolkit::Chip* GuruMapelJournalScreen::_buildFilterChip(const QString& label, co
     chip->setObjectName(QStringLiteral("filterChip_") + category.value_or(QStringLiteral("semua")));
     chip->setCheckable(true);
     chip->setFocusPolicy(Qt::NoFocus);
-    chip->setStyleSheet(QStringLiteral("toolkit--Chip { font-size: 12px; qproperty-selectedColor: %1; "
-                                       "qproperty-selectedLabelColor: white; qproperty-selectedLabelWeight: 700; "
-                                       "qproperty-labelColor: %1; qproperty-labelWeight: 500; "
-                                       "qproperty-backgroundColor: %2; qproperty-borderColor: %3; }")
-                            .arg(cssRgba(colour, 255), cssRgba(colour, 25), cssRgba(colour, 80)));
+    toolkit::setTextStyle(chip, toolkit::TextStyle::BodySmall);
+    chip->setStyleSheet(
+        QStringLiteral("toolkit--Chip { qproperty-selectedColor: %1; "
+                       "qproperty-selectedLabelColor: %4; qproperty-selectedLabelWeight: 700; "
+                       "qproperty-labelColor: %1; qproperty-labelWeight: 500; "
+                       "qproperty-backgroundColor: %2; qproperty-borderColor: %3; }")
+            .arg(cssRgba(colour, 255), cssRgba(colour, 25), cssRgba(colour, 80), AppTheme::scheme().onPrimary.name()));
     connect(chip, &QAbstractButton::clicked, this, [this, category] {
         // The selected chip, tapped again, returns to all notes.
         m_filter = (m_filter == category) ? std::nullopt : category;

@@ -1,5 +1,6 @@
 #include "screens/kepala_madrasah/kepala_madrasah_bos_dialogs.h"
 
+#include "config/theme.h"
 #include "helpers/bos_format.h"
 #include "helpers/decimal_text.h"
 #include "helpers/format_helpers.h"
@@ -172,7 +173,7 @@ BosItemRowWidget::BosItemRowWidget(const QStringList& names, const std::vector<s
     first->addWidget(m_name, 1);
     auto* remove = new toolkit::IconButton(toolkit::Icon("close"), QStringLiteral("Hapus baris"));
     remove->setObjectName(QStringLiteral("removeRowButton"));
-    remove->setStyleSheet(QStringLiteral("color: #E53935;"));
+    remove->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::destructive().name()));
     connect(remove, &QAbstractButton::clicked, this, [this] { emit removeRequested(); });
     m_remove = remove;
     first->addWidget(remove);

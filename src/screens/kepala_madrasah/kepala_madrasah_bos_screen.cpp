@@ -1,5 +1,6 @@
 #include "screens/kepala_madrasah/kepala_madrasah_bos_screen.h"
 
+#include "config/theme.h"
 #include "helpers/bos_format.h"
 #include "helpers/failure_text.h"
 #include "helpers/format_helpers.h"
@@ -319,7 +320,7 @@ QWidget* KepalaMadrasahBosScreen::groupCard(const QString& kategoriId, const QLi
     top->addWidget(editAll);
     auto* removeAll = new toolkit::IconButton(toolkit::Icon("delete_sweep"), QStringLiteral("Hapus semua item"));
     removeAll->setObjectName(QStringLiteral("deleteGroupButton"));
-    removeAll->setStyleSheet(QStringLiteral("color: #E53935;"));
+    removeAll->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::destructive().name()));
     removeAll->setEnabled(!m_busy);
     connect(removeAll, &QAbstractButton::clicked, this, [self, kategoriId, lines] {
         if (self)
@@ -374,7 +375,7 @@ QWidget* KepalaMadrasahBosScreen::lineRow(const BosRencanaModel& line)
     layout->addWidget(edit);
     auto* remove = new toolkit::IconButton(toolkit::Icon("delete"));
     remove->setObjectName(QStringLiteral("deleteLineButton"));
-    remove->setStyleSheet(QStringLiteral("color: #E53935;"));
+    remove->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::destructive().name()));
     remove->setEnabled(!m_busy);
     connect(remove, &QAbstractButton::clicked, this, [self, line] {
         if (self)
@@ -689,7 +690,7 @@ QCoro::Task<> KepalaMadrasahBosScreen::_exportExcel()
 {
     if (!m_selected || m_rencana.isEmpty())
         co_return;
-    bosExportWorkbook(
+    co_await bosExportWorkbook(
         this, [this] { return bos::rencanaWorkbook(*m_selected, m_rencana); },
         bos::rencanaFileName(*m_selected, QStringLiteral(".xlsx")));
 }
@@ -703,20 +704,27 @@ QCoro::Task<> KepalaMadrasahBosScreen::_showCarryOverDialog()
     QPointer<KepalaMadrasahBosScreen> self(this);
     const BosAnggaranModel target = *m_selected;
     BosService service = m_service;
+    // The periods to take from, then the one chosen; the screen is busy from the copy on.
+    QList<BosAnggaranModel> candidates;
     try {
-        const QList<BosAnggaranModel> candidates = co_await service.getAnggaranForCarryOver(target.id, target.tingkat);
-        if (!self)
-            co_return;
-        if (candidates.isEmpty()) {
-            SnackBarHelper::info(this, QStringLiteral("Tidak ada periode sebelumnya untuk ") + target.tingkat);
-            co_return;
-        }
-        auto* dialog = new BosCarryOverDialog(candidates, target.tingkat);
-        const int result = co_await toolkit::showDialog(this, dialog);
-        if (!self || result != QDialog::Accepted || !dialog->chosen())
-            co_return;
-        const BosAnggaranModel source = *dialog->chosen();
-        setBusy(true);
+        candidates = co_await service.getAnggaranForCarryOver(target.id, target.tingkat);
+    } catch (const std::exception& e) {
+        if (self)
+            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
+        co_return;
+    }
+    if (!self)
+        co_return;
+    if (candidates.isEmpty()) {
+        SnackBarHelper::info(this, QStringLiteral("Tidak ada periode sebelumnya untuk ") + target.tingkat);
+        co_return;
+    }
+    auto* dialog = new BosCarryOverDialog(candidates, target.tingkat);
+    const int result = co_await toolkit::showDialog(this, dialog);
+    if (!self || result != QDialog::Accepted || !dialog->chosen())
+        co_return;
+    const BosAnggaranModel source = *dialog->chosen();
+    co_await writeFlow(this, {.busy = [this](bool on) { setBusy(on); }}, [&]() -> QCoro::Task<> {
         const int copied = co_await service.carryOverRencana(source.id, target.id);
         if (!self)
             co_return;
@@ -725,12 +733,7 @@ QCoro::Task<> KepalaMadrasahBosScreen::_showCarryOverDialog()
         co_await _loadRencana(target.id);
         if (self)
             co_await refreshSelected(target.id);
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
-    }
-    if (self)
-        setBusy(false);
+    });
 }
 
 // ---- From templates --------------------------------------------------------------------------------------

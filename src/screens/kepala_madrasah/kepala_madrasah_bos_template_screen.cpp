@@ -148,7 +148,7 @@ QWidget* KepalaMadrasahBosTemplateScreen::_buildAnggaranSelector()
     m_budgetChoice->setObjectName(QStringLiteral("budgetChoice"));
     m_budgetChoice->setHint(QStringLiteral("Pilih anggaran..."));
     m_budgetChoice->setContentPaddingVertical(8);
-    m_budgetChoice->setFillColor(Qt::white);
+    m_budgetChoice->setFillColor(AppTheme::card());
     row->addWidget(m_budgetChoice, 1);
     connect(m_budgetChoice, &toolkit::DropDown::activated, this, [this](int index) {
         const QString id = m_budgetChoice->comboBox()->itemData(index).toString();

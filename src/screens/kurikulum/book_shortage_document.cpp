@@ -4,6 +4,8 @@
 #include "helpers/timezone_helper.h"
 #include "pdf/blocks.h"
 #include "pdf/document.h"
+#include "services/pdf_palette.h"
+#include "toolkit/material_colors.h"
 
 #include <QString>
 
@@ -13,11 +15,11 @@ namespace {
 
 const QString kFamily = QStringLiteral("Nunito Sans");
 const QColor kBlue(0x15, 0x65, 0xC0);
-const QColor kLightBlue(0xE3, 0xF2, 0xFD);
+const QColor kLightBlue = material::kBlue50;
 const QColor kGrey(0x75, 0x75, 0x75);
 const QColor kRed(0xC6, 0x28, 0x28);
 
-pdf::TextStyle style(qreal size, bool bold = false, const QColor& color = QColor(0x21, 0x21, 0x21))
+pdf::TextStyle style(qreal size, bool bold = false, const QColor& color = pdf_palette::kTextDark)
 {
     pdf::TextStyle s;
     s.family = kFamily;
@@ -66,13 +68,13 @@ pdf::Block table(const BookShortageClass& klass)
     t.columns << pdf::Width::fixed(30);
     pdf::TableRow head(header);
     t.header << head;
-    t.headerStyle = style(8, true, Qt::white);
+    t.headerStyle = style(8, true, pdf_palette::kOnFill);
     t.headerFill = kBlue;
     t.headerPadding = pdf::Edges{3, 6, 3, 6};
     t.bodyStyle = style(8);
-    t.bodyFills = {Qt::white, kLightBlue};
+    t.bodyFills = {pdf_palette::kPaper, kLightBlue};
     t.cellPadding = pdf::Edges{3, 4, 3, 4};
-    t.grid = {1, Qt::black};
+    t.grid = {1, pdf_palette::kInk};
     t.valign = pdf::VAlign::Middle;
     t.columnAlign << pdf::Align::Center << pdf::Align::Start << pdf::Align::Start;
     for (int i = 0; i <= subjects; ++i)

@@ -15,6 +15,7 @@
 #include "widgets/screen_frame.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
+#include "widgets/write_flow.h"
 #include "widgets/zoomable_scroll_view.h"
 
 #include "platform/clock.h"
@@ -346,19 +347,12 @@ QCoro::Task<> KurikulumTeacherAttendanceReportScreen::_editCell(teacher_grid::Te
         save->setText(busy ? QStringLiteral("…") : QStringLiteral("Simpan"));
     };
     auto run = [=](std::function<QCoro::Task<>()> write, QString failurePrefix) {
+        // The dialog closes once the write is stored; a refusal keeps it open with what was chosen.
         toolkit::fireAndForget([](QPointer<QDialog> d, std::function<QCoro::Task<>()> w, QString prefix,
                                   std::function<void(bool)> busy) -> QCoro::Task<> {
-            busy(true);
-            try {
-                co_await w();
-                if (d)
-                    d->accept();
-            } catch (const std::exception& e) {
-                if (!d)
-                    co_return;
-                busy(false);
-                SnackBarHelper::error(d, failureLine(prefix, e));
-            }
+            co_await writeFlow(
+                d, {.busy = std::move(busy), .failurePrefix = std::move(prefix), .then = [d] { d->accept(); }},
+                std::move(w));
         }(dialog, std::move(write), std::move(failurePrefix), setBusy));
     };
     connect(save, &QPushButton::clicked, dialog, [=] {
@@ -538,23 +532,19 @@ QCoro::Task<> KurikulumTeacherAttendanceReportScreen::_bulkDialog(QList<teacher_
                                 {QStringLiteral("notes"), text.isEmpty() ? QJsonValue() : QJsonValue(text)},
                                 {QStringLiteral("updated_by"), updater}});
             }
-        for (QWidget* w : std::initializer_list<QWidget*>{from, to, notes, cancel, apply})
-            w->setEnabled(false);
         toolkit::fireAndForget([](QPointer<QDialog> d, KurikulumService s, QJsonArray recs,
                                   teacher_grid::BulkCounts counts, std::shared_ptr<teacher_grid::BulkCounts> out,
                                   QList<QWidget*> controls) -> QCoro::Task<> {
-            try {
-                co_await s.upsertTeacherAttendanceBatch(recs);
-                *out = counts;
-                if (d)
-                    d->accept();
-            } catch (const std::exception& e) {
-                if (!d)
-                    co_return;
+            const auto busy = [controls](bool on) {
                 for (QWidget* w : controls)
-                    w->setEnabled(true);
-                SnackBarHelper::error(d, QStringLiteral("Gagal menyimpan: ") + failureText(e));
-            }
+                    w->setEnabled(!on);
+            };
+            co_await writeFlow(
+                d, {.busy = busy, .failurePrefix = QStringLiteral("Gagal menyimpan: "), .then = [d] { d->accept(); }},
+                [&]() -> QCoro::Task<> {
+                    co_await s.upsertTeacherAttendanceBatch(recs);
+                    *out = counts;
+                });
         }(dialog, service, records, c, outcome, {from, to, notes, cancel, apply}));
     });
     const int result = co_await toolkit::showDialog(this, dialog);

@@ -35,7 +35,11 @@
 
 namespace {
 
-const QString kSummaryBorder = QStringLiteral("border: 0.5px solid #CAC4D0;");
+// The hairline round every cell: the theme's outline variant.
+QString summaryBorder()
+{
+    return QStringLiteral("border: 0.5px solid %1;").arg(AppTheme::scheme().outlineVariant.name());
+}
 
 // The summary's columns after "No" and "Nama Guru": a status's count, then the row's total.
 const char* const kSummaryColumns[] = {"absen", "sakit", "izin", "hadir_tidak_lengkap", "cuti", nullptr};
@@ -67,7 +71,7 @@ QLabel* summaryCell(const QString& text, int width, const QColor& color = QColor
                                 : styledLabel(text, toolkit::TextStyle::BodySmall);
     l->setFixedSize(width, 42);
     l->setAlignment(Qt::AlignCenter);
-    l->setStyleSheet(l->styleSheet() + kSummaryBorder + (bold ? QStringLiteral("font-weight: bold;") : QString()));
+    l->setStyleSheet(l->styleSheet() + summaryBorder() + (bold ? QStringLiteral("font-weight: bold;") : QString()));
     return l;
 }
 
@@ -179,7 +183,7 @@ QWidget* KurikulumTeacherAttendanceSummaryScreen::buildPage()
         auto* name = new QWidget;
         name->setObjectName(QStringLiteral("nameCell"));
         name->setAttribute(Qt::WA_StyledBackground);
-        name->setStyleSheet(QStringLiteral("#nameCell { %1 }").arg(kSummaryBorder));
+        name->setStyleSheet(QStringLiteral("#nameCell { %1 }").arg(summaryBorder()));
         name->setFixedSize(200, 42);
         auto* nameColumn = new QVBoxLayout(name);
         nameColumn->setContentsMargins(6, 2, 4, 2);

@@ -1,8 +1,8 @@
 #include "screens/kurikulum/kurikulum_teacher_leave_screen.h"
 
 #include "config/roles.h"
+#include "config/theme.h"
 #include "helpers/app_exception.h"
-#include "helpers/failure_text.h"
 #include "helpers/format_helpers.h"
 #include "helpers/timezone_helper.h"
 #include "providers/auth_provider.h"
@@ -93,7 +93,8 @@ QPushButton* leaveDateButton(const QString& name)
     auto* button = new QPushButton;
     button->setObjectName(name);
     button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 8px 12px; border: 1px solid "
-                                         "#BDBDBD; border-radius: 8px; background: white; }"));
+                                         "%1; border-radius: 8px; background: %2; }")
+                              .arg(material::kGrey400.name(), AppTheme::card().name()));
     return button;
 }
 
@@ -194,15 +195,17 @@ QWidget* KurikulumTeacherLeaveScreen::leaveCard(const TeacherLeaveModel& leave)
         auto* reject = new QPushButton(QStringLiteral("Tolak"));
         reject->setObjectName(QStringLiteral("rejectButton"));
         reject->setIcon(toolkit::iconIcon(toolkit::Icon("close"), material::kRed500, QColor(), 16));
-        reject->setStyleSheet(QStringLiteral("QPushButton { color: #F44336; border: 1px solid #F44336; "
-                                             "border-radius: 8px; padding: 6px 12px; background: white; }"));
+        reject->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: 1px solid %1; "
+                                             "border-radius: 8px; padding: 6px 12px; background: %2; }")
+                                  .arg(material::kRed500.name(), AppTheme::card().name()));
         connect(reject, &QPushButton::clicked, this,
                 [this, leave] { toolkit::fireAndForget(_reviewLeave(leave, TeacherLeaveModel::kRejected)); });
         auto* approve = new QPushButton(QStringLiteral("Setujui"));
         approve->setObjectName(QStringLiteral("approveButton"));
-        approve->setIcon(toolkit::iconIcon(toolkit::Icon("check"), Qt::white, QColor(), 16));
-        approve->setStyleSheet(QStringLiteral("QPushButton { color: white; background: #4CAF50; border-radius: 8px; "
-                                              "padding: 6px 12px; }"));
+        approve->setIcon(toolkit::iconIcon(toolkit::Icon("check"), AppTheme::scheme().onPrimary, QColor(), 16));
+        approve->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border-radius: 8px; "
+                                              "padding: 6px 12px; }")
+                                   .arg(AppTheme::scheme().onPrimary.name(), material::kGreen500.name()));
         connect(approve, &QPushButton::clicked, this,
                 [this, leave] { toolkit::fireAndForget(_reviewLeave(leave, TeacherLeaveModel::kApproved)); });
         actions->addWidget(reject, 1);
@@ -224,7 +227,7 @@ QWidget* KurikulumTeacherLeaveScreen::leaveCard(const TeacherLeaveModel& leave)
     if (leave.status != TeacherLeaveModel::kWaiting) {
         auto* remove = new toolkit::IconButton(toolkit::Icon("delete_outline"), QStringLiteral("Hapus"));
         remove->setObjectName(QStringLiteral("deleteButton"));
-        remove->setStyleSheet(QStringLiteral("color: #F44336;"));
+        remove->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::destructive().name()));
         connect(remove, &QToolButton::clicked, this, [this, leave] { toolkit::fireAndForget(_confirmDelete(leave)); });
         foot->addWidget(remove);
     }
@@ -265,25 +268,17 @@ QCoro::Task<> KurikulumTeacherLeaveScreen::_reviewLeave(TeacherLeaveModel leave,
 
 QCoro::Task<> KurikulumTeacherLeaveScreen::_confirmDelete(TeacherLeaveModel leave)
 {
-    QPointer<KurikulumTeacherLeaveScreen> self(this);
-    const bool yes = co_await toolkit::confirm(
-        this, {.title = QStringLiteral("Hapus Cuti"),
-               .message = QStringLiteral("Hapus pengajuan cuti ") + leave.teacherName.value_or(QString()) + '?',
-               .confirmText = QStringLiteral("Hapus"),
-               .destructive = true});
-    if (!self || !yes || m_deleting)
-        co_return;
-    m_deleting = true;
-    try {
-        co_await m_service.deleteTeacherLeave(leave.id);
-        if (self)
-            loads()->reload();
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
-    }
-    if (self)
-        m_deleting = false;
+    // A delete confirmed while another one runs deletes nothing.
+    co_await writeFlow(this,
+                       {.confirm = toolkit::ConfirmOptions{.title = QStringLiteral("Hapus Cuti"),
+                                                           .message = QStringLiteral("Hapus pengajuan cuti ")
+                                                                      + leave.teacherName.value_or(QString()) + '?',
+                                                           .confirmText = QStringLiteral("Hapus"),
+                                                           .destructive = true},
+                        .canStart = [this] { return !m_deleting; },
+                        .busy = busyFlag(m_deleting),
+                        .then = [this] { loads()->reload(); }},
+                       [&]() -> QCoro::Task<> { co_await m_service.deleteTeacherLeave(leave.id); });
 }
 
 QCoro::Task<> KurikulumTeacherLeaveScreen::_showCreateDialog()
@@ -295,7 +290,8 @@ QCoro::Task<> KurikulumTeacherLeaveScreen::_showCreateDialog()
     const QDateTime now = platform::Services::clock().now();
     auto* dialog =
         new FormDialog(QStringLiteral("Ajukan Cuti Guru"), QStringLiteral("Ajukan"), QStringLiteral("leaveFormDialog"));
-    dialog->confirmButton()->setIcon(toolkit::iconIcon(toolkit::Icon("send"), Qt::white, QColor(), 16));
+    dialog->confirmButton()->setIcon(
+        toolkit::iconIcon(toolkit::Icon("send"), AppTheme::scheme().onPrimary, QColor(), 16));
     auto* teacher = dialog->addField(new toolkit::DropDown(QStringLiteral("Guru")), QStringLiteral("teacherField"));
     for (const UserModel& t : m_teachers)
         if (!t.id.isEmpty() && !t.fullName.isEmpty())

@@ -4,14 +4,15 @@
 #include "config/arabic_rapor.h"
 #include "helpers/academic_year.h"
 #include "helpers/app_exception.h"
-#include "helpers/failure_text.h"
 #include "services/arabic_online_service.h"
+#include "widgets/form_submit.h"
 #include "widgets/load_cycle.h"
 #include "widgets/page_states.h"
 #include "widgets/screen_frame.h"
 #include "widgets/scrolling_form.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
+#include "widgets/write_flow.h"
 
 #include "platform/clock.h"
 #include "platform/services.h"
@@ -856,32 +857,30 @@ QCoro::Task<> RaporConfigEditor::_save()
     config.isLocked = m_existing && m_existing->isLocked;
     config.profileId = m_profileId;
 
-    m_saving = true;
-    m_saveButton->setEnabled(false);
-    m_saveAction->setEnabled(false);
-    m_saveButton->setText(QStringLiteral("Menyimpan..."));
     const std::optional<supabase::User> user = supabase::SupabaseClient::instance().auth().currentUser();
     RaporService service = m_service;
-    try {
-        const RaporConfig stored = co_await service.saveConfig(config, user ? user->id : QString());
-        if (!self)
-            co_return;
+    const auto saving = [this](bool on) {
+        m_saving = on;
+        m_saveButton->setEnabled(!on);
+        m_saveAction->setEnabled(!on);
+        m_saveButton->setText(on ? QStringLiteral("Menyimpan...") : QStringLiteral("Simpan Konfigurasi"));
+    };
+    std::optional<RaporConfig> stored;
+    const auto close = [this, &stored] {
         if (toolkit::Navigator* navigator = toolkit::Navigator::of(this))
-            navigator->pop(QVariant::fromValue(stored));
-        co_return;
-    } catch (const AppException& e) {
-        if (self)
-            SnackBarHelper::error(this, e.message() == kConfigExists
-                                            ? kConfigExists
-                                            : QStringLiteral("Gagal menyimpan: ") + failureText(e));
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal menyimpan: ") + failureText(e));
-    }
-    if (!self)
-        co_return;
-    m_saving = false;
-    m_saveButton->setEnabled(true);
-    m_saveAction->setEnabled(true);
-    m_saveButton->setText(QStringLiteral("Simpan Konfigurasi"));
+            navigator->pop(QVariant::fromValue(*stored));
+    };
+    co_await writeFlow(this, {.busy = saving, .failurePrefix = QStringLiteral("Gagal menyimpan: "), .then = close},
+                       [&]() -> QCoro::Task<> {
+                           try {
+                               stored = co_await service.saveConfig(config, user ? user->id : QString());
+                           } catch (const AppException& e) {
+                               // The term taken meanwhile by another configuration reads as it does above.
+                               if (e.message() != kConfigExists)
+                                   throw;
+                               if (self)
+                                   SnackBarHelper::error(this, kConfigExists);
+                               throw ShownRefusal();
+                           }
+                       });
 }

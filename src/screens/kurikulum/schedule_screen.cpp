@@ -2,6 +2,7 @@
 #include "screens/kurikulum/schedule_screen.h"
 
 #include "config/routes.h"
+#include "config/theme.h"
 #include "models/period_setting_model.h"
 #include "models/schedule_model.h"
 #include "providers/auth_provider.h"
@@ -297,7 +298,7 @@ void KurikulumScheduleScreen::_buildFrame()
     badgeText->setObjectName(QStringLiteral("unsavedBadgeText"));
     toolkit::setTextStyle(badgeText, toolkit::TextStyle::LabelSmall);
     QPalette badgePalette = badgeText->palette();
-    badgePalette.setColor(QPalette::WindowText, Qt::white);
+    badgePalette.setColor(QPalette::WindowText, AppTheme::scheme().onPrimary);
     badgeText->setPalette(badgePalette);
     badgeRow->addWidget(badgeText);
     m_badgeHolder = new QWidget;

@@ -217,8 +217,9 @@ QWidget* KurikulumScheduleScreen::_buildCell(int day, const TimeSlot& slot)
         box->setProperty("kind", QStringLiteral("activity"));
         box->setProperty("title", *entry->activity);
         column->addStretch(1);
-        column->addWidget(new IconView(toolkit::Icon("celebration"), 14, Qt::white), 0, Qt::AlignHCenter);
-        column->addWidget(new CellText(*entry->activity, 2, 10, true, Qt::white));
+        column->addWidget(new IconView(toolkit::Icon("celebration"), 14, AppTheme::scheme().onPrimary), 0,
+                          Qt::AlignHCenter);
+        column->addWidget(new CellText(*entry->activity, 2, 10, true, AppTheme::scheme().onPrimary));
         column->addStretch(1);
     } else if (entry) {
         const QString subject = entry->subjectName.value_or(QStringLiteral("-"));

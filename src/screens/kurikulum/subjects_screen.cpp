@@ -1,7 +1,6 @@
 #include "screens/kurikulum/subjects_screen.h"
 
 #include "config/theme.h"
-#include "helpers/failure_text.h"
 #include "providers/auth_provider.h"
 #include "services/kurikulum_service.h"
 #include "widgets/card_list.h"
@@ -13,6 +12,7 @@
 #include "widgets/screen_frame.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
+#include "widgets/write_flow.h"
 
 #include "supabase/supabase_client.h"
 #include "toolkit/async.h"
@@ -37,8 +37,6 @@
 #include <exception>
 
 namespace {
-
-QString subjectFailureText(const std::exception& e) { return QStringLiteral("Gagal: ") + failureText(e); }
 
 // The roles whose members may change subjects; the database's write rule names the same two.
 bool mayEditSubjects()
@@ -297,22 +295,13 @@ QCoro::Task<> KurikulumSubjectsScreen::_showForm(std::optional<SubjectModel> sub
 
 QCoro::Task<> KurikulumSubjectsScreen::_delete(SubjectModel subject)
 {
-    QPointer<KurikulumSubjectsScreen> self(this);
-    const bool confirmed = co_await toolkit::confirm(this, {.title = QStringLiteral("Hapus Mapel?"),
-                                                            .message = subject.name + QStringLiteral(" akan dihapus."),
-                                                            .confirmText = QStringLiteral("Hapus"),
-                                                            .destructive = true});
-    if (!confirmed || !self)
-        co_return;
-    try {
-        co_await m_service->deleteSubject(subject.id);
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, subjectFailureText(e));
-        co_return;
-    }
-    if (self)
-        m_loads->reload();
+    co_await writeFlow(this,
+                       {.confirm = toolkit::ConfirmOptions{.title = QStringLiteral("Hapus Mapel?"),
+                                                           .message = subject.name + QStringLiteral(" akan dihapus."),
+                                                           .confirmText = QStringLiteral("Hapus"),
+                                                           .destructive = true},
+                        .then = [this] { m_loads->reload(); }},
+                       [&]() -> QCoro::Task<> { co_await m_service->deleteSubject(subject.id); });
 }
 
 QCoro::Task<> KurikulumSubjectsScreen::_importExcel()
@@ -320,10 +309,9 @@ QCoro::Task<> KurikulumSubjectsScreen::_importExcel()
     if (m_importing)
         co_return;
     QPointer<KurikulumSubjectsScreen> self(this);
-    setImporting(true);
     // The service works on in this frame should the screen close meanwhile.
     ExcelService excel = m_excel;
-    try {
+    co_await writeFlow(this, {.busy = [this](bool on) { setImporting(on); }}, [&]() -> QCoro::Task<> {
         const QList<QJsonObject> rows = co_await excel.importSubjectsFromFile();
         if (self && !rows.isEmpty()) {
             const SubjectImportResult result = co_await excel.importSubjects(rows);
@@ -336,27 +324,19 @@ QCoro::Task<> KurikulumSubjectsScreen::_importExcel()
                 SnackBarHelper::success(this, result.summary());
             m_loads->reload();
         }
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, subjectFailureText(e));
-    }
-    if (self)
-        setImporting(false);
+    });
 }
 
 QCoro::Task<> KurikulumSubjectsScreen::_downloadTemplate()
 {
     QPointer<KurikulumSubjectsScreen> self(this);
     ExcelService excel = m_excel;
-    try {
+    co_await writeFlow(this, {}, [&]() -> QCoro::Task<> {
         const QString path = co_await excel.downloadSubjectTemplate();
         if (!self)
             co_return;
         co_await excel.openFile(path);
         if (self)
             SnackBarHelper::success(this, QStringLiteral("Template berhasil diunduh"));
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, subjectFailureText(e));
-    }
+    });
 }

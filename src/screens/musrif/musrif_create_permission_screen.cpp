@@ -1,10 +1,10 @@
 #include "screens/musrif/musrif_create_permission_screen.h"
 
 #include "helpers/app_exception.h"
-#include "helpers/failure_text.h"
 #include "providers/auth_provider.h"
 #include "services/realtime_service.h"
 #include "services/wali_kelas_service.h"
+#include "widgets/form_submit.h"
 #include "widgets/load_cycle.h"
 #include "widgets/snackbar_helper.h"
 
@@ -67,16 +67,20 @@ QCoro::Task<bool> MusrifCreatePermissionScreen::hasActivePermission(QString stud
 
 QCoro::Task<std::optional<QString>> MusrifCreatePermissionScreen::storePermission(PermissionRequestModel permission)
 {
+    QPointer<MusrifCreatePermissionScreen> self(this);
     MusrifService service = m_service;
-    co_await service.savePermission(permission);
+    try {
+        co_await service.savePermission(permission);
+    } catch (const ActivePermissionException& open) {
+        // A second open permission reads in its own words, without the save's prefix.
+        if (self)
+            SnackBarHelper::error(this, open.message());
+        throw ShownRefusal();
+    }
     co_return std::nullopt;
 }
 
-void MusrifCreatePermissionScreen::showSaveFailure(const std::exception& failure)
+WriteFlow MusrifCreatePermissionScreen::saveFailure() const
 {
-    if (const auto* open = dynamic_cast<const ActivePermissionException*>(&failure)) {
-        SnackBarHelper::error(this, open->message());
-        return;
-    }
-    SnackBarHelper::error(this, QStringLiteral("Gagal menyimpan: ") + failureText(failure));
+    return {.failurePrefix = QStringLiteral("Gagal menyimpan: ")};
 }

@@ -60,7 +60,7 @@ struct DoaStatusLook {
 };
 const DoaStatusLook kDoaStatusLooks[] = {
     {"belum", "Belum", material::kGrey700, material::kGrey200},
-    {"sedang", "Sedang Hafal", QColor(0xFF, 0x8F, 0x00), material::kAmber50},
+    {"sedang", "Sedang Hafal", material::kAmber800, material::kAmber50},
     {"lengkap", "Lengkap", material::kGreen700, material::kGreen50},
 };
 

@@ -10,12 +10,12 @@
 #include "providers/auth_provider.h"
 #include "screens/musrif/prayer_attendance_parts.h"
 #include "screens/shared/widgets/attendance_screen_parts.h"
-#include "widgets/app_drawer.h"
 #include "widgets/form_dialog.h"
 #include "widgets/icon_view.h"
 #include "widgets/load_error_view.h"
 #include "widgets/loading_widget.h"
 #include "widgets/refreshable_scroll_area.h"
+#include "widgets/screen_frame.h"
 #include "widgets/snackbar_helper.h"
 
 #include "platform/clock.h"
@@ -26,7 +26,6 @@
 #include "toolkit/first_frame.h"
 #include "toolkit/material_colors.h"
 #include "toolkit/providers.h"
-#include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/chip.h"
 #include "toolkit/widgets/circular_progress.h"
 #include "toolkit/widgets/confirm_dialog.h"
@@ -82,8 +81,8 @@ MusrifPrayerAttendanceScreen::MusrifPrayerAttendanceScreen(QWidget* parent)
     , m_types(fixedTypes())
 {
     setObjectName(QStringLiteral("musrifPrayerAttendanceScreen"));
-    setAppBar(new toolkit::AppBar(QStringLiteral("Absensi Ibadah")));
-    setDrawer(new AppDrawer);
+    m_frame = std::make_unique<ScreenFrame>(
+        this, ScreenFrameSetup{.title = QStringLiteral("Absensi Ibadah"), .refreshName = QString()});
     // The device's own types, after the fixed ones.
     try {
         const std::optional<QStringList> custom = platform::Services::settings().getStringList(customTypesKey);
@@ -224,7 +223,7 @@ void MusrifPrayerAttendanceScreen::buildPage()
     m_errorView->setRetry([this] { askLoad(); });
     m_states->addWidget(m_errorView);
     column->addWidget(stack, 1);
-    setBody(body);
+    m_frame->setBody(body);
 
     m_floating = new QWidget;
     m_floating->setObjectName(QStringLiteral("floatingActions"));

@@ -23,12 +23,14 @@
 #include <QHash>
 #include <QPointer>
 #include <QStringList>
+#include <memory>
 
 class QLabel;
 class CountChip;
 class LoadErrorView;
 class QStackedLayout;
 class QVBoxLayout;
+class ScreenFrame;
 
 namespace attendance_sheet {
 class DateSelector;
@@ -78,6 +80,8 @@ private:
 
     PrayerAttendanceProvider& m_sheet;
     MusrifService m_service;
+    // The bar over the sheet, whose loads come through the screen's own change channel.
+    std::unique_ptr<ScreenFrame> m_frame;
     QStringList m_types;
     QString m_type = QStringLiteral("Subuh");
     bool m_saving = false;

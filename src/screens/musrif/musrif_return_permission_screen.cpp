@@ -1,8 +1,5 @@
 #include "screens/musrif/musrif_return_permission_screen.h"
 
-#include "helpers/failure_text.h"
-#include "widgets/snackbar_helper.h"
-
 #include "supabase/supabase_client.h"
 
 MusrifReturnPermissionScreen::MusrifReturnPermissionScreen(std::optional<QString> permissionId, QWidget* parent)
@@ -53,9 +50,8 @@ QCoro::Task<std::optional<QString>> MusrifReturnPermissionScreen::removePermissi
     co_return std::nullopt;
 }
 
-void MusrifReturnPermissionScreen::showWriteFailure(const QString& failed, const QString&,
-                                                    const std::exception& failure)
+WriteFlow MusrifReturnPermissionScreen::writeFailure(const QString& failed, const QString&) const
 {
     // With the reason: a request changed or removed meanwhile, or refused, says which.
-    SnackBarHelper::error(this, failed + QStringLiteral(": ") + failureText(failure));
+    return {.failurePrefix = failed + QStringLiteral(": ")};
 }

@@ -7,16 +7,15 @@
 #include "screens/shared/quran_entry_dialogs.h"
 #include "screens/shared/quran_screen_parts.h"
 #include "services/realtime_service.h"
-#include "widgets/app_drawer.h"
 #include "widgets/load_cycle.h"
 #include "widgets/page_states.h"
 #include "widgets/painted_list.h"
+#include "widgets/screen_frame.h"
 #include "widgets/styled_label.h"
 #include "widgets/zoomable_scroll_view.h"
 
 #include "toolkit/material_colors.h"
 #include "toolkit/providers.h"
-#include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/button.h"
 #include "toolkit/widgets/drop_down.h"
 #include "toolkit/widgets/icon_button.h"
@@ -89,8 +88,8 @@ QCoro::Task<TahfidzRoomRead> readTahfidzRoom(MusrifService service, QString room
 MusrifTahfidzRecapScreen::MusrifTahfidzRecapScreen(QWidget* parent) : toolkit::Scaffold(parent)
 {
     setObjectName(QStringLiteral("musrifTahfidzRecapScreen"));
-    setAppBar(new toolkit::AppBar(QStringLiteral("Rekap Tahfidz Santri")));
-    setDrawer(new AppDrawer);
+    m_frame = std::make_unique<ScreenFrame>(
+        this, ScreenFrameSetup{.title = QStringLiteral("Rekap Tahfidz Santri"), .refreshName = QString()});
 
     auto* main = new QWidget;
     auto* column = new QVBoxLayout(main);
@@ -138,10 +137,10 @@ MusrifTahfidzRecapScreen::MusrifTahfidzRecapScreen(QWidget* parent) : toolkit::S
     m_gridHolder->setContentsMargins(0, 0, 0, 0);
     m_page = new PageStates(gridPage, m_empty);
     column->addWidget(m_page, 1);
-    setBody(main);
+    m_frame->setBody(main);
 
-    m_loads = new LoadCycle(
-        this, m_page, [this] { return _load(); }, [this] { render(); });
+    m_loads = m_frame->setLoads(
+        m_page, [this] { return _load(); }, [this] { render(); });
     // Each step words its own failure ("Gagal memuat kamar: ", "Gagal memuat santri: "): into the
     // debug log and the banner, and with "Coba Lagi" in place of the page when it has nothing to show.
     m_loads->setOnFailure(LoadCycle::OnFailure::Notice, QStringLiteral("Gagal memuat kamar: "));
@@ -164,7 +163,6 @@ MusrifTahfidzRecapScreen::MusrifTahfidzRecapScreen(QWidget* parent) : toolkit::S
     // Without a chosen room the load reads the rooms; with one, that room's students.
     RealtimeService::current().addListener(this, [this] { m_loads->reload(); });
     render();
-    m_loads->loadAfterFirstFrame();
 }
 
 MusrifTahfidzRecapScreen::~MusrifTahfidzRecapScreen() = default;

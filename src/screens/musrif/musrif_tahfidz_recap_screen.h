@@ -26,6 +26,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 
 class LoadCycle;
@@ -33,6 +34,7 @@ class PageStates;
 class QLabel;
 class QStackedWidget;
 class QVBoxLayout;
+class ScreenFrame;
 
 namespace toolkit {
 class DropDown;
@@ -86,6 +88,7 @@ private:
     QList<StudentModel> m_students;
     QHash<QString, MemorizationCoverage> m_coverage;
 
+    std::unique_ptr<ScreenFrame> m_frame; // the bar and the recap's load cycle
     LoadCycle* m_loads = nullptr;
     PageStates* m_page = nullptr;
     toolkit::DropDown* m_roomField = nullptr;

@@ -1,5 +1,6 @@
 #include "screens/musrif/room_students_screen.h"
 
+#include "config/theme.h"
 #include "helpers/failure_text.h"
 #include "widgets/card_list.h"
 #include "widgets/form_submit.h"
@@ -232,8 +233,8 @@ void showRoomWarning(QWidget* context, const QString& text)
 {
     auto* notice = new QFrame;
     notice->setObjectName(QStringLiteral("roomWarning"));
-    notice->setStyleSheet(
-        QStringLiteral("#roomWarning { background: #EF6C00; border-radius: 6px; } QLabel { color: white; }"));
+    notice->setStyleSheet(QStringLiteral("#roomWarning { background: %1; border-radius: 6px; } QLabel { color: %2; }")
+                              .arg(material::kOrange800.name(), AppTheme::scheme().onPrimary.name()));
     auto* column = new QVBoxLayout(notice);
     column->setContentsMargins(16, 10, 16, 10);
     auto* heading = new QLabel(QStringLiteral("Peringatan:"));

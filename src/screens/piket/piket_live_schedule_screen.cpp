@@ -231,15 +231,16 @@ QWidget* PiketLiveScheduleScreen::buildBanner()
     auto* row = new QHBoxLayout(banner);
     row->setContentsMargins(16, 14, 16, 14);
     row->setSpacing(12);
-    row->addWidget(new IconView(toolkit::Icon("schedule"), 32, Qt::white));
+    row->addWidget(new IconView(toolkit::Icon("schedule"), 32, AppTheme::scheme().onPrimary));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addWidget(styledLabel(QStringLiteral("JAM AKTIF"), toolkit::TextStyle::LabelSmall,
-                                 QStringLiteral("bannerCaption"), material::withAlpha(Qt::white, 200)));
+                                 QStringLiteral("bannerCaption"),
+                                 material::withAlpha(AppTheme::scheme().onPrimary, 200)));
     QLabel* period = m_period ? styledLabel(m_period->label(), toolkit::TextStyle::TitleLarge,
-                                            QStringLiteral("periodLabel"), Qt::white)
+                                            QStringLiteral("periodLabel"), AppTheme::scheme().onPrimary)
                               : styledLabel(QStringLiteral("Tidak Ada Jam Aktif"), toolkit::TextStyle::TitleSmall,
-                                            QStringLiteral("periodLabel"), Qt::white);
+                                            QStringLiteral("periodLabel"), AppTheme::scheme().onPrimary);
     // The large label goes on over a second line where a phone-wide window has no room for it,
     // rather than making the board wider than the window.
     period->setWordWrap(true);
@@ -250,8 +251,9 @@ QWidget* PiketLiveScheduleScreen::buildBanner()
     auto* liveRow = new QHBoxLayout(live);
     liveRow->setContentsMargins(8, 3, 10, 3);
     liveRow->setSpacing(4);
-    liveRow->addWidget(new IconView(toolkit::Icon("circle"), 8, Qt::white));
-    liveRow->addWidget(styledLabel(QStringLiteral("LIVE"), toolkit::TextStyle::LabelSmall, QString(), Qt::white));
+    liveRow->addWidget(new IconView(toolkit::Icon("circle"), 8, AppTheme::scheme().onPrimary));
+    liveRow->addWidget(
+        styledLabel(QStringLiteral("LIVE"), toolkit::TextStyle::LabelSmall, QString(), AppTheme::scheme().onPrimary));
     row->addWidget(live, 0, Qt::AlignVCenter);
     return banner;
 }
@@ -307,7 +309,7 @@ QWidget* PiketLiveScheduleScreen::buildCard(const LiveClassEntry& entry)
     const QColor primary = AppTheme::scheme().primary;
     const bool present = isHeld(entry);
     const QColor accent = !entry.hasSchedule ? kGrey : present ? primary : kDeepOrange;
-    auto* card = new TintedBox(Qt::white, 12);
+    auto* card = new TintedBox(AppTheme::card(), 12);
     card->setObjectName(QStringLiteral("classCard"));
     card->setProperty("classId", entry.classId);
     card->setProperty("accent", accent.name());
@@ -320,13 +322,13 @@ QWidget* PiketLiveScheduleScreen::buildCard(const LiveClassEntry& entry)
     auto* strip = new TintedBox(accent, 10);
     auto* head = new QHBoxLayout(strip);
     head->setContentsMargins(10, 6, 10, 6);
-    head->addWidget(new IconView(toolkit::Icon("school"), 14, Qt::white));
-    head->addWidget(
-        styledLabel(entry.className.toUpper(), toolkit::TextStyle::LabelLarge, QStringLiteral("cardClass"), Qt::white),
-        1);
+    head->addWidget(new IconView(toolkit::Icon("school"), 14, AppTheme::scheme().onPrimary));
+    head->addWidget(styledLabel(entry.className.toUpper(), toolkit::TextStyle::LabelLarge, QStringLiteral("cardClass"),
+                                AppTheme::scheme().onPrimary),
+                    1);
     if (entry.hasSchedule)
-        head->addWidget(
-            new IconView(entry.isActivity ? toolkit::Icon("event") : toolkit::Icon("menu_book"), 14, Qt::white));
+        head->addWidget(new IconView(entry.isActivity ? toolkit::Icon("event") : toolkit::Icon("menu_book"), 14,
+                                     AppTheme::scheme().onPrimary));
     column->addWidget(strip);
 
     auto* body = new QVBoxLayout;

@@ -173,7 +173,7 @@ PiketReportScreen::PiketReportScreen(QWidget* parent)
         m_frame->addAction(toolkit::Icon("save"), QStringLiteral("Simpan Draft"), QStringLiteral("saveDraftButton"),
                            [this] { toolkit::fireAndForget(_saveDraft()); });
     // The small progress circle of a running save stands where the icon is.
-    m_saveRing = busyRing(m_saveButton, Qt::white);
+    m_saveRing = busyRing(m_saveButton, AppTheme::scheme().onPrimary);
     m_saveRing->setObjectName(QStringLiteral("savingIndicator"));
     RealtimeService::current().addListener(this, [this] {
         if (!m_generating)
@@ -373,8 +373,9 @@ QWidget* PiketReportScreen::buildPage()
             line += QStringLiteral(" • ") + formatDateTime(toWib(*m_draft->updatedAt), QStringLiteral("HH:mm"));
         QLabel* draft =
             styledLabel(line, toolkit::TextStyle::LabelMedium, QStringLiteral("draftLine"), material::kBlue700);
-        draft->setStyleSheet(draft->styleSheet()
-                             + QStringLiteral("background: #E3F2FD; padding: 6px 10px; border-radius: 8px;"));
+        draft->setStyleSheet(
+            draft->styleSheet()
+            + QStringLiteral("background: %1; padding: 6px 10px; border-radius: 8px;").arg(material::kBlue50.name()));
         column->addWidget(dashboardPadded(draft));
     }
     if (!m_onDuty) {

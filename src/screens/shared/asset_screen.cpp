@@ -2,12 +2,10 @@
 
 #include "config/theme.h"
 #include "helpers/app_exception.h"
-#include "helpers/failure_text.h"
 #include "providers/asset_provider.h"
 #include "providers/auth_provider.h"
 #include "providers/class_provider.h"
 #include "screens/shared/inventory_flows.h"
-#include "widgets/app_drawer.h"
 #include "widgets/card_list.h"
 #include "widgets/dashboard_widgets.h"
 #include "widgets/form_dialog.h"
@@ -15,8 +13,10 @@
 #include "widgets/load_cycle.h"
 #include "widgets/loading_widget.h"
 #include "widgets/page_states.h"
+#include "widgets/screen_frame.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
+#include "widgets/write_flow.h"
 
 #include "platform/clock.h"
 #include "platform/services.h"
@@ -158,7 +158,7 @@ private:
 // A summary box: an icon, a label and a large number, tinted in the colours of its tone.
 QWidget* summaryBox(const QString& name, const QString& label, toolkit::Icon icon, QLabel** valueOut)
 {
-    auto* box = new TintedBox(Qt::white, 12);
+    auto* box = new TintedBox(AppTheme::card(), 12);
     box->setObjectName(name);
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(12, 10, 12, 10);
@@ -198,32 +198,29 @@ AssetScreen::AssetScreen(bool ownClassMode, QWidget* parent)
     , m_classes(toolkit::read<ClassProvider>())
 {
     setObjectName(QStringLiteral("assetScreen"));
-    auto* bar = new toolkit::AppBar(QStringLiteral("Aset Kelas"));
-    m_refresh = bar->addAction(toolkit::Icon("refresh"), QStringLiteral("Muat ulang"));
-    m_refresh->setObjectName(QStringLiteral("refreshButton"));
-    connect(m_refresh, &QAbstractButton::clicked, this, [this] { reload(); });
-    setAppBar(bar);
-    setDrawer(new AppDrawer);
-    m_add = new toolkit::FloatingActionButton(toolkit::Icon("add"), QStringLiteral("Tambah Aset"));
-    m_add->setObjectName(QStringLiteral("addAssetButton"));
-    connect(m_add, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(_createAsset()); });
-    setFloatingActionButton(m_add);
+    // The refresh reads the chosen class's assets again; the opening's look-up leaves it usable.
+    m_frame = std::make_unique<ScreenFrame>(this, ScreenFrameSetup{.title = QStringLiteral("Aset Kelas"),
+                                                                   .refreshOffWhileLoading = false,
+                                                                   .refresh = [this] { reload(); }});
+    m_refresh = m_frame->refreshAction();
+    m_add = m_frame->addFloatingAction(toolkit::Icon("add"), QStringLiteral("Tambah Aset"),
+                                       QStringLiteral("addAssetButton"),
+                                       [this] { toolkit::fireAndForget(_createAsset()); });
 
     auto* body = new QWidget;
     m_body = new QStackedLayout(body);
     m_current = new LoadingWidget;
     m_body->addWidget(m_current);
     m_page = new PageStates(body);
-    setBody(m_page);
-    m_opening = new LoadCycle(
-        this, m_page, [this] { return _initLoad(); }, [this] { render(); });
+    m_frame->setBody(m_page);
+    m_opening = m_frame->setLoads(
+        m_page, [this] { return _initLoad(); }, [this] { render(); });
     m_opening->setErrorPrefix(QStringLiteral("Gagal memuat kelas: "));
 
     toolkit::watch<AuthProvider>(this, [this] { render(); });
     toolkit::watch<ClassProvider>(this, [this] { render(); });
     toolkit::watch<AssetProvider>(this, [this] { render(); });
     render();
-    m_opening->loadAfterFirstFrame();
 }
 
 AssetScreen::~AssetScreen() = default;
@@ -308,8 +305,8 @@ void AssetScreen::reload()
 void AssetScreen::render()
 {
     const bool readOnly = isReadOnly();
-    appBar()->setTitle(m_selectedClass ? QStringLiteral("Aset ") + m_selectedClass->name
-                                       : QStringLiteral("Aset Kelas"));
+    m_frame->bar()->setTitle(m_selectedClass ? QStringLiteral("Aset ") + m_selectedClass->name
+                                             : QStringLiteral("Aset Kelas"));
     m_refresh->setVisible(m_selectedClass.has_value());
     m_add->setVisible(m_selectedClass.has_value() && !readOnly && !m_initializing);
 
@@ -749,18 +746,18 @@ QCoro::Task<> AssetScreen::_reportDamage(ClassAssetModel asset, QString kind)
 QCoro::Task<> AssetScreen::_deleteAsset(ClassAssetModel asset)
 {
     QPointer<AssetScreen> self(this);
-    const bool yes = co_await toolkit::confirm(this, assetDeletionQuestion(asset.assetName));
-    if (!yes || !self)
-        co_return;
-    const bool ok = co_await m_assets.deleteAsset(asset.id);
-    if (!self)
-        co_return;
-    if (m_selectedClass)
-        co_await m_assets.loadAssets(m_selectedClass->id);
-    if (!self)
-        co_return;
-    if (ok)
-        SnackBarHelper::success(this, QStringLiteral("Aset berhasil dihapus"));
-    else
-        SnackBarHelper::error(this, m_assets.error().value_or(QStringLiteral("Gagal menghapus aset")));
+    co_await writeFlow(this,
+                       {.confirm = assetDeletionQuestion(asset.assetName),
+                        .failurePrefix = {},
+                        .success = QStringLiteral("Aset berhasil dihapus")},
+                       [&]() -> QCoro::Task<> {
+                           const bool ok = co_await m_assets.deleteAsset(asset.id);
+                           if (!self)
+                               co_return;
+                           // What stands is read again either way, before the outcome is told.
+                           if (m_selectedClass)
+                               co_await m_assets.loadAssets(m_selectedClass->id);
+                           if (self)
+                               throwUnlessWritten(ok, m_assets.failure(), QStringLiteral("Gagal menghapus aset"));
+                       });
 }

@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 
 class AssetProvider;
@@ -29,6 +30,7 @@ class PageStates;
 class QDialog;
 class QLabel;
 class QStackedLayout;
+class ScreenFrame;
 class QVBoxLayout;
 
 namespace toolkit {
@@ -81,6 +83,7 @@ private:
     WaliKelasService m_service;
     AssetProvider& m_assets;
     ClassProvider& m_classes;
+    std::unique_ptr<ScreenFrame> m_frame; // the bar and the opening's load cycle
     toolkit::IconButton* m_refresh = nullptr;
     toolkit::FloatingActionButton* m_add = nullptr;
     PageStates* m_page = nullptr;

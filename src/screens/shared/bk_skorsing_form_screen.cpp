@@ -5,6 +5,7 @@
 #include "screens/shared/bk_class_label.h"
 #include "widgets/load_cycle.h"
 #include "widgets/page_states.h"
+#include "widgets/screen_frame.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/write_flow.h"
 
@@ -13,7 +14,6 @@
 #include "toolkit/async.h"
 #include "toolkit/navigator.h"
 #include "toolkit/providers.h"
-#include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/button.h"
 #include "toolkit/widgets/drop_down.h"
 #include "toolkit/widgets/pickers.h"
@@ -44,7 +44,8 @@ BkSkorsingFormScreen::BkSkorsingFormScreen(QWidget* parent)
     , m_state(new SkorsingFormState(this))
 {
     setObjectName(QStringLiteral("bkSkorsingFormScreen"));
-    setAppBar(new toolkit::AppBar(QStringLiteral("Skorsing Baru")));
+    m_frame = std::make_unique<ScreenFrame>(
+        this, ScreenFrameSetup{.title = QStringLiteral("Skorsing Baru"), .refreshName = QString(), .drawer = false});
 
     auto* scroller = new QScrollArea;
     scroller->setObjectName(QStringLiteral("skorsingForm"));
@@ -87,10 +88,10 @@ BkSkorsingFormScreen::BkSkorsingFormScreen(QWidget* parent)
     column->addStretch(1);
     scroller->setWidget(form);
     m_page = new PageStates(scroller);
-    setBody(m_page);
+    m_frame->setBody(m_page);
     setScrollTarget(scroller);
-    m_loads = new LoadCycle(
-        this, m_page, [this] { return _load(); }, [this] { render(); });
+    m_loads = m_frame->setLoads(
+        m_page, [this] { return _load(); }, [this] { render(); });
 
     connect(m_classField, &toolkit::DropDown::activated, this, [this](int index) {
         const QString id = m_classField->comboBox()->itemData(index).toString();
@@ -111,8 +112,9 @@ BkSkorsingFormScreen::BkSkorsingFormScreen(QWidget* parent)
     connect(m_state, &SkorsingFormState::changed, this, [this] { render(); });
 
     showDays();
-    m_loads->loadAfterFirstFrame();
 }
+
+BkSkorsingFormScreen::~BkSkorsingFormScreen() = default;
 
 bool BkSkorsingFormScreen::eventFilter(QObject* watched, QEvent* event)
 {

@@ -15,10 +15,12 @@
 #include <QCoroTask>
 #include <QDateTime>
 #include <QString>
+#include <memory>
 #include <optional>
 
 class LoadCycle;
 class PageStates;
+class ScreenFrame;
 namespace toolkit {
 class Button;
 class DropDown;
@@ -30,6 +32,7 @@ class BkSkorsingFormScreen : public toolkit::Scaffold {
     Q_OBJECT
 public:
     explicit BkSkorsingFormScreen(QWidget* parent = nullptr);
+    ~BkSkorsingFormScreen() override;
 
     const SkorsingFormState& state() const { return *m_state; }
     const std::optional<QString>& selectedClassId() const { return m_classId; }
@@ -51,6 +54,7 @@ private:
     std::optional<QString> m_classId;
     std::optional<QString> m_studentId;
 
+    std::unique_ptr<ScreenFrame> m_frame; // the bar and the form's load cycle
     PageStates* m_page = nullptr;
     LoadCycle* m_loads = nullptr;
     toolkit::DropDown* m_classField = nullptr;

@@ -2,7 +2,6 @@
 
 #include "config/theme.h"
 #include "helpers/bos_format.h"
-#include "helpers/failure_text.h"
 #include "helpers/thousand_separator.h"
 #include "services/bos_document_service.h"
 #include "widgets/badge.h"
@@ -20,6 +19,7 @@
 #include "widgets/screen_frame.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
+#include "widgets/write_flow.h"
 
 #include "platform/clock.h"
 #include "platform/file_picker.h"
@@ -119,16 +119,19 @@ std::function<void()> bosStart(QWidget* screen, std::function<QCoro::Task<>()> f
     };
 }
 
-void bosExportWorkbook(QWidget* screen, const std::function<QByteArray()>& build, const QString& fileName)
+QCoro::Task<> bosExportWorkbook(QWidget* screen, std::function<QByteArray()> build, QString fileName)
 {
-    try {
-        const QString path = bos::saveToDocuments(build(), fileName);
-        if (!platform::Services::opener().openFile(path))
-            throw std::runtime_error("Berkas tidak dapat dibuka: " + path.toStdString());
-        SnackBarHelper::success(screen, QStringLiteral("File tersimpan: ") + path);
-    } catch (const std::exception& e) {
-        SnackBarHelper::error(screen, QStringLiteral("Gagal export Excel: ") + failureText(e));
-    }
+    QString path;
+    co_await writeFlow(
+        screen,
+        {.failurePrefix = QStringLiteral("Gagal export Excel: "),
+         .then = [screen, &path] { SnackBarHelper::success(screen, QStringLiteral("File tersimpan: ") + path); }},
+        [&]() -> QCoro::Task<> {
+            path = bos::saveToDocuments(build(), fileName);
+            if (!platform::Services::opener().openFile(path))
+                throw std::runtime_error("Berkas tidak dapat dibuka: " + path.toStdString());
+            co_return;
+        });
 }
 
 std::unique_ptr<ScreenFrame> bosScreenFrame(toolkit::Scaffold* screen, const QString& title, QWidget* views,

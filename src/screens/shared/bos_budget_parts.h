@@ -72,7 +72,7 @@ QByteArray bosPickedBytes(const platform::PickedFile& file);
 
 // The workbook that `build` gives, written to the documents folder as `fileName` and opened: the
 // notice "File tersimpan: " and its path, or "Gagal export Excel: " and the failure's text.
-void bosExportWorkbook(QWidget* screen, const std::function<QByteArray()>& build, const QString& fileName);
+QCoro::Task<> bosExportWorkbook(QWidget* screen, std::function<QByteArray()> build, QString fileName);
 
 // "MTs - Tahap 1 (2025)".
 QString bosBudgetTitle(const BosAnggaranModel& anggaran);

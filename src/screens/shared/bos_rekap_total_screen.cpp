@@ -2,7 +2,6 @@
 
 #include "config/theme.h"
 #include "helpers/bos_format.h"
-#include "helpers/failure_text.h"
 #include "screens/shared/bos_budget_parts.h"
 #include "services/bos_document_service.h"
 #include "services/pdf_report_service.h"
@@ -16,7 +15,6 @@
 #include "widgets/record_colors.h"
 #include "widgets/refreshable_scroll_area.h"
 #include "widgets/screen_frame.h"
-#include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 #include "widgets/write_flow.h"
 
@@ -218,12 +216,12 @@ QWidget* BosRekapTotalScreen::levelTable()
     const QStringList heads{QStringLiteral("Tingkat"), QStringLiteral("Anggaran"), QStringLiteral("Belanja"),
                             QStringLiteral("Sisa")};
     for (int c = 0; c < 4; ++c)
-        cell(0, c, rekapLabel(heads.at(c), 12, true), Qt::white);
+        cell(0, c, rekapLabel(heads.at(c), 12, true), AppTheme::card());
     double budget = 0;
     double spent = 0;
     int r = 1;
     for (const BosRekapTotal& t : m_totals) {
-        const QColor fill = r % 2 == 1 ? QColor(Qt::white) : material::kGrey100;
+        const QColor fill = r % 2 == 1 ? AppTheme::card() : material::kGrey100;
         QHBoxLayout* first =
             cell(r, 0, rekapLabel(t.tingkat, 12, false, material::kGrey900, QStringLiteral("levelName")), fill);
         first->insertWidget(0, roundBadge(t.tingkat.left(1), QStringLiteral("levelBadge"), bos::levelColor(t.tingkat),
@@ -269,8 +267,8 @@ QWidget* BosRekapTotalScreen::realisationTile(const BosRekapTotal& t)
     auto* bar = new toolkit::LinearProgress;
     bar->setThickness(8);
     bar->setRoundedEnds(true);
-    bar->setStyleSheet(QStringLiteral("toolkit--LinearProgress { qproperty-color: %1; qproperty-trackColor: #EEEEEE; }")
-                           .arg(bos::levelColor(t.tingkat).name()));
+    bar->setStyleSheet(QStringLiteral("toolkit--LinearProgress { qproperty-color: %1; qproperty-trackColor: %2; }")
+                           .arg(bos::levelColor(t.tingkat).name(), material::kGrey200.name()));
     bar->setValue(realisation(t));
     column->addWidget(bar);
     auto* bottom = new QHBoxLayout;
@@ -353,7 +351,7 @@ QWidget* BosRekapTotalScreen::itemSection(const BosRekapTingkat& level)
     int r = 1;
     for (const BosRekapItem& item : level.items) {
         put(r, {item.namaItem, item.satuan, bos::fmtNum(item.totalJumlah), bos::fmt(item.totalHarga)}, false,
-            r % 2 == 1 ? QColor(Qt::white) : material::kGrey100, QStringLiteral("itemCell"));
+            r % 2 == 1 ? AppTheme::card() : material::kGrey100, QStringLiteral("itemCell"));
         ++r;
     }
     QColor tint = bos::levelColor(level.tingkat);
@@ -389,6 +387,6 @@ QCoro::Task<> BosRekapTotalScreen::_exportExcel()
 {
     if (m_totals.isEmpty())
         co_return;
-    bosExportWorkbook(
+    co_await bosExportWorkbook(
         this, [this] { return bos::rekapWorkbook(m_totals, m_items); }, QStringLiteral("rekap_total_bos.xlsx"));
 }

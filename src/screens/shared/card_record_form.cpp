@@ -1,7 +1,9 @@
 #include "screens/shared/card_record_form.h"
 
+#include "config/theme.h"
 #include "helpers/app_exception.h"
 #include "helpers/failure_text.h"
+#include "toolkit/material_colors.h"
 #include "widgets/form_dialog.h"
 #include "widgets/load_cycle.h"
 #include "widgets/refreshable_scroll_area.h"
@@ -9,6 +11,7 @@
 #include "widgets/snackbar_helper.h"
 #include "widgets/storage_image.h"
 #include "widgets/styled_label.h"
+#include "widgets/write_flow.h"
 
 #include "platform/clock.h"
 #include "platform/file_picker.h"
@@ -297,27 +300,19 @@ QCoro::Task<bool> showCardForm(QWidget* context, CardFormSetup setup, CardFormWr
 QCoro::Task<bool> confirmDeleteCardRecord(QWidget* context, AdminService admin, StorageService storage,
                                           StudentCardRecord record)
 {
-    QPointer<QWidget> guard(context);
-    const bool yes = co_await toolkit::confirm(
-        context, {.title = QStringLiteral("Hapus Kartu"),
-                  .message = QStringLiteral("Hapus kartu ") + record.fullName + QStringLiteral("?"),
-                  .confirmText = QStringLiteral("Hapus"),
-                  .destructive = true});
-    if (!yes || !guard)
-        co_return false;
-    try {
-        co_await admin.deleteStudentCard(record.id);
-        if (record.photo && !record.photo->isEmpty())
-            co_await storage.deleteByUrl(QStringLiteral("cards"), record.photo);
-    } catch (const std::exception& e) {
-        if (guard)
-            SnackBarHelper::error(context, QStringLiteral("Gagal: ") + failureText(e));
-        co_return false;
-    }
-    if (!guard)
-        co_return false;
-    SnackBarHelper::success(context, QStringLiteral("Kartu dihapus"));
-    co_return true;
+    co_return co_await writeFlow(context,
+                                 {.confirm = toolkit::ConfirmOptions{.title = QStringLiteral("Hapus Kartu"),
+                                                                     .message = QStringLiteral("Hapus kartu ")
+                                                                                + record.fullName + QStringLiteral("?"),
+                                                                     .confirmText = QStringLiteral("Hapus"),
+                                                                     .destructive = true},
+                                  // The photo goes with the card; one left behind does not undo the delete.
+                                  .cleanUp = [storage, photo = record.photo]() mutable -> QCoro::Task<> {
+                                      if (photo && !photo->isEmpty())
+                                          co_await storage.deleteByUrl(QStringLiteral("cards"), photo);
+                                  },
+                                  .success = QStringLiteral("Kartu dihapus")},
+                                 [&]() -> QCoro::Task<> { co_await admin.deleteStudentCard(record.id); });
 }
 
 QPushButton* cardPrintButton(QObject* context, int count, const QString& noneText, std::function<void()> onPrint)
@@ -392,7 +387,7 @@ QWidget* cardRecordThumbnail(const StudentCardRecord& record)
 {
     auto* thumb = new QWidget;
     thumb->setFixedSize(52, 64);
-    thumb->setStyleSheet(QStringLiteral("background: #EEEEEE; border-radius: 8px;"));
+    thumb->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px;").arg(material::kGrey200.name()));
     auto* layout = new QVBoxLayout(thumb);
     layout->setContentsMargins(0, 0, 0, 0);
     if (record.photo && !record.photo->isEmpty()) {
@@ -404,8 +399,8 @@ QWidget* cardRecordThumbnail(const StudentCardRecord& record)
         layout->addWidget(photo);
         auto* dot = new QLabel(thumb);
         dot->setObjectName(QStringLiteral("photoDot"));
-        dot->setPixmap(toolkit::iconPixmap(toolkit::Icon("photo_camera"), Qt::white, 10));
-        dot->setStyleSheet(QStringLiteral("background: #43A047; border-radius: 7px;"));
+        dot->setPixmap(toolkit::iconPixmap(toolkit::Icon("photo_camera"), AppTheme::scheme().onPrimary, 10));
+        dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 7px;").arg(material::kGreen600.name()));
         dot->setAlignment(Qt::AlignCenter);
         dot->setGeometry(38, 0, 14, 14);
     } else {

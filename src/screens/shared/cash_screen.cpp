@@ -2,14 +2,12 @@
 
 #include "config/theme.h"
 #include "helpers/app_exception.h"
-#include "helpers/failure_text.h"
 #include "helpers/format_helpers.h"
 #include "models/class_cash_model.h"
 #include "providers/auth_provider.h"
 #include "providers/cash_provider.h"
 #include "providers/class_provider.h"
 #include "services/wali_kelas_service.h"
-#include "widgets/app_drawer.h"
 #include "widgets/dashboard_widgets.h"
 #include "widgets/form_dialog.h"
 #include "widgets/load_cycle.h"
@@ -17,8 +15,10 @@
 #include "widgets/page_states.h"
 #include "widgets/page_swap.h"
 #include "widgets/record_card.h"
+#include "widgets/screen_frame.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
+#include "widgets/write_flow.h"
 
 #include "platform/clock.h"
 #include "platform/services.h"
@@ -172,37 +172,34 @@ CashScreen::CashScreen(QWidget* parent)
     , m_classes(toolkit::read<ClassProvider>())
 {
     setObjectName(QStringLiteral("cashScreen"));
-    m_bar = new toolkit::AppBar(QStringLiteral("Kas Kelas"));
-    m_filterAction = m_bar->addAction(toolkit::Icon("filter_list"), QStringLiteral("Filter"));
-    m_filterAction->setObjectName(QStringLiteral("filterAction"));
-    m_refreshAction = m_bar->addAction(toolkit::Icon("refresh"), QStringLiteral("Muat ulang"));
-    m_refreshAction->setObjectName(QStringLiteral("refreshAction"));
-    setAppBar(m_bar);
-    setDrawer(new AppDrawer);
+    // The refresh reads the chosen class's book again, and does nothing before a class is chosen.
+    m_frame = std::make_unique<ScreenFrame>(this, ScreenFrameSetup{.title = QStringLiteral("Kas Kelas"),
+                                                                   .refreshName = QStringLiteral("refreshAction"),
+                                                                   .refreshOffWhileLoading = false,
+                                                                   .refresh = [this] {
+                                                                       if (m_class)
+                                                                           m_loads->reload();
+                                                                   }});
+    m_filterAction = m_frame->addAction(
+        toolkit::Icon("filter_list"), QStringLiteral("Filter"), QStringLiteral("filterAction"),
+        [this] { toolkit::fireAndForget(_showFilterSheet()); }, true);
     auto* body = new QWidget;
     m_body = new QVBoxLayout(body);
     m_body->setContentsMargins(0, 0, 0, 0);
     m_page = new PageStates(body);
-    setBody(m_page);
-    m_loads = new LoadCycle(
-        this, m_page, [this] { return _load(); }, [this] { render(); });
+    m_frame->setBody(m_page);
+    m_loads = m_frame->setLoads(
+        m_page, [this] { return _load(); }, [this] { render(); });
     m_loads->setOnFailure(LoadCycle::OnFailure::Notice, QStringLiteral("Gagal memuat: "));
     m_loads->setRetryWhenNothingShown(true);
-    m_addButton = new toolkit::FloatingActionButton(toolkit::Icon("add"), QStringLiteral("Tambah"));
-    m_addButton->setObjectName(QStringLiteral("addButton"));
-    setFloatingActionButton(m_addButton);
+    m_addButton =
+        m_frame->addFloatingAction(toolkit::Icon("add"), QStringLiteral("Tambah"), QStringLiteral("addButton"),
+                                   [this] { toolkit::fireAndForget(_showForm()); });
 
-    connect(m_filterAction, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(_showFilterSheet()); });
-    connect(m_refreshAction, &QAbstractButton::clicked, this, [this] {
-        if (m_class)
-            m_loads->reload();
-    });
-    connect(m_addButton, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(_showForm()); });
     toolkit::watch<AuthProvider>(this, [this] { render(); });
     toolkit::watch<ClassProvider>(this, [this] { render(); });
     toolkit::watch<CashProvider>(this, [this] { render(); });
     render();
-    m_loads->loadAfterFirstFrame();
 }
 
 CashScreen::~CashScreen() = default;
@@ -366,26 +363,26 @@ QCoro::Task<> CashScreen::_showForm(std::optional<ClassCashModel> existing)
 QCoro::Task<> CashScreen::_deleteTransaction(ClassCashModel entry)
 {
     QPointer<CashScreen> self(this);
-    const bool confirmed = co_await toolkit::confirm(
-        this, {.title = QStringLiteral("Hapus Transaksi"),
-               .message = QStringLiteral("Yakin ingin menghapus transaksi %1 %2?")
-                              .arg(entry.isPemasukan() ? QStringLiteral("pemasukan") : QStringLiteral("pengeluaran"),
-                                   cashMoney(entry.amount)),
-               .confirmText = QStringLiteral("Hapus"),
-               .destructive = true});
-    if (!self || !confirmed || !m_class)
-        co_return;
-    const QString classId = m_class->id;
-    const bool done = co_await m_cash.deleteTransaction(entry.id);
-    if (!self)
-        co_return;
-    if (!done) {
-        SnackBarHelper::error(this, m_cash.error().value_or(QStringLiteral("Gagal menghapus transaksi")));
-        co_return;
-    }
-    co_await m_cash.loadCash(classId);
-    if (self)
-        SnackBarHelper::success(this, QStringLiteral("Transaksi berhasil dihapus"));
+    co_await writeFlow(
+        this,
+        {.confirm = toolkit::ConfirmOptions{.title = QStringLiteral("Hapus Transaksi"),
+                                            .message = QStringLiteral("Yakin ingin menghapus transaksi %1 %2?")
+                                                           .arg(entry.isPemasukan() ? QStringLiteral("pemasukan")
+                                                                                    : QStringLiteral("pengeluaran"),
+                                                                cashMoney(entry.amount)),
+                                            .confirmText = QStringLiteral("Hapus"),
+                                            .destructive = true},
+         .canStart = [this] { return m_class.has_value(); },
+         .failurePrefix = {},
+         .success = QStringLiteral("Transaksi berhasil dihapus")},
+        [&]() -> QCoro::Task<> {
+            const QString classId = m_class->id;
+            const bool done = co_await m_cash.deleteTransaction(entry.id);
+            if (!self)
+                co_return;
+            throwUnlessWritten(done, m_cash.failure(), QStringLiteral("Gagal menghapus transaksi"));
+            co_await m_cash.loadCash(classId);
+        });
 }
 
 QCoro::Task<> CashScreen::_showFilterSheet()
@@ -471,7 +468,7 @@ QCoro::Task<> CashScreen::_showFilterSheet()
 
 void CashScreen::render()
 {
-    m_bar->setTitle(m_class ? QStringLiteral("Kas ") + m_class->name : QStringLiteral("Kas Kelas"));
+    m_frame->bar()->setTitle(m_class ? QStringLiteral("Kas ") + m_class->name : QStringLiteral("Kas Kelas"));
     m_filterAction->setVisible(m_class.has_value());
     m_addButton->setVisible(m_class.has_value());
     // Before the look-up has ended, or over a failed read, the page shows its own state; a reload

@@ -26,9 +26,9 @@ class LoadCycle;
 class PageStates;
 class QStackedLayout;
 class QVBoxLayout;
+class ScreenFrame;
 class WaliKelasService;
 namespace toolkit {
-class AppBar;
 class FloatingActionButton;
 class IconButton;
 } // namespace toolkit
@@ -68,9 +68,8 @@ private:
     std::optional<QString> m_typeFilter;
     std::optional<std::pair<QDate, QDate>> m_range;
 
-    toolkit::AppBar* m_bar = nullptr;
+    std::unique_ptr<ScreenFrame> m_frame; // the bar and the book's load cycle
     toolkit::IconButton* m_filterAction = nullptr;
-    toolkit::IconButton* m_refreshAction = nullptr;
     toolkit::FloatingActionButton* m_addButton = nullptr;
     QVBoxLayout* m_body = nullptr;
     PageStates* m_page = nullptr;

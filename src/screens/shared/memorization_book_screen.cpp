@@ -3,9 +3,9 @@
 #include "config/theme.h"
 #include "helpers/failure_text.h"
 #include "screens/shared/quran_screen_parts.h"
-#include "widgets/app_drawer.h"
 #include "widgets/load_cycle.h"
 #include "widgets/page_states.h"
+#include "widgets/screen_frame.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/write_flow.h"
 
@@ -37,18 +37,17 @@ MemorizationBookScreen::MemorizationBookScreen(Scope scope, QWidget* parent)
     , m_selectedDate(platform::Services::clock().now())
 {
     setObjectName(m_scope.objectName);
-    auto* bar = new toolkit::AppBar(QStringLiteral("Ngaji & Hafalan Santri"));
+    m_frame = std::make_unique<ScreenFrame>(
+        this, ScreenFrameSetup{.title = QStringLiteral("Ngaji & Hafalan Santri"), .refreshName = QString()});
     m_tabs = new toolkit::TabBar;
     m_tabs->setObjectName(QStringLiteral("memorizationTabs"));
     for (const Tab& tab : std::as_const(m_scope.tabs))
         m_tabs->addTab(toolkit::iconIcon(tab.icon, AppTheme::scheme().onPrimary), tab.label);
-    bar->setBottom(m_tabs);
-    setAppBar(bar);
-    setDrawer(new AppDrawer);
+    m_frame->bar()->setBottom(m_tabs);
 
     m_book = new QuranRecordBook(m_scope.pickerLabel, m_scope.noStudentText, m_scope.readingColor);
     m_book->bindTo(m_tabs);
-    setBody(m_book);
+    m_frame->setBody(m_book);
     connect(m_book, &QuranRecordBook::studentPicked, this, [this](const QString& id) { selectStudent(id); });
     connect(m_book, &QuranRecordBook::dateChosen, this, [this](const QDateTime& date) { setSelectedDate(date); });
     connect(m_book, &QuranRecordBook::refreshRequested, this, [this] { reloadRecords(); });
@@ -84,11 +83,10 @@ MemorizationBookScreen::MemorizationBookScreen(Scope scope, QWidget* parent)
     setFloatingActions(actions);
     connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) { onTabChanged(index); });
 
-    m_loads = new LoadCycle(
-        this, m_book->states(), [this] { return _load(); }, [this] { render(); });
+    m_loads = m_frame->setLoads(
+        m_book->states(), [this] { return _load(); }, [this] { render(); });
     m_loads->setOnFailure(LoadCycle::OnFailure::Notice, QStringLiteral("Gagal memuat: "));
     m_loads->setRetryWhenNothingShown(true);
-    m_loads->loadAfterFirstFrame();
 }
 
 MemorizationBookScreen::~MemorizationBookScreen() = default;

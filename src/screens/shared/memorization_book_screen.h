@@ -29,10 +29,12 @@
 #include <QSet>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class LoadCycle;
 class QuranRecordBook;
+class ScreenFrame;
 
 namespace toolkit {
 class FloatingActionButton;
@@ -161,6 +163,7 @@ private:
     QSet<QString> m_readingSet;
     QDateTime m_selectedDate;
 
+    std::unique_ptr<ScreenFrame> m_frame; // the bar with the tabs, and the book's load cycle
     toolkit::TabBar* m_tabs;
     QuranRecordBook* m_book;
     LoadCycle* m_loads;

@@ -3,6 +3,7 @@
 #include "config/portal_flows.h"
 #include "config/roles.h"
 #include "config/routes.h"
+#include "config/theme.h"
 #include "providers/auth_provider.h"
 #include "screens/shared/widgets/flow_step_card.h"
 
@@ -33,9 +34,8 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
-// The navigation drawer, which screens give to their scaffold.
-#include "widgets/app_drawer.h"
 #include "widgets/badge.h"
+#include "widgets/screen_frame.h"
 #include "widgets/styled_label.h"
 
 namespace {
@@ -67,11 +67,11 @@ public:
         row->setContentsMargins(shadow.left() + 20, shadow.top() + 20, shadow.right() + 20, shadow.bottom() + 20);
         row->setSpacing(14);
 
-        auto* iconBox = new TintedBox(material::withAlpha(Qt::white, 0x40), 12);
+        auto* iconBox = new TintedBox(material::withAlpha(AppTheme::scheme().onPrimary, 0x40), 12);
         iconBox->setFixedSize(52, 52);
         auto* iconLayout = new QHBoxLayout(iconBox);
         iconLayout->setContentsMargins(0, 0, 0, 0);
-        auto* book = new IconView(toolkit::Icon("menu_book"), 28, Qt::white);
+        auto* book = new IconView(toolkit::Icon("menu_book"), 28, AppTheme::scheme().onPrimary);
         book->setObjectName(QStringLiteral("headerIcon"));
         iconLayout->addWidget(book, 0, Qt::AlignCenter);
         row->addWidget(iconBox, 0, Qt::AlignVCenter);
@@ -81,23 +81,23 @@ public:
         auto* title = styledLabel(QStringLiteral("Portal ") + label, toolkit::TextStyle::TitleMedium,
                                   QStringLiteral("headerTitle"));
         title->setStyleSheet(QStringLiteral("font-weight: 700;"));
-        setGuideTextColor(title, Qt::white);
+        setGuideTextColor(title, AppTheme::scheme().onPrimary);
         title->setWordWrap(true);
         texts->addWidget(title);
         auto* description =
             styledLabel(flow.description, toolkit::TextStyle::BodyMedium, QStringLiteral("headerDescription"));
-        setGuideTextColor(description, material::withAlpha(Qt::white, 0xD9));
+        setGuideTextColor(description, material::withAlpha(AppTheme::scheme().onPrimary, 0xD9));
         description->setWordWrap(true);
         texts->addWidget(description);
         row->addLayout(texts, 1);
 
-        auto* pill = new TintedBox(material::withAlpha(Qt::white, 0x40), 14);
+        auto* pill = new TintedBox(material::withAlpha(AppTheme::scheme().onPrimary, 0x40), 14);
         auto* pillLayout = new QHBoxLayout(pill);
         pillLayout->setContentsMargins(12, 6, 12, 6);
         auto* count = styledLabel(QString::number(flow.steps.size()) + QStringLiteral(" langkah"),
                                   toolkit::TextStyle::LabelMedium, QStringLiteral("stepCountPill"));
-        count->setStyleSheet(QStringLiteral("font-weight: 700;"));
-        setGuideTextColor(count, Qt::white);
+        // Its own sheet (the weight) hides the palette, so the colour goes in the sheet too.
+        count->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;").arg(AppTheme::scheme().onPrimary.name()));
         pillLayout->addWidget(count);
         row->addWidget(pill, 0, Qt::AlignVCenter);
     }
@@ -185,7 +185,8 @@ PanduanScreen::PanduanScreen(QWidget* parent)
     , m_auth(toolkit::watch<AuthProvider>(this, [this] { render(); }))
 {
     setObjectName(AppRoutes::panduan);
-    setDrawer(new AppDrawer);
+    m_frame = std::make_unique<ScreenFrame>(
+        this, ScreenFrameSetup{.title = QStringLiteral("Panduan Penggunaan"), .refreshName = QString()});
 
     m_headerAnimController = new QVariantAnimation(this);
     m_headerAnimController->setDuration(kHeaderMs);
@@ -200,7 +201,7 @@ PanduanScreen::PanduanScreen(QWidget* parent)
     m_refreshIndicator->setObjectName(QStringLiteral("refreshIndicator"));
     const QMargins shadow = toolkit::shadowExtent(kRefreshElevation);
     m_refreshIndicator->setFixedSize(QSize(40, 40).grownBy(shadow));
-    auto* disc = new TintedBox(Qt::white, 20, m_refreshIndicator);
+    auto* disc = new TintedBox(AppTheme::card(), 20, m_refreshIndicator);
     disc->setGeometry(QRect(QPoint(shadow.left(), shadow.top()), QSize(40, 40)));
     auto* discShape = new toolkit::ShapeEffect(disc);
     discShape->setRadii(toolkit::CornerRadii::all(20));
@@ -234,22 +235,22 @@ void PanduanScreen::render()
 
     const auto flow = portalFlows().constFind(role);
     if (flow == portalFlows().constEnd()) {
-        setAppBar(new toolkit::AppBar(QStringLiteral("Panduan")));
+        // A role without a guide has nothing to explain: no help action.
+        m_frame->bar()->setTitle(QStringLiteral("Panduan"));
+        delete m_help;
         auto* text = new QLabel(QStringLiteral("Panduan untuk role ini belum tersedia"));
         text->setObjectName(QStringLiteral("fallbackText"));
         text->setAlignment(Qt::AlignCenter);
         text->setWordWrap(true);
-        setBody(text);
+        m_frame->setBody(text);
         return;
     }
 
     const QColor color = Roles::color(role);
-    auto* bar = new toolkit::AppBar(QStringLiteral("Panduan Penggunaan"));
-    auto* help = new toolkit::IconButton(toolkit::Icon("help_outline"), QStringLiteral("Bantuan"));
-    help->setObjectName(QStringLiteral("helpButton"));
-    connect(help, &QAbstractButton::clicked, this, &PanduanScreen::showHelpDialog);
-    bar->addActionWidget(help);
-    setAppBar(bar);
+    m_frame->bar()->setTitle(QStringLiteral("Panduan Penggunaan"));
+    if (!m_help)
+        m_help = m_frame->addAction(toolkit::Icon("help_outline"), QStringLiteral("Bantuan"),
+                                    QStringLiteral("helpButton"), [this] { showHelpDialog(); });
 
     m_list = new QScrollArea;
     m_list->setObjectName(QStringLiteral("guideList"));
@@ -337,7 +338,7 @@ void PanduanScreen::render()
     column->addStretch(1);
 
     m_list->setWidget(content);
-    setBody(m_list);
+    m_frame->setBody(m_list);
     setScrollTarget(m_list);
     placeRefreshIndicator();
 }

@@ -3,10 +3,18 @@
 // steps that each open their feature's screen; redrawn when the active role changes.
 #include "toolkit/widgets/scaffold.h"
 
+#include <QPointer>
+#include <memory>
+
 class AuthProvider;
 class QScrollArea;
 class QVariantAnimation;
 class EntranceEffect;
+class ScreenFrame;
+
+namespace toolkit {
+class IconButton;
+}
 
 class PanduanScreen : public toolkit::Scaffold {
     Q_OBJECT
@@ -29,6 +37,8 @@ private:
     void placeRefreshIndicator();
 
     AuthProvider& m_auth;
+    std::unique_ptr<ScreenFrame> m_frame; // the bar, titled for the role's guide or its absence
+    QPointer<toolkit::IconButton> m_help;
     QVariantAnimation* m_headerAnimController;
     EntranceEffect* m_headerEffect = nullptr;
     QScrollArea* m_list = nullptr;

@@ -1,12 +1,10 @@
 #include "screens/shared/pdf_report_menu_screen.h"
 
 #include "screens/shared/widgets/report_menu.h"
-#include "widgets/app_drawer.h"
 #include "widgets/busy_layer.h"
 #include "widgets/load_cycle.h"
 #include "widgets/page_states.h"
-
-#include "toolkit/widgets/app_bar.h"
+#include "widgets/screen_frame.h"
 
 #include <QPointer>
 #include <QScrollArea>
@@ -15,8 +13,8 @@
 PdfReportMenuScreen::PdfReportMenuScreen(Scope scope, QWidget* parent) : toolkit::Scaffold(parent)
 {
     setObjectName(scope.objectName);
-    setAppBar(new toolkit::AppBar(QStringLiteral("Cetak Laporan PDF")));
-    setDrawer(new AppDrawer);
+    m_frame = std::make_unique<ScreenFrame>(
+        this, ScreenFrameSetup{.title = QStringLiteral("Cetak Laporan PDF"), .refreshName = QString()});
 
     QList<ReportMenuEntry> entries;
     for (const Report& report : std::as_const(scope.reports))
@@ -32,13 +30,12 @@ PdfReportMenuScreen::PdfReportMenuScreen(Scope scope, QWidget* parent) : toolkit
     layers->addWidget(m_page);
     m_busyLayer = new BusyLayer;
     layers->addWidget(m_busyLayer);
-    setBody(body);
+    m_frame->setBody(body);
 
-    m_loads = new LoadCycle(
-        this, m_page, [this] { return _load(); }, [this] { render(); });
+    m_loads = m_frame->setLoads(
+        m_page, [this] { return _load(); }, [this] { render(); });
     m_loads->setOnFailure(LoadCycle::OnFailure::Notice, QStringLiteral("Gagal memuat: "));
     m_loads->setRetryWhenNothingShown(true);
-    m_loads->loadAfterFirstFrame();
 }
 
 PdfReportMenuScreen::~PdfReportMenuScreen() = default;

@@ -15,10 +15,12 @@
 #include <QCoroTask>
 #include <QList>
 #include <QString>
+#include <memory>
 
 class BusyLayer;
 class LoadCycle;
 class PageStates;
+class ScreenFrame;
 
 class PdfReportMenuScreen : public toolkit::Scaffold {
     Q_OBJECT
@@ -62,6 +64,7 @@ private:
 
     bool m_hasScope = false;
     bool m_busy = false;
+    std::unique_ptr<ScreenFrame> m_frame; // the bar and the menu's load cycle
     PageStates* m_page;
     BusyLayer* m_busyLayer;
     LoadCycle* m_loads;

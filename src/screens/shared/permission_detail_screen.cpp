@@ -2,12 +2,11 @@
 
 #include "config/constants.h"
 #include "config/theme.h"
-#include "helpers/failure_text.h"
 #include "screens/shared/widgets/flow_step_card.h"
 #include "screens/shared/widgets/permission_widgets.h"
-#include "widgets/app_drawer.h"
 #include "widgets/load_cycle.h"
 #include "widgets/page_states.h"
+#include "widgets/screen_frame.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 
@@ -99,13 +98,11 @@ PermissionDetailScreen::PermissionDetailScreen(Kind kind, std::optional<QString>
     , m_id(std::move(permissionId))
 {
     setObjectName(m_kind.objectName);
-    setAppBar(new toolkit::AppBar(QStringLiteral("Detail Izin")));
-    setDrawer(new AppDrawer);
-    m_deleteAction = new toolkit::IconButton(m_kind.deleteIcon, QStringLiteral("Hapus Izin"));
-    m_deleteAction->setObjectName(m_kind.deleteActionName);
+    m_frame = std::make_unique<ScreenFrame>(
+        this, ScreenFrameSetup{.title = QStringLiteral("Detail Izin"), .refreshName = QString()});
+    m_deleteAction = m_frame->addAction(m_kind.deleteIcon, QStringLiteral("Hapus Izin"), m_kind.deleteActionName,
+                                        [this] { toolkit::fireAndForget(_deletePermission()); });
     toolkit::setTone(m_deleteAction, toolkit::Tone::Danger);
-    connect(m_deleteAction, &QToolButton::clicked, this, [this] { toolkit::fireAndForget(_deletePermission()); });
-    appBar()->addActionWidget(m_deleteAction);
     m_deleteAction->hide();
 
     auto* host = new QWidget;
@@ -115,17 +112,14 @@ PermissionDetailScreen::PermissionDetailScreen(Kind kind, std::optional<QString>
     missing->setObjectName(QStringLiteral("notFoundText"));
     missing->setAlignment(Qt::AlignCenter);
     m_page = new PageStates(host, missing);
-    setBody(m_page);
-    m_loads = new LoadCycle(this, m_page, [this] { return _load(); }, {});
+    m_frame->setBody(m_page);
+    // Opened without an id there is nothing to load.
+    m_loads = m_frame->setLoads(
+        m_page, [this] { return _load(); }, {}, m_id.has_value());
     m_loads->setOnFailure(LoadCycle::OnFailure::Notice, QStringLiteral("Gagal memuat: "));
     m_loads->setRetryWhenNothingShown(true);
-
-    if (!m_id) {
-        // Opened without an id there is nothing to load.
+    if (!m_id)
         m_page->showEmpty();
-        return;
-    }
-    m_loads->loadAfterFirstFrame();
 }
 
 PermissionDetailScreen::~PermissionDetailScreen() = default;
@@ -166,7 +160,7 @@ QCoro::Task<> PermissionDetailScreen::_load()
 void PermissionDetailScreen::buildView()
 {
     const PermissionRequestModel& p = *m_permission;
-    appBar()->setTitle(_isReturned() ? QStringLiteral("Edit Izin") : QStringLiteral("Detail Izin"));
+    m_frame->bar()->setTitle(_isReturned() ? QStringLiteral("Edit Izin") : QStringLiteral("Detail Izin"));
     m_deleteAction->show();
 
     // Read again (a return another user recorded meanwhile): the view of the state before goes,
@@ -362,20 +356,12 @@ QCoro::Task<> PermissionDetailScreen::_pickExpectedReturnTime()
     render();
 }
 
-bool PermissionDetailScreen::settle(const QPointer<PermissionDetailScreen>& self, const QString& failed,
-                                    const QString& failurePrefix, const std::exception_ptr& failure)
+QCoro::Task<bool> PermissionDetailScreen::runWrite(std::function<QCoro::Task<>()> store, const QString& failed,
+                                                   const QString& failurePrefix)
 {
-    if (!self)
-        return false;
-    setSaving(false);
-    if (!failure)
-        return true;
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& e) {
-        showWriteFailure(failed, failurePrefix, e);
-    }
-    return false;
+    WriteFlow flow = writeFailure(failed, failurePrefix);
+    flow.busy = [this](bool on) { setSaving(on); };
+    co_return co_await writeFlow(this, std::move(flow), std::move(store));
 }
 
 void PermissionDetailScreen::closeWith(const QString& stored)
@@ -390,16 +376,8 @@ QCoro::Task<> PermissionDetailScreen::save(std::function<QCoro::Task<std::option
 {
     if (m_saving)
         co_return;
-    QPointer<PermissionDetailScreen> self(this);
-    setSaving(true);
     std::optional<QString> refused;
-    std::exception_ptr failure;
-    try {
-        refused = co_await store();
-    } catch (const std::exception&) {
-        failure = std::current_exception();
-    }
-    if (!settle(self, failed, failurePrefix, failure))
+    if (!co_await runWrite([&]() -> QCoro::Task<> { refused = co_await store(); }, failed, failurePrefix))
         co_return;
     if (refused) {
         // With the reason: a request changed or removed meanwhile, or refused, says which.
@@ -418,15 +396,11 @@ QCoro::Task<> PermissionDetailScreen::_saveReturn()
     const QDateTime now = platform::Services::clock().now();
     const QString notes = m_lateNotes ? m_lateNotes->text() : m_permission->lateNotes.value_or(QString());
     const QString failed = QStringLiteral("Gagal menyimpan");
-    setSaving(true);
+    const PermissionRequestModel permission = *m_permission;
     ReturnOutcome outcome;
-    std::exception_ptr failure;
-    try {
-        outcome = co_await storeReturn(*m_permission, now, unlessEmpty(notes));
-    } catch (const std::exception&) {
-        failure = std::current_exception();
-    }
-    if (!settle(self, failed, QStringLiteral("Gagal menyimpan pengembalian: "), failure))
+    if (!co_await runWrite(
+            [&]() -> QCoro::Task<> { outcome = co_await storeReturn(permission, now, unlessEmpty(notes)); }, failed,
+            QStringLiteral("Gagal menyimpan pengembalian: ")))
         co_return;
     if (const QString* refused = std::get_if<QString>(&outcome)) {
         SnackBarHelper::error(this, failed + QStringLiteral(": ") + *refused);

@@ -8,6 +8,7 @@
 // found reads "Izin tidak ditemukan", a failed read is a notice and its reason with "Coba Lagi".
 // How the permission is read and stored is the role's screen's.
 #include "models/permission_request_model.h"
+#include "widgets/write_flow.h"
 
 #include "toolkit/widgets/icons.h"
 #include "toolkit/widgets/scaffold.h"
@@ -19,12 +20,14 @@
 #include <QString>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <variant>
 
 class LoadCycle;
 class PageStates;
 class QVBoxLayout;
+class ScreenFrame;
 class TripTimeField;
 class VerdictCard;
 
@@ -86,9 +89,10 @@ protected:
     virtual QCoro::Task<std::optional<QString>> storeTrip(PermissionRequestModel edited) = 0;
     virtual QCoro::Task<std::optional<QString>> storeValues(QString id, QJsonObject values) = 0;
     virtual QCoro::Task<std::optional<QString>> removePermission(QString id) = 0;
-    // A write that threw: `failed` is the fixed text of the write ("Gagal menyimpan", …) and
-    // `prefix` the one that leads a failure's text ("Gagal mengubah izin: ", …).
-    virtual void showWriteFailure(const QString& failed, const QString& prefix, const std::exception& failure) = 0;
+    // How a write that threw reads here (the flow's failurePrefix and plainFailure): `failed` is
+    // the fixed text of the write ("Gagal menyimpan", …) and `prefix` the one that leads a
+    // failure's text ("Gagal mengubah izin: ", …).
+    virtual WriteFlow writeFailure(const QString& failed, const QString& prefix) const = 0;
 
 private:
     QCoro::Task<> _load();
@@ -96,13 +100,13 @@ private:
     QCoro::Task<> _pickExpectedReturnTime();
 
     // One write: the buttons off while `store` runs; stored closes the screen with the notice
-    // `stored`, a refusal shows `failed` with its text, a failure as showWriteFailure has it.
+    // `stored`, a refusal shows `failed` with its text, a failure as writeFailure has it.
     QCoro::Task<> save(std::function<QCoro::Task<std::optional<QString>>()> store, QString stored, QString failed,
                        QString failurePrefix);
-    // A write that ended: off the busy state; a failure as showWriteFailure has it. False when the
-    // screen is gone or the write failed.
-    bool settle(const QPointer<PermissionDetailScreen>& self, const QString& failed, const QString& failurePrefix,
-                const std::exception_ptr& failure);
+    // The write flow of `store`: the buttons off while it runs, a failure as writeFailure has it.
+    // True once it stored, while the screen is there.
+    QCoro::Task<bool> runWrite(std::function<QCoro::Task<>()> store, const QString& failed,
+                               const QString& failurePrefix);
     // A stored write's notice, and the screen closes.
     void closeWith(const QString& stored);
     void buildView();
@@ -125,6 +129,7 @@ private:
     std::optional<QString> m_companionType;
     std::optional<QString> m_companionDetail;
 
+    std::unique_ptr<ScreenFrame> m_frame; // the bar and the permission's load cycle
     PageStates* m_page = nullptr;
     LoadCycle* m_loads = nullptr;
     QVBoxLayout* m_viewHost = nullptr;

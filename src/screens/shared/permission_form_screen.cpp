@@ -4,15 +4,15 @@
 #include "helpers/timezone_helper.h"
 #include "providers/auth_provider.h"
 #include "services/wali_kelas_service.h"
-#include "widgets/app_drawer.h"
 #include "widgets/load_cycle.h"
 #include "widgets/page_states.h"
+#include "widgets/screen_frame.h"
 #include "widgets/snackbar_helper.h"
+#include "widgets/write_flow.h"
 
 #include "toolkit/async.h"
 #include "toolkit/navigator.h"
 #include "toolkit/providers.h"
-#include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/button.h"
 #include "toolkit/widgets/drop_down.h"
 #include "toolkit/widgets/text_area.h"
@@ -33,8 +33,8 @@ const QString kAlone = QStringLiteral("sendiri");
 PermissionFormScreen::PermissionFormScreen(const QString& objectName, QWidget* parent) : toolkit::Scaffold(parent)
 {
     setObjectName(objectName);
-    setAppBar(new toolkit::AppBar(QStringLiteral("Buat Izin")));
-    setDrawer(new AppDrawer);
+    m_frame = std::make_unique<ScreenFrame>(
+        this, ScreenFrameSetup{.title = QStringLiteral("Buat Izin"), .refreshName = QString()});
     m_choices.departure = wibCurrentDateTime();
     m_choices.expectedReturn = m_choices.departure.addSecs(2 * 3600);
 
@@ -85,9 +85,8 @@ PermissionFormScreen::PermissionFormScreen(const QString& objectName, QWidget* p
     column->addWidget(m_saveButton);
     column->addStretch(1);
     m_page = new PageStates(scroll);
-    setBody(m_page);
-    m_loads = new LoadCycle(this, m_page, [this] { return _load(); }, {});
-    m_loads->loadAfterFirstFrame();
+    m_frame->setBody(m_page);
+    m_loads = m_frame->setLoads(m_page, [this] { return _load(); }, {});
 
     permission_ui::companionTypeChosen(m_choices.companionType, m_choices.companionDetail, m_companionDetailField,
                                        m_companionName);
@@ -189,18 +188,12 @@ QCoro::Task<> PermissionFormScreen::_save()
         permission.companionName = m_companionName->text().trimmed();
 
     std::optional<QString> refused;
-    try {
-        refused = co_await storePermission(permission);
-    } catch (const std::exception& e) {
-        if (self) {
-            setSaving(false);
-            showSaveFailure(e);
-        }
+    // The button is off since the press; the flow turns it on again once the store ends.
+    WriteFlow flow = saveFailure();
+    flow.busy = [this](bool on) { setSaving(on); };
+    if (!co_await writeFlow(this, std::move(flow),
+                            [&]() -> QCoro::Task<> { refused = co_await storePermission(permission); }))
         co_return;
-    }
-    if (!self)
-        co_return;
-    setSaving(false);
     if (refused) {
         SnackBarHelper::error(this, *refused);
         co_return;

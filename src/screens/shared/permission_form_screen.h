@@ -11,6 +11,7 @@
 #include "models/permission_request_model.h"
 #include "models/student_model.h"
 #include "screens/shared/widgets/permission_widgets.h"
+#include "widgets/write_flow.h"
 
 #include "toolkit/widgets/scaffold.h"
 
@@ -19,10 +20,12 @@
 #include <QList>
 #include <QString>
 #include <exception>
+#include <memory>
 #include <optional>
 
 class LoadCycle;
 class PageStates;
+class ScreenFrame;
 class TripTimeField;
 
 namespace toolkit {
@@ -60,9 +63,9 @@ protected:
     // Whether the student has a permission that is still open.
     virtual QCoro::Task<bool> hasActivePermission(QString studentId) = 0;
     // Stores the new permission: none when stored, the refusal's text when refused; a failure
-    // throws, shown by showSaveFailure.
+    // throws, read as saveFailure has it (the flow's failurePrefix and plainFailure).
     virtual QCoro::Task<std::optional<QString>> storePermission(PermissionRequestModel permission) = 0;
-    virtual void showSaveFailure(const std::exception& failure) = 0;
+    virtual WriteFlow saveFailure() const = 0;
 
     bool m_saving = false;
 
@@ -79,6 +82,7 @@ private:
 
     permission_ui::NewPermissionChoices m_choices;
 
+    std::unique_ptr<ScreenFrame> m_frame; // the bar and the form's load cycle
     PageStates* m_page = nullptr;
     LoadCycle* m_loads = nullptr;
     toolkit::DropDown* m_student = nullptr;

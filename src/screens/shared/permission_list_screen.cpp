@@ -2,14 +2,14 @@
 
 #include "config/theme.h"
 #include "helpers/app_exception.h"
-#include "helpers/failure_text.h"
 #include "screens/shared/widgets/permission_cards.h"
 #include "screens/shared/widgets/permission_widgets.h"
 #include "screens/shared/widgets/skorsing_return_picker.h"
 #include "services/bk_service.h"
-#include "widgets/app_drawer.h"
 #include "widgets/card_list.h"
+#include "widgets/form_submit.h"
 #include "widgets/load_cycle.h"
+#include "widgets/screen_frame.h"
 #include "widgets/search_field.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
@@ -17,10 +17,8 @@
 
 #include "supabase/supabase_client.h"
 #include "toolkit/async.h"
-#include "toolkit/first_frame.h"
 #include "toolkit/material_colors.h"
 #include "toolkit/navigator.h"
-#include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/floating_action_button.h"
 #include "toolkit/widgets/icon_button.h"
 #include "toolkit/widgets/text_style.h"
@@ -38,8 +36,7 @@ PermissionListScreen::PermissionListScreen(Kind kind, QWidget* parent)
     , m_kind(std::move(kind))
 {
     setObjectName(m_kind.objectName);
-    setAppBar(new toolkit::AppBar(m_kind.title));
-    setDrawer(new AppDrawer);
+    m_frame = std::make_unique<ScreenFrame>(this, ScreenFrameSetup{.title = m_kind.title, .refreshName = QString()});
 
     auto* add = new toolkit::FloatingActionButton(toolkit::Icon("add"), QStringLiteral("Buat Izin"), true);
     add->setObjectName(QStringLiteral("createPermissionButton"));
@@ -81,15 +78,10 @@ PermissionListScreen::PermissionListScreen(Kind kind, QWidget* parent)
     m_cards = new CardList(empty, QStringLiteral("permissionList"));
     column->addWidget(m_cards, 1);
 
-    m_loads = new LoadCycle(
-        this, m_cards, [this] { return _load(); }, [this] { render(); });
-    m_cards->setRefreshKey([this] { m_loads->reload(); });
     m_cards->showLoading();
-    QPointer<PermissionListScreen> self(this);
-    toolkit::afterFirstFrame(this, [self] {
-        if (self)
-            self->m_loads->reload();
-    });
+    m_loads = m_frame->setLoads(
+        m_cards, [this] { return _load(); }, [this] { render(); });
+    m_cards->setRefreshKey([this] { m_loads->reload(); });
 }
 
 PermissionListScreen::~PermissionListScreen() = default;
@@ -110,31 +102,27 @@ QCoro::Task<> PermissionListScreen::_openRoute(QString route, QVariant argument)
 QCoro::Task<> PermissionListScreen::_deletePermission(PermissionRequestModel permission)
 {
     QPointer<PermissionListScreen> self(this);
-    try {
-        const bool yes = co_await permission_ui::confirmDelete(this, permission);
-        if (!yes || !self)
-            co_return;
-        const std::optional<QString> refused = co_await removePermission(permission.id);
-        if (!self)
-            co_return;
-        if (refused) {
-            SnackBarHelper::error(this, QStringLiteral("Gagal menghapus izin: ") + *refused);
-            co_return;
-        }
-    } catch (const std::exception& e) {
-        // With the reason: a request removed meanwhile, or not the user's to delete, says which.
-        if (!self)
-            co_return;
-        const QString text = QStringLiteral("Gagal menghapus izin: ") + failureText(e);
-        if (m_kind.plainDeleteFailure)
-            SnackBarHelper::plain(this, text);
-        else
-            SnackBarHelper::error(this, text);
+    const bool yes = co_await permission_ui::confirmDelete(this, permission);
+    if (!yes || !self)
         co_return;
-    }
-    SnackBarHelper::success(this, QStringLiteral("Izin berhasil dihapus"));
-    if (reloadsAfterDelete())
-        m_loads->reload();
+    const auto deleted = [this] {
+        if (reloadsAfterDelete())
+            m_loads->reload();
+    };
+    // With the reason: a request removed meanwhile, or not the user's to delete, says which.
+    co_await writeFlow(this,
+                       {.failurePrefix = QStringLiteral("Gagal menghapus izin: "),
+                        .plainFailure = m_kind.plainDeleteFailure,
+                        .success = QStringLiteral("Izin berhasil dihapus"),
+                        .then = deleted},
+                       [&]() -> QCoro::Task<> {
+                           const std::optional<QString> refused = co_await removePermission(permission.id);
+                           // A refusal the store answers with is an error notice whatever the screen's failures read.
+                           if (refused && self)
+                               SnackBarHelper::error(this, QStringLiteral("Gagal menghapus izin: ") + *refused);
+                           if (refused)
+                               throw ShownRefusal();
+                       });
 }
 
 QCoro::Task<> PermissionListScreen::_kembaliSkorsing(SkorsingModel skorsing)

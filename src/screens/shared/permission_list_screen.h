@@ -15,11 +15,13 @@
 #include <QList>
 #include <QString>
 #include <QVariant>
+#include <memory>
 #include <optional>
 
 class CardList;
 class LoadCycle;
 class QLabel;
+class ScreenFrame;
 class SearchField;
 
 namespace toolkit {
@@ -97,6 +99,7 @@ private:
     SearchField* m_searchField = nullptr;
     toolkit::IconButton* m_sortButton = nullptr;
     QLabel* m_emptyText = nullptr;
+    std::unique_ptr<ScreenFrame> m_frame; // the bar and the list's load cycle
     CardList* m_cards = nullptr;
     LoadCycle* m_loads = nullptr;
 };

@@ -2,13 +2,12 @@
 
 #include "config/theme.h"
 #include "screens/shared/widgets/permission_cards.h"
-#include "widgets/app_drawer.h"
 #include "widgets/loading_widget.h"
 #include "widgets/page_states.h"
 #include "widgets/page_swap.h"
+#include "widgets/screen_frame.h"
 #include "widgets/styled_label.h"
 
-#include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/drop_down.h"
 #include "toolkit/widgets/icons.h"
 #include "toolkit/widgets/text_style.h"
@@ -24,14 +23,13 @@ PermissionRecapScreen::PermissionRecapScreen(Kind kind, QScrollArea* scroll, QWi
     , m_scroll(scroll)
 {
     setObjectName(m_kind.objectName);
-    setAppBar(new toolkit::AppBar(m_kind.title));
-    setDrawer(new AppDrawer);
+    m_frame = std::make_unique<ScreenFrame>(this, ScreenFrameSetup{.title = m_kind.title, .refreshName = QString()});
     m_scroll->setObjectName(QStringLiteral("permissionReportList"));
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_states = new PageStates(m_scroll);
     m_states->showContent();
-    setBody(m_states);
+    m_frame->setBody(m_states);
     setScrollTarget(m_scroll);
 
     m_filter = new toolkit::DropDown(m_kind.filterLabel);

@@ -12,10 +12,12 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <memory>
 #include <optional>
 
 class PageStates;
 class QScrollArea;
+class ScreenFrame;
 
 namespace toolkit {
 class DropDown;
@@ -63,6 +65,7 @@ private:
     void fillFilter();
 
     Kind m_kind;
+    std::unique_ptr<ScreenFrame> m_frame; // the bar around the page
     std::optional<QString> m_selected;
     QScrollArea* m_scroll = nullptr;
     PageStates* m_states = nullptr;

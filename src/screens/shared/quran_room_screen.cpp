@@ -7,10 +7,10 @@
 #include "providers/auth_provider.h"
 #include "screens/shared/quran_entry_dialogs.h"
 #include "screens/shared/quran_screen_parts.h"
-#include "widgets/app_drawer.h"
 #include "widgets/form_submit.h"
 #include "widgets/load_cycle.h"
 #include "widgets/page_states.h"
+#include "widgets/screen_frame.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 #include "widgets/zoomable_scroll_view.h"
@@ -43,7 +43,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QShortcut>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -403,22 +402,22 @@ QuranRoomScreen::QuranRoomScreen(QWidget* parent)
     , m_day(platform::Services::clock().now())
 {
     setObjectName(QStringLiteral("quranRoomScreen"));
-    auto* bar = new toolkit::AppBar(QStringLiteral("Ngaji & Tahfidz per Kamar"));
-    toolkit::IconButton* pick = bar->addAction(toolkit::Icon("calendar_today"), QStringLiteral("Pilih tanggal"));
-    pick->setObjectName(QStringLiteral("pickDayAction"));
-    connect(pick, &QToolButton::clicked, this, [this] { toolkit::fireAndForget(pickDay()); });
-    toolkit::IconButton* refresh = bar->addAction(toolkit::Icon("refresh"), QStringLiteral("Muat ulang"));
-    refresh->setObjectName(QStringLiteral("refreshAction"));
-    connect(refresh, &QToolButton::clicked, this, [this] { reload(); });
+    // The refresh (and F5) reads everything again, also while a load runs (it then follows it).
+    m_frame = std::make_unique<ScreenFrame>(this, ScreenFrameSetup{.title = QStringLiteral("Ngaji & Tahfidz per Kamar"),
+                                                                   .refreshName = QStringLiteral("refreshAction"),
+                                                                   .refreshOffWhileLoading = false,
+                                                                   .refreshKey = true,
+                                                                   .refresh = [this] { reload(); }});
+    m_frame->addAction(
+        toolkit::Icon("calendar_today"), QStringLiteral("Pilih tanggal"), QStringLiteral("pickDayAction"),
+        [this] { toolkit::fireAndForget(pickDay()); }, true);
     m_tabs = new toolkit::TabBar;
     m_tabs->setObjectName(QStringLiteral("quranRoomTabs"));
     m_tabs->addTab(toolkit::iconIcon(toolkit::Icon("menu_book"), AppTheme::scheme().onPrimary),
                    QStringLiteral("Ngaji"));
     m_tabs->addTab(toolkit::iconIcon(toolkit::Icon("military_tech"), AppTheme::scheme().onPrimary),
                    QStringLiteral("Tahfidz"));
-    bar->setBottom(m_tabs);
-    setAppBar(bar);
-    setDrawer(new AppDrawer);
+    m_frame->bar()->setBottom(m_tabs);
 
     auto* main = new QWidget;
     auto* column = new QVBoxLayout(main);
@@ -436,16 +435,10 @@ QuranRoomScreen::QuranRoomScreen(QWidget* parent)
     column->addWidget(m_pages, 1);
     // Every load shows the loading view in place of the body; a failed one its text and "Coba Lagi".
     m_page = new PageStates(main);
-    setBody(m_page);
-    m_loads = new LoadCycle(this, m_page, [this] { return _load(); }, {});
+    m_frame->setBody(m_page);
+    m_loads = m_frame->setLoads(m_page, [this] { return _load(); }, {});
     m_loads->setLoadingHidesCards(true);
-    auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
-    connect(f5, &QShortcut::activated, this, [this] {
-        if (isVisible())
-            reload();
-    });
     render();
-    m_loads->loadAfterFirstFrame();
 }
 
 QuranRoomScreen::~QuranRoomScreen() = default;
@@ -785,9 +778,8 @@ QWidget* QuranRoomScreen::buildTahfidzTab()
     auto* box = new QWidget;
     box->setObjectName(QStringLiteral("tahfidzToday"));
     box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(
-        QStringLiteral("#tahfidzToday { background: #FFF8E1; border: 1px solid %1; border-radius: 8px; }")
-            .arg(kAmber.name()));
+    box->setStyleSheet(QStringLiteral("#tahfidzToday { background: %1; border: 1px solid %2; border-radius: 8px; }")
+                           .arg(material::kAmber50.name(), kAmber.name()));
     auto* boxColumn = new QVBoxLayout(box);
     boxColumn->addWidget(styledLabel(QStringLiteral("Tahfidz hari ini"), toolkit::TextStyle::TitleSmall));
     if (m_dayTahfidz.isEmpty())
@@ -830,7 +822,8 @@ QWidget* QuranRoomScreen::buildTahfidzTab()
             cell->setIcon(QIcon(toolkit::iconPixmap(marked ? toolkit::Icon("check") : toolkit::Icon("close"),
                                                     marked ? kAmber : material::kGrey400, 16)));
             cell->setStyleSheet(
-                marked ? QStringLiteral("background: #FFECB3; border: none; border-radius: 4px;")
+                marked ? QStringLiteral("background: %1; border: none; border-radius: 4px;")
+                             .arg(material::kAmber100.name())
                        : QStringLiteral("background: transparent; border: 1px solid %1; border-radius: 4px;")
                              .arg(material::kGrey300.name()));
             connect(cell, &QPushButton::clicked, this, [self, id = s.id, juz] {

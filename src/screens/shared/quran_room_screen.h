@@ -27,6 +27,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <memory>
 #include <optional>
 
 class LoadCycle;
@@ -34,6 +35,7 @@ class PageStates;
 class QLabel;
 class QStackedWidget;
 class QVBoxLayout;
+class ScreenFrame;
 
 namespace toolkit {
 class DropDown;
@@ -104,6 +106,7 @@ private:
     QHash<QString, QSet<int>> m_marks;
     QList<TahfidzDayEntry> m_dayTahfidz;
 
+    std::unique_ptr<ScreenFrame> m_frame; // the bar with the tabs, and the room's load cycle
     PageStates* m_page;
     LoadCycle* m_loads;
     toolkit::DropDown* m_roomField;

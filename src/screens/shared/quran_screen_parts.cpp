@@ -134,7 +134,7 @@ namespace {
 // The framed box of the date bar: white, outlined like the fields, taking a click or Space/Enter.
 class DateBox final : public TintedBox {
 public:
-    explicit DateBox(std::function<void()> onTap) : TintedBox(Qt::white, 8), m_onTap(std::move(onTap))
+    explicit DateBox(std::function<void()> onTap) : TintedBox(AppTheme::card(), 8), m_onTap(std::move(onTap))
     {
         setObjectName(QStringLiteral("dateBox"));
         setBorder(material::kGrey400, 1);

@@ -13,14 +13,12 @@
 #include "toolkit/async.h"
 #include "toolkit/first_frame.h"
 #include "toolkit/providers.h"
-#include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/circular_progress.h"
 #include "toolkit/widgets/icons.h"
 #include "toolkit/widgets/scaffold.h"
 #include "toolkit/widgets/text_style.h"
+#include "widgets/screen_frame.h"
 #include "widgets/snackbar_helper.h"
-
-#include "widgets/app_drawer.h"
 
 #include <QColor>
 #include <QLabel>
@@ -28,6 +26,7 @@
 #include <QString>
 #include <QVBoxLayout>
 #include <exception>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -67,6 +66,22 @@ void replaceContent(QVBoxLayout* layout, QPointer<QWidget>& current, QWidget* ne
         next->show();
     }
 }
+
+// "Presensi Siswa" for a user off today's duty roster: the frame's bar and drawer over the panel
+// that says so.
+class NoPiketSchedulePage : public toolkit::Scaffold {
+public:
+    NoPiketSchedulePage()
+        : m_frame(std::make_unique<ScreenFrame>(
+            this, ScreenFrameSetup{.title = QStringLiteral("Presensi Siswa"), .refreshName = QString()}))
+    {
+        setObjectName(QStringLiteral("noPiketSchedulePage"));
+        m_frame->setBody(noPiketSchedulePanel());
+    }
+
+private:
+    std::unique_ptr<ScreenFrame> m_frame;
+};
 
 // "Gagal: " and the failure's text, as the screens around the wrappers report failures.
 QString routeFailureText(const std::exception& failure) { return QStringLiteral("Gagal: ") + failureText(failure); }
@@ -155,13 +170,4 @@ QCoro::Task<> PiketStudentAttendanceWrapper::check()
     replaceContent(m_layout, m_content, next);
 }
 
-QWidget* PiketStudentAttendanceWrapper::buildNoDutyPage() const
-{
-    auto* page = new toolkit::Scaffold;
-    page->setObjectName(QStringLiteral("noPiketSchedulePage"));
-    page->setAppBar(new toolkit::AppBar(QStringLiteral("Presensi Siswa")));
-    page->setDrawer(new AppDrawer);
-
-    page->setBody(noPiketSchedulePanel());
-    return page;
-}
+QWidget* PiketStudentAttendanceWrapper::buildNoDutyPage() const { return new NoPiketSchedulePage; }

@@ -2,7 +2,6 @@
 
 #include "config/theme.h"
 #include "helpers/app_exception.h"
-#include "helpers/failure_text.h"
 #include "helpers/format_helpers.h"
 #include "providers/auth_provider.h"
 #include "screens/shared/bk_skorsing_form_screen.h"
@@ -13,6 +12,7 @@
 #include "widgets/load_cycle.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
+#include "widgets/write_flow.h"
 
 #include "platform/clock.h"
 #include "platform/services.h"
@@ -264,39 +264,33 @@ QCoro::Task<> SkorsingListScreen::_setujui(SkorsingModel s)
 {
     QPointer<SkorsingListScreen> self(this);
     const QString name = s.studentName.value_or(QStringLiteral("siswa"));
-    const bool yes = co_await toolkit::confirm(
-        this, {.title = QStringLiteral("Setujui Skorsing"),
-               .message = QStringLiteral("Setujui skorsing untuk ") + name
-                          + QStringLiteral("?\nSetelah disetujui, absensi otomatis menjadi \"Izin\"."),
-               .cancelText = QStringLiteral("Batal"),
-               .confirmText = QStringLiteral("Setujui")});
-    if (!yes || !self)
-        co_return;
     bool approved = false;
-    try {
-        approved = co_await m_service.setujuiSkorsing(s.id);
-    } catch (const std::exception& e) {
-        if (self)
-            showStepFailure(QStringLiteral("Gagal menyetujui: "), s, e);
-        co_return;
-    }
-    if (!self)
-        co_return;
-    if (approved)
-        SnackBarHelper::success(this, QStringLiteral("Skorsing disetujui. Absensi otomatis \"Izin\"."));
-    else
-        SnackBarHelper::info(this, QStringLiteral("Skorsing ini sudah disetujui sebelumnya."));
-    loads()->reload();
+    const auto told = [this, &approved] {
+        if (approved)
+            SnackBarHelper::success(this, QStringLiteral("Skorsing disetujui. Absensi otomatis \"Izin\"."));
+        else
+            SnackBarHelper::info(this, QStringLiteral("Skorsing ini sudah disetujui sebelumnya."));
+        loads()->reload();
+    };
+    co_await writeFlow(this,
+                       {.confirm =
+                            toolkit::ConfirmOptions{
+                                .title = QStringLiteral("Setujui Skorsing"),
+                                .message = QStringLiteral("Setujui skorsing untuk ") + name
+                                           + QStringLiteral("?\nSetelah disetujui, absensi otomatis menjadi \"Izin\"."),
+                                .cancelText = QStringLiteral("Batal"),
+                                .confirmText = QStringLiteral("Setujui")},
+                        .failurePrefix = QStringLiteral("Gagal menyetujui: "),
+                        .then = told,
+                        .rowGone = [this, id = s.id] { dropSkorsing(id); }},
+                       [&]() -> QCoro::Task<> { approved = co_await m_service.setujuiSkorsing(s.id); });
 }
 
-void SkorsingListScreen::showStepFailure(const QString& prefix, const SkorsingModel& skorsing,
-                                         const std::exception& failure)
+// A suspension another user removed meanwhile leaves the list at once.
+void SkorsingListScreen::dropSkorsing(const QString& id)
 {
-    SnackBarHelper::error(this, failureLine(prefix, failure));
-    if (!dynamic_cast<const RowGoneException*>(&failure))
-        return;
     QList<SkorsingModel> kept = m_state->items();
-    kept.removeIf([&](const SkorsingModel& s) { return s.id == skorsing.id; });
+    kept.removeIf([&](const SkorsingModel& s) { return s.id == id; });
     m_state->setItems(std::move(kept));
     render();
 }
@@ -308,42 +302,31 @@ QCoro::Task<> SkorsingListScreen::_selesai(SkorsingModel s)
     if (!day || !self)
         co_return;
     bool recorded = false;
-    try {
-        recorded = co_await m_service.selesaiSkorsing(s.id, QDateTime(*day, QTime(0, 0)));
-    } catch (const std::exception& e) {
-        if (self)
-            showStepFailure(m_kind.returnFailurePrefix, s, e);
-        co_return;
-    }
-    if (!self)
-        co_return;
-    showSkorsingReturnNotice(this, recorded);
-    loads()->reload();
+    const auto told = [this, &recorded] {
+        showSkorsingReturnNotice(this, recorded);
+        loads()->reload();
+    };
+    co_await writeFlow(
+        this,
+        {.failurePrefix = m_kind.returnFailurePrefix, .then = told, .rowGone = [this, id = s.id] { dropSkorsing(id); }},
+        [&]() -> QCoro::Task<> { recorded = co_await m_service.selesaiSkorsing(s.id, QDateTime(*day, QTime(0, 0))); });
 }
 
 QCoro::Task<> SkorsingListScreen::_delete(SkorsingModel s)
 {
-    QPointer<SkorsingListScreen> self(this);
-    const bool yes = co_await toolkit::confirm(this, {.title = QStringLiteral("Hapus Skorsing"),
-                                                      .message = QStringLiteral("Hapus skorsing untuk ")
-                                                                 + s.studentName.value_or(QStringLiteral("siswa"))
-                                                                 + QStringLiteral("?"),
-                                                      .cancelText = QStringLiteral("Batal"),
-                                                      .confirmText = QStringLiteral("Hapus"),
-                                                      .destructive = true});
-    if (!yes || !self)
-        co_return;
-    try {
-        co_await m_service.deleteSkorsing(s.id);
-    } catch (const std::exception& e) {
-        // The reason too: a suspension removed by another user meanwhile, or one the user may not
-        // delete, deletes nothing and must say which.
-        if (self)
-            showStepFailure(QStringLiteral("Gagal menghapus: "), s, e);
-        co_return;
-    }
-    if (!self)
-        co_return;
-    SnackBarHelper::success(this, QStringLiteral("Skorsing dihapus"));
-    loads()->reload();
+    // The reason too: a suspension removed by another user meanwhile, or one the user may not
+    // delete, deletes nothing and must say which.
+    co_await writeFlow(this,
+                       {.confirm = toolkit::ConfirmOptions{.title = QStringLiteral("Hapus Skorsing"),
+                                                           .message = QStringLiteral("Hapus skorsing untuk ")
+                                                                      + s.studentName.value_or(QStringLiteral("siswa"))
+                                                                      + QStringLiteral("?"),
+                                                           .cancelText = QStringLiteral("Batal"),
+                                                           .confirmText = QStringLiteral("Hapus"),
+                                                           .destructive = true},
+                        .failurePrefix = QStringLiteral("Gagal menghapus: "),
+                        .success = QStringLiteral("Skorsing dihapus"),
+                        .then = [this] { loads()->reload(); },
+                        .rowGone = [this, id = s.id] { dropSkorsing(id); }},
+                       [&]() -> QCoro::Task<> { co_await m_service.deleteSkorsing(s.id); });
 }

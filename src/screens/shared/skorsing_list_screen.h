@@ -60,7 +60,7 @@ private:
     QCoro::Task<> _delete(SkorsingModel skorsing);
     // A step refused with `failure`: the notice `prefix` and its text; a suspension that another
     // user deleted leaves the list at once.
-    void showStepFailure(const QString& prefix, const SkorsingModel& skorsing, const std::exception& failure);
+    void dropSkorsing(const QString& id);
 
     Kind m_kind;
     BkService m_service;

@@ -6,6 +6,7 @@
 #include "screens/shared/card_record_form.h"
 #include "screens/shared/card_student_picker.h"
 #include "services/student_card_service.h"
+#include "toolkit/material_colors.h"
 #include "widgets/app_drawer.h"
 #include "widgets/load_cycle.h"
 #include "widgets/loading_widget.h"
@@ -56,7 +57,7 @@ public:
         handle->setObjectName(QStringLiteral("sheetHandle"));
         handle->setFixedSize(40, 4);
         handle->setCursor(Qt::SizeVerCursor);
-        handle->setStyleSheet(QStringLiteral("background: #BDBDBD; border-radius: 2px;"));
+        handle->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(material::kGrey400.name()));
         layout->addWidget(handle, 0, Qt::AlignHCenter);
         QLabel* title =
             styledLabel(QStringLiteral("Pilih Kelas"), toolkit::TextStyle::TitleMedium, QStringLiteral("sheetTitle"));
@@ -433,6 +434,6 @@ QWidget* CollectiveCardScreen::_buildRecordCard(const StudentCardRecord& record)
                        {.edit = [this, record] { toolkit::fireAndForget(_showForm(record)); },
                         .remove = [this, record] { toolkit::fireAndForget(_deleteRecord(record)); }});
     if (selected)
-        card->setTintColor(QColor(0x3F, 0x51, 0xB5, 0x22));
+        card->setTintColor(material::withAlpha(material::kIndigo500, 0x22));
     return card;
 }

@@ -11,6 +11,7 @@
 #include "widgets/record_card.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
+#include "widgets/write_flow.h"
 
 #include "toolkit/async.h"
 #include "toolkit/dialogs.h"
@@ -230,14 +231,13 @@ QCoro::Task<> OfficeAssetScreen::writeAsset(std::optional<QString> id, OfficeAss
 QCoro::Task<> OfficeAssetScreen::_delete(OfficeAssetModel asset)
 {
     QPointer<OfficeAssetScreen> self(this);
-    const bool yes = co_await toolkit::confirm(this, assetDeletionQuestion(asset.assetName));
-    if (!yes || !self)
-        co_return;
-    const bool ok = co_await m_state->deleteAsset(asset.id);
-    if (!self)
-        co_return;
-    if (ok)
-        SnackBarHelper::success(this, QStringLiteral("Aset berhasil dihapus"));
-    else
-        SnackBarHelper::error(this, m_state->error().value_or(QStringLiteral("Gagal menghapus aset")));
+    co_await writeFlow(this,
+                       {.confirm = assetDeletionQuestion(asset.assetName),
+                        .failurePrefix = {},
+                        .success = QStringLiteral("Aset berhasil dihapus")},
+                       [&]() -> QCoro::Task<> {
+                           const bool ok = co_await m_state->deleteAsset(asset.id);
+                           if (self)
+                               throwUnlessWritten(ok, m_state->failure(), QStringLiteral("Gagal menghapus aset"));
+                       });
 }

@@ -8,12 +8,12 @@
 #include "screens/shared/card_print_choices.h"
 #include "services/pdf_report_service.h"
 #include "services/student_card_service.h"
-#include "widgets/app_drawer.h"
 #include "widgets/load_cycle.h"
 #include "widgets/loading_widget.h"
 #include "widgets/page_states.h"
 #include "widgets/page_swap.h"
 #include "widgets/pdf_report_actions.h"
+#include "widgets/screen_frame.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 #include "widgets/write_flow.h"
@@ -22,7 +22,6 @@
 #include "platform/services.h"
 #include "toolkit/first_frame.h"
 #include "toolkit/material_colors.h"
-#include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/button.h"
 #include "toolkit/widgets/card.h"
 #include "toolkit/widgets/chip.h"
@@ -116,8 +115,8 @@ TuStudentCardScreen::TuStudentCardScreen(QWidget* parent)
                                                                             : QStringLiteral("Genap"))
 {
     setObjectName(QStringLiteral("tuStudentCardScreen"));
-    setAppBar(new toolkit::AppBar(QStringLiteral("Kartu Peserta Sumatif")));
-    setDrawer(new AppDrawer);
+    m_frame = std::make_unique<ScreenFrame>(
+        this, ScreenFrameSetup{.title = QStringLiteral("Kartu Peserta Sumatif"), .refreshName = QString()});
 
     QVBoxLayout* first = nullptr;
     toolkit::Card* choices = section(first);
@@ -190,7 +189,8 @@ TuStudentCardScreen::TuStudentCardScreen(QWidget* parent)
     m_qr->setObjectName(QStringLiteral("signatureQr"));
     for (auto [button, mode] : {std::pair{m_manual, QStringLiteral("manual")}, std::pair{m_qr, QStringLiteral("qr")}}) {
         button->setCheckable(true);
-        button->setStyleSheet(QStringLiteral("QPushButton:checked { background: #E8DEF8; }"));
+        button->setStyleSheet(
+            QStringLiteral("QPushButton:checked { background: %1; }").arg(material::kDeepPurple50.name()));
         connect(button, &QPushButton::clicked, this, [this, mode] {
             m_signatureMode = mode;
             render();
@@ -250,9 +250,9 @@ TuStudentCardScreen::TuStudentCardScreen(QWidget* parent)
     column->addWidget(studentsCard);
     column->addStretch(1);
     m_page = new PageStates(cardScrollArea(page, QStringLiteral("examScroll")));
-    setBody(m_page);
-    m_loads = new LoadCycle(
-        this, m_page, [this] { return _loadClasses(); }, [this] { render(); });
+    m_frame->setBody(m_page);
+    m_loads = m_frame->setLoads(
+        m_page, [this] { return _loadClasses(); }, [this] { render(); });
     m_loads->setErrorPrefix(QStringLiteral("Gagal memuat kelas: "));
 
     m_print = new toolkit::FloatingActionButton(toolkit::Icon("picture_as_pdf"), QStringLiteral("Cetak PDF"), true);
@@ -260,7 +260,6 @@ TuStudentCardScreen::TuStudentCardScreen(QWidget* parent)
     connect(m_print, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_print()); });
     setFloatingActionButton(m_print);
     render();
-    m_loads->loadAfterFirstFrame();
     toolkit::afterFirstFrame(this, [this] { toolkit::fireAndForget(_restoreProfile()); });
 }
 

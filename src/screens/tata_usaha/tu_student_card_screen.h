@@ -23,6 +23,7 @@
 #include <QDate>
 #include <QMap>
 #include <QString>
+#include <memory>
 #include <optional>
 
 class LoadCycle;
@@ -30,6 +31,7 @@ class PageStates;
 class QLabel;
 class QVBoxLayout;
 class QPushButton;
+class ScreenFrame;
 
 namespace toolkit {
 class DropDown;
@@ -89,6 +91,7 @@ private:
     toolkit::LoadCounter m_numberLoads;
     toolkit::LoadCounter m_studentLoads;
 
+    std::unique_ptr<ScreenFrame> m_frame; // the bar and the classes' load cycle
     PageStates* m_page = nullptr;
     LoadCycle* m_loads = nullptr;
     QLabel* m_profileName;

@@ -2,23 +2,22 @@
 
 #include "config/roles.h"
 #include "config/theme.h"
-#include "helpers/failure_text.h"
 #include "helpers/format_helpers.h"
 #include "services/pdf_report_service.h"
 #include "services/storage_service.h"
-#include "widgets/app_drawer.h"
 #include "widgets/icon_view.h"
 #include "widgets/page_swap.h"
 #include "widgets/pdf_report_actions.h"
+#include "widgets/screen_frame.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
+#include "widgets/write_flow.h"
 
 #include "platform/clock.h"
 #include "platform/services.h"
 #include "toolkit/async.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/material_colors.h"
-#include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/card.h"
 #include "toolkit/widgets/circular_progress.h"
 #include "toolkit/widgets/divider.h"
@@ -136,12 +135,10 @@ TuTeacherAttendanceSheetScreen::TuTeacherAttendanceSheetScreen(QWidget* parent) 
     const QDate today = platform::Services::clock().currentDate();
     m_month = QDate(today.year(), today.month(), 1);
     m_rows = sign_in_sheet::buildRows(m_month);
-    auto* bar = new toolkit::AppBar(QStringLiteral("Daftar Absen Guru"));
-    toolkit::IconButton* monthAction = bar->addAction(toolkit::Icon("calendar_month"), QStringLiteral("Pilih Bulan"));
-    monthAction->setObjectName(QStringLiteral("monthButton"));
-    connect(monthAction, &QToolButton::clicked, this, [this] { toolkit::fireAndForget(_pickMonth()); });
-    setAppBar(bar);
-    setDrawer(new AppDrawer);
+    m_frame = std::make_unique<ScreenFrame>(
+        this, ScreenFrameSetup{.title = QStringLiteral("Daftar Absen Guru"), .refreshName = QString()});
+    m_frame->addAction(toolkit::Icon("calendar_month"), QStringLiteral("Pilih Bulan"), QStringLiteral("monthButton"),
+                       [this] { toolkit::fireAndForget(_pickMonth()); });
 
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
@@ -239,7 +236,7 @@ TuTeacherAttendanceSheetScreen::TuTeacherAttendanceSheetScreen(QWidget* parent) 
     column->addWidget(days);
     column->addStretch(1);
     scroll->setWidget(page);
-    setBody(scroll);
+    m_frame->setBody(scroll);
 
     auto* print = new toolkit::FloatingActionButton(toolkit::Icon("picture_as_pdf"), QStringLiteral("Cetak PDF"), true);
     print->setObjectName(QStringLiteral("printButton"));
@@ -536,7 +533,7 @@ QCoro::Task<> TuTeacherAttendanceSheetScreen::_buildPdf()
         co_return;
     }
     QPointer<TuTeacherAttendanceSheetScreen> self(this);
-    try {
+    co_await writeFlow(this, {.failurePrefix = QStringLiteral("Gagal membuat PDF: ")}, [&]() -> QCoro::Task<> {
         PdfReportService reports;
         const QByteArray pdf =
             co_await reports.generateTeacherAttendanceSheet(sign_in_sheet::printedDays(m_rows), m_logo, m_month.month(),
@@ -544,8 +541,5 @@ QCoro::Task<> TuTeacherAttendanceSheetScreen::_buildPdf()
         if (!self)
             co_return;
         co_await PdfReportActions::showPdfOptions(this, pdf, sign_in_sheet::fileName(m_teacher->fullName, m_month));
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal membuat PDF: ") + failureText(e));
-    }
+    });
 }

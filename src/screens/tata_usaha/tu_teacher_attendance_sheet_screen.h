@@ -16,10 +16,12 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <memory>
 #include <optional>
 
 class QLineEdit;
 class QVBoxLayout;
+class ScreenFrame;
 
 // One day line of the sheet.
 struct SheetDayRow {
@@ -74,6 +76,7 @@ private:
     void renderDays();
 
     AdminService m_admin;
+    std::unique_ptr<ScreenFrame> m_frame; // the bar with the month action
     std::optional<InstitutionProfile> m_profile;
     std::optional<UserModel> m_teacher;
     std::optional<QByteArray> m_logo;

@@ -76,7 +76,9 @@ AssignBooksScreen::AssignBooksScreen(QWidget* parent) : toolkit::Scaffold(parent
     connect(m_sort, &QAbstractButton::clicked, this, [this] {
         m_ascending = !m_ascending;
         m_sort->setToolTip(m_ascending ? QStringLiteral("Urut A-Z") : QStringLiteral("Urut Z-A"));
-        m_sort->setStyleSheet(m_ascending ? QString() : QStringLiteral("toolkit--IconButton { color: #1565C0; }"));
+        m_sort->setStyleSheet(
+            m_ascending ? QString()
+                        : QStringLiteral("toolkit--IconButton { color: %1; }").arg(material::kBlue800.name()));
         renderRows();
     });
     searchLayout->addWidget(m_sort);

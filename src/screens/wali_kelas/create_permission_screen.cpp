@@ -1,10 +1,8 @@
 #include "screens/wali_kelas/create_permission_screen.h"
 
-#include "helpers/failure_text.h"
 #include "providers/permission_provider.h"
 #include "supabase/realtime_channel.h" // the state object's channel pointer
 #include "widgets/load_cycle.h"
-#include "widgets/snackbar_helper.h"
 
 #include "toolkit/async.h"
 #include "toolkit/providers.h"
@@ -68,7 +66,7 @@ QCoro::Task<std::optional<QString>> CreatePermissionScreen::storePermission(Perm
     co_return std::nullopt;
 }
 
-void CreatePermissionScreen::showSaveFailure(const std::exception& failure)
+WriteFlow CreatePermissionScreen::saveFailure() const
 {
-    SnackBarHelper::plain(this, QStringLiteral("Gagal membuat izin: ") + failureText(failure));
+    return {.failurePrefix = QStringLiteral("Gagal membuat izin: "), .plainFailure = true};
 }

@@ -24,7 +24,7 @@ private:
     QCoro::Task<> _load() override;
     QCoro::Task<bool> hasActivePermission(QString studentId) override;
     QCoro::Task<std::optional<QString>> storePermission(PermissionRequestModel permission) override;
-    void showSaveFailure(const std::exception& failure) override;
+    WriteFlow saveFailure() const override;
 
     WaliKelasService m_service;
     PermissionProvider& m_permissions;

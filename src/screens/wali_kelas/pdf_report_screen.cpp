@@ -1,7 +1,6 @@
 #include "screens/wali_kelas/pdf_report_screen.h"
 
 #include "config/routes.h"
-#include "helpers/failure_text.h"
 #include "providers/auth_provider.h"
 #include "screens/shared/widgets/permission_widgets.h"
 #include "services/musrif_service.h"
@@ -10,6 +9,7 @@
 #include "widgets/pdf_report_actions.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
+#include "widgets/write_flow.h"
 
 #include "supabase/supabase_client.h"
 #include "toolkit/async.h"
@@ -172,9 +172,14 @@ QCoro::Task<> PdfReportScreen::_generate(QString kind, QString label)
     QPointer<PdfReportScreen> self(this);
     if (!m_classId)
         co_return;
-    setBusy(true, QStringLiteral("Membuat ") + label + QStringLiteral("..."));
     const QString fileName = fileNameFor(kind);
-    try {
+    const auto busy = [this, label](bool on) {
+        if (on)
+            setBusy(true, QStringLiteral("Membuat ") + label + QStringLiteral("..."));
+        else
+            setBusy(false);
+    };
+    co_await writeFlow(this, {.busy = busy, .failureDurationMs = 3000}, [&]() -> QCoro::Task<> {
         const QByteArray bytes = co_await generate(kind, *m_classId);
         if (!self)
             co_return;
@@ -203,10 +208,5 @@ QCoro::Task<> PdfReportScreen::_generate(QString kind, QString label)
                     }(path));
                 });
         }
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e), 3000);
-    }
-    if (self)
-        setBusy(false);
+    });
 }

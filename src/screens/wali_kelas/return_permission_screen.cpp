@@ -1,10 +1,8 @@
 #include "screens/wali_kelas/return_permission_screen.h"
 
-#include "helpers/failure_text.h"
 #include "providers/auth_provider.h"
 #include "providers/permission_provider.h"
 #include "supabase/realtime_channel.h" // the state object's channel pointer
-#include "widgets/snackbar_helper.h"
 
 #include "toolkit/providers.h"
 
@@ -74,7 +72,7 @@ QCoro::Task<std::optional<QString>> ReturnPermissionScreen::removePermission(QSt
     co_return refusal(co_await m_permissions.deletePermission(id));
 }
 
-void ReturnPermissionScreen::showWriteFailure(const QString&, const QString& prefix, const std::exception& failure)
+WriteFlow ReturnPermissionScreen::writeFailure(const QString&, const QString& prefix) const
 {
-    SnackBarHelper::plain(this, failureLine(prefix, failure));
+    return {.failurePrefix = prefix, .plainFailure = true};
 }

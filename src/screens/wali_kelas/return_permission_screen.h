@@ -24,7 +24,7 @@ private:
     QCoro::Task<std::optional<QString>> storeTrip(PermissionRequestModel edited) override;
     QCoro::Task<std::optional<QString>> storeValues(QString id, QJsonObject values) override;
     QCoro::Task<std::optional<QString>> removePermission(QString id) override;
-    void showWriteFailure(const QString& failed, const QString& prefix, const std::exception& failure) override;
+    WriteFlow writeFailure(const QString& failed, const QString& prefix) const override;
     // The shared state's answer: none when it stored, its kept error otherwise.
     std::optional<QString> refusal(bool stored) const;
 

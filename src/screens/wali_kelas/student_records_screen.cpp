@@ -13,6 +13,7 @@
 #include "widgets/snackbar_helper.h"
 #include "widgets/storage_image.h"
 #include "widgets/styled_label.h"
+#include "widgets/write_flow.h"
 
 #include "platform/clock.h"
 #include "platform/file_picker.h"
@@ -243,7 +244,7 @@ void StudentRecordsScreen::render()
 QWidget* StudentRecordsScreen::recordCard(const StudentRecordModel& record)
 {
     const bool achievement = record.isPrestasi();
-    const QColor colour = achievement ? QColor(0xFF, 0xA0, 0x00) : material::kRed500;
+    const QColor colour = achievement ? material::kAmber700 : material::kRed500;
     QColor tile = achievement ? material::kAmber500 : material::kRed500;
     tile.setAlpha(36);
     QString subtitle = record.studentName.value_or(QString()) + QStringLiteral(" — ")
@@ -491,7 +492,7 @@ QCoro::Task<> StudentRecordsScreen::_viewImage(QString imageUrl)
     corner->setContentsMargins(0, 8, 8, 0);
     auto* close = new toolkit::IconButton(toolkit::Icon("close"), QStringLiteral("Tutup"));
     close->setObjectName(QStringLiteral("closePhotoButton"));
-    permission_ui::colourIconButton(close, Qt::white);
+    permission_ui::colourIconButton(close, AppTheme::scheme().onPrimary);
     corner->addWidget(close, 0, Qt::AlignRight);
     corner->addStretch(1);
     stack->addLayout(corner, 0, 0);
@@ -502,28 +503,25 @@ QCoro::Task<> StudentRecordsScreen::_viewImage(QString imageUrl)
 
 QCoro::Task<> StudentRecordsScreen::_confirmDelete(StudentRecordModel record)
 {
-    QPointer<StudentRecordsScreen> self(this);
-    const bool yes = co_await toolkit::confirm(
-        this, {.title = QStringLiteral("Hapus Catatan"),
-               .message = QStringLiteral("Yakin ingin menghapus \"") + record.title + QStringLiteral("\"?"),
-               .confirmText = QStringLiteral("Hapus"),
-               .destructive = true});
-    if (!yes || !self)
-        co_return;
     StorageService storage = m_storage;
     WaliKelasService service = m_service;
-    try {
-        co_await service.deleteStudentRecord(record.id);
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
-        co_return;
-    }
-    // The row is gone: its photo follows, and only a photo of this bucket's own folder.
-    if (const std::optional<QString> path = photoPath(storage, record.imageUrl))
-        co_await storage.deleteByUrl(kBucket, path);
-    if (!self)
-        co_return;
-    loads()->reload();
-    SnackBarHelper::success(this, QStringLiteral("Catatan berhasil dihapus"));
+    // Once the row is gone its photo follows, and only a photo of this bucket's own folder; a
+    // photo left behind does not undo the delete.
+    const auto removePhoto = [storage, url = record.imageUrl]() mutable -> QCoro::Task<> {
+        if (const std::optional<QString> path = photoPath(storage, url))
+            co_await storage.deleteByUrl(kBucket, path);
+    };
+    co_await writeFlow(this,
+                       {.confirm = toolkit::ConfirmOptions{.title = QStringLiteral("Hapus Catatan"),
+                                                           .message = QStringLiteral("Yakin ingin menghapus \"")
+                                                                      + record.title + QStringLiteral("\"?"),
+                                                           .confirmText = QStringLiteral("Hapus"),
+                                                           .destructive = true},
+                        .cleanUp = removePhoto,
+                        .then =
+                            [this] {
+                                loads()->reload();
+                                SnackBarHelper::success(this, QStringLiteral("Catatan berhasil dihapus"));
+                            }},
+                       [&]() -> QCoro::Task<> { co_await service.deleteStudentRecord(record.id); });
 }

@@ -12,6 +12,7 @@
 #include "widgets/search_field.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
+#include "widgets/write_flow.h"
 
 #include "supabase/supabase_client.h"
 #include "toolkit/async.h"
@@ -466,19 +467,13 @@ QCoro::Task<> VerificationScreen::saveRuns(QString studentId)
              check.verified ? QJsonValue(QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs))
                             : QJsonValue(QJsonValue::Null)},
         };
-        QString failure;
-        try {
-            co_await service.upsertVerification(row);
-        } catch (const std::exception& e) {
-            failure = failureText(e);
-        }
+        const bool stored = co_await writeFlow(this, {.failurePrefix = QStringLiteral("Gagal simpan: ")},
+                                               [&]() -> QCoro::Task<> { co_await service.upsertVerification(row); });
         if (!self)
             co_return;
-        if (!failure.isEmpty())
-            SnackBarHelper::error(this, QStringLiteral("Gagal simpan: ") + failure);
         if (m_pending.contains(studentId))
             continue;
-        if (failure.isEmpty() && m_successWanted.contains(studentId))
+        if (stored && m_successWanted.contains(studentId))
             SnackBarHelper::success(this, QStringLiteral("Verifikasi berhasil disimpan"));
         break;
     }

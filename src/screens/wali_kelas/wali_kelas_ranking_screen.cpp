@@ -736,7 +736,7 @@ QCoro::Task<> WaliKelasRankingScreen::_importExcel()
     for (const StudentModel& s : std::as_const(m_students))
         if (s.nisn && !s.nisn->isEmpty())
             byNisn.insert(*s.nisn, s.id);
-    try {
+    co_await writeFlow(this, {.failurePrefix = QStringLiteral("Gagal import: ")}, [&]() -> QCoro::Task<> {
         const QList<RankingCategoryModel> categories = co_await ranking.getCategories(*m_configId);
         const std::optional<RankingScoreImport> read = co_await excel.pickAndImportRankingScores(categories);
         if (!read)
@@ -765,10 +765,7 @@ QCoro::Task<> WaliKelasRankingScreen::_importExcel()
         else
             SnackBarHelper::success(this, QStringLiteral("Nilai berhasil diimport"));
         co_await _loadScoresForCategory();
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal import: ") + failureText(e));
-    }
+    });
 }
 
 QCoro::Task<> WaliKelasRankingScreen::_calculateRanking()
@@ -827,7 +824,6 @@ QCoro::Task<> WaliKelasRankingScreen::_exportRankingExcel(QString name)
     QPointer<WaliKelasRankingScreen> self(this);
     if (!m_classId || !m_className || m_results.isEmpty() || m_exporting)
         co_return;
-    setExporting(true);
     QList<QJsonObject> rows;
     for (const RankingResult& r : std::as_const(m_results)) {
         QJsonObject scores;
@@ -841,20 +837,17 @@ QCoro::Task<> WaliKelasRankingScreen::_exportRankingExcel(QString name)
                             {QStringLiteral("total_score"), r.totalScore}};
     }
     ExcelService excel = m_excelService;
-    try {
-        const QString path = co_await excel.exportRankingToExcel(academicYear(), m_categories, *m_className, rows,
-                                                                 QString::number(semester()), name);
-        if (self) {
+    co_await writeFlow(
+        this, {.busy = [this](bool on) { setExporting(on); }, .failurePrefix = QStringLiteral("Gagal export Excel: ")},
+        [&]() -> QCoro::Task<> {
+            const QString path = co_await excel.exportRankingToExcel(academicYear(), m_categories, *m_className, rows,
+                                                                     QString::number(semester()), name);
+            if (!self)
+                co_return;
             co_await excel.openFile(path);
             if (self)
                 SnackBarHelper::success(this, QStringLiteral("File Excel tersimpan: ") + path);
-        }
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal export Excel: ") + failureText(e));
-    }
-    if (self)
-        setExporting(false);
+        });
 }
 
 QCoro::Task<> WaliKelasRankingScreen::_exportRankingPdf(QString name)
@@ -862,19 +855,15 @@ QCoro::Task<> WaliKelasRankingScreen::_exportRankingPdf(QString name)
     QPointer<WaliKelasRankingScreen> self(this);
     if (!m_classId || !m_className || m_results.isEmpty() || m_exporting)
         co_return;
-    setExporting(true);
     const QString fileName =
         QStringLiteral("peringkat_") + ExcelService::classNamePiece(*m_className) + QStringLiteral(".pdf");
-    try {
-        PdfReportService pdf;
-        const QByteArray bytes = co_await pdf.generateRankingReport(academicYear(), m_categories, *m_className,
-                                                                    m_results, QString::number(semester()), name);
-        if (self)
-            co_await PdfReportActions::showPdfOptions(this, bytes, fileName);
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal export PDF: ") + failureText(e));
-    }
-    if (self)
-        setExporting(false);
+    co_await writeFlow(
+        this, {.busy = [this](bool on) { setExporting(on); }, .failurePrefix = QStringLiteral("Gagal export PDF: ")},
+        [&]() -> QCoro::Task<> {
+            PdfReportService pdf;
+            const QByteArray bytes = co_await pdf.generateRankingReport(academicYear(), m_categories, *m_className,
+                                                                        m_results, QString::number(semester()), name);
+            if (self)
+                co_await PdfReportActions::showPdfOptions(this, bytes, fileName);
+        });
 }

@@ -15,6 +15,7 @@
 #include "widgets/screen_frame.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
+#include "widgets/write_flow.h"
 
 #include "supabase/supabase_client.h"
 #include "toolkit/async.h"
@@ -417,32 +418,32 @@ QCoro::Task<> WaliKelasRaporScreen::_luluskan(StudentModel student)
         || (answer != RaporDecisionDialog::Positive && answer != RaporDecisionDialog::Negative
             && answer != RaporDecisionDialog::Cancel))
         co_return;
-    RaporService service = m_service;
-    try {
-        if (answer == RaporDecisionDialog::Cancel) {
-            if (base.id.isEmpty())
-                co_return;
-            co_await service.clearKeputusan(base.id);
-            if (!self)
-                co_return;
-            RaporExtra cleared = base;
-            cleared.keputusan.reset();
-            m_extras.insert(student.id, cleared);
-        } else {
-            RaporExtra decided = base;
-            decided.keputusan = answer == RaporDecisionDialog::Positive ? choice.positive : choice.negative;
-            const RaporExtra stored = co_await service.saveExtra(decided);
-            if (!self)
-                co_return;
-            m_extras.insert(student.id, stored);
-        }
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal menyimpan: ") + failureText(e));
+    // Clearing a decision that was never stored writes nothing.
+    if (answer == RaporDecisionDialog::Cancel && base.id.isEmpty())
         co_return;
-    }
-    render();
-    SnackBarHelper::success(this, QStringLiteral("Keputusan tersimpan"));
+    RaporService service = m_service;
+    const auto decided = [this] {
+        render();
+        SnackBarHelper::success(this, QStringLiteral("Keputusan tersimpan"));
+    };
+    co_await writeFlow(
+        this, {.failurePrefix = QStringLiteral("Gagal menyimpan: "), .then = decided}, [&]() -> QCoro::Task<> {
+            if (answer == RaporDecisionDialog::Cancel) {
+                co_await service.clearKeputusan(base.id);
+                if (!self)
+                    co_return;
+                RaporExtra cleared = base;
+                cleared.keputusan.reset();
+                m_extras.insert(student.id, cleared);
+            } else {
+                RaporExtra decided = base;
+                decided.keputusan = answer == RaporDecisionDialog::Positive ? choice.positive : choice.negative;
+                const RaporExtra stored = co_await service.saveExtra(decided);
+                if (!self)
+                    co_return;
+                m_extras.insert(student.id, stored);
+            }
+        });
 }
 
 QCoro::Task<> WaliKelasRaporScreen::_luluskanSemua()
@@ -515,7 +516,7 @@ QCoro::Task<> WaliKelasRaporScreen::_previewPdf(StudentModel student)
     const QMap<QString, RaporExtra> extras = m_extras;
     const QString wali = _waliKelasName().value_or(QString());
     RaporService service = m_service;
-    try {
+    co_await writeFlow(this, {.failurePrefix = QStringLiteral("Gagal membuat PDF: ")}, [&]() -> QCoro::Task<> {
         const std::optional<QByteArray> logo = co_await service.getLogoBytes();
         const RaporData card = co_await service.buildRapor(extras, *config, extra, student, wali);
         if (!self)
@@ -524,10 +525,7 @@ QCoro::Task<> WaliKelasRaporScreen::_previewPdf(StudentModel student)
         if (!self)
             co_return;
         co_await PdfReportActions::showPdfOptions(this, bytes, raporStudentFileName(student, *config));
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal membuat PDF: ") + failureText(e));
-    }
+    });
 }
 
 // ---- Class outputs -------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "helpers/failure_text.h"
 #include "helpers/format_helpers.h"
 #include "widgets/snackbar_helper.h"
+#include "widgets/write_flow.h"
 
 #include "toolkit/dialogs.h"
 
@@ -191,11 +192,16 @@ QCoro::Task<> WaliKelasRaporScreen::_importNilai()
         co_return;
     }
     // No overlay: the disabled buttons and the file dialog are the only signs.
-    m_busy.begin();
-    render();
+    const auto busy = [this](bool on) {
+        if (on)
+            m_busy.begin();
+        else
+            m_busy.end();
+        render();
+    };
     ExcelService excel = m_excelService;
     RaporService service = m_service;
-    try {
+    co_await writeFlow(this, {.busy = busy, .failurePrefix = QStringLiteral("Gagal import: ")}, [&]() -> QCoro::Task<> {
         const QList<RaporImportRow> rows = co_await excel.importRaporWorkbookFromFile(*config);
         if (!self)
             co_return;
@@ -240,12 +246,5 @@ QCoro::Task<> WaliKelasRaporScreen::_importNilai()
                                                             .arg(failed.join(QStringLiteral(", ")), firstReason));
             }
         }
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal import: ") + failureText(e));
-    }
-    if (self) {
-        m_busy.end();
-        render();
-    }
+    });
 }

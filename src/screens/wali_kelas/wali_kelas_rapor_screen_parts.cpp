@@ -1,5 +1,6 @@
 #include "screens/wali_kelas/wali_kelas_rapor_screen_parts.h"
 
+#include "config/theme.h"
 #include "widgets/elided_label.h"
 #include "widgets/icon_view.h"
 #include "widgets/styled_label.h"
@@ -129,8 +130,9 @@ RaporStudentCard::RaporStudentCard(const StudentModel& student, const RaporFillS
     auto* avatarLayout = new QHBoxLayout(avatar);
     avatarLayout->setContentsMargins(0, 0, 0, 0);
     avatarLayout->addWidget(
-        new IconView(avatarIcon, 20, state.locked || state.complete ? QColor(Qt::white) : material::kGrey600), 0,
-        Qt::AlignCenter);
+        new IconView(avatarIcon, 20,
+                     state.locked || state.complete ? AppTheme::scheme().onPrimary : material::kGrey600),
+        0, Qt::AlignCenter);
     head->addWidget(avatar, 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);

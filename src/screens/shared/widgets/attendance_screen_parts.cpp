@@ -167,7 +167,7 @@ SummaryBar::SummaryBar(QWidget* parent) : QWidget(parent)
     auto* badge = new QHBoxLayout(m_savedBadge);
     badge->setContentsMargins(8, 4, 10, 4);
     badge->setSpacing(2);
-    badge->addWidget(iconLabel(toolkit::Icon("check"), Qt::white, 14));
+    badge->addWidget(iconLabel(toolkit::Icon("check"), AppTheme::scheme().onPrimary, 14));
     auto* ok = styledLabel(QStringLiteral("OK"), toolkit::TextStyle::LabelSmall, "savedBadgeText");
     ok->setStyleSheet(QStringLiteral("color: white; font-weight: 700;"));
     badge->addWidget(ok);
@@ -208,7 +208,7 @@ void SummaryBar::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(m_justSaved ? tint(material::kGreen500, 90) : kGreyBorder, 1));
-    p.setBrush(m_justSaved ? material::kGreen50 : QColor(Qt::white));
+    p.setBrush(m_justSaved ? material::kGreen50 : AppTheme::card());
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
 }
 
@@ -541,7 +541,7 @@ void StudentAttendanceTile::setState(const State& state)
             button->setEnabled(!state.locked);
         if (m_selector)
             m_selector->setEnabled(!state.locked);
-        setSurfaceColor(state.locked ? kLockedCard : QColor(Qt::white));
+        setSurfaceColor(state.locked ? kLockedCard : AppTheme::card());
         m_avatar->setColor(state.locked ? kMuted : AppTheme::primary());
         const bool badge = state.locked && state.lockReason;
         m_lockIcon->setVisible(state.locked);

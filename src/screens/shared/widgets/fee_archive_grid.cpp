@@ -120,7 +120,7 @@ QList<ResizableTable::Column> feeArchiveColumns(double number, double name, doub
 
 RowCell feeArchiveMonthCell(bool paid, bool due)
 {
-    const QColor color = paid ? AppTheme::moneyIn() : due ? AppTheme::feeArrears() : QColor(Qt::gray);
+    const QColor color = paid ? AppTheme::moneyIn() : due ? AppTheme::feeArrears() : material::kGrey500;
     QColor tint = color;
     tint.setAlpha(paid || due ? 30 : 0);
     const toolkit::Icon icon = paid ? toolkit::Icon("check") : due ? toolkit::Icon("close") : toolkit::Icon("remove");

@@ -1,12 +1,14 @@
 #include "screens/shared/widgets/fee_sheet_common.h"
 
-#include "helpers/failure_text.h"
+#include "config/theme.h"
 #include "providers/auth_provider.h"
 #include "services/pdf_report_service.h"
+#include "toolkit/material_colors.h"
 #include "widgets/loading_widget.h"
 #include "widgets/pdf_report_actions.h"
 #include "widgets/resizable_table.h"
 #include "widgets/styled_label.h"
+#include "widgets/write_flow.h"
 #include "widgets/zoomable_scroll_view.h"
 
 #include "toolkit/providers.h"
@@ -33,8 +35,8 @@ PdfBarAction addPdfBarAction(toolkit::AppBar* bar, QObject* context, std::functi
     ring->setObjectName(QStringLiteral("pdfProgress"));
     ring->setDiameter(22);
     ring->setStrokeWidth(3);
-    ring->setColor(Qt::white);
-    ring->setTrackColor(QColor(255, 255, 255, 0x59));
+    ring->setColor(AppTheme::scheme().onPrimary);
+    ring->setTrackColor(material::withAlpha(AppTheme::scheme().onPrimary, 0x59));
     ring->setFixedSize(22, 22);
     action.progress = new QWidget;
     auto* row = new QHBoxLayout(action.progress);
@@ -59,25 +61,20 @@ QString feePdfSigner()
 }
 
 QCoro::Task<> exportFeePdf(QWidget* screen, bool& exporting, std::function<void()> render,
-                           std::function<QCoro::Task<FeePdf>()> make, std::function<void(const QString&)> failed)
+                           std::function<QCoro::Task<FeePdf>()> make, QString failurePrefix, bool plainFailure)
 {
     if (exporting)
         co_return;
     QPointer<QWidget> self(screen);
-    exporting = true;
-    render();
-    try {
-        const FeePdf pdf = co_await make();
-        if (self)
-            co_await PdfReportActions::showPdfOptions(screen, pdf.bytes, pdf.fileName, pdf.title);
-    } catch (const std::exception& e) {
-        if (self)
-            failed(failureText(e));
-    }
-    if (!self)
-        co_return;
-    exporting = false;
-    render();
+    co_await writeFlow(screen,
+                       {.busy = busyFlag(exporting, std::move(render)),
+                        .failurePrefix = std::move(failurePrefix),
+                        .plainFailure = plainFailure},
+                       [&]() -> QCoro::Task<> {
+                           const FeePdf pdf = co_await make();
+                           if (self)
+                               co_await PdfReportActions::showPdfOptions(screen, pdf.bytes, pdf.fileName, pdf.title);
+                       });
 }
 
 ZoomableScrollView* addFeeTable(QStackedLayout* states, const QString& emptyText, ResizableTable* table)

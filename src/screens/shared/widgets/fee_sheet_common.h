@@ -44,10 +44,11 @@ struct FeePdf {
 // The signed-in user's full name under a printout, else "Bendahara".
 QString feePdfSigner();
 // Makes a printout while `exporting` is up (nothing while one is made already), `render` drawing
-// the change, and shows it in the four-action dialog; a failure is `failed` with its text.
-// `exporting` belongs to `screen`: touched only while the screen is there.
+// the change, and shows it in the four-action dialog; a failure reads `failurePrefix` and its
+// text, as a plain notice when `plainFailure`. `exporting` belongs to `screen`: touched only while
+// the screen is there.
 QCoro::Task<> exportFeePdf(QWidget* screen, bool& exporting, std::function<void()> render,
-                           std::function<QCoro::Task<FeePdf>()> make, std::function<void(const QString&)> failed);
+                           std::function<QCoro::Task<FeePdf>()> make, QString failurePrefix, bool plainFailure = false);
 
 // The views of `body` stacked, the loading indicator (`loadingView`) first; the screen adds its
 // own after it.

@@ -1,6 +1,7 @@
 #include "screens/shared/widgets/flow_step_card.h"
 
 #include "config/roles.h"
+#include "config/theme.h"
 #include "providers/auth_provider.h"
 #include "widgets/dashboard_widgets.h"
 
@@ -186,7 +187,7 @@ void setRoleButtonColor(QPushButton* button, const QColor& color)
                                          "toolkit--Button:pressed { background-color: %3; }"
                                          "toolkit--Button:disabled { background-color: %5; color: %4; }")
                               .arg(color.name(), color.darker(110).name(), color.darker(125).name(),
-                                   QColor(Qt::white).name(), dimmed(color).name()));
+                                   AppTheme::scheme().onPrimary.name(), dimmed(color).name()));
 }
 
 // ---- FlowStepCard ----
@@ -221,7 +222,7 @@ protected:
 private:
     void applyLook()
     {
-        setSurfaceColor(material::withAlpha(Qt::white, 0xD9));
+        setSurfaceColor(material::withAlpha(AppTheme::card(), 0xD9));
         setTintColor(material::withAlpha(m_color, int(std::lround(lerp(0, 0x17, m_openness)))));
         setBorderColor(material::withAlpha(m_color, int(std::lround(lerp(0x26, 0x80, m_openness)))));
         setBorderWidth(lerp(1.0, 1.5, m_openness));

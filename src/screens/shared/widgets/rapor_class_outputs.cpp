@@ -2,13 +2,13 @@
 
 #include "services/rapor_pdf_page.h"
 
-#include "helpers/failure_text.h"
 #include "services/excel_service.h"
 #include "services/pdf_report_service.h"
 #include "widgets/elided_label.h"
 #include "widgets/pdf_report_actions.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
+#include "widgets/write_flow.h"
 
 #include "platform/safe_file_name.h"
 #include "toolkit/dialogs.h"
@@ -138,12 +138,7 @@ QCoro::Task<> runUnderBusyDialog(QPointer<QWidget> context, QString text, std::f
     row->addWidget(new toolkit::CircularProgress);
     row->addWidget(styledLabel(text, toolkit::TextStyle::BodyMedium, QStringLiteral("busyText")));
     toolkit::showDialog(context, busy, {.barrierDismissible = false});
-    try {
-        co_await action();
-    } catch (const std::exception& e) {
-        if (context)
-            SnackBarHelper::error(context, QStringLiteral("Gagal: ") + failureText(e));
-    }
+    co_await writeFlow(context, {}, std::move(action));
     if (busy)
         busy->done(QDialog::Accepted);
 }

@@ -50,6 +50,6 @@ private:
     int m_count;
 };
 
-// The leave badge (for iconBadge): "CUTI" in bold purple (#6A1B9A) on a light purple tint with a
+// The leave badge (for iconBadge): "CUTI" in the theme's bold purple on a light purple tint with a
 // 1.5 border ("cutiBadge"), after an event-busy icon when `withIcon`.
 IconBadge teacherLeaveLook(bool withIcon);
