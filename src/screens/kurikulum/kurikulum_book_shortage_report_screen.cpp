@@ -4,13 +4,13 @@
 #include "helpers/failure_text.h"
 #include "helpers/timezone_helper.h"
 #include "screens/kurikulum/book_shortage_document.h"
-#include "widgets/app_drawer.h"
 #include "widgets/badge.h"
 #include "widgets/card_list.h"
 #include "widgets/elided_label.h"
 #include "widgets/icon_view.h"
 #include "widgets/load_cycle.h"
 #include "widgets/painted_list.h"
+#include "widgets/screen_frame.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 #include "widgets/write_flow.h"
@@ -19,7 +19,6 @@
 #include "platform/services.h"
 #include "toolkit/async.h"
 #include "toolkit/material_colors.h"
-#include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/card.h"
 #include "toolkit/widgets/drop_down.h"
 #include "toolkit/widgets/icon_button.h"
@@ -406,20 +405,17 @@ QWidget* completeView()
 BookShortageReportScreen::BookShortageReportScreen(QWidget* parent) : toolkit::Scaffold(parent)
 {
     setObjectName(QStringLiteral("bookShortageReportScreen"));
-    auto* bar = new toolkit::AppBar(QStringLiteral("Kekurangan Buku Paket"));
-    m_pdfAction = bar->addAction(toolkit::Icon("picture_as_pdf"), QStringLiteral("Export PDF"));
-    m_pdfAction->setObjectName(QStringLiteral("exportPdfButton"));
+    m_frame = std::make_unique<ScreenFrame>(
+        this, ScreenFrameSetup{.title = QStringLiteral("Kekurangan Buku Paket"), .refreshName = QString()});
+    m_pdfAction =
+        m_frame->addAction(toolkit::Icon("picture_as_pdf"), QStringLiteral("Export PDF"),
+                           QStringLiteral("exportPdfButton"), [this] { toolkit::fireAndForget(_exportPdf()); });
     m_pdfAction->setStyleSheet(QStringLiteral("toolkit--IconButton { color: #E53935; }"));
-    connect(m_pdfAction, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(_exportPdf()); });
-    setAppBar(bar);
-    setDrawer(new AppDrawer);
 
-    auto* body = new QWidget;
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
     m_filterBox = new QWidget;
     auto* filterLayout = new QVBoxLayout(m_filterBox);
-    filterLayout->setContentsMargins(16, 12, 16, 0);
+    // The frame's column sets the list right under the filter: the gap is the filter's own.
+    filterLayout->setContentsMargins(16, 12, 16, 6);
     m_filter = new toolkit::DropDown(QStringLiteral("Filter Kelas"));
     m_filter->setObjectName(QStringLiteral("classFilter"));
     connect(m_filter, &toolkit::DropDown::activated, this, [this](int) {
@@ -427,12 +423,11 @@ BookShortageReportScreen::BookShortageReportScreen(QWidget* parent) : toolkit::S
         chooseClass(id.isEmpty() ? std::nullopt : std::optional<QString>(id));
     });
     filterLayout->addWidget(m_filter);
-    column->addWidget(m_filterBox);
-    m_list = new CardList(completeView(), QStringLiteral("shortageList"));
-    column->addWidget(m_list, 1);
-    setBody(body);
-    m_loads = new LoadCycle(
-        this, m_list, [this] { return _load(); }, [this] { render(); });
+    m_list = m_frame->setCards(
+        {.listName = QStringLiteral("shortageList"), .emptyView = completeView()}, [this] { return _load(); },
+        [this] { render(); });
+    m_frame->setCardsHeader(m_filterBox);
+    m_loads = m_frame->loads();
     // The ledgers and the totals of the report before are hidden while the next one loads.
     m_loads->setLoadingHidesCards(true);
     m_loads->setErrorPrefix(QStringLiteral("Gagal memuat laporan: "));
@@ -442,7 +437,6 @@ BookShortageReportScreen::BookShortageReportScreen(QWidget* parent) : toolkit::S
     });
     m_list->setRefreshKey([this] { m_loads->reload(); });
     render();
-    m_loads->loadAfterFirstFrame();
 }
 
 BookShortageReportScreen::~BookShortageReportScreen() = default;

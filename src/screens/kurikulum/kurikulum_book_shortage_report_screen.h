@@ -13,10 +13,12 @@
 #include <QCoroTask>
 #include <QList>
 #include <QString>
+#include <memory>
 #include <optional>
 
 class CardList;
 class LoadCycle;
+class ScreenFrame;
 
 namespace toolkit {
 class DropDown;
@@ -46,6 +48,7 @@ private:
     QList<BookShortageClass> m_report;
     QList<BookShortageClass> m_shown;
     std::optional<QString> m_classId;
+    std::unique_ptr<ScreenFrame> m_frame; // the bar and the list's load cycle
     toolkit::IconButton* m_pdfAction = nullptr;
     toolkit::DropDown* m_filter = nullptr;
     QWidget* m_filterBox = nullptr;

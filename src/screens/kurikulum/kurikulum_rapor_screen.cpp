@@ -7,12 +7,12 @@
 #include "screens/shared/rapor_screen_parts.h"
 #include "screens/shared/widgets/rapor_class_outputs.h"
 #include "services/rapor_pdf_page.h"
-#include "widgets/app_drawer.h"
 #include "widgets/icon_view.h"
 #include "widgets/load_cycle.h"
 #include "widgets/page_states.h"
 #include "widgets/page_swap.h"
 #include "widgets/refreshable_scroll_area.h"
+#include "widgets/screen_frame.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 #include "widgets/write_flow.h"
@@ -22,7 +22,6 @@
 #include "toolkit/dialogs.h"
 #include "toolkit/material_colors.h"
 #include "toolkit/navigator.h"
-#include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/button.h"
 #include "toolkit/widgets/card.h"
 #include "toolkit/widgets/circular_progress.h"
@@ -133,13 +132,10 @@ KurikulumRaporScreen::KurikulumRaporScreen(QWidget* parent)
     , m_excelService(supabase::SupabaseClient::instance())
 {
     setObjectName(QStringLiteral("kurikulumRaporScreen"));
-    auto* bar = new toolkit::AppBar(QStringLiteral("Rapor Arab"));
-    auto* top3 = bar->addAction(toolkit::Icon("emoji_events"), QStringLiteral("Top 3 Nilai"));
-    top3->setObjectName(QStringLiteral("top3Button"));
-    connect(top3, &QToolButton::clicked, this, [this] { toolkit::fireAndForget(_showTop3()); });
-    m_top3Button = top3;
-    setAppBar(bar);
-    setDrawer(new AppDrawer);
+    m_frame = std::make_unique<ScreenFrame>(
+        this, ScreenFrameSetup{.title = QStringLiteral("Rapor Arab"), .refreshName = QString()});
+    m_top3Button = m_frame->addAction(toolkit::Icon("emoji_events"), QStringLiteral("Top 3 Nilai"),
+                                      QStringLiteral("top3Button"), [this] { toolkit::fireAndForget(_showTop3()); });
     auto* add = new toolkit::FloatingActionButton(toolkit::Icon("add"), QStringLiteral("Buat Konfigurasi"), true);
     add->setObjectName(QStringLiteral("createConfigButton"));
     connect(add, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_openEditor()); });
@@ -154,7 +150,7 @@ KurikulumRaporScreen::KurikulumRaporScreen(QWidget* parent)
     m_listColumn->setSpacing(10);
     scroll->setWidget(m_listView);
     m_loads = raporPageLoads(
-        this, &m_page, m_emptyView, scroll, [this] { return _load(); }, [this] { render(); });
+        *m_frame, this, &m_page, m_emptyView, scroll, [this] { return _load(); }, [this] { render(); });
 }
 
 KurikulumRaporScreen::~KurikulumRaporScreen() = default;

@@ -27,12 +27,14 @@
 #include <QPointer>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class LoadCycle;
 class PageStates;
 class QDialog;
 class QVBoxLayout;
+class ScreenFrame;
 
 // How far one configuration's manual parts are filled.
 struct RaporProgress {
@@ -104,6 +106,7 @@ private:
     QList<ClassModel> m_classes;
     QHash<QString, RaporProgress> m_progress;
 
+    std::unique_ptr<ScreenFrame> m_frame; // the bar and the page's load cycle
     PageStates* m_page = nullptr;
     LoadCycle* m_loads = nullptr;
     QVBoxLayout* m_listColumn = nullptr;

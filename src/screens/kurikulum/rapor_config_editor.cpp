@@ -8,6 +8,7 @@
 #include "widgets/form_submit.h"
 #include "widgets/load_cycle.h"
 #include "widgets/page_states.h"
+#include "widgets/screen_frame.h"
 #include "widgets/scrolling_form.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
@@ -20,7 +21,6 @@
 #include "toolkit/async.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/navigator.h"
-#include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/button.h"
 #include "toolkit/widgets/card.h"
 #include "toolkit/widgets/circular_progress.h"
@@ -107,25 +107,24 @@ RaporConfigEditor::RaporConfigEditor(std::optional<RaporConfig> existing, QWidge
     , m_year(academicYearOf(platform::Services::clock().currentDate()))
 {
     setObjectName(QStringLiteral("raporConfigEditor"));
-    auto* bar = new toolkit::AppBar(m_isEdit ? QStringLiteral("Edit Konfigurasi Rapor")
-                                             : QStringLiteral("Buat Konfigurasi Rapor"));
-    auto* check = bar->addAction(toolkit::Icon("check"), QStringLiteral("Simpan"));
-    check->setObjectName(QStringLiteral("saveAction"));
-    connect(check, &QToolButton::clicked, this, [this] { toolkit::fireAndForget(_save()); });
-    m_saveAction = check;
-    setAppBar(bar);
+    m_frame = std::make_unique<ScreenFrame>(
+        this, ScreenFrameSetup{.title = m_isEdit ? QStringLiteral("Edit Konfigurasi Rapor")
+                                                 : QStringLiteral("Buat Konfigurasi Rapor"),
+                               .refreshName = QString(),
+                               .drawer = false});
+    m_saveAction = m_frame->addAction(toolkit::Icon("check"), QStringLiteral("Simpan"), QStringLiteral("saveAction"),
+                                      [this] { toolkit::fireAndForget(_save()); });
 
     buildForm();
     m_page = new PageStates(m_form);
-    setBody(m_page);
-    m_loads = new LoadCycle(
-        this, m_page, [this] { return _load(); }, [this] { render(); });
+    m_frame->setBody(m_page);
+    m_loads = m_frame->setLoads(
+        m_page, [this] { return _load(); }, [this] { render(); });
     m_loads->setErrorPrefix(QStringLiteral("Gagal memuat data: "));
 
     if (m_existing && m_existing->tempatRapor)
         m_tempatCtl->setText(*m_existing->tempatRapor);
     _loadOnlinePref();
-    m_loads->loadAfterFirstFrame();
 }
 
 bool RaporConfigEditor::isLoading() const { return m_loads->isPending(); }

@@ -23,6 +23,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -32,6 +33,7 @@ class QLabel;
 class QPushButton;
 class QTimer;
 class QVBoxLayout;
+class ScreenFrame;
 
 namespace toolkit {
 class DropDown;
@@ -112,6 +114,7 @@ private:
     QHash<int, QTimer*> m_pending;
     QHash<int, QString> m_suggestions;
 
+    std::unique_ptr<ScreenFrame> m_frame; // the bar and the form's load cycle
     PageStates* m_page = nullptr;
     LoadCycle* m_loads = nullptr;
     QWidget* m_form = nullptr;

@@ -7,11 +7,11 @@
 #include "models/schedule_model.h"
 #include "providers/auth_provider.h"
 #include "screens/kurikulum/schedule_screen_parts.h"
-#include "widgets/app_drawer.h"
 #include "widgets/elided_label.h"
 #include "widgets/icon_view.h"
 #include "widgets/load_cycle.h"
 #include "widgets/page_states.h"
+#include "widgets/screen_frame.h"
 #include "widgets/snackbar_helper.h"
 
 #include "helpers/failure_text.h"
@@ -71,12 +71,11 @@ KurikulumScheduleScreen::KurikulumScheduleScreen(QWidget* parent) : toolkit::Sca
 {
     setObjectName(QStringLiteral("kurikulumScheduleScreen"));
     _buildFrame();
-    m_loads = new LoadCycle(
-        this, m_page, [this] { return _load(); }, [this] { render(); });
+    m_loads = m_frame->setLoads(
+        m_page, [this] { return _load(); }, [this] { render(); });
     m_loads->setLoadingHidesCards(true);
     connect(m_page, &PageStates::stateChanged, this, [this] { _renderChrome(); });
     render();
-    m_loads->loadAfterFirstFrame();
 }
 
 KurikulumScheduleScreen::~KurikulumScheduleScreen() = default;
@@ -287,9 +286,8 @@ bool KurikulumScheduleScreen::_hasChanges() const
 
 void KurikulumScheduleScreen::_buildFrame()
 {
-    auto* bar = new toolkit::AppBar(kScheduleTitle);
-    setAppBar(bar);
-    setDrawer(new AppDrawer);
+    m_frame = std::make_unique<ScreenFrame>(this, ScreenFrameSetup{.title = kScheduleTitle, .refreshName = QString()});
+    toolkit::AppBar* bar = m_frame->bar();
 
     // Title-bar actions, in their order; _renderActions shows and enables them.
     m_badge = new TintedBox(material::kOrange600, 12);
@@ -309,18 +307,18 @@ void KurikulumScheduleScreen::_buildFrame()
     badgeHolderRow->addWidget(m_badge, 0, Qt::AlignVCenter);
     bar->addActionWidget(m_badgeHolder);
 
-    m_periodsButton = bar->addAction(toolkit::Icon("access_time"), QStringLiteral("Kelola Model Jam"));
-    m_periodsButton->setObjectName(QStringLiteral("periodSettingsButton"));
-    connect(m_periodsButton, &QToolButton::clicked, this, [this] {
-        toolkit::fireAndForget([](QPointer<KurikulumScheduleScreen> self) -> QCoro::Task<> {
-            toolkit::Navigator* navigator = toolkit::Navigator::of(self);
-            if (!navigator)
-                co_return;
-            co_await navigator->pushNamed(AppRoutes::kurikulumPeriodSettings);
-            if (self)
-                self->m_loads->reload();
-        }(this));
-    });
+    m_periodsButton =
+        m_frame->addAction(toolkit::Icon("access_time"), QStringLiteral("Kelola Model Jam"),
+                           QStringLiteral("periodSettingsButton"), [this] {
+                               toolkit::fireAndForget([](QPointer<KurikulumScheduleScreen> self) -> QCoro::Task<> {
+                                   toolkit::Navigator* navigator = toolkit::Navigator::of(self);
+                                   if (!navigator)
+                                       co_return;
+                                   co_await navigator->pushNamed(AppRoutes::kurikulumPeriodSettings);
+                                   if (self)
+                                       self->m_loads->reload();
+                               }(this));
+                           });
 
     // The save button, or a small progress ring in its place while a save runs.
     m_saveStack = new QStackedWidget;
@@ -340,9 +338,9 @@ void KurikulumScheduleScreen::_buildFrame()
     m_saveStack->setFixedSize(m_saveButton->sizeHint());
     bar->addActionWidget(m_saveStack);
 
-    m_refreshButton = bar->addAction(toolkit::Icon("refresh"), QString());
-    m_refreshButton->setObjectName(QStringLiteral("refreshButton"));
-    connect(m_refreshButton, &QToolButton::clicked, this, [this] { m_loads->reload(); });
+    // The refresh stays the screen's own: it shows and goes off with the other actions.
+    m_refreshButton = m_frame->addAction(toolkit::Icon("refresh"), QString(), QStringLiteral("refreshButton"),
+                                         [this] { m_loads->reload(); });
 
     // One tab per class, scrolled sideways when they do not fit.
     m_tabs = new toolkit::TabBar;
@@ -446,7 +444,7 @@ void KurikulumScheduleScreen::_buildFrame()
     column->addWidget(m_gridScroller, 1);
 
     m_page = new PageStates(content, empty);
-    setBody(m_page);
+    m_frame->setBody(m_page);
     setScrollTarget(m_gridScroller);
 }
 

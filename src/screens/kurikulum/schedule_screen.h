@@ -28,6 +28,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 
 class LoadCycle;
@@ -37,6 +38,7 @@ class QLabel;
 class QScrollArea;
 class QStackedWidget;
 class QWidget;
+class ScreenFrame;
 
 namespace toolkit {
 class CircularProgress;
@@ -160,6 +162,7 @@ private:
     // Widgets.
     QWidget* m_badgeHolder = nullptr;
     QWidget* m_badge = nullptr;
+    std::unique_ptr<ScreenFrame> m_frame; // the bar with its actions and tabs, and the page's load cycle
     toolkit::IconButton* m_periodsButton = nullptr;
     toolkit::IconButton* m_saveButton = nullptr;
     QStackedWidget* m_saveStack = nullptr;

@@ -3,13 +3,13 @@
 #include "config/theme.h"
 #include "providers/auth_provider.h"
 #include "services/kurikulum_service.h"
-#include "widgets/app_drawer.h"
 #include "widgets/card_list.h"
 #include "widgets/elided_label.h"
 #include "widgets/form_dialog.h"
 #include "widgets/icon_view.h"
 #include "widgets/initial_avatar.h"
 #include "widgets/load_cycle.h"
+#include "widgets/screen_frame.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 #include "widgets/write_flow.h"
@@ -17,15 +17,12 @@
 #include "supabase/supabase_client.h"
 #include "toolkit/async.h"
 #include "toolkit/dialogs.h"
-#include "toolkit/first_frame.h"
 #include "toolkit/material_colors.h"
 #include "toolkit/providers.h"
-#include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/button.h"
 #include "toolkit/widgets/card.h"
 #include "toolkit/widgets/confirm_dialog.h"
 #include "toolkit/widgets/divider.h"
-#include "toolkit/widgets/floating_action_button.h"
 #include "toolkit/widgets/icon_button.h"
 #include "toolkit/widgets/icons.h"
 #include "toolkit/widgets/popup_menu.h"
@@ -68,41 +65,24 @@ KurikulumSubjectsScreen::KurikulumSubjectsScreen(QWidget* parent)
     , m_canEdit(mayEditSubjects())
 {
     setObjectName(QStringLiteral("kurikulumSubjectsScreen"));
-    auto* bar = new toolkit::AppBar(QStringLiteral("Mata Pelajaran"));
-    m_menuButton = bar->addAction(toolkit::Icon("more_vert"), QStringLiteral("Menu"));
-    m_menuButton->setObjectName(QStringLiteral("subjectMenuButton"));
-    connect(m_menuButton, &QToolButton::clicked, this, [this] { toolkit::fireAndForget(openMenu()); });
-    m_refreshButton = bar->addAction(toolkit::Icon("refresh"), QStringLiteral("Muat ulang"));
-    m_refreshButton->setObjectName(QStringLiteral("refreshButton"));
-    setAppBar(bar);
-    setDrawer(new AppDrawer);
+    m_frame = std::make_unique<ScreenFrame>(this, ScreenFrameSetup{.title = QStringLiteral("Mata Pelajaran")});
+    m_menuButton = m_frame->addAction(
+        toolkit::Icon("more_vert"), QStringLiteral("Menu"), QStringLiteral("subjectMenuButton"),
+        [this] { toolkit::fireAndForget(openMenu()); }, true);
+    m_refreshButton = m_frame->refreshAction();
 
-    if (m_canEdit) {
-        auto* add = new toolkit::FloatingActionButton(toolkit::Icon("add"), QStringLiteral("Tambah Mapel"));
-        add->setObjectName(QStringLiteral("addSubjectButton"));
-        connect(add, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_showForm()); });
-        setFloatingActionButton(add);
-    }
+    if (m_canEdit)
+        m_frame->addFloatingAction(toolkit::Icon("add"), QStringLiteral("Tambah Mapel"),
+                                   QStringLiteral("addSubjectButton"), [this] { toolkit::fireAndForget(_showForm()); });
 
-    auto* body = new QWidget;
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
     m_header = _buildHeader();
     m_header->hide(); // shown over the cards only
-    column->addWidget(m_header);
-    m_cards = new CardList(_buildEmpty(), QStringLiteral("subjectList"));
-    column->addWidget(m_cards, 1);
-    setBody(body);
-    setScrollTarget(m_cards->scrollArea());
-
-    m_loads = new LoadCycle(
-        this, m_cards, [this] { return _load(); }, [this] { render(); });
+    m_cards = m_frame->setCards(
+        {.listName = QStringLiteral("subjectList"), .emptyView = _buildEmpty()}, [this] { return _load(); },
+        [this] { render(); });
+    m_frame->setCardsHeader(m_header);
+    m_loads = m_frame->loads();
     m_loads->setOnFailure(LoadCycle::OnFailure::Notice);
-    m_loads->disableWhileLoading(m_refreshButton);
-    connect(m_refreshButton, &QToolButton::clicked, m_loads, &LoadCycle::reload);
-    m_cards->showLoading();
-    toolkit::afterFirstFrame(this, [this] { m_loads->reload(); });
 }
 
 KurikulumSubjectsScreen::~KurikulumSubjectsScreen() = default;

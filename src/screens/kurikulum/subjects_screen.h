@@ -22,6 +22,7 @@ class KurikulumService;
 class LoadCycle;
 class QLabel;
 class QPushButton;
+class ScreenFrame;
 
 namespace toolkit {
 class IconButton;
@@ -68,6 +69,7 @@ private:
     bool m_importing = false;
     QList<SubjectModel> m_subjects;
 
+    std::unique_ptr<ScreenFrame> m_frame; // the bar and the list's load cycle
     toolkit::IconButton* m_menuButton;
     toolkit::IconButton* m_refreshButton;
     QWidget* m_header = nullptr;

@@ -3,6 +3,7 @@
 #include "screens/shared/widgets/rapor_class_outputs.h"
 #include "widgets/load_cycle.h"
 #include "widgets/page_states.h"
+#include "widgets/screen_frame.h"
 
 #include "toolkit/async.h"
 #include "toolkit/widgets/button.h"
@@ -40,17 +41,16 @@ QCoro::Task<RaporConfigsRead> readRaporConfigs(RaporService service)
     co_return RaporConfigsRead{std::move(classes), std::move(configs)};
 }
 
-LoadCycle* raporPageLoads(toolkit::Scaffold* screen, PageStates** page, QWidget* empty, QScrollArea* list,
-                          std::function<QCoro::Task<>()> load, std::function<void()> render)
+LoadCycle* raporPageLoads(ScreenFrame& frame, toolkit::Scaffold* screen, PageStates** page, QWidget* empty,
+                          QScrollArea* list, std::function<QCoro::Task<>()> load, std::function<void()> render)
 {
     *page = new PageStates(list, empty);
-    screen->setBody(*page);
+    frame.setBody(*page);
     screen->setScrollTarget(list);
-    auto* loads = new LoadCycle(screen, *page, std::move(load), std::move(render));
+    LoadCycle* loads = frame.setLoads(*page, std::move(load), std::move(render));
     loads->setOnFailure(LoadCycle::OnFailure::Notice, QStringLiteral("Gagal memuat: "));
     loads->setRetryWhenNothingShown(true);
     loads->setLoadingHidesCards(true);
-    loads->loadAfterFirstFrame();
     return loads;
 }
 

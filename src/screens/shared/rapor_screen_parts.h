@@ -21,6 +21,7 @@ class LoadCycle;
 class PageStates;
 class QScrollArea;
 class QWidget;
+class ScreenFrame;
 
 namespace toolkit {
 class FlowLayout;
@@ -53,13 +54,13 @@ struct RaporConfigsRead {
 };
 QCoro::Task<RaporConfigsRead> readRaporConfigs(RaporService service);
 
-// Sets the screen's body `*page` (`list`, which the title bar scrolls, or `empty` without
-// configurations) and gives its load cycle, which runs `load`: a centred progress circle while a
-// load runs; a failed load is the notice "Gagal memuat: " and its text over what the screen kept,
-// and with nothing shown yet that text with "Coba Lagi". The first load runs once the first frame
-// is drawn.
-LoadCycle* raporPageLoads(toolkit::Scaffold* screen, PageStates** page, QWidget* empty, QScrollArea* list,
-                          std::function<QCoro::Task<>()> load, std::function<void()> render);
+// Sets the body `*page` of the screen's frame (`list`, which the title bar scrolls, or `empty`
+// without configurations) and gives the frame's load cycle, which runs `load`: a centred progress
+// circle while a load runs; a failed load is the notice "Gagal memuat: " and its text over what the
+// screen kept, and with nothing shown yet that text with "Coba Lagi". The first load runs once the
+// first frame is drawn.
+LoadCycle* raporPageLoads(ScreenFrame& frame, toolkit::Scaffold* screen, PageStates** page, QWidget* empty,
+                          QScrollArea* list, std::function<QCoro::Task<>()> load, std::function<void()> render);
 
 // One long action at a time: run() puts `action` under the busy dialog, and does nothing while
 // another action runs; `changed` redraws the screen when the run begins and when it ends. An

@@ -3,10 +3,10 @@
 #include "helpers/failure_text.h"
 #include "providers/auth_provider.h"
 #include "screens/shared/inventory_flows.h"
-#include "widgets/app_drawer.h"
 #include "widgets/load_cycle.h"
 #include "widgets/page_states.h"
 #include "widgets/page_swap.h"
+#include "widgets/screen_frame.h"
 #include "widgets/search_field.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
@@ -15,7 +15,6 @@
 #include "toolkit/async.h"
 #include "toolkit/material_colors.h"
 #include "toolkit/providers.h"
-#include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/card.h"
 #include "toolkit/widgets/drop_down.h"
 #include "toolkit/widgets/floating_action_button.h"
@@ -35,13 +34,10 @@
 AssignBooksScreen::AssignBooksScreen(QWidget* parent) : toolkit::Scaffold(parent)
 {
     setObjectName(QStringLiteral("assignBooksScreen"));
-    auto* bar = new toolkit::AppBar(QStringLiteral("Distribusi Buku"));
-    toolkit::IconButton* download =
-        bar->addAction(toolkit::Icon("download"), QStringLiteral("Download Template Excel"));
-    download->setObjectName(QStringLiteral("templateButton"));
-    connect(download, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(_downloadTemplate()); });
-    setAppBar(bar);
-    setDrawer(new AppDrawer);
+    m_frame = std::make_unique<ScreenFrame>(
+        this, ScreenFrameSetup{.title = QStringLiteral("Distribusi Buku"), .refreshName = QString()});
+    m_frame->addAction(toolkit::Icon("download"), QStringLiteral("Download Template Excel"),
+                       QStringLiteral("templateButton"), [this] { toolkit::fireAndForget(_downloadTemplate()); });
 
     m_message = styledLabel(QString(), toolkit::TextStyle::BodyLarge, QStringLiteral("messageText"));
     m_message->setAlignment(Qt::AlignCenter);
@@ -108,9 +104,9 @@ AssignBooksScreen::AssignBooksScreen(QWidget* parent) : toolkit::Scaffold(parent
     // top and the free space stays below them.
     column->addStretch(0);
     m_page = new PageStates(m_content, m_message);
-    setBody(m_page);
-    m_loads = new LoadCycle(
-        this, m_page, [this] { return _load(); }, [this] { render(); });
+    m_frame->setBody(m_page);
+    m_loads = m_frame->setLoads(
+        m_page, [this] { return _load(); }, [this] { render(); });
     m_loads->setErrorPrefix(QStringLiteral("Gagal memuat data: "));
 
     m_saveButton = new toolkit::FloatingActionButton(toolkit::Icon("save"), QStringLiteral("Simpan Arsip"), true);
@@ -118,7 +114,6 @@ AssignBooksScreen::AssignBooksScreen(QWidget* parent) : toolkit::Scaffold(parent
     connect(m_saveButton, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(_save()); });
     setFloatingActionButton(m_saveButton);
     render();
-    m_loads->loadAfterFirstFrame();
 }
 
 AssignBooksScreen::~AssignBooksScreen() = default;

@@ -18,12 +18,14 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 
 class LoadCycle;
 class PageStates;
 class QLabel;
 class QVBoxLayout;
+class ScreenFrame;
 class SearchField;
 
 namespace toolkit {
@@ -74,6 +76,7 @@ private:
     std::optional<QString> m_subject;
     quint64 m_bookSerial = 0;
 
+    std::unique_ptr<ScreenFrame> m_frame; // the bar and the page's load cycle
     PageStates* m_page = nullptr;
     LoadCycle* m_loads = nullptr;
     QLabel* m_message = nullptr;

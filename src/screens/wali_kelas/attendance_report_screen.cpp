@@ -7,13 +7,13 @@
 #include "providers/auth_provider.h"
 #include "services/pdf_report_service.h"
 #include "services/wali_kelas_service.h"
-#include "widgets/app_drawer.h"
 #include "widgets/elided_label.h"
 #include "widgets/load_cycle.h"
 #include "widgets/page_states.h"
 #include "widgets/page_swap.h"
 #include "widgets/pdf_report_actions.h"
 #include "widgets/refreshable_scroll_area.h"
+#include "widgets/screen_frame.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 #include "widgets/write_flow.h"
@@ -23,7 +23,6 @@
 #include "toolkit/async.h"
 #include "toolkit/material_colors.h"
 #include "toolkit/providers.h"
-#include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/button.h"
 #include "toolkit/widgets/card.h"
 #include "toolkit/widgets/chip.h"
@@ -192,8 +191,8 @@ AttendanceReportScreen::AttendanceReportScreen(QWidget* parent)
     , m_pdf(std::make_unique<PdfReportService>())
 {
     setObjectName(QStringLiteral("attendanceReportScreen"));
-    setAppBar(new toolkit::AppBar(QStringLiteral("Rekap Presensi")));
-    setDrawer(new AppDrawer);
+    m_frame = std::make_unique<ScreenFrame>(
+        this, ScreenFrameSetup{.title = QStringLiteral("Rekap Presensi"), .refreshName = QString()});
 
     const QDateTime now = platform::Services::clock().now();
     m_selectedMonth = atMidnight(QDate(now.date().year(), now.date().month(), 1));
@@ -205,10 +204,10 @@ AttendanceReportScreen::AttendanceReportScreen(QWidget* parent)
     noClass->setAlignment(Qt::AlignCenter);
     m_content = buildContent();
     m_page = new PageStates(m_content, noClass);
-    setBody(m_page);
+    m_frame->setBody(m_page);
     setScrollTarget(m_list);
-    m_loads = new LoadCycle(
-        this, m_page, [this] { return _loadData(); }, [this] { render(); });
+    m_loads = m_frame->setLoads(
+        m_page, [this] { return _loadData(); }, [this] { render(); });
     m_loads->setOnFailure(LoadCycle::OnFailure::Notice, QStringLiteral("Gagal memuat data: "));
     m_loads->setRetryWhenNothingShown(true);
     m_loads->setLoadingHidesCards(true);
@@ -220,7 +219,6 @@ AttendanceReportScreen::AttendanceReportScreen(QWidget* parent)
     setFloatingActionButton(m_printButton);
 
     render();
-    m_loads->loadAfterFirstFrame();
 }
 
 AttendanceReportScreen::~AttendanceReportScreen() = default;

@@ -28,6 +28,7 @@ class PdfReportService;
 class QLabel;
 class QScrollArea;
 class QVBoxLayout;
+class ScreenFrame;
 class WaliKelasService;
 
 namespace toolkit {
@@ -106,6 +107,7 @@ private:
     QList<AttendanceModel> m_rows;
     QList<StudentAttendanceSummary> m_summaries;
 
+    std::unique_ptr<ScreenFrame> m_frame; // the bar and the page's load cycle
     PageStates* m_page = nullptr;
     LoadCycle* m_loads = nullptr;
     QWidget* m_content = nullptr;

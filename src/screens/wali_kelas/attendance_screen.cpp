@@ -12,12 +12,12 @@
 #include "providers/auth_provider.h"
 #include "screens/shared/widgets/attendance_screen_parts.h"
 #include "services/realtime_service.h"
-#include "widgets/app_drawer.h"
 #include "widgets/card_list.h"
 #include "widgets/form_submit.h"
 #include "widgets/icon_view.h"
 #include "widgets/loading_widget.h"
 #include "widgets/page_swap.h"
+#include "widgets/screen_frame.h"
 #include "widgets/search_field.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
@@ -25,7 +25,6 @@
 
 #include "helpers/failure_text.h"
 #include "toolkit/async.h"
-#include "toolkit/first_frame.h"
 #include "toolkit/material_colors.h"
 #include "toolkit/providers.h"
 #include "toolkit/widgets/app_bar.h"
@@ -122,9 +121,10 @@ AttendanceScreen::AttendanceScreen(bool piketMode, QWidget* parent)
     , m_provider(toolkit::watch<AttendanceProvider>(this, [this] { scheduleRender(); }))
 {
     setObjectName(QStringLiteral("attendanceScreen"));
-    setAppBar(
-        new toolkit::AppBar(piketMode ? QStringLiteral("Presensi Harian (Piket)") : QStringLiteral("Presensi Harian")));
-    setDrawer(new AppDrawer);
+    m_frame = std::make_unique<ScreenFrame>(
+        this, ScreenFrameSetup{.title = piketMode ? QStringLiteral("Presensi Harian (Piket)")
+                                                  : QStringLiteral("Presensi Harian"),
+                               .refreshName = QString()});
 
     m_pages = new QStackedWidget;
     m_pages->setObjectName(QStringLiteral("attendancePages"));
@@ -150,7 +150,7 @@ AttendanceScreen::AttendanceScreen(bool piketMode, QWidget* parent)
     m_pages->addWidget(m_noClass);
     m_sheet = buildSheetPage();
     m_pages->addWidget(m_sheet);
-    setBody(m_pages);
+    m_frame->setBody(m_pages);
     setScrollTarget(m_list->scrollArea());
 
     m_floating = buildFloatingActions();
@@ -159,7 +159,8 @@ AttendanceScreen::AttendanceScreen(bool piketMode, QWidget* parent)
 
     RealtimeService::current().addListener(this, [this] { _onMasterDataChanged(); });
     render();
-    toolkit::afterFirstFrame(this, [this] { toolkit::fireAndForget(_findClass()); });
+    // The class look-up starts after the first frame; it shows its own progress and failure.
+    m_frame->setLoads(nullptr, [this] { return _findClass(); }, {});
 }
 
 AttendanceScreen::~AttendanceScreen() = default;

@@ -28,12 +28,14 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 #include <utility>
 
 class AttendanceProvider;
 class CardList;
 class LoadingWidget;
+class ScreenFrame;
 class SearchField;
 class QButtonGroup;
 class QLabel;
@@ -139,6 +141,7 @@ private:
     bool m_renderPending = false;
 
     // Widgets.
+    std::unique_ptr<ScreenFrame> m_frame; // the bar, the drawer and the first load
     QStackedWidget* m_pages = nullptr;
     LoadingWidget* m_classLoading = nullptr;
     QWidget* m_classPicker = nullptr;

@@ -7,12 +7,12 @@
 #include "helpers/format_helpers.h"
 #include "helpers/timezone_helper.h"
 #include "providers/auth_provider.h"
-#include "widgets/app_drawer.h"
 #include "widgets/card_list.h"
 #include "widgets/form_dialog.h"
 #include "widgets/icon_view.h"
 #include "widgets/load_cycle.h"
 #include "widgets/page_states.h"
+#include "widgets/screen_frame.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 #include "widgets/write_flow.h"
@@ -21,7 +21,6 @@
 #include "toolkit/dialogs.h"
 #include "toolkit/material_colors.h"
 #include "toolkit/providers.h"
-#include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/card.h"
 #include "toolkit/widgets/check_box.h"
 #include "toolkit/widgets/confirm_dialog.h"
@@ -54,8 +53,8 @@ QString shownOr(const std::optional<QString>& text) { return text && !text->isEm
 BookArchiveScreen::BookArchiveScreen(QWidget* parent) : toolkit::Scaffold(parent)
 {
     setObjectName(QStringLiteral("bookArchiveScreen"));
-    setAppBar(new toolkit::AppBar(QStringLiteral("Arsip Buku")));
-    setDrawer(new AppDrawer);
+    m_frame = std::make_unique<ScreenFrame>(
+        this, ScreenFrameSetup{.title = QStringLiteral("Arsip Buku"), .refreshName = QString()});
     m_message = styledLabel(QString(), toolkit::TextStyle::BodyLarge, QStringLiteral("messageText"));
     m_message->setAlignment(Qt::AlignCenter);
     m_message->setWordWrap(true);
@@ -82,9 +81,9 @@ BookArchiveScreen::BookArchiveScreen(QWidget* parent) : toolkit::Scaffold(parent
     m_list = new CardList(empty, QStringLiteral("archiveList"));
     column->addWidget(m_list, 1);
     m_page = new PageStates(content, m_message);
-    setBody(m_page);
-    m_loads = new LoadCycle(
-        this, m_page, [this] { return _load(); }, [this] { render(); });
+    m_frame->setBody(m_page);
+    m_loads = m_frame->setLoads(
+        m_page, [this] { return _load(); }, [this] { render(); });
     m_loads->setErrorPrefix(QStringLiteral("Gagal memuat data: "));
     m_archiveLoads = new LoadCycle(
         this, m_list, [this] { return _loadArchive(); }, [this] { render(); });
@@ -96,7 +95,6 @@ BookArchiveScreen::BookArchiveScreen(QWidget* parent) : toolkit::Scaffold(parent
             m_page->showLoading();
     });
     m_list->setRefreshKey([this] { m_archiveLoads->reload(); });
-    m_loads->loadAfterFirstFrame();
 }
 
 BookArchiveScreen::~BookArchiveScreen() = default;

@@ -15,12 +15,14 @@
 #include <QCoroTask>
 #include <QList>
 #include <QString>
+#include <memory>
 #include <optional>
 
 class CardList;
 class LoadCycle;
 class PageStates;
 class QLabel;
+class ScreenFrame;
 
 namespace toolkit {
 class DropDown;
@@ -57,6 +59,7 @@ private:
     QList<BookAssignmentModel> m_archive;
     QList<BookAssignmentModel> m_shown;
 
+    std::unique_ptr<ScreenFrame> m_frame; // the bar and the page's load cycle
     PageStates* m_page = nullptr;
     LoadCycle* m_loads = nullptr;        // the class and its students
     LoadCycle* m_archiveLoads = nullptr; // the class's copies

@@ -3,18 +3,14 @@
 #include "screens/shared/reporting_bk_program_screen.h"
 #include "screens/shared/reporting_siswa_bermasalah_screen.h"
 #include "screens/shared/widgets/permission_widgets.h"
-#include "widgets/app_drawer.h"
-#include "widgets/loading_widget.h"
+#include "widgets/load_cycle.h"
+#include "widgets/screen_frame.h"
 #include "widgets/styled_label.h"
 
 #include "supabase/supabase_client.h"
-#include "toolkit/async.h"
-#include "toolkit/first_frame.h"
-#include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/scaffold.h"
 
 #include <QLabel>
-#include <QPointer>
 #include <QStackedLayout>
 
 HomeroomClassView::HomeroomClassView(const QString& title, const QString& objectName,
@@ -26,32 +22,31 @@ HomeroomClassView::HomeroomClassView(const QString& title, const QString& object
     setObjectName(objectName);
     m_pages = new QStackedLayout(this);
     auto* frame = new toolkit::Scaffold;
-    frame->setAppBar(new toolkit::AppBar(title));
-    frame->setDrawer(new AppDrawer);
-    auto* body = new QWidget;
-    m_states = new QStackedLayout(body);
-    m_states->addWidget(new LoadingWidget);
+    m_frame = std::make_unique<ScreenFrame>(frame, ScreenFrameSetup{.title = title, .refreshName = QString()});
+    // The loading view first, then the page of a teacher without a class.
+    m_states = m_frame->setStackedBody();
     QLabel* none = styledLabel(QStringLiteral("Anda belum memiliki kelas."), toolkit::TextStyle::BodyLarge,
                                QStringLiteral("noClassText"));
     none->setAlignment(Qt::AlignCenter);
     m_states->addWidget(none);
-    frame->setBody(body);
     m_pages->addWidget(frame);
-    toolkit::afterFirstFrame(this, [this] { toolkit::fireAndForget(_load()); });
+    m_frame->setLoads(nullptr, [this] { return _load(); }, {});
 }
+
+HomeroomClassView::~HomeroomClassView() = default;
 
 QCoro::Task<> HomeroomClassView::_load()
 {
-    QPointer<HomeroomClassView> self(this);
-    const permission_ui::ClassLookup found = co_await permission_ui::lookUpTeacherClass(m_service);
-    if (!self)
+    const std::optional<permission_ui::ClassLookup> found =
+        co_await m_frame->loads()->read(permission_ui::lookUpTeacherClass(m_service));
+    if (!found)
         co_return;
     m_resolving = false;
-    if (!found.klass) {
+    if (!found->klass) {
         m_states->setCurrentIndex(1);
         co_return;
     }
-    m_classId = found.klass->id;
+    m_classId = found->klass->id;
     m_view = m_makeView(*m_classId);
     m_pages->addWidget(m_view);
     m_pages->setCurrentWidget(m_view);

@@ -10,14 +10,18 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QLabel;
 class QStackedLayout;
+class ScreenFrame;
 
 class HomeroomClassView : public QWidget {
     Q_OBJECT
 public:
+    ~HomeroomClassView() override;
+
     bool isResolving() const { return m_resolving; }
     const std::optional<QString>& classId() const { return m_classId; }
     // The view shown for the class; none while resolving or without a class.
@@ -32,6 +36,7 @@ protected:
 private:
     WaliKelasService m_service;
     std::function<QWidget*(QString)> m_makeView;
+    std::unique_ptr<ScreenFrame> m_frame; // the bar, the drawer and the look-up's load cycle
     bool m_resolving = true;
     std::optional<QString> m_classId;
     QStackedLayout* m_pages = nullptr;

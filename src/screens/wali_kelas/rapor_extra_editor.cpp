@@ -7,6 +7,7 @@
 #include "services/rapor_pdf_page.h"
 #include "widgets/icon_view.h"
 #include "widgets/pdf_report_actions.h"
+#include "widgets/screen_frame.h"
 #include "widgets/scrolling_form.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
@@ -194,13 +195,12 @@ RaporExtraEditor::~RaporExtraEditor() = default;
 void RaporExtraEditor::buildPage()
 {
     m_title = m_sectionTitle + QLatin1Char(' ') + m_student.fullName;
-    auto* bar = new toolkit::AppBar(m_title);
-    m_titleLabel = bar->titleLabel();
+    m_frame = std::make_unique<ScreenFrame>(
+        this, ScreenFrameSetup{.title = m_title, .refreshName = QString(), .drawer = false});
+    m_titleLabel = m_frame->bar()->titleLabel();
     m_titleLabel->installEventFilter(this);
-    auto* preview = bar->addAction(toolkit::Icon("picture_as_pdf"), QStringLiteral("Preview PDF"));
-    preview->setObjectName(QStringLiteral("previewAction"));
-    connect(preview, &QToolButton::clicked, this, [this] { toolkit::fireAndForget(_preview()); });
-    setAppBar(bar);
+    m_frame->addAction(toolkit::Icon("picture_as_pdf"), QStringLiteral("Preview PDF"), QStringLiteral("previewAction"),
+                       [this] { toolkit::fireAndForget(_preview()); });
 
     ScrollingForm form(14);
     QVBoxLayout* col = form.column();
@@ -226,7 +226,7 @@ void RaporExtraEditor::buildPage()
     m_saveButton = new toolkit::Button(toolkit::Button::Kind::Filled, toolkit::Icon("save"), QString());
     m_saveButton->setObjectName(QStringLiteral("saveButton"));
     connect(m_saveButton, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_save()); });
-    setBody(form.finish(m_saveButton));
+    m_frame->setBody(form.finish(m_saveButton));
 
     setSaving(false);
     updateNoteBox();

@@ -28,12 +28,14 @@
 #include <QString>
 #include <QStringList>
 #include <QValidator>
+#include <memory>
 #include <optional>
 #include <utility>
 
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
+class ScreenFrame;
 
 namespace toolkit {
 class DropDown;
@@ -136,6 +138,7 @@ private:
     bool m_previewing = false; // one preview at a time; a second press meanwhile does nothing
     std::optional<RaporAttendance> m_auto;
 
+    std::unique_ptr<ScreenFrame> m_frame; // the bar with the back arrow
     QString m_title;
     QLabel* m_titleLabel = nullptr;
     QMap<QString, toolkit::TextField*> m_scoreCtl;

@@ -7,10 +7,10 @@
 #include "helpers/timezone_helper.h"
 #include "providers/auth_provider.h"
 #include "screens/shared/widgets/permission_widgets.h"
-#include "widgets/app_drawer.h"
 #include "widgets/load_cycle.h"
 #include "widgets/page_states.h"
 #include "widgets/refreshable_scroll_area.h"
+#include "widgets/screen_frame.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 
@@ -20,7 +20,6 @@
 #include "toolkit/async.h"
 #include "toolkit/material_colors.h"
 #include "toolkit/providers.h"
-#include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/button.h"
 #include "toolkit/widgets/card.h"
 #include "toolkit/widgets/chip.h"
@@ -58,8 +57,8 @@ WaliKelasMonthlyWaReportScreen::WaliKelasMonthlyWaReportScreen(QWidget* parent)
     , m_service(supabase::SupabaseClient::instance())
 {
     setObjectName(QStringLiteral("monthlyWaReportScreen"));
-    setAppBar(new toolkit::AppBar(QStringLiteral("Laporan Bulanan WhatsApp")));
-    setDrawer(new AppDrawer);
+    m_frame = std::make_unique<ScreenFrame>(
+        this, ScreenFrameSetup{.title = QStringLiteral("Laporan Bulanan WhatsApp"), .refreshName = QString()});
     // The school's month, like the message's "per tanggal" date.
     const QDate today = wibCurrentDateTime().date();
     m_month = QDate(today.year(), today.month(), 1);
@@ -119,9 +118,9 @@ WaliKelasMonthlyWaReportScreen::WaliKelasMonthlyWaReportScreen(QWidget* parent)
     column->addWidget(m_listPages, 1);
     m_page = new PageStates(content,
                             centred(QStringLiteral("Anda belum ditugaskan ke kelas"), QStringLiteral("noClassText")));
-    setBody(m_page);
-    m_loads = new LoadCycle(
-        this, m_page, [this] { return _loadData(); }, [this] { render(); });
+    m_frame->setBody(m_page);
+    m_loads = m_frame->setLoads(
+        m_page, [this] { return _loadData(); }, [this] { render(); });
     m_loads->setOnFailure(LoadCycle::OnFailure::Notice, QStringLiteral("Gagal memuat data: "));
     m_loads->setRetryWhenNothingShown(true);
     m_loads->setLoadingHidesCards(true);
@@ -133,7 +132,6 @@ WaliKelasMonthlyWaReportScreen::WaliKelasMonthlyWaReportScreen(QWidget* parent)
     connect(m_copyButton, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_copy()); });
     setFloatingActionButton(m_copyButton);
     render();
-    m_loads->loadAfterFirstFrame();
 }
 
 WaliKelasMonthlyWaReportScreen::~WaliKelasMonthlyWaReportScreen() = default;

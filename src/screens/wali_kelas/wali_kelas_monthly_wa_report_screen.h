@@ -19,6 +19,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <memory>
 #include <optional>
 
 class LoadCycle;
@@ -26,6 +27,7 @@ class PageStates;
 class QLabel;
 class QStackedWidget;
 class QVBoxLayout;
+class ScreenFrame;
 
 namespace toolkit {
 class Button;
@@ -72,6 +74,7 @@ private:
     QList<MonthlyWaLine> m_lines;
     QSet<QString> m_shownSlots;
 
+    std::unique_ptr<ScreenFrame> m_frame; // the bar and the page's load cycle
     PageStates* m_page = nullptr;
     LoadCycle* m_loads = nullptr;
     toolkit::Button* m_monthField = nullptr;

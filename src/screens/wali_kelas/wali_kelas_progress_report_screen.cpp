@@ -6,12 +6,12 @@
 #include "providers/auth_provider.h"
 #include "screens/shared/widgets/permission_widgets.h"
 #include "services/pdf_report_service.h"
-#include "widgets/app_drawer.h"
 #include "widgets/busy_layer.h"
 #include "widgets/icon_view.h"
 #include "widgets/load_cycle.h"
 #include "widgets/page_states.h"
 #include "widgets/pdf_report_actions.h"
+#include "widgets/screen_frame.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 #include "widgets/write_flow.h"
@@ -22,7 +22,6 @@
 #include "toolkit/async.h"
 #include "toolkit/material_colors.h"
 #include "toolkit/providers.h"
-#include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/button.h"
 #include "toolkit/widgets/card.h"
 #include "toolkit/widgets/drop_down.h"
@@ -79,8 +78,8 @@ WaliKelasProgressReportScreen::WaliKelasProgressReportScreen(QWidget* parent)
     , m_reporting(supabase::SupabaseClient::instance())
 {
     setObjectName(QStringLiteral("progressReportScreen"));
-    setAppBar(new toolkit::AppBar(QStringLiteral("Rekap Perkembangan Siswa")));
-    setDrawer(new AppDrawer);
+    m_frame = std::make_unique<ScreenFrame>(
+        this, ScreenFrameSetup{.title = QStringLiteral("Rekap Perkembangan Siswa"), .refreshName = QString()});
     std::tie(m_semester, m_startYear) = defaultTerm(platform::Services::clock().currentDate());
 
     auto* body = new QWidget;
@@ -157,9 +156,9 @@ WaliKelasProgressReportScreen::WaliKelasProgressReportScreen(QWidget* parent)
     layers->addWidget(m_page);
     m_busyLayer = new BusyLayer;
     layers->addWidget(m_busyLayer);
-    setBody(body);
-    m_loads = new LoadCycle(
-        this, m_page, [this] { return _loadStudents(); }, [this] { render(); });
+    m_frame->setBody(body);
+    m_loads = m_frame->setLoads(
+        m_page, [this] { return _loadStudents(); }, [this] { render(); });
     // The failure's text carries its own prefix: the class's or the students'.
     m_loads->setOnFailure(LoadCycle::OnFailure::Notice, QString());
     m_loads->setRetryWhenNothingShown(true);
@@ -169,7 +168,6 @@ WaliKelasProgressReportScreen::WaliKelasProgressReportScreen(QWidget* parent)
     for (toolkit::DropDown* field : {m_semesterField, m_yearField})
         field->setMinimumWidth(field->sizeHint().width());
     render();
-    m_loads->loadAfterFirstFrame();
 }
 
 WaliKelasProgressReportScreen::~WaliKelasProgressReportScreen() = default;

@@ -17,12 +17,14 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <memory>
 #include <optional>
 
 class BusyLayer;
 class LoadCycle;
 class PageStates;
 class QLabel;
+class ScreenFrame;
 
 namespace toolkit {
 class Button;
@@ -74,6 +76,7 @@ private:
     int m_startYear = 2025;
     std::optional<QString> m_studentId;
 
+    std::unique_ptr<ScreenFrame> m_frame; // the bar and the page's load cycle
     PageStates* m_page = nullptr;
     LoadCycle* m_loads = nullptr;
     BusyLayer* m_busyLayer = nullptr;

@@ -9,7 +9,6 @@
 #include "screens/shared/widgets/permission_cards.h"
 #include "screens/shared/widgets/permission_widgets.h"
 #include "services/pdf_report_service.h"
-#include "widgets/app_drawer.h"
 #include "widgets/form_dialog.h"
 #include "widgets/form_submit.h"
 #include "widgets/icon_view.h"
@@ -17,6 +16,7 @@
 #include "widgets/page_states.h"
 #include "widgets/pdf_report_actions.h"
 #include "widgets/report_table.h"
+#include "widgets/screen_frame.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 
@@ -156,13 +156,12 @@ WaliKelasRankingScreen::WaliKelasRankingScreen(QWidget* parent)
     , m_excelService(supabase::SupabaseClient::instance())
 {
     setObjectName(QStringLiteral("rankingScreen"));
-    auto* appBar = new toolkit::AppBar(QStringLiteral("Peringkat Kelas"));
+    m_frame = std::make_unique<ScreenFrame>(
+        this, ScreenFrameSetup{.title = QStringLiteral("Peringkat Kelas"), .refreshName = QString()});
     m_tabs = new toolkit::TabBar(
         {QStringLiteral("Konfigurasi"), QStringLiteral("Input Nilai"), QStringLiteral("Hasil Peringkat")});
     m_tabs->setObjectName(QStringLiteral("rankingTabs"));
-    appBar->setBottom(m_tabs);
-    setAppBar(appBar);
-    setDrawer(new AppDrawer);
+    m_frame->bar()->setBottom(m_tabs);
 
     m_noStudents = mutedText(QStringLiteral("Tidak ada siswa di kelas ini"), QStringLiteral("noStudentsText"));
     m_pages = new QStackedWidget;
@@ -170,9 +169,9 @@ WaliKelasRankingScreen::WaliKelasRankingScreen(QWidget* parent)
         m_pages->addWidget(new QWidget);
     m_tabs->bindTo(m_pages);
     m_body = new PageStates(m_pages, m_noStudents);
-    setBody(m_body);
-    m_loads = new LoadCycle(
-        this, m_body, [this] { return _load(); }, [this] { renderBody(); });
+    m_frame->setBody(m_body);
+    m_loads = m_frame->setLoads(
+        m_body, [this] { return _load(); }, [this] { renderBody(); });
     m_loads->setOnFailure(LoadCycle::OnFailure::Notice, QStringLiteral("Gagal memuat data: "));
     m_loads->setRetryWhenNothingShown(true);
     m_loads->setLoadingHidesCards(true);
@@ -180,7 +179,6 @@ WaliKelasRankingScreen::WaliKelasRankingScreen(QWidget* parent)
     _buildConfigTab(m_pages->widget(0));
     _buildInputTab(m_pages->widget(1));
     _buildRankingTab(m_pages->widget(2));
-    m_loads->loadAfterFirstFrame();
 }
 
 WaliKelasRankingScreen::~WaliKelasRankingScreen() = default;

@@ -24,6 +24,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <memory>
 #include <optional>
 
 class LoadCycle;
@@ -31,6 +32,7 @@ class PageStates;
 class QLabel;
 class QStackedWidget;
 class QVBoxLayout;
+class ScreenFrame;
 
 namespace toolkit {
 class Button;
@@ -130,6 +132,7 @@ private:
     QHash<QString, toolkit::TextField*> m_scoreFields;
     QList<RankingResult> m_results;
 
+    std::unique_ptr<ScreenFrame> m_frame; // the bar with its tabs and the body's load cycle
     toolkit::TabBar* m_tabs = nullptr;
     PageStates* m_body = nullptr;
     LoadCycle* m_loads = nullptr;

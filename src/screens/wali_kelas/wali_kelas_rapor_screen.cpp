@@ -6,13 +6,13 @@
 #include "screens/wali_kelas/rapor_extra_editor.h"
 #include "services/pdf_report_service.h"
 #include "services/rapor_pdf_page.h"
-#include "widgets/app_drawer.h"
 #include "widgets/elided_label.h"
 #include "widgets/list_screen.h"
 #include "widgets/load_cycle.h"
 #include "widgets/page_states.h"
 #include "widgets/page_swap.h"
 #include "widgets/pdf_report_actions.h"
+#include "widgets/screen_frame.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 #include "widgets/write_flow.h"
@@ -21,7 +21,6 @@
 #include "toolkit/async.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/navigator.h"
-#include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/button.h"
 #include "toolkit/widgets/circular_progress.h"
 #include "toolkit/widgets/confirm_dialog.h"
@@ -70,8 +69,8 @@ WaliKelasRaporScreen::WaliKelasRaporScreen(QWidget* parent)
     , m_excelService(supabase::SupabaseClient::instance())
 {
     setObjectName(QStringLiteral("waliKelasRaporScreen"));
-    setAppBar(new toolkit::AppBar(QStringLiteral("Rapor Arab")));
-    setDrawer(new AppDrawer);
+    m_frame = std::make_unique<ScreenFrame>(
+        this, ScreenFrameSetup{.title = QStringLiteral("Rapor Arab"), .refreshName = QString()});
 
     auto* scroll = new QScrollArea;
     m_scroll = scroll;
@@ -91,7 +90,7 @@ WaliKelasRaporScreen::WaliKelasRaporScreen(QWidget* parent)
     column->addStretch(1);
     scroll->setWidget(content);
     m_loads = raporPageLoads(
-        this, &m_page, _empty(), scroll, [this] { return _load(); }, [this] { render(); });
+        *m_frame, this, &m_page, _empty(), scroll, [this] { return _load(); }, [this] { render(); });
 }
 
 WaliKelasRaporScreen::~WaliKelasRaporScreen() = default;

@@ -28,6 +28,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class LoadCycle;
@@ -36,6 +37,7 @@ class QVBoxLayout;
 class QWidget;
 class QLabel;
 class QScrollArea;
+class ScreenFrame;
 
 namespace toolkit {
 class DropDown;
@@ -135,6 +137,7 @@ private:
     QString m_shownConfigId;
     int m_keptScroll = 0;
 
+    std::unique_ptr<ScreenFrame> m_frame; // the bar and the page's load cycle
     PageStates* m_page = nullptr;
     LoadCycle* m_loads = nullptr;
     QScrollArea* m_scroll = nullptr;
