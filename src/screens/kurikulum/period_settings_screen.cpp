@@ -1,7 +1,6 @@
 #include "screens/kurikulum/period_settings_screen.h"
 
 #include "config/theme.h"
-#include "helpers/failure_text.h"
 #include "providers/auth_provider.h"
 #include "widgets/card_list.h"
 #include "widgets/form_dialog.h"
@@ -10,6 +9,7 @@
 #include "widgets/page_swap.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
+#include "widgets/write_flow.h"
 
 #include "toolkit/async.h"
 #include "toolkit/dialogs.h"
@@ -299,27 +299,20 @@ QCoro::Task<> KurikulumPeriodSettingsScreen::_showForm(std::optional<PeriodSetti
 
 QCoro::Task<> KurikulumPeriodSettingsScreen::_delete(PeriodSettingModel period)
 {
-    QPointer<KurikulumPeriodSettingsScreen> self(this);
-    toolkit::ConfirmOptions options;
-    options.title = QStringLiteral("Hapus Jam Pelajaran");
-    options.message = QStringLiteral("Hapus ") + period.startTimeShort() + QStringLiteral(" - ") + period.endTimeShort()
-                      + QStringLiteral(" (")
-                      + (period.isBreak ? QStringLiteral("Istirahat") : QStringLiteral("Pelajaran"))
-                      + QStringLiteral(")?");
-    options.confirmText = QStringLiteral("Hapus");
-    options.destructive = true;
-    const bool confirmed = co_await toolkit::confirm(this, options);
-    if (!confirmed || !self)
-        co_return;
-    try {
-        co_await m_service.deletePeriodSetting(period.id);
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::plain(this, QStringLiteral("Gagal menghapus: ") + failureText(e));
-        co_return;
-    }
-    if (self)
-        loads()->reload();
+    co_await writeFlow(this,
+                       {.confirm = toolkit::ConfirmOptions{.title = QStringLiteral("Hapus Jam Pelajaran"),
+                                                           .message = QStringLiteral("Hapus ") + period.startTimeShort()
+                                                                      + QStringLiteral(" - ") + period.endTimeShort()
+                                                                      + QStringLiteral(" (")
+                                                                      + (period.isBreak ? QStringLiteral("Istirahat")
+                                                                                        : QStringLiteral("Pelajaran"))
+                                                                      + QStringLiteral(")?"),
+                                                           .confirmText = QStringLiteral("Hapus"),
+                                                           .destructive = true},
+                        .failurePrefix = QStringLiteral("Gagal menghapus: "),
+                        .plainFailure = true,
+                        .then = [this] { loads()->reload(); }},
+                       [&]() -> QCoro::Task<> { co_await m_service.deletePeriodSetting(period.id); });
 }
 
 // ---- Drawing ----------------------------------------------------------------------------------------

@@ -7,11 +7,12 @@
 #include "config/theme.h"
 #include "models/period_setting_model.h"
 #include "widgets/form_dialog.h"
+#include "widgets/form_submit.h"
 #include "widgets/icon_view.h"
 #include "widgets/load_cycle.h"
 #include "widgets/snackbar_helper.h"
+#include "widgets/write_flow.h"
 
-#include "helpers/failure_text.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/material_colors.h"
 #include "toolkit/widgets/button.h"
@@ -412,8 +413,6 @@ QCoro::Task<> KurikulumScheduleScreen::_saveAll()
     QPointer<KurikulumScheduleScreen> self(this);
     if (m_saving || !m_canEdit)
         co_return;
-    m_saving = true;
-    _renderActions();
 
     // What the save sends, taken now: the writes go on when the screen closes meanwhile.
     QSet<QString> kept;
@@ -430,58 +429,65 @@ QCoro::Task<> KurikulumScheduleScreen::_saveAll()
             deleted.insert(it.key());
     KurikulumService service = m_service;
 
-    try {
-        const SavePlan plan = co_await _planSave(service, added, deleted);
-        if (plan.clash) {
-            if (self) {
-                m_saving = false;
-                _renderActions();
-                _refuseClash(plan.clash->first.teacherName.value_or(QStringLiteral("Guru")),
-                             plan.clash->second.className);
+    // A clash refuses the save before anything is written; the grid stays as it is drawn.
+    bool clashed = false;
+    const auto saved = [this] {
+        _keepSavedCopy();
+        _renderGrid();
+        SnackBarHelper::plain(this, QStringLiteral("Jadwal berhasil disimpan"), kSavedNoticeMs);
+    };
+    co_await writeFlow(
+        this,
+        {.busy =
+             [this](bool on) {
+                 m_saving = on;
+                 _renderActions();
+             },
+         .failurePrefix = QStringLiteral("Gagal menyimpan: "),
+         .plainFailure = true,
+         .then = saved,
+         .failed =
+             [this, &clashed] {
+                 if (!clashed)
+                     _renderGrid();
+             }},
+        [&]() -> QCoro::Task<> {
+            const SavePlan plan = co_await _planSave(service, added, deleted);
+            if (plan.clash) {
+                clashed = true;
+                if (self)
+                    _refuseClash(plan.clash->first.teacherName.value_or(QStringLiteral("Guru")),
+                                 plan.clash->second.className);
+                throw ShownRefusal();
             }
-            co_return;
-        }
-        // Rows deleted already (by an earlier save that failed later on, or elsewhere) are gone
-        // from the saved copy at once, so that no save asks to delete them again.
-        if (self)
-            for (const QString& id : std::as_const(deleted))
-                if (!plan.deletions.contains(id))
+            // Rows deleted already (by an earlier save that failed later on, or elsewhere) are gone
+            // from the saved copy at once, so that no save asks to delete them again.
+            if (self)
+                for (const QString& id : std::as_const(deleted))
+                    if (!plan.deletions.contains(id))
+                        m_saved.remove(id);
+            for (const QString& id : plan.deletions) {
+                co_await service.deleteSchedule(id);
+                if (self)
                     m_saved.remove(id);
-        for (const QString& id : plan.deletions) {
-            co_await service.deleteSchedule(id);
-            if (self)
-                m_saved.remove(id);
-        }
-        for (const Cell& entry : std::as_const(added)) {
-            QJsonObject row{
-                {QStringLiteral("class_id"), entry.classId},
-                {QStringLiteral("subject_id"), entry.isActivity() ? QJsonValue() : orNull(entry.subjectId)},
-                {QStringLiteral("teacher_id"), entry.isActivity() ? QJsonValue() : orNull(entry.teacherId)},
-                {QStringLiteral("activity"), entry.isActivity() ? QJsonValue(*entry.activity) : QJsonValue()},
-                {QStringLiteral("day"), entry.day},
-                {QStringLiteral("start_time"), entry.startTime},
-                {QStringLiteral("end_time"), entry.endTime},
-            };
-            const QString id = co_await service.createScheduleReturningId(row);
-            if (self)
-                for (Cell& cell : m_cells)
-                    if (cell.uid == entry.uid)
-                        cell.id = id;
-        }
-    } catch (const std::exception& e) {
-        if (self) {
-            m_saving = false;
-            _renderGrid();
-            SnackBarHelper::plain(this, QStringLiteral("Gagal menyimpan: ") + failureText(e));
-        }
-        co_return;
-    }
-    if (!self)
-        co_return;
-    m_saving = false;
-    _keepSavedCopy();
-    _renderGrid();
-    SnackBarHelper::plain(this, QStringLiteral("Jadwal berhasil disimpan"), kSavedNoticeMs);
+            }
+            for (const Cell& entry : std::as_const(added)) {
+                QJsonObject row{
+                    {QStringLiteral("class_id"), entry.classId},
+                    {QStringLiteral("subject_id"), entry.isActivity() ? QJsonValue() : orNull(entry.subjectId)},
+                    {QStringLiteral("teacher_id"), entry.isActivity() ? QJsonValue() : orNull(entry.teacherId)},
+                    {QStringLiteral("activity"), entry.isActivity() ? QJsonValue(*entry.activity) : QJsonValue()},
+                    {QStringLiteral("day"), entry.day},
+                    {QStringLiteral("start_time"), entry.startTime},
+                    {QStringLiteral("end_time"), entry.endTime},
+                };
+                const QString id = co_await service.createScheduleReturningId(row);
+                if (self)
+                    for (Cell& cell : m_cells)
+                        if (cell.uid == entry.uid)
+                            cell.id = id;
+            }
+        });
 }
 
 QCoro::Task<> KurikulumScheduleScreen::_editTimeSlot(int index, TimeSlot slot)

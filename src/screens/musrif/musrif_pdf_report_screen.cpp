@@ -1,13 +1,12 @@
 #include "screens/musrif/musrif_pdf_report_screen.h"
 
-#include "helpers/failure_text.h"
 #include "helpers/format_helpers.h"
 #include "providers/auth_provider.h"
 #include "services/realtime_service.h"
 #include "widgets/load_cycle.h"
 #include "widgets/pdf_report_actions.h"
-#include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
+#include "widgets/write_flow.h"
 
 #include "platform/clock.h"
 #include "platform/services.h"
@@ -204,11 +203,16 @@ QCoro::Task<> MusrifPdfReportScreen::_showPeriodPicker(QColor colour, QString ki
 QCoro::Task<> MusrifPdfReportScreen::_generate(QString kind, QString label, QString period)
 {
     QPointer<MusrifPdfReportScreen> self(this);
-    setBusy(true, QStringLiteral("Membuat ") + label + QStringLiteral("..."));
     const std::optional<UserModel> user = toolkit::read<AuthProvider>().user();
     MusrifService service = m_service;
     PdfReportService* pdf = m_pdf.get();
-    try {
+    const auto busy = [this, label](bool on) {
+        if (on)
+            setBusy(true, QStringLiteral("Membuat ") + label + QStringLiteral("..."));
+        else
+            setBusy(false);
+    };
+    co_await writeFlow(this, {.busy = busy, .failureDurationMs = 5000, .plainFailure = true}, [&]() -> QCoro::Task<> {
         if (user) {
             const QStringList ids = co_await service.getMyStudentIds(user->id);
             if (!self)
@@ -255,10 +259,5 @@ QCoro::Task<> MusrifPdfReportScreen::_generate(QString kind, QString label, QStr
                 co_await PdfReportActions::showPdfOptions(this, bytes, fileName);
             }
         }
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::plain(this, QStringLiteral("Gagal: ") + failureText(e), 5000);
-    }
-    if (self)
-        setBusy(false);
+    });
 }

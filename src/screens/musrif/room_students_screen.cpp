@@ -10,6 +10,7 @@
 #include "widgets/record_card.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
+#include "widgets/write_flow.h"
 
 #include "supabase/supabase_client.h"
 #include "toolkit/async.h"
@@ -313,26 +314,19 @@ void RoomStudentsScreen::render()
 
 QCoro::Task<> RoomStudentsScreen::_remove(StudentModel student)
 {
-    QPointer<RoomStudentsScreen> self(this);
     toolkit::ConfirmOptions question;
     question.title = QStringLiteral("Keluarkan dari kamar?");
     question.message = student.fullName + QStringLiteral(" akan dikeluarkan dari ") + m_room.name + QStringLiteral(".");
     question.confirmText = QStringLiteral("Keluarkan");
     question.destructive = true;
-    if (!co_await toolkit::confirm(this, question) || !self)
-        co_return;
     MusrifService service = m_service;
-    try {
-        co_await service.unassignStudent(student.id);
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::plain(this, failureMessage(e));
-        co_return;
-    }
-    if (!self)
-        co_return;
-    SnackBarHelper::plain(this, student.fullName + QStringLiteral(" dikeluarkan"));
-    loads()->reload();
+    const auto removed = [this, name = student.fullName] {
+        SnackBarHelper::plain(this, name + QStringLiteral(" dikeluarkan"));
+        loads()->reload();
+    };
+    // The failure by itself, with the service's own prefix.
+    co_await writeFlow(this, {.confirm = question, .failurePrefix = {}, .plainFailure = true, .then = removed},
+                       [&]() -> QCoro::Task<> { co_await service.unassignStudent(student.id); });
 }
 
 QCoro::Task<> RoomStudentsScreen::_showAddDialog()

@@ -2,7 +2,6 @@
 
 #include "config/theme.h"
 #include "data/quran_data.h"
-#include "helpers/failure_text.h"
 #include "helpers/format_helpers.h"
 #include "providers/auth_provider.h"
 #include "screens/shared/quran_entry_dialogs.h"
@@ -13,6 +12,7 @@
 #include "widgets/screen_frame.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
+#include "widgets/write_flow.h"
 #include "widgets/zoomable_scroll_view.h"
 
 #include "platform/clock.h"
@@ -609,19 +609,13 @@ QCoro::Task<> QuranRoomScreen::deleteReading(QString id)
 {
     if (m_deleting || !m_supervisor)
         co_return;
-    QPointer<QuranRoomScreen> self(this);
-    m_deleting = true;
     MusrifService service = m_service;
-    try {
-        co_await service.deleteQuranReading(id);
-        if (self)
-            self->reloadDay();
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::plain(self, QStringLiteral("Gagal menghapus: ") + failureText(e));
-    }
-    if (self)
-        self->m_deleting = false;
+    co_await writeFlow(this,
+                       {.busy = busyFlag(m_deleting),
+                        .failurePrefix = QStringLiteral("Gagal menghapus: "),
+                        .plainFailure = true,
+                        .then = [this] { reloadDay(); }},
+                       [&]() -> QCoro::Task<> { co_await service.deleteQuranReading(id); });
 }
 
 QCoro::Task<> QuranRoomScreen::editLevel(StudentModel student)
@@ -644,24 +638,22 @@ QCoro::Task<> QuranRoomScreen::toggleTahfidz(QString studentId, int juz)
 {
     if (!m_supervisor)
         co_return;
-    QPointer<QuranRoomScreen> self(this);
     const bool marked = m_marks.value(studentId).contains(juz);
     MusrifService service = m_service;
-    try {
-        if (marked) {
-            co_await service.removeMemorizationsForJuz(studentId, juz);
-            co_await service.unmarkTahfidz(studentId, juz);
-        } else {
-            co_await service.markTahfidzWithMemorizations(studentId, juz, signedInId());
-        }
-        if (self)
-            self->reloadDay();
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::plain(self, (marked ? QStringLiteral("Gagal membatalkan hafalan: ")
-                                                : QStringLiteral("Gagal menandai hafalan: "))
-                                            + failureText(e));
-    }
+    const auto by = signedInId();
+    co_await writeFlow(this,
+                       {.failurePrefix = marked ? QStringLiteral("Gagal membatalkan hafalan: ")
+                                                : QStringLiteral("Gagal menandai hafalan: "),
+                        .plainFailure = true,
+                        .then = [this] { reloadDay(); }},
+                       [&]() -> QCoro::Task<> {
+                           if (marked) {
+                               co_await service.removeMemorizationsForJuz(studentId, juz);
+                               co_await service.unmarkTahfidz(studentId, juz);
+                           } else {
+                               co_await service.markTahfidzWithMemorizations(studentId, juz, by);
+                           }
+                       });
 }
 
 // ---- drawing ------------------------------------------------------------------------------------------
