@@ -280,7 +280,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     static const ScreenCase kScreens[] = {
         {"BookShortage", "kurikulum", "kurikulum", AppRoutes::kurikulumBookShortageReport, "classLedger"},
-        {"KurangMampu", "bendahara", "bendahara", AppRoutes::bendaharaKurangMampu, "studentName"},
+        {"KurangMampu", "bendahara", "bendahara", AppRoutes::bendaharaKurangMampu, "tableRows"},
         {"SppArchive", "bendahara", "bendahara", AppRoutes::bendaharaSppArchive, "feeArchiveTable"},
         {"WaliKelasSppArchive", "walikelas", "wali_kelas", AppRoutes::waliKelasSppArchive, "feeArchiveTable"},
         {"TeacherAttendanceReport", "kurikulum", "kurikulum", AppRoutes::kurikulumTeacherAttendanceReport, "nameCell"},

@@ -11,6 +11,7 @@
 #include "supabase/postgrest_query_builder.h"
 #include "supabase/supabase_client.h"
 #include "supabase/supabase_exception.h"
+#include "toolkit/async.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -30,6 +31,13 @@ template <typename Record> QList<Record> feeRecords(const QJsonArray& rows)
     for (const QJsonValue& row : rows)
         records << Record::fromMap(row.toObject());
     return records;
+}
+
+// A year of the school's payments, or its whole register, runs to thousands of rows: they are read
+// into records on a worker, so the interface keeps turning meanwhile.
+template <typename Record> QCoro::Task<QList<Record>> feeRecordsOnWorker(QJsonArray rows)
+{
+    co_return co_await toolkit::runOnWorker([rows = std::move(rows)] { return feeRecords<Record>(rows); });
 }
 
 QString feeIsoDay(const QDateTime& moment)
@@ -93,7 +101,7 @@ QCoro::Task<QList<SppPaymentModel>> BendaharaService::getPayments(int year, std:
     query.eq(QStringLiteral("year"), year);
     if (classId)
         query.eq(QStringLiteral("students.class_id"), *classId);
-    co_return feeRecords<SppPaymentModel>(co_await query.fetchAll());
+    co_return co_await feeRecordsOnWorker<SppPaymentModel>(co_await query.fetchAll());
 }
 
 QCoro::Task<QList<SppScholarshipModel>> BendaharaService::getScholarships(std::optional<bool> active)
@@ -125,23 +133,26 @@ QCoro::Task<QList<StudentModel>> BendaharaService::getStudentsWithClass(StudentF
     if (filter.economicStatus)
         query.eq(QStringLiteral("economic_status"), *filter.economicStatus);
     query.order(QStringLiteral("full_name"));
-    const QJsonArray rows = co_await query.fetchAll();
-    QList<StudentModel> students;
-    students.reserve(rows.size());
-    for (const QJsonValue& value : rows) {
-        const QJsonObject row = value.toObject();
-        std::optional<QString> className;
-        std::optional<int> grade;
-        if (const auto klass = row::optObject(row, QStringLiteral("classes"))) {
-            className = row::optText(*klass, QStringLiteral("name"));
-            grade = row::optInt(*klass, QStringLiteral("grade"));
+    QJsonArray rows = co_await query.fetchAll();
+    // The school's register is read into records, and ordered, on a worker (see feeRecordsOnWorker).
+    co_return co_await toolkit::runOnWorker([rows = std::move(rows)] {
+        QList<StudentModel> students;
+        students.reserve(rows.size());
+        for (const QJsonValue& value : rows) {
+            const QJsonObject row = value.toObject();
+            std::optional<QString> className;
+            std::optional<int> grade;
+            if (const auto klass = row::optObject(row, QStringLiteral("classes"))) {
+                className = row::optText(*klass, QStringLiteral("name"));
+                grade = row::optInt(*klass, QStringLiteral("grade"));
+            }
+            students << StudentModel::fromMap(row, className, grade);
         }
-        students << StudentModel::fromMap(row, className, grade);
-    }
-    std::stable_sort(students.begin(), students.end(), [](const StudentModel& a, const StudentModel& b) {
-        return a.fullName.toLower() < b.fullName.toLower();
+        std::stable_sort(students.begin(), students.end(), [](const StudentModel& a, const StudentModel& b) {
+            return a.fullName.toLower() < b.fullName.toLower();
+        });
+        return students;
     });
-    co_return students;
 }
 
 QCoro::Task<QList<BendaharaTransactionModel>> BendaharaService::getTransactionsSafe(std::optional<QDateTime> from,

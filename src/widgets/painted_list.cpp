@@ -446,6 +446,8 @@ RowCellInk PaintedList::inkOf(const RowCell& cell) const
                    AppTheme::secondaryText()};
     if (cell.weight > 0)
         ink.font.setWeight(QFont::Weight(cell.weight));
+    if (cell.pixelSize > 0)
+        ink.font.setPixelSize(cell.pixelSize);
     for (const RowChip& chip : cell.chips) {
         QFont font = styleFont(chip.look.style);
         if (chip.look.bold)
@@ -522,16 +524,21 @@ void PaintedList::measure()
     // The height of a line of each style, measured once: a list of hundreds of rows asks for it
     // for every cell.
     QHash<int, int> lines;
-    const auto lineOf = [&](toolkit::TextStyle style) {
-        auto found = lines.find(int(style));
-        if (found == lines.end())
-            found = lines.insert(int(style), QFontMetrics(styleFont(style)).height());
+    const auto lineOf = [&](toolkit::TextStyle style, int pixelSize = 0) {
+        const int key = int(style) | pixelSize << 8;
+        auto found = lines.find(key);
+        if (found == lines.end()) {
+            QFont font = styleFont(style);
+            if (pixelSize > 0)
+                font.setPixelSize(pixelSize);
+            found = lines.insert(key, QFontMetrics(font).height());
+        }
         return *found;
     };
     const auto heightOf = [&](const RowCell& cell) {
         if (cell.mark)
             return markSizeOf(cell);
-        int height = lineOf(cell.style) + (cell.detail.isEmpty() ? 0 : lineOf(cell.detailStyle));
+        int height = lineOf(cell.style, cell.pixelSize) + (cell.detail.isEmpty() ? 0 : lineOf(cell.detailStyle));
         for (const RowChip& chip : cell.chips) {
             const int border = chip.look.outlined ? int(std::ceil(chip.look.borderWidth)) : 0;
             height = std::max(height, lineOf(chip.look.style) + 2 * (chip.look.padY + border));

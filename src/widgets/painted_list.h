@@ -54,9 +54,10 @@ struct RowCell {
     QString detail;
     toolkit::TextStyle style = toolkit::TextStyle::BodyMedium;
     toolkit::TextStyle detailStyle = toolkit::TextStyle::LabelSmall;
-    QColor ink;       // none: the text colour
-    QColor detailInk; // none: the secondary text colour
-    int weight = 0;   // none: the style's weight
+    QColor ink;        // none: the text colour
+    QColor detailInk;  // none: the secondary text colour
+    int weight = 0;    // none: the style's weight
+    int pixelSize = 0; // none: the style's size
     Qt::Alignment align = Qt::AlignLeft;
     QList<RowChip> chips;
     // A box of `markSize` (its icon's size when 0) with its fill, border and icon, in place of text.

@@ -3,10 +3,12 @@
 // class first, the scholarship texts cut to whole numbers, the class filter, and the PDF read back.
 #include "config/routes.h"
 #include "screens/bendahara/kurang_mampu_screen.h"
+#include "widgets/painted_list.h"
 #include "widgets/resizable_table.h"
 
 #include "fee_school.h"
 
+#include "app_support/painted_rows.h"
 #include "app_support/pdf_read_back.h"
 #include "app_support/screen_fixture.h"
 #include "app_support/screen_reads.h"
@@ -63,12 +65,17 @@ protected:
     {
         return qobject_cast<BendaharaKurangMampuScreen*>(navigator->currentPage());
     }
+    // The texts of the cells named `name`, row by row, as the painted rows draw them ("…" where cut).
     QStringList cells(const QString& name) const
     {
         QStringList texts;
-        for (QLabel* label : screen()->table()->findChildren<QLabel*>(name))
-            if (label->isVisible())
-                texts << label->text();
+        const auto* rows = screen()->table()->findChild<PaintedList*>(QStringLiteral("tableRows"));
+        if (!rows || !rows->isVisible())
+            return texts;
+        for (int row = 0; row < rows->rowCount(); ++row)
+            for (int column = 0; column < rows->rowAt(row).cells.size(); ++column)
+                if (rows->rowAt(row).cells.at(column).name == name)
+                    texts << rows->cellLayout(row, column).shownText;
         return texts;
     }
 
@@ -91,6 +98,18 @@ TEST_F(KurangMampuTest, ListsLowIncomeStudentsWithTheirScholarshipByClassAndPrin
     EXPECT_EQ(cells("amount"), QStringList({"—", "12,7%", "Rp 1.500.000"}));
     EXPECT_EQ(cells("totalText"), QStringList({"Total 3 siswa"}));
     EXPECT_EQ(cells("totalScholarships"), QStringList({"2"}));
+    // One view paints the rows, the totals last, drawn under the last student; typed letters find a
+    // student and never the totals.
+    PaintedList* rows = ts::paintedList(screen()->table(), QStringLiteral("tableRows"));
+    ASSERT_EQ(rows->rowCount(), 4);
+    EXPECT_EQ(rows->rowAt(3).key, "total");
+    EXPECT_GE(rows->cellRect(3, 2).top(), rows->cellRect(2, 2).bottom());
+    EXPECT_EQ(rows->rowAt(1).key, kStudent2) << "a row is its student's";
+    ASSERT_NO_FATAL_FAILURE(ts::clickRow(rows, 0, 2));
+    ASSERT_NO_FATAL_FAILURE(ts::typeIntoFocus(&window, QStringLiteral("fa")));
+    EXPECT_EQ(rows->currentRow(), 2);
+    ASSERT_NO_FATAL_FAILURE(ts::typeIntoFocus(&window, QStringLiteral("t")));
+    EXPECT_EQ(rows->currentRow(), 2) << "no name starts with \"fat\"; the totals are never found";
     EXPECT_EQ(screen()->table()->widths(), QList<double>({24, 90, 130, 80, 56, 60, 100}));
     ts::saveGrab(&window, "kurang_mampu");
 

@@ -23,6 +23,7 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace ts = testing_support;
@@ -230,6 +231,37 @@ TEST_F(PaintedListTest, ACutNameShowsWholeUnderThePointerAndAListThatFitsItsRows
     EXPECT_EQ(grid.height(), grid.horizontalHeader()->height() + 2 * grid.rowHeight());
     EXPECT_GT(grid.horizontalHeader()->height(), 0);
     ts::saveGrab(&grid, QStringLiteral("painted_list_fits_rows"));
+}
+
+// A cell of its own pixel size is measured, laid out and its row made tall in that size, not its
+// style's: a column that fits its texts is as wide as they are drawn, and a line of a larger size
+// makes the rows taller.
+TEST_F(PaintedListTest, ACellOfItsOwnPixelSizeIsMeasuredAndDrawnInIt)
+{
+    const QString name = kNames.at(5);
+    PaintedList grid(QStringLiteral("grid"));
+    grid.setFitsRows(true);
+    grid.setPadding(2, 0);
+    grid.setColumns({{.width = 10, .fitsText = true}});
+    const auto rowOf = [&](int size) {
+        return PaintedRow{QStringLiteral("a"), name, QColor(), {RowCell{.text = name, .pixelSize = size}}};
+    };
+    grid.setRows({rowOf(13)});
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    for (const int size : {13, 30}) {
+        SCOPED_TRACE(size);
+        grid.setRows({rowOf(size)});
+        QFont font = grid.styleFont(toolkit::TextStyle::BodyMedium);
+        font.setPixelSize(size);
+        const QFontMetricsF metrics(font);
+        EXPECT_EQ(grid.neededWidth(0), int(std::ceil(metrics.horizontalAdvance(name))) + 4);
+        EXPECT_EQ(grid.rowHeight(), QFontMetrics(font).height());
+        const RowCellLayout drawn = grid.cellLayout(0, 0);
+        EXPECT_FALSE(drawn.elided);
+        EXPECT_EQ(drawn.shownText, name);
+        EXPECT_EQ(drawn.text.height(), QFontMetrics(font).height());
+    }
 }
 
 } // namespace

@@ -9,9 +9,9 @@
 #include "services/bendahara_service.h"
 #include "services/pdf_report_service.h"
 #include "toolkit/material_colors.h"
-#include "widgets/elided_label.h"
 #include "widgets/load_cycle.h"
 #include "widgets/page_states.h"
+#include "widgets/painted_list.h"
 #include "widgets/resizable_table.h"
 #include "widgets/styled_label.h"
 
@@ -42,24 +42,12 @@ QList<ResizableTable::Column> registerColumns()
     };
 }
 
-// A 13-point cell of at most two lines, the second cut with "…"; its row is as tall as its lines.
-// Its font and colour are its own rather than a sheet's: a register of hundreds of students
-// would otherwise have each cell's sheet parsed and matched apart.
-QLabel* registerCell(const QString& text, const std::optional<QColor>& color = {}, int weight = 500,
-                     const QString& name = {})
+// A 13-point cell of the register in its own colour and weight, placed as its column is. Its
+// rows, hundreds in a school, are painted by one view under the header.
+RowCell registerCell(const QString& text, const QColor& ink = {}, int weight = 500, const QString& name = {},
+                     Qt::Alignment align = Qt::AlignLeft)
 {
-    auto* label = new ElidedLabel(text, 2);
-    label->setObjectName(name);
-    QFont font = label->font();
-    font.setPixelSize(13);
-    font.setWeight(QFont::Weight(weight));
-    label->setFont(font);
-    if (color) {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, *color);
-        label->setPalette(palette);
-    }
-    return label;
+    return RowCell{.text = text, .ink = ink, .weight = weight, .pixelSize = 13, .align = align, .name = name};
 }
 
 } // namespace
@@ -102,6 +90,8 @@ BendaharaKurangMampuScreen::BendaharaKurangMampuScreen(QWidget* parent)
     filterRow->addWidget(m_classFilter);
     column->addWidget(filterHost);
     m_table = new ResizableTable(QStringLiteral("kurang_mampu_col_widths"), registerColumns());
+    // Every text of the register reads whole on its one line: its columns widen to the longest.
+    m_table->setWholeTexts({0, 1, 2, 3, 4, 5, 6});
     column->addWidget(feeTableHost(m_tableStates, QStringLiteral("Belum ada data."), m_table), 1);
     m_page = new PageStates(page);
     m_frame->setBody(m_page);
@@ -171,33 +161,42 @@ void BendaharaKurangMampuScreen::render()
     m_count->setText(QStringLiteral("Siswa: %1").arg(n));
     m_table->clearStrips();
     m_tableStates->setCurrentIndex(n == 0 ? 0 : 1);
-    if (n == 0)
+    if (n == 0) {
+        m_table->setPaintedRows({});
         return;
+    }
     m_table->addHeader();
     const QColor green(0x38, 0x8E, 0x3C);
+    const QColor blue = material::kBlue700;
+    QList<PaintedRow> rows;
+    rows.reserve(n + 1);
     for (int i = 0; i < n; ++i) {
         const StudentModel& s = list.students.at(i);
         const bool has = list.beasiswaFor(s.id).has_value();
-        QWidget* strip = m_table->addStrip(
-            {registerCell(QString::number(i + 1), AppTheme::secondaryText(), 400), registerCell(s.identifier()),
-             registerCell(s.fullName, std::nullopt, 500, QStringLiteral("studentName")),
-             registerCell(s.className.value_or(QStringLiteral("-"))), registerCell(QStringLiteral("Ya"), green, 700),
-             registerCell(has ? QStringLiteral("Ya") : QStringLiteral("Tidak"),
-                          has ? std::optional<QColor>(green) : std::nullopt, 500, QStringLiteral("hasScholarship")),
-             registerCell(list.beasiswaText(s.id), has ? std::optional<QColor>(material::kBlue700) : std::nullopt, 500,
-                          QStringLiteral("amount"))},
-            ResizableTable::bodyBackground(i));
-        strip->setProperty("studentId", s.id);
+        rows << PaintedRow{s.id,
+                           s.fullName,
+                           ResizableTable::bodyBackground(i),
+                           {registerCell(QString::number(i + 1), AppTheme::secondaryText(), 400, {}, Qt::AlignCenter),
+                            registerCell(s.identifier()),
+                            registerCell(s.fullName, {}, 500, QStringLiteral("studentName")),
+                            registerCell(s.className.value_or(QStringLiteral("-"))),
+                            registerCell(QStringLiteral("Ya"), green, 700, {}, Qt::AlignCenter),
+                            registerCell(has ? QStringLiteral("Ya") : QStringLiteral("Tidak"), has ? green : QColor(),
+                                         500, QStringLiteral("hasScholarship"), Qt::AlignCenter),
+                            registerCell(list.beasiswaText(s.id), has ? blue : QColor(), 500, QStringLiteral("amount"),
+                                         Qt::AlignCenter)}};
     }
+    // The totals close the rows, on the primary tint; typed letters never stop on them.
     const QColor primary = AppTheme::primary();
-    const auto empty = [] { return new QLabel; };
-    m_table
-        ->addStrip(
-            {empty(), empty(),
-             registerCell(QStringLiteral("Total %1 siswa").arg(n), primary, 700, QStringLiteral("totalText")), empty(),
-             registerCell(QString::number(n), primary, 700),
-             registerCell(QString::number(list.withScholarship()), primary, 700, QStringLiteral("totalScholarships")),
-             empty()},
-            AppTheme::primaryContainerTint(110))
-        ->setProperty("kind", QStringLiteral("total"));
+    rows << PaintedRow{
+        QStringLiteral("total"),
+        QString(),
+        AppTheme::primaryContainerTint(110),
+        {RowCell{}, RowCell{},
+         registerCell(QStringLiteral("Total %1 siswa").arg(n), primary, 700, QStringLiteral("totalText")), RowCell{},
+         registerCell(QString::number(n), primary, 700, {}, Qt::AlignCenter),
+         registerCell(QString::number(list.withScholarship()), primary, 700, QStringLiteral("totalScholarships"),
+                      Qt::AlignCenter),
+         RowCell{}}};
+    m_table->setPaintedRows(rows);
 }
