@@ -410,7 +410,7 @@ BookShortageReportScreen::BookShortageReportScreen(QWidget* parent) : toolkit::S
     m_pdfAction =
         m_frame->addAction(toolkit::Icon("picture_as_pdf"), QStringLiteral("Export PDF"),
                            QStringLiteral("exportPdfButton"), [this] { toolkit::fireAndForget(_exportPdf()); });
-    m_pdfAction->setStyleSheet(QStringLiteral("toolkit--IconButton { color: #E53935; }"));
+    m_pdfAction->setStyleSheet(QStringLiteral("toolkit--IconButton { color: %1; }").arg(material::kRed600.name()));
 
     m_filterBox = new QWidget;
     auto* filterLayout = new QVBoxLayout(m_filterBox);
