@@ -3,7 +3,9 @@
 #include "helpers/failure_text.h"
 #include "providers/class_provider.h"
 #include "providers/student_provider.h"
+#include "widgets/form_submit.h"
 #include "widgets/snackbar_helper.h"
+#include "widgets/write_flow.h"
 
 #include "toolkit/async.h"
 #include "toolkit/material_colors.h"
@@ -190,20 +192,27 @@ void StudentBulkUpdateDialog::doDownload()
         ExcelService excel = self->m_excel;
         const QString classId = self->m_classId;
         const QString className = self->m_className;
-        try {
-            const QString path = co_await excel.exportForUpdate(classId, className);
-            if (!self)
-                co_return;
-            self->safeSet([&] {
-                self->m_downloading = false;
-                self->m_savedPath = path;
-            });
-        } catch (const std::exception& e) {
-            if (!self || !self->m_open || !self->m_screen)
-                co_return;
-            self->safeSet([&] { self->m_downloading = false; });
-            SnackBarHelper::error(self->m_screen, QStringLiteral("Gagal download: ") + failureText(e));
-        }
+        // The failure shows over the screen behind the dialog, and only while the dialog is open.
+        const auto stopped = [self] {
+            if (self && self->m_open)
+                self->safeSet([&] { self->m_downloading = false; });
+        };
+        co_await writeFlow(self->m_screen, {.failurePrefix = QStringLiteral("Gagal download: "), .failed = stopped},
+                           [&]() -> QCoro::Task<> {
+                               QString path;
+                               try {
+                                   path = co_await excel.exportForUpdate(classId, className);
+                               } catch (const std::exception&) {
+                                   if (!self || !self->m_open)
+                                       throw ShownRefusal();
+                                   throw;
+                               }
+                               if (self)
+                                   self->safeSet([&] {
+                                       self->m_downloading = false;
+                                       self->m_savedPath = path;
+                                   });
+                           });
     }(this));
 }
 

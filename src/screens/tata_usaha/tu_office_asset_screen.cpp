@@ -6,7 +6,6 @@
 #include "screens/shared/inventory_flows.h"
 #include "widgets/card_list.h"
 #include "widgets/form_dialog.h"
-#include "widgets/form_submit.h"
 #include "widgets/load_cycle.h"
 #include "widgets/record_card.h"
 #include "widgets/snackbar_helper.h"
@@ -206,7 +205,9 @@ QCoro::Task<> OfficeAssetScreen::_showForm(std::optional<OfficeAssetModel> exist
         return true;
     });
     const std::optional<QString> id = editing ? std::optional<QString>(existing->id) : std::nullopt;
-    sheet->setSubmit([this, id, record] { return writeAsset(id, record()); });
+    // A refused write reads by itself over the screen, the form open over what was typed.
+    sheet->setFailureNotice(this);
+    sheet->setSubmit([this, id, record] { return writeAsset(id, record()); }, QString());
 
     const int result = co_await toolkit::showBottomSheet(this, sheet);
     if (result != QDialog::Accepted || !self)
@@ -222,10 +223,8 @@ QCoro::Task<> OfficeAssetScreen::writeAsset(std::optional<QString> id, OfficeAss
     const QString userId = user ? user->id : QString();
     const bool ok =
         id ? co_await m_state->updateAsset(*id, record, userId) : co_await m_state->createAsset(record, userId);
-    if (!self || ok)
-        co_return;
-    SnackBarHelper::error(this, m_state->error().value_or(QStringLiteral("Gagal menyimpan aset")));
-    throw ShownRefusal();
+    if (self)
+        throwUnlessWritten(ok, m_state->failure(), QStringLiteral("Gagal menyimpan aset"));
 }
 
 QCoro::Task<> OfficeAssetScreen::_delete(OfficeAssetModel asset)
