@@ -38,7 +38,9 @@
 #include "toolkit/widgets/tone.h"
 
 #include <QDialog>
+#include <QEvent>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -311,6 +313,47 @@ private:
 
 // ---- Drawing parts --------------------------------------------------------------------------
 
+// A wrapped text of a ledger row. A label that wraps works its height out anew, shaping its text,
+// every time a layout asks, and the ledger's nested layouts ask for each row's texts again and again
+// while the list is first shown (with and without its scroll bar, for the least and the wanted
+// height): the height at each width is kept until the text, font or margins change.
+class LedgerText : public QLabel {
+public:
+    LedgerText(const QString& text, toolkit::TextStyle style, const QString& name) : QLabel(text)
+    {
+        toolkit::setTextStyle(this, style);
+        setObjectName(name);
+        setWordWrap(true);
+    }
+
+    int heightForWidth(int width) const override
+    {
+        if (m_for != text()) {
+            m_heights.clear();
+            m_for = text();
+        }
+        const auto kept = m_heights.constFind(width);
+        if (kept != m_heights.cend())
+            return *kept;
+        const int height = QLabel::heightForWidth(width);
+        m_heights.insert(width, height);
+        return height;
+    }
+
+protected:
+    void changeEvent(QEvent* event) override
+    {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange
+            || event->type() == QEvent::ContentsRectChange)
+            m_heights.clear();
+        QLabel::changeEvent(event);
+    }
+
+private:
+    mutable QString m_for;
+    mutable QHash<int, int> m_heights;
+};
+
 QWidget* ledgerRowCard(const BendaharaTransactionModel& row, double balance, std::function<void()> onDelete)
 {
     auto* card = new toolkit::Card;
@@ -333,22 +376,18 @@ QWidget* ledgerRowCard(const BendaharaTransactionModel& row, double balance, std
     texts->setSpacing(2);
     // The title and the date line wrap beside the amounts, as the note does, so that a long
     // category or depositor never pushes the card past the window.
-    QLabel* title = styledLabel(ledgerTitle(row), toolkit::TextStyle::TitleSmall, QStringLiteral("rowTitle"));
-    title->setWordWrap(true);
-    texts->addWidget(title);
+    texts->addWidget(new LedgerText(ledgerTitle(row), toolkit::TextStyle::TitleSmall, QStringLiteral("rowTitle")));
     QString when = ledgerDate(row.txDate);
     if (row.withWho && !row.withWho->isEmpty())
         when += QStringLiteral(" · ") + *row.withWho;
-    auto* date = styledLabel(when, toolkit::TextStyle::BodySmall, QStringLiteral("rowDate"));
-    date->setWordWrap(true);
+    auto* date = new LedgerText(when, toolkit::TextStyle::BodySmall, QStringLiteral("rowDate"));
     toolkit::setSecondaryText(date);
     texts->addWidget(date);
     texts->addWidget(styledLabel(QStringLiteral("Sisa: ") + formatMoney(balance, MoneyForm::Dotted),
                                  toolkit::TextStyle::BodySmall, QStringLiteral("rowBalance"), AppTheme::primary()));
     if (row.note && !row.note->isEmpty()) {
-        auto* note =
-            styledLabel(*row.note, toolkit::TextStyle::BodySmall, QStringLiteral("rowNote"), material::kGrey600);
-        note->setWordWrap(true);
+        auto* note = new LedgerText(*row.note, toolkit::TextStyle::BodySmall, QStringLiteral("rowNote"));
+        note->setStyleSheet(QStringLiteral("color: %1;").arg(material::kGrey600.name()));
         texts->addWidget(note);
     }
     line->addLayout(texts, 1);

@@ -159,15 +159,20 @@ QWidget* permissionCard(const Row& row)
     const QColor color = rowColor(row);
     const QString name = row.studentName.value_or(QStringLiteral("-"));
     const QString className = row.className.value_or(QStringLiteral("-"));
-    auto* card = new toolkit::Card;
+    // A flat card with a grey outline, as wide as its day's card and 6 apart above and below as a
+    // card is, drawn by a box of its own: a card's shape effect painted the whole of its content
+    // into a picture again each time its day's card (itself such a card) was painted, which held
+    // the interface for a second over a month's rows.
+    auto* card = new QWidget;
     card->setObjectName(QStringLiteral("permissionCard"));
     card->setProperty("studentName", name);
     card->setProperty("label", rowLabel(row));
-    card->setElevation(0);
-    card->setBorderWidth(1);
-    card->setBorderColor(material::kGrey300);
-    card->setMarginHorizontal(0);
-    auto* column = new QVBoxLayout(card);
+    auto* frame = new QVBoxLayout(card);
+    frame->setContentsMargins(0, 6, 0, 6);
+    auto* outline = new TintedBox(Qt::white, 16);
+    outline->setBorder(material::kGrey300, 1);
+    frame->addWidget(outline);
+    auto* column = new QVBoxLayout(outline);
     column->setContentsMargins(12, 10, 12, 10);
     column->setSpacing(2);
 
