@@ -8,6 +8,7 @@
 #include "widgets/icon_view.h"
 #include "widgets/load_cycle.h"
 #include "widgets/record_card.h"
+#include "widgets/screen_frame.h"
 #include "widgets/snackbar_helper.h"
 #include "widgets/styled_label.h"
 
@@ -18,7 +19,6 @@
 #include "toolkit/dialogs.h"
 #include "toolkit/material_colors.h"
 #include "toolkit/providers.h"
-#include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/card.h"
 #include "toolkit/widgets/icon_button.h"
 #include "toolkit/widgets/text_area.h"
@@ -223,11 +223,10 @@ AdminCredentialScreen::AdminCredentialScreen(QWidget* parent)
 {
     loads()->setOnFailure(LoadCycle::OnFailure::Notice, QStringLiteral("Gagal memuat: "));
     loads()->setLoadingHidesCards(true);
-    toolkit::IconButton* add = appBar()->addAction(toolkit::Icon("add"), QStringLiteral("Tambah Akun"));
-    add->setObjectName(QStringLiteral("addCredentialButton"));
-    add->hide();
-    connect(add, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(_showForm()); });
-    m_addAction = add;
+    m_addAction =
+        frame().addAction(toolkit::Icon("add"), QStringLiteral("Tambah Akun"), QStringLiteral("addCredentialButton"),
+                          [this] { toolkit::fireAndForget(_showForm()); });
+    m_addAction->hide();
 }
 
 AdminCredentialScreen::~AdminCredentialScreen() = default;

@@ -6,6 +6,7 @@
 #include "widgets/load_cycle.h"
 #include "widgets/page_states.h"
 #include "widgets/refreshable_scroll_area.h"
+#include "widgets/screen_frame.h"
 
 #include "supabase/supabase_client.h"
 #include "toolkit/providers.h"
@@ -47,20 +48,20 @@ MusrifPermissionReportScreen::MusrifPermissionReportScreen(QWidget* parent)
                              .allStudents = QStringLiteral("Semua Santri"),
                              .totalsName = QStringLiteral("totals"),
                              .emptyHistory = QStringLiteral("Belum ada izin")},
-                            new RefreshableScrollArea([this] { m_cycle->reload(); }), parent)
+                            new RefreshableScrollArea([this] { frame().reload(); }), parent)
     , m_service(supabase::SupabaseClient::instance())
 {
     pageStates()->showLoading();
-    m_cycle = new LoadCycle(
-        this, pageStates(), [this] { return _load(); }, [this] { render(); });
-    m_cycle->setErrorPrefix(QStringLiteral("Gagal memuat: "));
-    RealtimeService::current().addListener(this, [this] { m_cycle->reload(); });
-    m_cycle->loadAfterFirstFrame();
+    frame()
+        .setLoads(
+            pageStates(), [this] { return _load(); }, [this] { render(); })
+        ->setErrorPrefix(QStringLiteral("Gagal memuat: "));
+    RealtimeService::current().addListener(this, [this] { frame().reload(); });
 }
 
 MusrifPermissionReportScreen::~MusrifPermissionReportScreen() = default;
 
-bool MusrifPermissionReportScreen::isLoading() const { return m_cycle->isPending(); }
+bool MusrifPermissionReportScreen::isLoading() const { return frame().isLoading(); }
 
 QCoro::Task<> MusrifPermissionReportScreen::_load()
 {
@@ -68,7 +69,7 @@ QCoro::Task<> MusrifPermissionReportScreen::_load()
     if (!user)
         co_return; // nobody signed in: the loading view stays
     const bool shown = pageStates()->showsContent();
-    auto read = co_await m_cycle->read(readMusrifRecap(m_service, user->id, shown));
+    auto read = co_await frame().loads()->read(readMusrifRecap(m_service, user->id, shown));
     if (!read)
         co_return;
     if (*read) {

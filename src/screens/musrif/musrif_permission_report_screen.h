@@ -2,7 +2,7 @@
 // "/musrif/permission-report": the boarding supervisor's recap of his students' leave permissions
 // ("Rekap Perizinan") on the shared recap screen, its counts over every permission loaded. It
 // loads after the first frame, on the pull-down and when the master-data notifier fires (the
-// chosen student stays chosen), one load at a time (`LoadCycle`); a failed load keeps what it
+// chosen student stays chosen), one load at a time (the frame's load cycle); a failed load keeps what it
 // showed, without a notice; with nothing shown yet, its reason with "Coba Lagi".
 #include "screens/shared/permission_recap_screen.h"
 #include "services/musrif_service.h"
@@ -11,8 +11,6 @@
 #include <QHash>
 #include <QList>
 #include <QString>
-
-class LoadCycle;
 
 class MusrifPermissionReportScreen : public PermissionRecapScreen {
     Q_OBJECT
@@ -33,7 +31,6 @@ private:
     const QHash<QString, int>& totals() const override { return m_summary; }
 
     MusrifService m_service;
-    LoadCycle* m_cycle = nullptr;
     QList<StudentModel> m_students;
     QList<PermissionRequestModel> m_permissions;
     QHash<QString, int> m_summary;

@@ -334,7 +334,8 @@ QScrollArea* cardRecordList(QWidget* list, std::function<void()> onPull)
 }
 
 CardScreenFrame setUpCardScreen(toolkit::Scaffold* screen, std::function<void()> onAdd,
-                                std::function<QCoro::Task<>()> load, std::function<void()> render)
+                                std::function<QCoro::Task<>()> load, std::function<void()> render,
+                                bool loadAfterFirstFrame)
 {
     CardScreenFrame card;
     card.frame = std::make_unique<ScreenFrame>(screen, ScreenFrameSetup{.refreshName = QString(), .drawer = false});
@@ -342,7 +343,7 @@ CardScreenFrame setUpCardScreen(toolkit::Scaffold* screen, std::function<void()>
     card.frame->setBody(card.pages);
     card.add = card.frame->addFloatingAction(toolkit::Icon("add"), QStringLiteral("Tambah Kartu Siswa"),
                                              QStringLiteral("addCardButton"), std::move(onAdd));
-    card.recordLoads = card.frame->setLoads(nullptr, std::move(load), render, false);
+    card.recordLoads = card.frame->setLoads(nullptr, std::move(load), render, loadAfterFirstFrame);
     card.recordLoads->setOnFailure(LoadCycle::OnFailure::Notice, QStringLiteral("Gagal memuat data: "));
     QObject::connect(card.recordLoads, &LoadCycle::loadingChanged, screen, [render] { render(); });
     return card;

@@ -97,7 +97,8 @@ QScrollArea* cardRecordList(QWidget* list, std::function<void()> onPull);
 // A card screen on the screen frame: the title bar (titled as the screen draws, without a drawer),
 // the body's pages (the class grid or the records), the floating "Tambah Kartu Siswa" button
 // running `onAdd`, and the frame's load cycle of the records, which runs `load` (a read through
-// the cycle's read()) when the screen asks: `render` draws the screen when a load begins and ends;
+// the cycle's read()) when the screen asks and, with `loadAfterFirstFrame`, once the first frame
+// is drawn: `render` draws the screen when a load begins and ends;
 // a load asked for during another runs after it; a failure is the notice "Gagal memuat data: "
 // over the records kept.
 struct CardScreenFrame {
@@ -107,7 +108,8 @@ struct CardScreenFrame {
     LoadCycle* recordLoads = nullptr; // the frame's
 };
 CardScreenFrame setUpCardScreen(toolkit::Scaffold* screen, std::function<void()> onAdd,
-                                std::function<QCoro::Task<>()> load, std::function<void()> render);
+                                std::function<QCoro::Task<>()> load, std::function<void()> render,
+                                bool loadAfterFirstFrame = false);
 
 // The object path of a photo: "student_cards/<NIS>_<µs>.jpg" with the NIS kept to [A-Za-z0-9._-].
 QString cardPhotoPath(const QString& nis, qint64 micros);

@@ -2,7 +2,7 @@
 // The read-only leave permission recap of the homeroom teacher (his class) and the boarding
 // supervisor (the students of his rooms): the four counts by state, a filter by student, the chosen
 // student's punctuality record, and the permissions as a history ("Riwayat Izin"). What it holds
-// and how it loads is the role's screen's; a screen on a load cycle drives the page's states
+// and how it loads is the role's screen's, on the frame's load cycle over the page's states
 // (pageStates()), which show the page itself otherwise.
 #include "models/permission_request_model.h"
 #include "models/student_model.h"
@@ -60,6 +60,9 @@ protected:
     void render();
     // The page's loading, error and content states around the scroll area.
     PageStates* pageStates() const { return m_states; }
+    // The bar and the body; a role's screen starts its load cycle on it (`setLoads` over
+    // pageStates()).
+    ScreenFrame& frame() const { return *m_frame; }
 
 private:
     void fillFilter();

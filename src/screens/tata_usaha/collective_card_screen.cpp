@@ -20,7 +20,6 @@
 #include "platform/services.h"
 #include "toolkit/async.h"
 #include "toolkit/dialogs.h"
-#include "toolkit/first_frame.h"
 #include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/button.h"
 #include "toolkit/widgets/card.h"
@@ -108,9 +107,8 @@ CollectiveCardScreen::CollectiveCardScreen(QString level, QWidget* parent)
     setObjectName(QStringLiteral("collectiveCardScreen"));
     m_frame = setUpCardScreen(
         this, [this] { toolkit::fireAndForget(_showForm(std::nullopt)); }, [this] { return _loadRecords(); },
-        [this] { render(); });
+        [this] { render(); }, true);
     render();
-    toolkit::afterFirstFrame(this, [this] { toolkit::fireAndForget(_init()); });
 }
 
 CollectiveCardScreen::~CollectiveCardScreen() = default;
@@ -121,16 +119,6 @@ bool CollectiveCardScreen::isBusy() const
 }
 
 // ---- Loading -------------------------------------------------------------------------------------
-
-QCoro::Task<> CollectiveCardScreen::_init()
-{
-    QPointer<CollectiveCardScreen> self(this);
-    co_await _loadClasses();
-    if (!self)
-        co_return;
-    m_loaded = true;
-    m_frame.recordLoads->reload();
-}
 
 QCoro::Task<> CollectiveCardScreen::_loadClasses()
 {
@@ -167,6 +155,14 @@ QList<ClassModel> CollectiveCardScreen::_filteredClasses() const
 
 QCoro::Task<> CollectiveCardScreen::_loadRecords()
 {
+    // The first load reads the classes before the rows: a row is kept by its class's level.
+    if (!m_loaded) {
+        QPointer<CollectiveCardScreen> self(this);
+        co_await _loadClasses();
+        if (!self)
+            co_return;
+        m_loaded = true;
+    }
     AdminService admin = m_adminService;
     std::optional<QList<StudentCardRecord>> all = co_await m_frame.recordLoads->read(admin.getAllStudentCards());
     if (!all)

@@ -47,7 +47,6 @@ public:
 
 private:
     // ---- loading
-    QCoro::Task<> _init();
     QCoro::Task<> _loadClasses();
     QCoro::Task<> _loadRecords();
     QList<ClassModel> _filteredClasses() const;

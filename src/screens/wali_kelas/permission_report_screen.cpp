@@ -7,6 +7,7 @@
 #include "supabase/realtime_channel.h" // the state object's channel pointer
 #include "widgets/load_cycle.h"
 #include "widgets/page_states.h"
+#include "widgets/screen_frame.h"
 
 #include "toolkit/providers.h"
 
@@ -53,19 +54,20 @@ PermissionReportScreen::PermissionReportScreen(QWidget* parent)
     , m_permissions(toolkit::watch<PermissionProvider>(this, [this] { render(); }))
 {
     pageStates()->showLoading();
-    m_loads = new LoadCycle(
-        this, pageStates(), [this] { return _load(); }, [this] { render(); });
-    m_loads->setErrorPrefix(QStringLiteral("Gagal memuat: "));
-    m_loads->loadAfterFirstFrame();
+    frame()
+        .setLoads(
+            pageStates(), [this] { return _load(); }, [this] { render(); })
+        ->setErrorPrefix(QStringLiteral("Gagal memuat: "));
 }
 
 PermissionReportScreen::~PermissionReportScreen() = default;
 
-bool PermissionReportScreen::isLoading() const { return m_loads->isPending(); }
+bool PermissionReportScreen::isLoading() const { return frame().isLoading(); }
 
 QCoro::Task<> PermissionReportScreen::_load()
 {
-    auto read = co_await m_loads->read(readClassRecap(*m_service, QPointer<PermissionProvider>(&m_permissions)));
+    auto read =
+        co_await frame().loads()->read(readClassRecap(*m_service, QPointer<PermissionProvider>(&m_permissions)));
     if (!read)
         co_return;
     m_classId = read->classId;

@@ -2,7 +2,7 @@
 // "/wali-kelas/permission-report": the homeroom teacher's leave permission recap ("Rekap Izin") on
 // the shared recap screen: the class's counts by state, and the permissions and students of the
 // shared permission state, which keeps itself current. Without a class it reads "Belum ditugaskan
-// ke kelas". It loads after the first frame and on the retry (`LoadCycle`): the class, the shared
+// ke kelas". It loads after the first frame and on the retry (the frame's load cycle): the class, the shared
 // state's permissions of it and the class's counts, one read after the other. A failed load shows
 // its reason with "Coba Lagi", without a notice: never the text of a teacher without a class, nor
 // an empty recap.
@@ -14,7 +14,6 @@
 #include <memory>
 #include <optional>
 
-class LoadCycle;
 class PermissionProvider;
 class WaliKelasService;
 
@@ -45,7 +44,6 @@ private:
 
     std::unique_ptr<WaliKelasService> m_service;
     PermissionProvider& m_permissions;
-    LoadCycle* m_loads = nullptr;
     std::optional<QString> m_classId;
     QHash<QString, int> m_summary;
 };
