@@ -169,7 +169,7 @@ QWidget* permissionCard(const Row& row)
     card->setProperty("label", rowLabel(row));
     auto* frame = new QVBoxLayout(card);
     frame->setContentsMargins(0, 6, 0, 6);
-    auto* outline = new TintedBox(Qt::white, 16);
+    auto* outline = new TintedBox(AppTheme::card(), 16);
     outline->setBorder(material::kGrey300, 1);
     frame->addWidget(outline);
     auto* column = new QVBoxLayout(outline);

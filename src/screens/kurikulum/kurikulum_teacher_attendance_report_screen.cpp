@@ -721,7 +721,7 @@ QWidget* KurikulumTeacherAttendanceReportScreen::_buildTable(const QList<teacher
         } else {
             grid->addWidget(gridCellLabel(QString::number(r), 36), r, col++);
         }
-        auto* name = new GridNameCell(selected ? material::kDeepPurple50 : QColor(Qt::white));
+        auto* name = new GridNameCell(selected ? material::kDeepPurple50 : AppTheme::card());
         name->setObjectName(QStringLiteral("nameCell"));
         name->setProperty("teacherId", row.teacherId);
         name->setFixedWidth(150);
