@@ -87,9 +87,26 @@ toolkit::FloatingActionButton* ScreenFrame::addFloatingAction(toolkit::Icon icon
                                                               const QString& name, std::function<void()> onClick,
                                                               bool offWhileLoading)
 {
-    auto* button = new toolkit::FloatingActionButton(icon, toolTip);
+    return placeFloatingAction(new toolkit::FloatingActionButton(icon, toolTip), name, std::move(onClick),
+                               offWhileLoading);
+}
+
+toolkit::FloatingActionButton* ScreenFrame::addLabelledFloatingAction(toolkit::Icon icon, const QString& label,
+                                                                      const QString& name,
+                                                                      std::function<void()> onClick,
+                                                                      bool offWhileLoading)
+{
+    return placeFloatingAction(new toolkit::FloatingActionButton(icon, label, true), name, std::move(onClick),
+                               offWhileLoading);
+}
+
+toolkit::FloatingActionButton* ScreenFrame::placeFloatingAction(toolkit::FloatingActionButton* button,
+                                                                const QString& name, std::function<void()> onClick,
+                                                                bool offWhileLoading)
+{
     button->setObjectName(name);
-    QObject::connect(button, &QPushButton::clicked, m_screen, std::move(onClick));
+    if (onClick)
+        QObject::connect(button, &QPushButton::clicked, m_screen, std::move(onClick));
     m_screen->setFloatingActionButton(button);
     if (offWhileLoading && m_loads)
         m_loads->disableWhileLoading(button);

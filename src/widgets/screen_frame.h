@@ -111,6 +111,11 @@ public:
     // The floating action button; off while a load runs when `offWhileLoading`.
     toolkit::FloatingActionButton* addFloatingAction(toolkit::Icon icon, const QString& toolTip, const QString& name,
                                                      std::function<void()> onClick, bool offWhileLoading = false);
+    // The floating action button drawn with `label` beside its icon (the label is its tool tip
+    // too); off while a load runs when `offWhileLoading`. Without `onClick` the screen connects it.
+    toolkit::FloatingActionButton* addLabelledFloatingAction(toolkit::Icon icon, const QString& label,
+                                                             const QString& name, std::function<void()> onClick = {},
+                                                             bool offWhileLoading = false);
 
     // ---- The body: one of these, once -------------------------------------------------------------
 
@@ -168,6 +173,8 @@ public:
     void reload();
 
 private:
+    toolkit::FloatingActionButton* placeFloatingAction(toolkit::FloatingActionButton* button, const QString& name,
+                                                       std::function<void()> onClick, bool offWhileLoading);
     void startLoads(LoadView* view, std::function<QCoro::Task<>()> load, std::function<void()> render,
                     bool loadAfterFirstFrame = true);
     // The refresh action off while a load runs, and F5.

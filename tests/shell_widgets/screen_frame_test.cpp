@@ -79,6 +79,9 @@ public:
             m_frame->setPage(
                 {.noticePrefix = QStringLiteral("Gagal memuat catatan: ")}, [this] { return load(); },
                 [this] { render(); });
+            m_frame->addLabelledFloatingAction(
+                toolkit::Icon("save"), QStringLiteral("Simpan Catatan"), QStringLiteral("saveButton"),
+                [this] { ++saves; }, true);
         } else {
             m_frame->setCards(
                 {.listName = QStringLiteral("noteList"), .emptyText = QStringLiteral("Belum ada catatan.")},
@@ -95,6 +98,7 @@ public:
     int picks = 0;
     int prints = 0;
     int adds = 0;
+    int saves = 0;
     std::optional<int> value;
 
 private:
@@ -538,6 +542,70 @@ TEST(ScreenFrameTest, TheScreensFirstActionsStandBeforeTheFrameAndTheRefreshTake
     EXPECT_EQ(framed->frame().refreshAction()->toolTip(), "Muat ulang siswa & nilai");
     ASSERT_TRUE(waitUntil([&] { return gate.waiting == 1; }));
     gate.open(1);
+}
+
+TEST(ScreenFrameTest, ALabelledFloatingActionShowsItsLabelStandsAtTheBottomEndAndWaitsForTheLoad)
+{
+    FrameGate gate;
+    FramedScreen* framed = nullptr;
+    FrameWindow w([&] {
+        framed = new FramedScreen(gate, FramedScreen::Body::Page, {.title = QStringLiteral("Catatan")});
+        return framed;
+    });
+    auto* save = w.find<toolkit::FloatingActionButton>("saveButton");
+    ASSERT_NE(save, nullptr);
+    EXPECT_EQ(framed->floatingActionButton(), save) << "the screen's one floating button";
+    EXPECT_TRUE(save->isExtended());
+    EXPECT_EQ(save->text(), "Simpan Catatan");
+    EXPECT_EQ(save->toolTip(), "Simpan Catatan");
+    ASSERT_TRUE(waitUntil([&] { return gate.waiting == 1; }));
+    EXPECT_FALSE(save->isEnabled()) << "off while the load runs";
+    QTest::mouseClick(save, Qt::LeftButton);
+    EXPECT_EQ(framed->saves, 0);
+
+    gate.open(3);
+    ASSERT_TRUE(waitUntil([&] { return !framed->frame().isLoading() && save->isEnabled(); }));
+    ASSERT_TRUE(waitUntil([&] { return save->isVisible(); }));
+    const QRect placed(save->mapTo(framed, QPoint()), save->size());
+    EXPECT_GT(placed.center().x(), framed->width() / 2) << "at the end of the screen";
+    EXPECT_GT(placed.center().y(), framed->height() / 2) << "at its bottom";
+    EXPECT_LE(placed.right(), framed->width());
+    EXPECT_LE(placed.bottom(), framed->height());
+    EXPECT_GE(save->width(), save->fontMetrics().horizontalAdvance(save->text()) + save->iconSize().width())
+        << "the label is not cut";
+    QTest::mouseClick(save, Qt::LeftButton);
+    EXPECT_EQ(framed->saves, 1);
+}
+
+// A labelled floating button the screen connects itself: the frame adds no handler of its own.
+class SelfConnectedScreen : public toolkit::Scaffold {
+public:
+    SelfConnectedScreen()
+    {
+        m_frame = std::make_unique<ScreenFrame>(this, ScreenFrameSetup{.title = QStringLiteral("Lembar")});
+        m_frame->setBody(new QLabel(QStringLiteral("Lembar")));
+        button = m_frame->addLabelledFloatingAction(toolkit::Icon("save"), QStringLiteral("Simpan"),
+                                                    QStringLiteral("saveButton"));
+        connect(button, &QPushButton::clicked, this, [this] { ++saves; });
+    }
+    toolkit::FloatingActionButton* button = nullptr;
+    int saves = 0;
+
+private:
+    std::unique_ptr<ScreenFrame> m_frame;
+};
+
+TEST(ScreenFrameTest, ALabelledFloatingActionWithoutAHandlerRunsOnlyTheScreensOwn)
+{
+    SelfConnectedScreen* screen = nullptr;
+    FrameWindow w([&] {
+        screen = new SelfConnectedScreen;
+        return screen;
+    });
+    ASSERT_TRUE(waitUntil([&] { return screen->button->isVisible(); }));
+    EXPECT_TRUE(screen->button->isEnabled()) << "no load cycle keeps it off";
+    QTest::mouseClick(screen->button, Qt::LeftButton);
+    EXPECT_EQ(screen->saves, 1);
 }
 
 #include "screen_frame_test.moc"

@@ -125,10 +125,8 @@ AdminSkTpmScreen::AdminSkTpmScreen(QWidget* parent)
     m_loads->setLoadingHidesCards(true);
     m_list->setRefreshKey([this] { m_loads->reload(); });
 
-    m_newButton = new toolkit::FloatingActionButton(toolkit::Icon("add"), QStringLiteral("SK Baru"), true);
-    m_newButton->setObjectName(QStringLiteral("newSkTpmButton"));
-    connect(m_newButton, &QPushButton::clicked, this, [this] { _openForm(); });
-    setFloatingActionButton(m_newButton);
+    m_newButton = m_frame->addLabelledFloatingAction(toolkit::Icon("add"), QStringLiteral("SK Baru"),
+                                                     QStringLiteral("newSkTpmButton"), [this] { _openForm(); });
 
     renderMode();
     m_list->showLoading();

@@ -57,10 +57,9 @@ AdminVersionScreen::AdminVersionScreen(QWidget* parent)
 {
     loads()->setOnFailure(LoadCycle::OnFailure::Notice, QStringLiteral("Gagal memuat: "));
     loads()->setLoadingHidesCards(true);
-    auto* add = new toolkit::FloatingActionButton(toolkit::Icon("add"), QStringLiteral("Tambah Versi"), true);
-    add->setObjectName(QStringLiteral("addVersionButton"));
-    connect(add, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_showForm()); });
-    setFloatingActionButton(add);
+    frame().addLabelledFloatingAction(toolkit::Icon("add"), QStringLiteral("Tambah Versi"),
+                                      QStringLiteral("addVersionButton"),
+                                      [this] { toolkit::fireAndForget(_showForm()); });
 }
 
 AdminVersionScreen::~AdminVersionScreen() = default;

@@ -311,12 +311,9 @@ void ManageStudentsScreen::_selectClass(const QString& classId)
         if (c.id == classId)
             m_selectedClassName = c.name;
     appBar()->setTitle(QStringLiteral("Siswa ") + m_selectedClassName);
-    if (!floatingActionButton()) {
-        auto* add = new toolkit::FloatingActionButton(toolkit::Icon("add"));
-        add->setObjectName(QStringLiteral("addStudentButton"));
-        connect(add, &QPushButton::clicked, this, [this] { _openForm(std::nullopt); });
-        setFloatingActionButton(add);
-    }
+    if (!floatingActionButton())
+        m_frame->addFloatingAction(toolkit::Icon("add"), QString(), QStringLiteral("addStudentButton"),
+                                   [this] { _openForm(std::nullopt); });
     m_pages->setCurrentIndex(1);
     setScrollTarget(m_list->scrollArea());
     // The students of a class shown before stay out until this class's arrive.

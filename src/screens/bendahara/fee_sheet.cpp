@@ -203,9 +203,8 @@ QWidget* FeeSheet::addContent(QWidget* body)
 
 toolkit::FloatingActionButton* FeeSheet::addSaveButton()
 {
-    m_saveButton = new toolkit::FloatingActionButton(toolkit::Icon("save"), QStringLiteral("Simpan"), true);
-    m_saveButton->setObjectName(QStringLiteral("saveButton"));
-    setFloatingActionButton(m_saveButton);
+    m_saveButton = m_frame->addLabelledFloatingAction(toolkit::Icon("save"), QStringLiteral("Simpan"),
+                                                      QStringLiteral("saveButton"));
     return m_saveButton;
 }
 

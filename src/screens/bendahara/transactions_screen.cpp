@@ -481,10 +481,8 @@ BendaharaTransactionsScreen::BendaharaTransactionsScreen(QWidget* parent)
     m_loads->setErrorPrefix(QStringLiteral("Gagal memuat: "));
     m_loads->disableWhileLoading(m_filterAction);
 
-    auto* add = new toolkit::FloatingActionButton(toolkit::Icon("add"), QStringLiteral("Transaksi"), true);
-    add->setObjectName(QStringLiteral("addButton"));
-    connect(add, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(_addTx()); });
-    setFloatingActionButton(add);
+    m_frame->addLabelledFloatingAction(toolkit::Icon("add"), QStringLiteral("Transaksi"), QStringLiteral("addButton"),
+                                       [this] { toolkit::fireAndForget(_addTx()); });
 }
 
 BendaharaTransactionsScreen::~BendaharaTransactionsScreen() = default;

@@ -151,11 +151,9 @@ BkProgramScreen::BkProgramScreen(QWidget* parent) : toolkit::Scaffold(parent), m
     setBody(m_page);
     setScrollTarget(scroller);
 
-    m_add = new toolkit::FloatingActionButton(toolkit::Icon("add"), QStringLiteral("Tambah Program"));
-    m_add->setObjectName(QStringLiteral("addButton"));
-    connect(m_add, &QPushButton::clicked, this,
-            [this] { toolkit::fireAndForget(m_state->opened() ? _openForm() : _showKategoriPicker()); });
-    setFloatingActionButton(m_add);
+    m_add = m_frame->addFloatingAction(
+        toolkit::Icon("add"), QStringLiteral("Tambah Program"), QStringLiteral("addButton"),
+        [this] { toolkit::fireAndForget(m_state->opened() ? _openForm() : _showKategoriPicker()); });
 
     m_loads = m_frame->setLoads(
         m_page, [this] { return _load(); }, [this] { render(); });

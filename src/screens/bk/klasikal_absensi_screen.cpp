@@ -70,10 +70,9 @@ BkKlasikalAbsensiScreen::BkKlasikalAbsensiScreen(QString materiId, QString mater
                                                "rgba(255, 255, 255, 120); }"));
     appBar()->addActionWidget(m_saveAction);
     connect(m_saveAction, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_save()); });
-    m_saveButton = new toolkit::FloatingActionButton(toolkit::Icon("save"), QStringLiteral("Simpan Absensi"), true);
-    m_saveButton->setObjectName(QStringLiteral("saveButton"));
-    connect(m_saveButton, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(_save()); });
-    setFloatingActionButton(m_saveButton);
+    m_saveButton =
+        m_frame->addLabelledFloatingAction(toolkit::Icon("save"), QStringLiteral("Simpan Absensi"),
+                                           QStringLiteral("saveButton"), [this] { toolkit::fireAndForget(_save()); });
 
     auto* sheet = new QWidget;
     auto* column = new QVBoxLayout(sheet);

@@ -185,10 +185,9 @@ BkBimbinganKlasikalScreen::BkBimbinganKlasikalScreen(QWidget* parent) : toolkit:
             if (m_classId)
                 toolkit::Navigator::of(this)->push(new BkKlasikalRekapScreen(m_classId), {});
         });
-    m_addButton = new toolkit::FloatingActionButton(toolkit::Icon("add"), QStringLiteral("Tambah Materi"));
-    m_addButton->setObjectName(QStringLiteral("addMateriButton"));
-    connect(m_addButton, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(_openForm()); });
-    setFloatingActionButton(m_addButton);
+    m_addButton =
+        m_frame->addFloatingAction(toolkit::Icon("add"), QStringLiteral("Tambah Materi"),
+                                   QStringLiteral("addMateriButton"), [this] { toolkit::fireAndForget(_openForm()); });
 
     m_page = new QWidget;
     auto* column = new QVBoxLayout(m_page);

@@ -34,10 +34,9 @@ KepalaMadrasahGuruJournalScreen::KepalaMadrasahGuruJournalScreen(QWidget* parent
     , m_service(supabase::SupabaseClient::instance())
 {
     loads()->setOnFailure(LoadCycle::OnFailure::Notice, QStringLiteral("Gagal memuat: "));
-    m_add = new toolkit::FloatingActionButton(toolkit::Icon("add"), QStringLiteral("Tambah"), true);
-    m_add->setObjectName(QStringLiteral("addJournalButton"));
-    connect(m_add, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_showForm()); });
-    setFloatingActionButton(m_add);
+    m_add = frame().addLabelledFloatingAction(toolkit::Icon("add"), QStringLiteral("Tambah"),
+                                              QStringLiteral("addJournalButton"),
+                                              [this] { toolkit::fireAndForget(_showForm()); });
     updateAddButton();
 }
 

@@ -276,10 +276,9 @@ KeputraMadrasahStudentAbsentScreen::KeputraMadrasahStudentAbsentScreen(std::opti
                                                              .calendar = ScreenFrameSetup::Calendar::Month,
                                                              .pick = [this] { toolkit::fireAndForget(_pickMonth()); },
                                                              .refreshKey = true});
-    m_print = new toolkit::FloatingActionButton(toolkit::Icon("picture_as_pdf"), QStringLiteral("Cetak PDF"), true);
-    m_print->setObjectName(QStringLiteral("printButton"));
-    connect(m_print, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_printPdf()); });
-    setFloatingActionButton(m_print);
+    m_print = m_frame->addLabelledFloatingAction(toolkit::Icon("picture_as_pdf"), QStringLiteral("Cetak PDF"),
+                                                 QStringLiteral("printButton"),
+                                                 [this] { toolkit::fireAndForget(_printPdf()); });
 
     auto* page = new QWidget;
     m_contentLayout = new QVBoxLayout(page);

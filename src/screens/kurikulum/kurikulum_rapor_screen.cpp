@@ -136,10 +136,9 @@ KurikulumRaporScreen::KurikulumRaporScreen(QWidget* parent)
         this, ScreenFrameSetup{.title = QStringLiteral("Rapor Arab"), .refreshName = QString()});
     m_top3Button = m_frame->addAction(toolkit::Icon("emoji_events"), QStringLiteral("Top 3 Nilai"),
                                       QStringLiteral("top3Button"), [this] { toolkit::fireAndForget(_showTop3()); });
-    auto* add = new toolkit::FloatingActionButton(toolkit::Icon("add"), QStringLiteral("Buat Konfigurasi"), true);
-    add->setObjectName(QStringLiteral("createConfigButton"));
-    connect(add, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_openEditor()); });
-    setFloatingActionButton(add);
+    m_frame->addLabelledFloatingAction(toolkit::Icon("add"), QStringLiteral("Buat Konfigurasi"),
+                                       QStringLiteral("createConfigButton"),
+                                       [this] { toolkit::fireAndForget(_openEditor()); });
 
     m_emptyView = _empty();
     auto* scroll = new RefreshableScrollArea([this] { m_loads->reload(); });

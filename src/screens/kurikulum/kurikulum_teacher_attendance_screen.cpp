@@ -167,12 +167,9 @@ KurikulumTeacherAttendanceScreen::KurikulumTeacherAttendanceScreen(QWidget* pare
     m_loads = m_frame->loads();
     m_resetAction = m_frame->addAction(toolkit::Icon("restart_alt"), QStringLiteral("Reset Kehadiran"),
                                        QStringLiteral("resetButton"), [this] { toolkit::fireAndForget(_resetAll()); });
-    m_generateButton =
-        new toolkit::FloatingActionButton(toolkit::Icon("playlist_add"), QStringLiteral("Generate"), true);
-    m_generateButton->setObjectName(QStringLiteral("generateButton"));
-    connect(m_generateButton, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_generate()); });
-    setFloatingActionButton(m_generateButton);
-    m_loads->disableWhileLoading(m_generateButton);
+    m_generateButton = m_frame->addLabelledFloatingAction(
+        toolkit::Icon("playlist_add"), QStringLiteral("Generate"), QStringLiteral("generateButton"),
+        [this] { toolkit::fireAndForget(_generate()); }, true);
     render();
 }
 

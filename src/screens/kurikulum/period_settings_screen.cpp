@@ -217,10 +217,9 @@ KurikulumPeriodSettingsScreen::KurikulumPeriodSettingsScreen(QWidget* parent)
 {
     loads()->setOnFailure(LoadCycle::OnFailure::Notice, QStringLiteral("Gagal memuat: "));
 
-    m_addButton = new toolkit::FloatingActionButton(toolkit::Icon("add"), QStringLiteral("Tambah Jam"), true);
-    m_addButton->setObjectName(QStringLiteral("addPeriodButton"));
-    connect(m_addButton, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_showForm()); });
-    setFloatingActionButton(m_addButton);
+    m_addButton = frame().addLabelledFloatingAction(toolkit::Icon("add"), QStringLiteral("Tambah Jam"),
+                                                    QStringLiteral("addPeriodButton"),
+                                                    [this] { toolkit::fireAndForget(_showForm()); });
 
     m_header = new QWidget;
     m_headerLayout = new QVBoxLayout(m_header);

@@ -213,10 +213,9 @@ QCoro::Task<> TeacherMonthScreen::_pickMonth()
 
 void TeacherMonthScreen::addPrintButton()
 {
-    m_print = new toolkit::FloatingActionButton(toolkit::Icon("picture_as_pdf"), QStringLiteral("Cetak PDF"), true);
-    m_print->setObjectName(QStringLiteral("printButton"));
-    connect(m_print, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_printPdf()); });
-    setFloatingActionButton(m_print);
+    m_print = m_frame->addLabelledFloatingAction(toolkit::Icon("picture_as_pdf"), QStringLiteral("Cetak PDF"),
+                                                 QStringLiteral("printButton"),
+                                                 [this] { toolkit::fireAndForget(_printPdf()); });
     m_print->hide();
 }
 

@@ -401,10 +401,8 @@ void BosBudgetScreen::addBudgetActions(std::function<void()> add)
     m_backAction = appBar()->addAction(toolkit::Icon("arrow_back"), QStringLiteral("Kembali ke daftar"));
     m_backAction->setObjectName(QStringLiteral("backToListAction"));
     connect(m_backAction, &QAbstractButton::clicked, this, [this] { _backToList(); });
-    m_addButton = new toolkit::FloatingActionButton(toolkit::Icon("add"), QStringLiteral("Tambah Anggaran BOS"));
-    m_addButton->setObjectName(QStringLiteral("addButton"));
-    connect(m_addButton, &QAbstractButton::clicked, this, std::move(add));
-    setFloatingActionButton(m_addButton);
+    m_addButton = m_frame->addFloatingAction(toolkit::Icon("add"), QStringLiteral("Tambah Anggaran BOS"),
+                                             QStringLiteral("addButton"), std::move(add));
 }
 
 void BosBudgetScreen::addBudgetViews(const QString& emptyText, const QString& detailName)

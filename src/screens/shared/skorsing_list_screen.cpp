@@ -114,10 +114,9 @@ SkorsingListScreen::SkorsingListScreen(Kind kind, QWidget* parent)
     // "Coba Lagi" take the list's place, never the empty text.
     loads()->setOnFailure(LoadCycle::OnFailure::Notice, QStringLiteral("Gagal memuat: "));
     loads()->setRetryWhenNothingShown(true);
-    m_proposal = new toolkit::FloatingActionButton(toolkit::Icon("add"), QStringLiteral("Skorsing Baru"), true);
-    m_proposal->setObjectName(QStringLiteral("skorsingBaruButton"));
-    connect(m_proposal, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_openForm()); });
-    setFloatingActionButton(m_proposal);
+    m_proposal = frame().addLabelledFloatingAction(toolkit::Icon("add"), QStringLiteral("Skorsing Baru"),
+                                                   QStringLiteral("skorsingBaruButton"),
+                                                   [this] { toolkit::fireAndForget(_openForm()); });
     if (m_kind.proposalNeedsBk) {
         toolkit::watch<AuthProvider>(this, [this] { followUser(); });
         followUser();

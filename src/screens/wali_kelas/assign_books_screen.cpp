@@ -109,10 +109,9 @@ AssignBooksScreen::AssignBooksScreen(QWidget* parent) : toolkit::Scaffold(parent
         m_page, [this] { return _load(); }, [this] { render(); });
     m_loads->setErrorPrefix(QStringLiteral("Gagal memuat data: "));
 
-    m_saveButton = new toolkit::FloatingActionButton(toolkit::Icon("save"), QStringLiteral("Simpan Arsip"), true);
-    m_saveButton->setObjectName(QStringLiteral("saveButton"));
-    connect(m_saveButton, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(_save()); });
-    setFloatingActionButton(m_saveButton);
+    m_saveButton =
+        m_frame->addLabelledFloatingAction(toolkit::Icon("save"), QStringLiteral("Simpan Arsip"),
+                                           QStringLiteral("saveButton"), [this] { toolkit::fireAndForget(_save()); });
     render();
 }
 

@@ -212,11 +212,9 @@ AttendanceReportScreen::AttendanceReportScreen(QWidget* parent)
     m_loads->setRetryWhenNothingShown(true);
     m_loads->setLoadingHidesCards(true);
 
-    m_printButton =
-        new toolkit::FloatingActionButton(toolkit::Icon("picture_as_pdf"), QStringLiteral("Cetak PDF"), true);
-    m_printButton->setObjectName(QStringLiteral("printPdfButton"));
-    connect(m_printButton, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_printPdf()); });
-    setFloatingActionButton(m_printButton);
+    m_printButton = m_frame->addLabelledFloatingAction(toolkit::Icon("picture_as_pdf"), QStringLiteral("Cetak PDF"),
+                                                       QStringLiteral("printPdfButton"),
+                                                       [this] { toolkit::fireAndForget(_printPdf()); });
 
     render();
 }

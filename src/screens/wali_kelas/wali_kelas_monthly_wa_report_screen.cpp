@@ -126,11 +126,9 @@ WaliKelasMonthlyWaReportScreen::WaliKelasMonthlyWaReportScreen(QWidget* parent)
     m_loads->setLoadingHidesCards(true);
 
     m_copyButton =
-        new toolkit::FloatingActionButton(toolkit::Icon("chat"), QStringLiteral("Salin untuk WhatsApp"), true);
-    m_copyButton->setObjectName(QStringLiteral("copyButton"));
+        m_frame->addLabelledFloatingAction(toolkit::Icon("chat"), QStringLiteral("Salin untuk WhatsApp"),
+                                           QStringLiteral("copyButton"), [this] { toolkit::fireAndForget(_copy()); });
     toolkit::setTone(m_copyButton, toolkit::Tone::Success); // drawn off while it copies
-    connect(m_copyButton, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_copy()); });
-    setFloatingActionButton(m_copyButton);
     render();
 }
 
