@@ -359,7 +359,7 @@ void CardList::setRefreshKey(std::function<void()> refresh)
     m_refresh = std::move(refresh);
     if (!first)
         return;
-    auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    auto* f5 = new QShortcut(QKeySequence::Refresh, this);
     connect(f5, &QShortcut::activated, this, [this] {
         // Also over the empty, no-match or error view: a reload is what finds rows there.
         if (isVisible() && m_refresh)

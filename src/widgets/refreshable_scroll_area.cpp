@@ -12,6 +12,6 @@ RefreshableScrollArea::RefreshableScrollArea(std::function<void()> onRefresh, QW
     if (!m_onRefresh)
         return;
     // A window shortcut of this area: it only answers while the area is shown.
-    auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    auto* f5 = new QShortcut(QKeySequence::Refresh, this);
     connect(f5, &QShortcut::activated, this, [this] { m_onRefresh(); });
 }

@@ -56,7 +56,7 @@ ScreenFrame::ScreenFrame(toolkit::Scaffold* screen, ScreenFrameSetup setup)
     if (m_refresh)
         QObject::connect(m_refresh, &QAbstractButton::clicked, screen, [this] { reload(); });
     if (m_refreshKey && !m_refresh) {
-        m_refreshKeyWithoutAction = new QShortcut(QKeySequence(Qt::Key_F5), screen);
+        m_refreshKeyWithoutAction = new QShortcut(QKeySequence::Refresh, screen);
         QObject::connect(m_refreshKeyWithoutAction, &QShortcut::activated, screen, [this] { reload(); });
     }
     if (setup.calendar != ScreenFrameSetup::Calendar::None) {
@@ -133,7 +133,7 @@ void ScreenFrame::wireRefresh()
     // A list of cards and a page's scroller take F5 themselves.
     if (m_refreshKey && !m_cards && !m_page) {
         // Wherever the focus stands (a tile of the screen below that opened this one, say).
-        auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), m_screen);
+        auto* f5 = new QShortcut(QKeySequence::Refresh, m_screen);
         toolkit::IconButton* refresh = m_refresh;
         QObject::connect(f5, &QShortcut::activated, refresh, [refresh] {
             if (refresh->isEnabled())

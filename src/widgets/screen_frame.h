@@ -59,9 +59,10 @@ struct ScreenFrameSetup {
     QString refreshName = QStringLiteral("refreshButton");
     // Whether the refresh action is off while a load of the frame's cycle runs.
     bool refreshOffWhileLoading = true;
-    // F5 presses the refresh action wherever the focus stands on the screen, and does nothing
-    // while the action is off; a list of cards takes it while the list has the focus. A page or
-    // dashboard body reloads on F5 in any case. Without a refresh action on the bar, F5 runs
+    // F5 (with the desktop's other refresh keys: Ctrl+R on GNOME) presses the refresh action
+    // wherever the focus stands on the screen, and does nothing while the action is off; a list
+    // of cards takes it while the list has the focus. A page or dashboard body reloads on F5 in
+    // any case. Without a refresh action on the bar, F5 runs
     // what the refresh would (reload()) wherever the focus stands, but for a list of cards or a
     // page, which take it as above.
     bool refreshKey = false;

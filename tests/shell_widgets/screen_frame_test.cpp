@@ -26,6 +26,7 @@
 
 #include <QApplication>
 #include <QCoroSignal>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -501,6 +502,38 @@ TEST(ScreenFrameTest, WithoutARefreshActionF5RunsTheRefreshWhereverTheFocusStand
         gate.open(press.value);
         ASSERT_TRUE(waitUntil([&] { return screen->text->text() == QStringLiteral("Isi %1").arg(press.value); }))
             << press.where;
+    }
+}
+
+// Every refresh key of the desktop reloads (F5 everywhere, Ctrl+R besides on GNOME, where
+// screens that asked for the platform's refresh keys had both); the entry run under Xvfb as
+// GNOME checks the second.
+TEST(ScreenFrameTest, EachOfTheDesktopsRefreshKeysReloads)
+{
+    const QList<QKeySequence> keys = QKeySequence::keyBindings(QKeySequence::Refresh);
+    if (qEnvironmentVariable("XDG_CURRENT_DESKTOP") == QLatin1String("GNOME"))
+        ASSERT_TRUE(keys.contains(QKeySequence(Qt::CTRL | Qt::Key_R))) << "GNOME refreshes on Ctrl+R";
+    ASSERT_TRUE(keys.contains(QKeySequence(Qt::Key_F5)));
+    FrameGate gate;
+    OwnBodyScreen* screen = nullptr;
+    FrameWindow w([&] {
+        screen = new OwnBodyScreen(gate, false);
+        return screen;
+    });
+    ScreenFrame& frame = screen->frame();
+    ASSERT_TRUE(waitUntil([&] { return gate.waiting == 1; }));
+    gate.open(1);
+    ASSERT_TRUE(waitUntil([&] { return screen->text->text() == "Isi 1"; }));
+    int value = 1;
+    for (const QKeySequence& key : keys) {
+        const int begun = frame.loadsBegun();
+        const QKeyCombination combination = key[0];
+        ASSERT_NO_FATAL_FAILURE(
+            testing_support::pressKey(screen->field, combination.key(), combination.keyboardModifiers()));
+        ASSERT_TRUE(waitUntil([&] { return gate.waiting == 1; })) << key.toString().toStdString() << " loads";
+        EXPECT_EQ(frame.loadsBegun(), begun + 1) << key.toString().toStdString();
+        gate.open(++value);
+        ASSERT_TRUE(waitUntil([&] { return screen->text->text() == QStringLiteral("Isi %1").arg(value); }));
     }
 }
 
