@@ -84,6 +84,15 @@ std::function<void(bool)> busyFlag(bool& flag, std::function<void()> redraw)
     };
 }
 
+void tellReadFailure(QWidget* screen, const QString& prefix, const std::exception& failure, bool plain)
+{
+    const QString line = prefix + failureText(failure);
+    if (plain)
+        SnackBarHelper::plain(screen, line);
+    else
+        SnackBarHelper::error(screen, line);
+}
+
 void throwUnlessWritten(bool written, const std::optional<AppException>& kept, const QString& fallback)
 {
     if (!written)

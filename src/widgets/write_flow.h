@@ -25,7 +25,9 @@
 #include "toolkit/widgets/confirm_dialog.h"
 
 #include <QCoroTask>
+#include <QPointer>
 #include <QString>
+#include <exception>
 #include <functional>
 #include <optional>
 
@@ -78,3 +80,27 @@ std::function<void(bool)> busyFlag(bool& flag, std::function<void()> redraw = {}
 // once the write succeeded (`written`); otherwise the kept failure, or `fallback` as a failure of
 // its own when none is kept, thrown into the flow (read by itself with an empty failurePrefix).
 void throwUnlessWritten(bool written, const std::optional<AppException>& kept, const QString& fallback);
+
+// Tells the failure of a read that a write needs: the error notice `prefix` and its reason, or a
+// plain notice when `plain`.
+void tellReadFailure(QWidget* screen, const QString& prefix, const std::exception& failure, bool plain = false);
+
+// What a write needs read before it asks or writes (the lines a delete names, the classes a form
+// offers): the value, or none when the read failed (told as tellReadFailure does, on a screen still
+// there) or the screen closed meanwhile.
+template <typename T>
+QCoro::Task<std::optional<T>> readForWrite(QWidget* screen, QString prefix, QCoro::Task<T> read, bool plain = false)
+{
+    QPointer<QWidget> self(screen);
+    std::optional<T> value;
+    try {
+        value = co_await std::move(read);
+    } catch (const std::exception& e) {
+        if (self)
+            tellReadFailure(self, prefix, e, plain);
+        co_return std::nullopt;
+    }
+    if (!self)
+        co_return std::nullopt;
+    co_return value;
+}

@@ -521,4 +521,68 @@ TEST(WriteFlowTest, AScreenClosedWhileItsWriteRunsIsLeftAlone)
     }
 }
 
+// What a write reads first: its value, or none with the failure told in the screen's words (a
+// plain notice where asked), and none and nothing told once the screen closed during the read.
+TEST(WriteFlowTest, AReadBeforeAWriteGivesItsValueOrTellsItsFailureOnce)
+{
+    applyFlowTheme();
+    const struct {
+        const char* name;
+        bool fails;
+        bool plain;
+        bool closeScreen;
+        std::optional<int> value;
+        std::vector<NoticeSeen> notices;
+    } cases[] = {
+        {"read", false, false, false, 7, {}},
+        {"refused",
+         true,
+         false,
+         false,
+         std::nullopt,
+         {{QStringLiteral("Gagal: masih dipakai"), QStringLiteral("error")}}},
+        {"refused, told plainly",
+         true,
+         true,
+         false,
+         std::nullopt,
+         {{QStringLiteral("Gagal memuat kelas: masih dipakai"), QStringLiteral("plain")}}},
+        {"read after the screen closed", false, false, true, std::nullopt, {}},
+        {"refused after the screen closed", true, false, true, std::nullopt, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        window.resize(500, 500);
+        window.show();
+        auto* screen = new QWidget(&window);
+        bool held = true;
+        bool started = false;
+        bool finished = false;
+        std::optional<int> got = -1;
+        const quint64 noticesFrom = toolkit::NoticeHost::nextSerial();
+        const auto read = [&held, &started, fails = c.fails]() -> QCoro::Task<int> {
+            started = true;
+            while (held)
+                co_await QCoro::sleepFor(std::chrono::milliseconds(5)); // the backend's round trip
+            if (fails)
+                throw AppException(QStringLiteral("Gagal memuat: "), QStringLiteral("masih dipakai"));
+            co_return 7;
+        };
+        toolkit::fireAndForget([](QWidget* screen, QString prefix, QCoro::Task<int> task, bool plain,
+                                  std::optional<int>& got, bool& finished) -> QCoro::Task<> {
+            got = co_await readForWrite(screen, prefix, std::move(task), plain);
+            finished = true;
+        }(screen, c.plain ? QStringLiteral("Gagal memuat kelas: ") : QStringLiteral("Gagal: "), read(), c.plain, got,
+                                                                           finished));
+        ASSERT_TRUE(waitUntil([&] { return started; }));
+        if (c.closeScreen)
+            delete screen;
+        held = false;
+        ASSERT_TRUE(waitUntil([&] { return finished; }));
+        EXPECT_EQ(got, c.value);
+        EXPECT_EQ(noticesSince(window, noticesFrom), c.notices);
+    }
+}
+
 } // namespace

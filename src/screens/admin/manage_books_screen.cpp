@@ -1,7 +1,6 @@
 #include "screens/admin/manage_books_screen.h"
 
 #include "config/theme.h"
-#include "helpers/failure_text.h"
 #include "screens/shared/inventory_flows.h"
 #include "widgets/card_list.h"
 #include "widgets/form_dialog.h"
@@ -153,17 +152,12 @@ QCoro::Task<> ManageBooksScreen::_showForm(std::optional<BookModel> book)
     auto chosen = std::make_shared<QSet<QString>>();
     if (editing) {
         // The form opens on the book's stored classes; without them it does not open.
-        try {
-            AdminService service = m_admin;
-            const QStringList ids = co_await service.getClassIdsForBook(book->id);
-            *chosen = QSet<QString>(ids.begin(), ids.end());
-        } catch (const std::exception& e) {
-            if (self)
-                SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
+        AdminService service = m_admin;
+        const std::optional<QStringList> ids =
+            co_await readForWrite(this, QStringLiteral("Gagal: "), service.getClassIdsForBook(book->id));
+        if (!ids)
             co_return;
-        }
-        if (!self)
-            co_return;
+        *chosen = QSet<QString>(ids->begin(), ids->end());
     }
     auto type = std::make_shared<QString>(editing ? book->type : QStringLiteral("wajib"));
     auto* dialog = new FormDialog(editing ? QStringLiteral("Edit Buku") : QStringLiteral("Tambah Buku"),

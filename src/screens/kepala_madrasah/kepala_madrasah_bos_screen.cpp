@@ -2,7 +2,6 @@
 
 #include "config/theme.h"
 #include "helpers/bos_format.h"
-#include "helpers/failure_text.h"
 #include "helpers/format_helpers.h"
 #include "screens/kepala_madrasah/kepala_madrasah_bos_dialogs.h"
 #include "screens/shared/bos_budget_parts.h"
@@ -438,16 +437,11 @@ QCoro::Task<> KepalaMadrasahBosScreen::_deleteAnggaran(BosAnggaranModel anggaran
 {
     QPointer<KepalaMadrasahBosScreen> self(this);
     BosService service = m_service;
-    QList<BosRencanaModel> lines;
-    try {
-        lines = co_await service.getRencanaList(anggaran.id);
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
+    const std::optional<QList<BosRencanaModel>> read =
+        co_await readForWrite(this, QStringLiteral("Gagal: "), service.getRencanaList(anggaran.id));
+    if (!read)
         co_return;
-    }
-    if (!self)
-        co_return;
+    const QList<BosRencanaModel>& lines = *read;
     const QString first =
         lines.isEmpty()
             ? QStringLiteral("Tidak ada rencana belanja di anggaran ini.")
@@ -705,16 +699,11 @@ QCoro::Task<> KepalaMadrasahBosScreen::_showCarryOverDialog()
     const BosAnggaranModel target = *m_selected;
     BosService service = m_service;
     // The periods to take from, then the one chosen; the screen is busy from the copy on.
-    QList<BosAnggaranModel> candidates;
-    try {
-        candidates = co_await service.getAnggaranForCarryOver(target.id, target.tingkat);
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
+    const std::optional<QList<BosAnggaranModel>> read = co_await readForWrite(
+        this, QStringLiteral("Gagal: "), service.getAnggaranForCarryOver(target.id, target.tingkat));
+    if (!read)
         co_return;
-    }
-    if (!self)
-        co_return;
+    const QList<BosAnggaranModel>& candidates = *read;
     if (candidates.isEmpty()) {
         SnackBarHelper::info(this, QStringLiteral("Tidak ada periode sebelumnya untuk ") + target.tingkat);
         co_return;

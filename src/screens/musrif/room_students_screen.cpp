@@ -333,17 +333,11 @@ QCoro::Task<> RoomStudentsScreen::_showAddDialog()
 {
     QPointer<RoomStudentsScreen> self(this);
     MusrifService service = m_service;
-    QList<ClassModel> classes;
-    try {
-        classes = co_await service.getClasses();
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::plain(this, QStringLiteral("Gagal memuat kelas: ") + failureText(e));
+    const std::optional<QList<ClassModel>> classes =
+        co_await readForWrite(this, QStringLiteral("Gagal memuat kelas: "), service.getClasses(), true);
+    if (!classes)
         co_return;
-    }
-    if (!self)
-        co_return;
-    auto* dialog = new AddRoomStudentsDialog(classes, m_withoutRoom, this);
+    auto* dialog = new AddRoomStudentsDialog(*classes, m_withoutRoom, this);
     QPointer<AddRoomStudentsDialog> shown(dialog);
     dialog->submit()->setFailureNotice(this);
     dialog->submit()->setWrite([this, self, shown]() -> QCoro::Task<> {
