@@ -123,10 +123,9 @@ AdminPiketScheduleScreen::AdminPiketScheduleScreen(QWidget* parent)
     m_states = m_frame->setPage(
         {.noticePrefix = QStringLiteral("Gagal: ")}, [this] { return _load(); }, [this] { render(); });
     m_loads = m_frame->loads();
-    auto* add = new toolkit::FloatingActionButton(toolkit::Icon("add"), QStringLiteral("Tambah"), true);
-    add->setObjectName(QStringLiteral("addOfficerButton"));
-    connect(add, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_showAddDialog()); });
-    setFloatingActionButton(add);
+    toolkit::FloatingActionButton* add = m_frame->addLabelledFloatingAction(
+        toolkit::Icon("add"), QStringLiteral("Tambah"), QStringLiteral("addOfficerButton"),
+        [this] { toolkit::fireAndForget(_showAddDialog()); });
     // Adding offers the staff read with the roster: not before they arrived.
     add->hide();
     RealtimeService::current().addListener(this, [this] { m_loads->reload(); });

@@ -38,11 +38,9 @@ PermissionListScreen::PermissionListScreen(Kind kind, QWidget* parent)
     setObjectName(m_kind.objectName);
     m_frame = std::make_unique<ScreenFrame>(this, ScreenFrameSetup{.title = m_kind.title, .refreshName = QString()});
 
-    auto* add = new toolkit::FloatingActionButton(toolkit::Icon("add"), QStringLiteral("Buat Izin"), true);
-    add->setObjectName(QStringLiteral("createPermissionButton"));
-    connect(add, &QPushButton::clicked, this,
-            [this] { toolkit::fireAndForget(_openRoute(m_kind.createRoute, QVariant())); });
-    setFloatingActionButton(add);
+    m_frame->addLabelledFloatingAction(toolkit::Icon("add"), QStringLiteral("Buat Izin"),
+                                       QStringLiteral("createPermissionButton"),
+                                       [this] { toolkit::fireAndForget(_openRoute(m_kind.createRoute, QVariant())); });
 
     m_content = new QWidget;
     m_content->setObjectName(QStringLiteral("permissionContent"));

@@ -255,10 +255,9 @@ TuStudentCardScreen::TuStudentCardScreen(QWidget* parent)
         m_page, [this] { return _loadClasses(); }, [this] { render(); });
     m_loads->setErrorPrefix(QStringLiteral("Gagal memuat kelas: "));
 
-    m_print = new toolkit::FloatingActionButton(toolkit::Icon("picture_as_pdf"), QStringLiteral("Cetak PDF"), true);
-    m_print->setObjectName(QStringLiteral("printButton"));
-    connect(m_print, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_print()); });
-    setFloatingActionButton(m_print);
+    m_print =
+        m_frame->addLabelledFloatingAction(toolkit::Icon("picture_as_pdf"), QStringLiteral("Cetak PDF"),
+                                           QStringLiteral("printButton"), [this] { toolkit::fireAndForget(_print()); });
     render();
     toolkit::afterFirstFrame(this, [this] { toolkit::fireAndForget(_restoreProfile()); });
 }

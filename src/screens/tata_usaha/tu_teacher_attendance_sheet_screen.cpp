@@ -238,11 +238,9 @@ TuTeacherAttendanceSheetScreen::TuTeacherAttendanceSheetScreen(QWidget* parent) 
     scroll->setWidget(page);
     m_frame->setBody(scroll);
 
-    auto* print = new toolkit::FloatingActionButton(toolkit::Icon("picture_as_pdf"), QStringLiteral("Cetak PDF"), true);
-    print->setObjectName(QStringLiteral("printButton"));
-    connect(print, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_buildPdf()); });
-    setFloatingActionButton(print);
-    m_printButton = print;
+    m_printButton = m_frame->addLabelledFloatingAction(toolkit::Icon("picture_as_pdf"), QStringLiteral("Cetak PDF"),
+                                                       QStringLiteral("printButton"),
+                                                       [this] { toolkit::fireAndForget(_buildPdf()); });
     render();
     renderDays();
 }
