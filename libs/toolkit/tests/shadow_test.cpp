@@ -1,8 +1,12 @@
 #include "toolkit/widgets/shadow.h"
 
+#include "toolkit/widgets/card.h"
+
 #include <QColor>
 #include <QImage>
 #include <QPainter>
+#include <QVBoxLayout>
+#include <QWidget>
 #include <algorithm>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -65,6 +69,75 @@ TEST(ShadowTest, ACardsShadowOfAnySizeIsTheBlurOfTheWholeShapeFromOneSmallImage)
     EXPECT_LE(worst, 1);
     EXPECT_GT(qAlpha(pieces.pixel(42, 100)), 0x30) << "the shape's middle is shaded";
     EXPECT_EQ(qAlpha(pieces.pixel(42, 199)), 0) << "nothing beyond the shadow's reach";
+}
+
+// A card holding a dark bar (its content; no text, which would register the fonts that another
+// case expects unregistered) on a grey ground, as a list shows it; the ground is grabbed so that
+// the card's shadow and corners are drawn as in a window.
+struct CardOnGround {
+    QWidget ground;
+    toolkit::Card* card = new toolkit::Card(&ground);
+
+    explicit CardOnGround(bool selfPainted)
+    {
+        ground.setAutoFillBackground(true);
+        QPalette palette = ground.palette();
+        palette.setColor(QPalette::Window, QColor(0xF3, 0xF1, 0xF6));
+        ground.setPalette(palette);
+        ground.resize(360, 140);
+        card->setGeometry(10, 10, 340, 110);
+        card->setTintColor(QColor(0x6A, 0x1B, 0x9A, 0x10));
+        card->setBorderColor(QColor(0xBD, 0xBD, 0xBD));
+        auto* column = new QVBoxLayout(card);
+        column->setContentsMargins(24, 12, 24, 12);
+        auto* bar = new QWidget;
+        bar->setAutoFillBackground(true);
+        QPalette dark = bar->palette();
+        dark.setColor(QPalette::Window, QColor(0x21, 0x21, 0x21));
+        bar->setPalette(dark);
+        bar->setFixedHeight(14);
+        column->addWidget(bar);
+        card->setSelfPainted(selfPainted);
+    }
+};
+
+// The largest difference of one colour channel between two images of one size.
+int largestDifference(const QImage& a, const QImage& b)
+{
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            largest = std::max(
+                {largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
+        }
+    return largest;
+}
+
+// A card that paints itself carries no effect and looks as the card drawn through its effect:
+// surface, tint, rounded corners, border, shadow and content alike within the card. Made an effect
+// card again, it draws through its effect once more.
+TEST(CardTest, ACardThatPaintsItselfLooksAsOneDrawnThroughItsEffect)
+{
+    CardOnGround effect(false), self(true);
+    EXPECT_NE(effect.card->graphicsEffect(), nullptr);
+    EXPECT_EQ(self.card->graphicsEffect(), nullptr);
+    EXPECT_TRUE(self.card->isSelfPainted());
+
+    const QRect within = effect.card->geometry();
+    const QImage drawn = effect.ground.grab().toImage().convertToFormat(QImage::Format_RGB32).copy(within);
+    const QImage painted = self.ground.grab().toImage().convertToFormat(QImage::Format_RGB32).copy(within);
+    ASSERT_EQ(drawn.size(), painted.size());
+    EXPECT_LE(largestDifference(drawn, painted), 12);
+    // The surface is not the ground: the card is there at all.
+    const QPoint middle = effect.card->surfaceRect().center() + QPoint(0, 30);
+    EXPECT_NE(painted.pixel(middle), self.ground.palette().color(QPalette::Window).rgb());
+
+    self.card->setSelfPainted(false);
+    EXPECT_NE(self.card->graphicsEffect(), nullptr);
+    EXPECT_FALSE(self.card->isSelfPainted());
+    const QImage again = self.ground.grab().toImage().convertToFormat(QImage::Format_RGB32).copy(within);
+    EXPECT_EQ(largestDifference(drawn, again), 0);
 }
 
 } // namespace

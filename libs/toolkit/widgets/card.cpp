@@ -4,6 +4,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 
 namespace toolkit {
 
@@ -57,9 +58,26 @@ void Card::setThemeShadowColor(const QColor& value) { put(m_shadowColor, value, 
 void Card::setThemeMarginHorizontal(int value) { put(m_marginH, value, OwnMarginH, true); }
 void Card::setThemeMarginVertical(int value) { put(m_marginV, value, OwnMarginV, true); }
 
+void Card::setSelfPainted(bool selfPainted)
+{
+    if (selfPainted == isSelfPainted())
+        return;
+    if (selfPainted) {
+        setGraphicsEffect(nullptr); // deletes the effect
+        m_shape = nullptr;
+    } else {
+        m_shape = new ShapeEffect(this);
+        setGraphicsEffect(m_shape);
+    }
+    updateShape();
+    update();
+}
+
 void Card::updateShape()
 {
     setContentsMargins(m_marginH, m_marginV, m_marginH, m_marginV);
+    if (!m_shape)
+        return;
     m_shape->setInset(QMargins(m_marginH, m_marginV, m_marginH, m_marginV));
     m_shape->setRadii(CornerRadii::all(m_cornerRadius));
     m_shape->setElevation(m_elevation);
@@ -70,15 +88,27 @@ void Card::updateShape()
 void Card::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.fillRect(surfaceRect(), m_surfaceColor);
+    const QRectF surface = surfaceRect();
+    const CornerRadii radii = CornerRadii::all(m_cornerRadius);
+    QPainterPath outline;
+    if (m_shape) {
+        outline.addRect(surface); // the effect rounds the corners
+    } else {
+        p.setRenderHint(QPainter::Antialiasing);
+        paintShadow(&p, surface, radii, m_elevation, m_shadowColor);
+        outline = roundedPath(surface, radii);
+    }
+    p.fillPath(outline, m_surfaceColor);
     if (m_tintColor.alpha() > 0)
-        p.fillRect(surfaceRect(), m_tintColor);
+        p.fillPath(outline, m_tintColor);
     if (m_clickable && (m_hovered || m_pressed)) {
         // Material's state layer: the ink colour at 4 % on hover, 10 % while pressed.
         QColor ink = palette().color(QPalette::WindowText);
         ink.setAlphaF(m_pressed ? 0.10 : 0.04);
-        p.fillRect(surfaceRect(), ink);
+        p.fillPath(outline, ink);
     }
+    if (!m_shape)
+        paintBorder(&p, surface, radii, m_borderColor, m_borderWidth);
 }
 
 void Card::mousePressEvent(QMouseEvent* event)

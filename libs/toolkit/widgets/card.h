@@ -43,6 +43,12 @@ public:
     void setShadowColor(const QColor& color);
     void setMarginHorizontal(int margin);
     void setMarginVertical(int margin);
+    // The card paints its shadow, rounded surface and border itself instead of through a shape
+    // effect, which paints all the card holds into a picture again on every paint of the card (a
+    // list of many cards held the interface on each). The content is then not clipped to the
+    // corners: for cards whose content keeps clear of them. The shadow stays within the card's margin.
+    void setSelfPainted(bool selfPainted);
+    bool isSelfPainted() const { return m_shape == nullptr; }
 
 signals:
     void clicked();
@@ -79,7 +85,7 @@ private:
     template <typename T> void put(T& field, const T& value, unsigned bit, bool byTheme);
     void updateShape();
 
-    ShapeEffect* m_shape;
+    ShapeEffect* m_shape; // none when the card paints itself
     QColor m_surfaceColor = Qt::white;
     QColor m_tintColor = Qt::transparent;
     int m_cornerRadius = 16;

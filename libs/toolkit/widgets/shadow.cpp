@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPen>
 #include <algorithm>
 #include <cmath>
 
@@ -172,6 +173,21 @@ void paintShadow(QPainter* painter, const QRectF& shape, const CornerRadii& radi
     painter->restore();
 }
 
+void paintBorder(QPainter* painter, const QRectF& shape, const CornerRadii& radii, const QColor& color, qreal width)
+{
+    if (width <= 0 || color.alpha() == 0)
+        return;
+    const qreal half = width / 2.0;
+    CornerRadii inner = radii;
+    for (qreal* r : {&inner.topLeft, &inner.topRight, &inner.bottomRight, &inner.bottomLeft})
+        *r = std::max<qreal>(0, *r - half);
+    painter->save();
+    painter->setPen(QPen(color, width));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawPath(roundedPath(shape.adjusted(half, half, -half, -half), inner));
+    painter->restore();
+}
+
 ShapeEffect::ShapeEffect(QObject* parent) : QGraphicsEffect(parent) {}
 
 void ShapeEffect::setRadii(const CornerRadii& radii)
@@ -253,15 +269,7 @@ void ShapeEffect::draw(QPainter* painter)
     }
     painter->drawPixmap(offset, clipped);
 
-    if (m_borderWidth > 0 && m_borderColor.alpha() > 0) {
-        const qreal half = m_borderWidth / 2.0;
-        CornerRadii inner = m_radii;
-        for (qreal* r : {&inner.topLeft, &inner.topRight, &inner.bottomRight, &inner.bottomLeft})
-            *r = std::max<qreal>(0, *r - half);
-        painter->setPen(QPen(m_borderColor, m_borderWidth));
-        painter->setBrush(Qt::NoBrush);
-        painter->drawPath(roundedPath(shape.adjusted(half, half, -half, -half), inner));
-    }
+    paintBorder(painter, shape, m_radii, m_borderColor, m_borderWidth);
     painter->restore();
 }
 

@@ -29,6 +29,9 @@ QMargins shadowExtent(qreal elevation);
 void paintShadow(QPainter* painter, const QRectF& shape, const CornerRadii& radii, qreal elevation,
                  const QColor& color);
 
+// Strokes a border of `width` just inside the rounded shape's edge.
+void paintBorder(QPainter* painter, const QRectF& shape, const CornerRadii& radii, const QColor& color, qreal width);
+
 // What the shadows kept for reuse take, in kilobytes: never more than kShadowCacheKilobytes (the
 // least recently drawn go first), however many sizes of shapes the screens draw.
 inline constexpr int kShadowCacheKilobytes = 4 * 1024;

@@ -358,6 +358,9 @@ QWidget* ledgerRowCard(const BendaharaTransactionModel& row, double balance, std
 {
     auto* card = new toolkit::Card;
     card->setObjectName(QStringLiteral("ledgerRow"));
+    // Its content keeps clear of the corners: painted by the card itself, not re-painted whole
+    // through a shape effect on each paint of the ledger.
+    card->setSelfPainted(true);
     card->setProperty("rowId", row.id);
     auto* line = new QHBoxLayout(card);
     line->setContentsMargins(12, 10, 8, 10);

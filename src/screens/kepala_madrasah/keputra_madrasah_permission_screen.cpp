@@ -617,6 +617,9 @@ QWidget* KeputraMadrasahPermissionScreen::buildPage()
         });
         auto* card = new toolkit::Card;
         card->setObjectName(QStringLiteral("dayCard"));
+        // Its content keeps clear of the corners: painted by the card itself, not re-painted
+        // whole through a shape effect on each paint of the month's list.
+        card->setSelfPainted(true);
         card->setProperty("day", key);
         card->setProperty("count", int(dayRows.size()));
         auto* dayColumn = new QVBoxLayout(card);
