@@ -1633,6 +1633,12 @@ TEST_F(BosScreensTest, CategoriesAreAddedOnceAndTheirWorkbookReadsBackWithNothin
     click(manage->findChild<QAbstractButton*>("importButton"));
     EXPECT_TRUE(noticeShows("Header harus mengandung minimal kolom \"Kode\" dan \"Nama\""));
     EXPECT_EQ(sql("SELECT count(*) FROM bos_kategori"), "4");
+
+    // A picked file that gives no bytes is told, and adds nothing.
+    m_picker->enqueueFiles({{QStringLiteral("/tmp/tidak-ada-kategori.xlsx"), QStringLiteral("tidak-ada.xlsx"), {}}});
+    click(manage->findChild<QAbstractButton*>("importButton"));
+    EXPECT_TRUE(noticeShows("Gagal membaca file")) << notice().toStdString();
+    EXPECT_EQ(sql("SELECT count(*) FROM bos_kategori"), "4");
 }
 
 TEST(BosTemplateWorkbooks, SheetNamesFollowOneRule)
@@ -1703,6 +1709,12 @@ TEST_F(BosScreensTest, TemplatesExportedTogetherImportBackAsOneNewTemplate)
     EXPECT_EQ(first.displayText(1, 0) + "|" + first.displayText(1, 2) + "|" + first.displayText(1, 4) + "|"
                   + first.displayText(1, 5),
               "Spidol|7,8|Alat Tulis|48001");
+
+    // A picked file that gives no bytes is told, and opens nothing.
+    m_picker->enqueueFiles({{QStringLiteral("/tmp/tidak-ada-template.xlsx"), QStringLiteral("tidak-ada.xlsx"), {}}});
+    click(screen->findChild<QAbstractButton*>("importAction"));
+    EXPECT_TRUE(noticeShows("Gagal membaca file")) << notice().toStdString();
+    EXPECT_EQ(dialog(), nullptr);
 
     m_picker->enqueuePaths({exported});
     click(screen->findChild<QAbstractButton*>("importAction"));

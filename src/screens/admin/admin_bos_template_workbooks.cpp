@@ -187,15 +187,9 @@ QCoro::Task<> AdminBosTemplateScreen::_importFromExcel()
 {
     QPointer<AdminBosTemplateScreen> self(this);
     try {
-        const QList<platform::PickedFile> files = co_await platform::Services::filePicker().openFiles(
-            {QStringLiteral("xlsx"), QStringLiteral("xls")}, {.withBytes = true});
-        if (!self || files.isEmpty())
+        const QByteArray bytes = co_await bosPickWorkbook(this);
+        if (bytes.isEmpty())
             co_return;
-        const QByteArray bytes = bosPickedBytes(files.first());
-        if (bytes.isEmpty()) {
-            SnackBarHelper::error(this, QStringLiteral("Gagal membaca file"));
-            co_return;
-        }
         const xlsx::WorkbookReader reader(bytes);
         if (reader.sheetCount() == 0) {
             SnackBarHelper::error(this, QStringLiteral("File Excel kosong"));

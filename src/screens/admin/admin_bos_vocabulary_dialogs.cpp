@@ -440,15 +440,9 @@ QCoro::Task<> BosVocabularyDialog::_importFromExcel()
     const bool categories = m_kind == Kind::Kategori;
     // One prefix for the whole import: the file picked, read and its rows written.
     co_await writeFlow(this, {.failurePrefix = QStringLiteral("Gagal import: ")}, [&]() -> QCoro::Task<> {
-        const QList<platform::PickedFile> files = co_await platform::Services::filePicker().openFiles(
-            {QStringLiteral("xlsx"), QStringLiteral("xls")}, {.withBytes = true});
-        if (!self || files.isEmpty())
+        const QByteArray bytes = co_await bosPickWorkbook(this);
+        if (bytes.isEmpty())
             co_return;
-        const QByteArray bytes = bosPickedBytes(files.first());
-        if (bytes.isEmpty()) {
-            SnackBarHelper::error(this, QStringLiteral("Gagal membaca file"));
-            co_return;
-        }
         // The rows to add, read before anything is written.
         struct Entry {
             QString code;

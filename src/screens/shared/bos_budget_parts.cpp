@@ -82,12 +82,22 @@ QString bosFileStamp()
         .replace(QLatin1Char(':'), QLatin1Char('-'));
 }
 
-QByteArray bosPickedBytes(const platform::PickedFile& file)
+QCoro::Task<QByteArray> bosPickWorkbook(QWidget* screen)
 {
-    if (!file.bytes.isEmpty())
-        return file.bytes;
-    QFile stored(file.path);
-    return stored.open(QIODevice::ReadOnly) ? stored.readAll() : QByteArray();
+    QPointer<QWidget> self(screen);
+    const QList<platform::PickedFile> files = co_await platform::Services::filePicker().openFiles(
+        {QStringLiteral("xlsx"), QStringLiteral("xls")}, {.withBytes = true});
+    if (!self || files.isEmpty())
+        co_return QByteArray();
+    QByteArray bytes = files.first().bytes;
+    if (bytes.isEmpty()) {
+        QFile stored(files.first().path);
+        if (stored.open(QIODevice::ReadOnly))
+            bytes = stored.readAll();
+    }
+    if (bytes.isEmpty())
+        SnackBarHelper::error(self, QStringLiteral("Gagal membaca file"));
+    co_return bytes;
 }
 
 QVBoxLayout* bosScrollColumn(QScrollArea* scroll, int spacing, bool fitWidth)

@@ -29,9 +29,6 @@ class QVBoxLayout;
 class QScrollArea;
 class QWidget;
 class ScreenFrame;
-namespace platform {
-struct PickedFile;
-}
 namespace toolkit {
 class Card;
 class FloatingActionButton;
@@ -66,9 +63,10 @@ std::unique_ptr<ScreenFrame> bosScreenFrame(toolkit::Scaffold* screen, const QSt
 // files.
 QString bosFileStamp();
 
-// The bytes of a workbook the user picked: as the picker read them, else read from its path;
-// empty when neither gives any.
-QByteArray bosPickedBytes(const platform::PickedFile& file);
+// The bytes of a workbook (xlsx, xls) the user picks for `screen`: as the picker read them, else
+// read from its path. Empty when the user cancelled or the screen closed meanwhile, and empty
+// after the notice "Gagal membaca file" when the file gave no bytes.
+QCoro::Task<QByteArray> bosPickWorkbook(QWidget* screen);
 
 // The workbook that `build` gives, written to the documents folder as `fileName` and opened: the
 // notice "File tersimpan: " and its path, or "Gagal export Excel: " and the failure's text.
